@@ -1,0 +1,37 @@
+// Failures injected by tests through the control API: the next matching API request (or the
+// next `count` of them) answers with the given status and body instead of being served.
+
+export function addFailRule(store, rule) {
+  const clean = {
+    method: typeof rule.method === 'string' ? rule.method.toUpperCase() : null,
+    path: typeof rule.path === 'string' && rule.path !== '' ? rule.path : null,
+    status: Number.isInteger(rule.status) && rule.status >= 100 && rule.status <= 599 ? rule.status : 500,
+    body: rule.body === undefined ? { detail: 'injected_failure' } : rule.body,
+    raw: typeof rule.raw === 'string' ? rule.raw : undefined,
+    remaining: Number.isInteger(rule.count) && rule.count > 0 ? rule.count : 1,
+  };
+  store.failRules.push(clean);
+  return clean;
+}
+
+// A rule's path is the API path without "/api/v1" and without the query; a trailing "*"
+// makes it a prefix.
+export function ruleMatches(rule, method, apiPath) {
+  if (rule.method && rule.method !== method) return false;
+  if (!rule.path) return true;
+  if (rule.path.endsWith('*')) return apiPath.startsWith(rule.path.slice(0, -1));
+  return apiPath === rule.path;
+}
+
+export function takeFailRule(store, method, apiPath) {
+  const index = store.failRules.findIndex((rule) => ruleMatches(rule, method, apiPath));
+  if (index < 0) return null;
+  const rule = store.failRules[index];
+  rule.remaining -= 1;
+  if (rule.remaining <= 0) store.failRules.splice(index, 1);
+  if (rule.raw !== undefined) {
+    return { status: rule.status, raw: rule.raw, body: null, headers: { 'Content-Type': 'text/plain; charset=utf-8' } };
+  }
+  if (rule.status === 204) return { status: 204 };
+  return { status: rule.status, body: rule.body };
+}

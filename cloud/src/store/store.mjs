@@ -1,0 +1,80 @@
+// The in-memory store. Everything lives here; `resetStore` empties it for tests.
+import { randomUUID, randomBytes } from 'node:crypto';
+
+export function defaultConfig() {
+  return {
+    // "off": registration signs in at once; "optional": a verification mail is sent and the
+    // user is signed in; "required": a mail is sent and sign-in waits for verification.
+    email_verification: 'off',
+    lockout_threshold: 5,
+    lockout_minutes: 15,
+    session_days: 30,
+    reset_token_minutes: 60,
+    verify_token_hours: 24,
+    invite_codes: [],
+    invite_required: false,
+    app_version: '1.0.0',
+  };
+}
+
+export function createStore(overrides = {}) {
+  const store = {
+    csrfSecret: randomBytes(32),
+    config: { ...defaultConfig(), ...overrides },
+    clockOffsetMs: 0,
+  };
+  resetData(store);
+  return store;
+}
+
+export function resetData(store) {
+  store.users = new Map();
+  store.sessions = new Map();
+  store.emailTokens = new Map();
+  store.outbox = [];
+  store.preferences = new Map();
+  store.personalization = new Map();
+  store.tasks = new Map();
+  store.taskRecords = new Map();
+  store.revisions = new Map();
+  store.surveys = new Map();
+  store.inbox = new Map();
+  store.journeys = new Map();
+  store.stages = new Map();
+  store.focusSessions = new Map();
+  store.distractions = new Map();
+  store.stuckLogs = [];
+  store.energyModes = new Map();
+  store.notifications = new Map();
+  store.notificationListeners = new Set();
+  store.chat = new Map();
+  store.turns = new Map();
+  store.system2Tasks = new Map();
+  store.companionSessions = new Map();
+  store.devices = new Map();
+  store.deviceRuns = new Map();
+  store.uploads = new Map();
+  store.uploadJobs = new Map();
+  store.failRules = [];
+  store.requestLog = [];
+  store.userTimezones = new Map();
+}
+
+export function resetStore(store) {
+  store.config = defaultConfig();
+  store.clockOffsetMs = 0;
+  for (const listener of store.notificationListeners ?? []) listener.close?.();
+  resetData(store);
+}
+
+export function now(store) {
+  return Date.now() + store.clockOffsetMs;
+}
+
+export function nowIso(store) {
+  return new Date(now(store)).toISOString();
+}
+
+export function newId(prefix) {
+  return `${prefix}_${randomUUID().replace(/-/g, '').slice(0, 20)}`;
+}

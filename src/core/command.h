@@ -1,0 +1,78 @@
+// Application commands: what a command body receives, what it answers, and how the
+// subsystems hand their bodies to the dispatcher.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/args.h"
+#include "core/json_text.h"
+#include "core/result.h"
+
+namespace norvanta {
+
+struct AppState;
+
+// The one answer to a call: `json` is the result value when `ok`, else the rejection
+// value (a JSON string for application commands, an {code, message} object for modules).
+struct Reply {
+    bool ok = false;
+    std::string json;
+
+    static Reply resolve_text(std::string json_text) { return Reply{true, std::move(json_text)}; }
+    static Reply resolve(const Json& value) { return Reply{true, to_json_text(value)}; }
+    static Reply resolve(const OrderedJson& value) { return Reply{true, to_json_text(value)}; }
+    template <class T>
+    static Reply resolve_record(const T& record) { return Reply{true, decode::encode_text(record)}; }
+    static Reply reject(std::string_view text) { return Reply{false, json_string_literal(text)}; }
+};
+
+// A body's Result turned into the reply: the value encoded, the error text rejected.
+template <class T>
+Reply reply_from(const Result<T>& result) {
+    if (!result) return Reply::reject(result.error());
+    return Reply{true, decode::encode_text(result.value())};
+}
+
+// What a command body may reach of the running application. The desktop glue implements
+// it; tests use a fake.
+class AppHost {
+public:
+    virtual ~AppHost() = default;
+    virtual AppState& state() = 0;
+    // Sends an event with a JSON payload to every listener of the application.
+    virtual void emit(const std::string& event, const std::string& payload_json) = 0;
+    // Runs `work` on the GUI thread and waits for it (runs it at once on the GUI thread).
+    virtual void run_on_main_thread(const std::function<void()>& work) = 0;
+    // The folder of the running executable.
+    virtual std::string executable_dir() = 0;
+    // Replaces the tray menu with the two items in the given labels. The error is the
+    // shell's error text ("shell_tray_not_found", "shell_tray_menu_build_failed:..." ...).
+    virtual std::optional<std::string> replace_tray_menu(const std::string& show_label,
+                                                         const std::string& quit_label) = 0;
+};
+
+enum class CommandMode { Sync, Async };
+
+// A command body: reads its arguments from the call and answers once. Sync bodies run
+// where the dispatcher delivers them; async bodies run on a worker thread.
+using CommandBody = std::function<Reply(const CommandCall& call, AppHost& host)>;
+
+// Bodies by command name, filled by each subsystem's `register_*_commands`.
+class CommandRegistry {
+public:
+    void add(std::string name, CommandBody body) { bodies_[std::move(name)] = std::move(body); }
+    const CommandBody* find(std::string_view name) const {
+        auto it = bodies_.find(std::string(name));
+        return it == bodies_.end() ? nullptr : &it->second;
+    }
+    std::size_t size() const { return bodies_.size(); }
+
+private:
+    std::map<std::string, CommandBody> bodies_;
+};
+
+}  // namespace norvanta

@@ -1,0 +1,3 @@
+#include "lib/lib.h"
+
+int main(int argc, char** argv) { return norvanta::run(argc, argv); }

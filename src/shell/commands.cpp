@@ -1,0 +1,7 @@
+#include "shell/commands.h"
+
+namespace norvanta {
+
+void register_shell_commands(CommandRegistry&) {}
+
+}  // namespace norvanta

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a fresh Debian 12 machine (as root, or
+# with sudo). Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
+  libqt6svg6 qt6-qpa-plugins
+  nlohmann-json3-dev libbrotli-dev libical-dev
+  libgtest-dev libgmock-dev
+  xvfb xauth dbus-x11 chromium
+  nodejs npm python3 python3-venv
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# node may come from another source than Debian's package; keep it when it is new enough.
+if command -v node >/dev/null && node -e 'process.exit(Number(process.versions.node.split(".")[0]) >= 20 ? 0 : 1)'; then
+  missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
+fi
+list=()
+for p in "${missing[@]}"; do [ -n "$p" ] && list+=("$p"); done
+if [ ${#list[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  echo "setup: installing ${list[*]}"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${list[@]}"
+fi

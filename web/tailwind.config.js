@@ -1,0 +1,7 @@
+/** @type {import('tailwindcss').Config} */
+export default {
+  content: ["./app/**/*.{ts,tsx}", "./pages/**/*.{ts,tsx}"],
+  darkMode: ["selector", '[data-theme="dark"]'],
+  theme: { extend: {} },
+  plugins: [],
+};
