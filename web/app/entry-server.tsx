@@ -23,3 +23,7 @@ export async function renderPage(location: string): Promise<string> {
   );
   return streamToString(prelude);
 }
+
+export { buildHead, buildDocument, WEB_MANIFEST } from "./head";
+export { STARTUP_SCRIPT } from "./startupScript";
+export { headMetaFor } from "./headMeta";

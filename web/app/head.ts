@@ -70,8 +70,8 @@ export function buildHead(o: HeadOptions): string {
   return lines.join("\n");
 }
 
-export function buildDocument(head: string, body: string, prerenderedPath: string): string {
-  return `<!DOCTYPE html>\n<html lang="en-US">\n<head>\n${head}\n</head>\n<body>\n<div id="root" data-prerendered-path="${escapeHtml(prerenderedPath)}">${body}</div>\n</body>\n</html>\n`;
+export function buildDocument(head: string, body: string, prerenderedPath: string, buildId: string): string {
+  return `<!DOCTYPE html>\n<html lang="en-US">\n<head>\n${head}\n</head>\n<body>\n<div id="root" data-prerendered-path="${escapeHtml(prerenderedPath)}" data-build-id="${escapeHtml(buildId)}">${body}</div>\n</body>\n</html>\n`;
 }
 
 export const WEB_MANIFEST = {

@@ -1,0 +1,31 @@
+// Debian's chromium driven by playwright-core; no downloaded browser. Every request that leaves the
+// loopback interface is refused so the tests never touch the network.
+import { chromium } from "playwright-core";
+
+export const CHROMIUM_PATH = process.env.NORVANTA_CHROMIUM ?? "/usr/bin/chromium";
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--no-first-run",
+    ],
+  });
+}
+
+export async function newLoopbackContext(browser, options = {}) {
+  const context = await browser.newContext(options);
+  await context.route("**/*", (route) => {
+    const url = new URL(route.request().url());
+    const loopback = url.hostname === "127.0.0.1" || url.hostname === "localhost" || url.hostname === "[::1]";
+    if (loopback || url.protocol === "data:" || url.protocol === "blob:") return route.continue();
+    return route.abort("blockedbyclient");
+  });
+  return context;
+}

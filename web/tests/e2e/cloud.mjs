@@ -1,0 +1,50 @@
+// The development cloud service for browser tests: used when already listening on 127.0.0.1:5066,
+// else started from ../cloud and stopped at the end.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const CLOUD_ORIGIN = process.env.NORVANTA_CLOUD_ORIGIN ?? "http://127.0.0.1:5066";
+const cloudDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../cloud");
+
+async function isUp() {
+  try {
+    const res = await fetch(`${CLOUD_ORIGIN}/api/v1/auth/me`, { signal: AbortSignal.timeout(1000) });
+    return res.status > 0;
+  } catch {
+    return false;
+  }
+}
+
+export async function ensureCloud() {
+  if (await isUp()) return { origin: CLOUD_ORIGIN, stop: async () => {} };
+  if (!fs.existsSync(path.join(cloudDir, "package.json"))) {
+    throw new Error(`the cloud service is not running on ${CLOUD_ORIGIN} and ${cloudDir} is missing`);
+  }
+  const child = spawn("npm", ["start", "--silent"], {
+    cwd: cloudDir,
+    stdio: ["ignore", "inherit", "inherit"],
+    detached: true,
+  });
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
+    if (await isUp()) break;
+    if (child.exitCode !== null) throw new Error(`the cloud service exited with ${child.exitCode}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  if (!(await isUp())) {
+    process.kill(-child.pid, "SIGTERM");
+    throw new Error("the cloud service did not come up within 20 s");
+  }
+  return {
+    origin: CLOUD_ORIGIN,
+    stop: async () => {
+      try {
+        process.kill(-child.pid, "SIGTERM");
+      } catch {
+        // already gone
+      }
+    },
+  };
+}

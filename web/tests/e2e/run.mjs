@@ -1,0 +1,54 @@
+// Runs the browser tests: serves web/dist on a loopback port, makes sure the development cloud
+// service is up (starting it when needed), runs every *.e2e.mjs file in this folder and prints a
+// closing "N passed, N failed" line.
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { startStaticServer } from "./staticServer.mjs";
+import { launchBrowser } from "./browser.mjs";
+import { ensureCloud } from "./cloud.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const dist = path.resolve(here, "../../dist");
+if (!fs.existsSync(path.join(dist, "index.html"))) {
+  console.error("web/dist is missing: run `npm run build` first");
+  process.exit(1);
+}
+
+const only = process.argv[2];
+const files = fs
+  .readdirSync(here)
+  .filter((f) => f.endsWith(".e2e.mjs") && (!only || f.includes(only)))
+  .sort();
+
+const tests = [];
+for (const f of files) {
+  const mod = await import(pathToFileURL(path.join(here, f)).href);
+  for (const t of mod.tests ?? []) tests.push({ ...t, file: f });
+}
+
+const site = await startStaticServer(dist);
+const needsCloud = tests.some((t) => t.needsCloud);
+const cloud = needsCloud ? await ensureCloud() : null;
+const browser = await launchBrowser();
+let passed = 0;
+let failed = 0;
+try {
+  for (const t of tests) {
+    const started = Date.now();
+    try {
+      await t.run({ browser, site: site.origin, cloud: cloud?.origin });
+      passed++;
+      console.log(`ok   ${t.file} > ${t.name} (${Date.now() - started} ms)`);
+    } catch (err) {
+      failed++;
+      console.log(`FAIL ${t.file} > ${t.name}\n${err?.stack ?? err}`);
+    }
+  }
+} finally {
+  await browser.close();
+  await site.close();
+  await cloud?.stop();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
