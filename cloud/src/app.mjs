@@ -182,7 +182,13 @@ async function dispatch(store, routes, req, res, url, method, path, originAllowe
 
   try {
     if (!route.rawBody && !route.stream && isWrite(method)) {
-      ctx.body = parseJsonBody(await readRawBody(req));
+      const body = parseJsonBody(await readRawBody(req));
+      if (body === null || typeof body !== 'object' || Array.isArray(body)) {
+        throw new HttpError(422, [{ loc: ['body'], msg: 'Expected a JSON object', type: 'model_type' }]);
+      }
+      ctx.body = body;
+    } else {
+      ctx.body = {};
     }
     const reply = await route.handler(ctx);
     if (route.stream && reply === undefined) return null;

@@ -1,0 +1,141 @@
+// The control API for tests, under "/__control". It answers only requests that come over
+// loopback, name a loopback host (no DNS rebinding) and carry the header
+// "X-Norvanta-Control: 1" (which a cross-site page cannot send without a preflight, and the
+// control API answers no preflight).
+import { isLoopbackHost, isLoopbackAddress } from './http/origins.mjs';
+import { readRawBody, parseJsonBody, HttpError } from './http/reply.mjs';
+import { resetStore, defaultConfig, nowIso } from './store/store.mjs';
+import { addFailRule } from './store/failures.mjs';
+import { findUserByEmail, createUser, publicUser, createSession } from './store/users.mjs';
+import { defaultPreferences, validatePreferenceChanges } from './store/preferences.mjs';
+import { validateTaskFields, createTask, applyTaskChanges } from './store/tasks.mjs';
+import { hashPassword } from './security/passwords.mjs';
+import { notifyUser } from './store/notifications.mjs';
+import { SESSION_COOKIE } from './http/cookies.mjs';
+import { seedExtras } from './control-seed.mjs';
+
+function send(res, status, body) {
+  if (status === 204) {
+    res.writeHead(204).end();
+    return;
+  }
+  res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Cache-Control': 'no-store' });
+  res.end(JSON.stringify(body));
+}
+
+function userOf(store, ref) {
+  const user = typeof ref === 'string' ? findUserByEmail(store, ref) ?? store.users.get(ref) : null;
+  if (!user) throw new HttpError(404, `unknown user: ${ref}`);
+  return user;
+}
+
+async function seed(store, body) {
+  const out = { users: [], tasks: [] };
+  for (const spec of body.users ?? []) {
+    if (typeof spec.email !== 'string' || typeof spec.password !== 'string') throw new HttpError(422, 'users need email and password');
+    if (findUserByEmail(store, spec.email)) throw new HttpError(409, `email_already_exists: ${spec.email}`);
+    const user = createUser(store, {
+      email: spec.email,
+      passwordHash: await hashPassword(spec.password),
+      displayName: spec.display_name ?? spec.email.split('@')[0],
+      emailVerified: spec.email_verified !== false,
+    });
+    user.onboarding_completed = spec.onboarding_completed !== false;
+    if (spec.avatar_url !== undefined) user.avatar_url = spec.avatar_url;
+    const prefs = defaultPreferences(user.id);
+    Object.assign(prefs, validatePreferenceChanges(spec.preferences ?? {}));
+    store.preferences.set(user.id, prefs);
+    out.users.push({ id: user.id, email: user.email });
+  }
+  for (const spec of body.tasks ?? []) {
+    const user = userOf(store, spec.user);
+    const { user: _u, completed_at: completedAt, ...fields } = spec;
+    const task = createTask(store, user.id, validateTaskFields(fields, { creating: true }));
+    if (typeof completedAt === 'string') applyTaskChanges(store, task, { completed_at: new Date(Date.parse(completedAt)).toISOString() });
+    out.tasks.push({ id: task.id, title: task.title, step_ids: task.steps.map((s) => s.id) });
+  }
+  Object.assign(out, seedExtras(store, body, (ref) => userOf(store, ref)));
+  return out;
+}
+
+function configure(store, body) {
+  const allowed = defaultConfig();
+  for (const [key, value] of Object.entries(body)) {
+    if (!(key in allowed)) throw new HttpError(422, `unknown config key: ${key}`);
+    if (key === 'email_verification' && !['off', 'optional', 'required'].includes(value)) {
+      throw new HttpError(422, 'email_verification must be off, optional or required');
+    }
+    store.config[key] = value;
+  }
+  return { ...store.config };
+}
+
+export async function handleControl(store, req, res, url) {
+  const method = (req.method ?? 'GET').toUpperCase();
+  const path = url.pathname.replace(/\/+$/, '');
+  if (!isLoopbackAddress(req.socket.remoteAddress) || !isLoopbackHost(req.headers.host)) {
+    send(res, 403, { detail: 'control_api_loopback_only' });
+    return;
+  }
+  if (method === 'GET' && path === '/__control/health') {
+    send(res, 200, { ok: true });
+    return;
+  }
+  if (req.headers['x-norvanta-control'] !== '1') {
+    send(res, 403, { detail: 'control_header_required' });
+    return;
+  }
+  try {
+    const body = method === 'GET' || method === 'DELETE' ? {} : parseJsonBody(await readRawBody(req));
+    const key = `${method} ${path}`;
+    switch (key) {
+      case 'POST /__control/reset':
+        resetStore(store);
+        return send(res, 204);
+      case 'POST /__control/seed':
+        return send(res, 200, await seed(store, body));
+      case 'POST /__control/fail-next': {
+        const rule = addFailRule(store, body);
+        return send(res, 200, { method: rule.method, path: rule.path, status: rule.status, count: rule.remaining });
+      }
+      case 'DELETE /__control/fail-next':
+        store.failRules = [];
+        return send(res, 204);
+      case 'POST /__control/config':
+        return send(res, 200, configure(store, body));
+      case 'POST /__control/clock': {
+        if (Number.isFinite(body.offset_ms)) store.clockOffsetMs = body.offset_ms;
+        if (Number.isFinite(body.advance_ms)) store.clockOffsetMs += body.advance_ms;
+        return send(res, 200, { offset_ms: store.clockOffsetMs, now: nowIso(store) });
+      }
+      case 'GET /__control/outbox':
+        return send(res, 200, { messages: store.outbox });
+      case 'GET /__control/requests':
+        return send(res, 200, { requests: store.requestLog });
+      case 'DELETE /__control/requests':
+        store.requestLog = [];
+        return send(res, 204);
+      case 'POST /__control/session': {
+        const user = userOf(store, body.email ?? body.user_id);
+        const token = createSession(store, user.id);
+        return send(res, 200, { user: publicUser(user), cookie: { name: SESSION_COOKIE, value: token } });
+      }
+      case 'POST /__control/notify': {
+        const user = userOf(store, body.email ?? body.user_id);
+        const n = notifyUser(store, user.id, {
+          type: body.type ?? 'message',
+          title: body.title ?? 'Notification',
+          message: body.message ?? null,
+          payload: body.payload ?? {},
+        });
+        return send(res, 200, { id: n.id });
+      }
+      default:
+        return send(res, 404, { detail: 'not_found' });
+    }
+  } catch (err) {
+    if (err instanceof HttpError) return send(res, err.status, { detail: err.detail });
+    console.error(`norvanta-cloud: control ${method} ${path} failed: ${err?.stack ?? err}`);
+    return send(res, 500, { detail: 'internal_error' });
+  }
+}

@@ -1,0 +1,82 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { startService, Client, control, PASSWORD } from './helpers.mjs';
+
+let svc;
+before(async () => {
+  svc = await startService();
+});
+after(() => svc.close());
+
+test('the control API needs its header and a loopback Host', async () => {
+  const plain = await fetch(`${svc.url}/__control/reset`, { method: 'POST' });
+  assert.equal(plain.status, 403);
+  const rebound = await new Promise((resolve, reject) => {
+    const req = http.request(
+      { host: '127.0.0.1', port: svc.port, path: '/__control/reset', method: 'POST', headers: { 'x-norvanta-control': '1', host: 'evil.example:5066' } },
+      (res) => {
+        res.resume();
+        resolve(res.statusCode);
+      },
+    );
+    req.on('error', reject);
+    req.end();
+  });
+  assert.equal(rebound, 403);
+  const preflight = await fetch(`${svc.url}/__control/reset`, {
+    method: 'OPTIONS',
+    headers: { origin: 'http://127.0.0.1:3000', 'access-control-request-method': 'POST' },
+  });
+  assert.equal(preflight.headers.get('access-control-allow-origin'), null);
+});
+
+test('seed, session, fail-next and reset', async () => {
+  const seeded = await control(svc.url, 'POST', '/seed', {
+    users: [{ email: 'seed@example.com', password: PASSWORD, display_name: 'Seed' }],
+    tasks: [{ user: 'seed@example.com', title: 'Seeded', steps: [{ title: 'one' }] }],
+  });
+  assert.equal(seeded.status, 200);
+  assert.equal(seeded.json.tasks[0].step_ids.length, 1);
+
+  const client = new Client(svc.url);
+  assert.equal((await client.post('/auth/login', { identifier: 'seed@example.com', password: PASSWORD })).status, 200);
+
+  await control(svc.url, 'POST', '/fail-next', { path: '/tasks/today', status: 503, body: { detail: 'down' } });
+  const failed = await client.get('/tasks/today');
+  assert.deepEqual([failed.status, failed.json], [503, { detail: 'down' }]);
+  const next = await client.get('/tasks/today');
+  assert.deepEqual(next.json.tasks.map((t) => t.title), ['Seeded']);
+
+  await control(svc.url, 'POST', '/fail-next', { method: 'POST', path: '/tasks*', status: 500, raw: 'boom' });
+  const raw = await client.post('/tasks', { title: 'x' });
+  assert.deepEqual([raw.status, raw.text], [500, 'boom']);
+
+  const requests = await control(svc.url, 'GET', '/requests');
+  assert.ok(requests.json.requests.some((r) => r.path === '/api/v1/tasks/today' && r.status === 503));
+
+  assert.equal((await control(svc.url, 'POST', '/reset')).status, 204);
+  assert.equal((await client.get('/auth/me')).status, 401);
+});
+
+test('CORS: credentials for the app origin and loopback pages only', async () => {
+  const cases = [
+    ['norvanta-app://localhost', true],
+    ['http://127.0.0.1:4173', true],
+    ['http://localhost:5173', true],
+    ['https://evil.example', false],
+    ['http://127.0.0.1.evil.example', false],
+  ];
+  for (const [origin, allowed] of cases) {
+    const res = await fetch(`${svc.url}/api/v1/tasks`, {
+      method: 'OPTIONS',
+      headers: { origin, 'access-control-request-method': 'POST', 'access-control-request-headers': 'content-type,x-csrf-token' },
+    });
+    assert.equal(res.headers.get('access-control-allow-origin'), allowed ? origin : null, origin);
+    if (allowed) {
+      assert.equal(res.status, 204);
+      assert.equal(res.headers.get('access-control-allow-credentials'), 'true');
+      assert.match(res.headers.get('access-control-allow-headers'), /X-CSRF-Token/);
+    }
+  }
+});
