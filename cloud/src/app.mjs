@@ -102,6 +102,10 @@ function pickLoggedHeaders(headers) {
 }
 
 function send(res, reply) {
+  if (res.headersSent) {
+    res.end();
+    return;
+  }
   const headers = { ...(reply.headers ?? {}) };
   if (reply.cookies?.length) {
     const existing = res.getHeader('Set-Cookie') ?? [];

@@ -4,7 +4,7 @@
 // control API answers no preflight).
 import { isLoopbackHost, isLoopbackAddress } from './http/origins.mjs';
 import { readRawBody, parseJsonBody, HttpError } from './http/reply.mjs';
-import { resetStore, defaultConfig, nowIso } from './store/store.mjs';
+import { resetStore, defaultConfig, nowIso, newId } from './store/store.mjs';
 import { addFailRule } from './store/failures.mjs';
 import { findUserByEmail, createUser, publicUser, createSession } from './store/users.mjs';
 import { defaultPreferences, validatePreferenceChanges } from './store/preferences.mjs';
@@ -56,6 +56,38 @@ async function seed(store, body) {
   }
   Object.assign(out, seedExtras(store, body, (ref) => userOf(store, ref)));
   return out;
+}
+
+// Shapes the next chat turn: its reply text, an error event instead of the answer, a cut of
+// every connection after `cut_after` events, whole connections that bring nothing
+// (`stall_connections`), and a pause between frames (`delay_ms`).
+function pickChatScript(body) {
+  const script = {};
+  if (typeof body.reply === 'string') script.reply = body.reply;
+  if (typeof body.error === 'string') script.error = body.error;
+  for (const key of ['cut_after', 'stall_connections', 'delay_ms']) {
+    if (Number.isInteger(body[key]) && body[key] >= 0) script[key] = body[key];
+  }
+  return script;
+}
+
+function createSystem2Task(store, userId, body) {
+  const id = newId('s2');
+  const events = (Array.isArray(body.events) ? body.events : []).map((e, i) => ({
+    type: typeof e?.type === 'string' ? e.type : 'status',
+    data: e?.data ?? {},
+    seq: i + 1,
+  }));
+  store.system2Tasks.set(id, {
+    id,
+    user_id: userId,
+    status: typeof body.status === 'string' ? body.status : 'completed',
+    title: typeof body.title === 'string' ? body.title : 'Background task',
+    created_at: nowIso(store),
+    variables: body.variables ?? {},
+    events,
+  });
+  return { id };
 }
 
 function configure(store, body) {
@@ -129,6 +161,13 @@ export async function handleControl(store, req, res, url) {
           payload: body.payload ?? {},
         });
         return send(res, 200, { id: n.id });
+      }
+      case 'POST /__control/chat':
+        store.chatScript = pickChatScript(body);
+        return send(res, 200, store.chatScript);
+      case 'POST /__control/system2': {
+        const user = userOf(store, body.email ?? body.user_id);
+        return send(res, 200, createSystem2Task(store, user.id, body));
       }
       default:
         return send(res, 404, { detail: 'not_found' });

@@ -4,7 +4,9 @@ import { settingsRoutes } from './settings.mjs';
 import { taskRoutes } from './tasks.mjs';
 import { dayRoutes } from './days.mjs';
 import { onboardingRoutes } from './onboarding.mjs';
+import { chatRoutes } from './chat.mjs';
+import { notificationRoutes } from './notifications.mjs';
 
 export function allRoutes() {
-  return [...authRoutes(), ...settingsRoutes(), ...taskRoutes(), ...dayRoutes(), ...onboardingRoutes()];
+  return [...authRoutes(), ...settingsRoutes(), ...taskRoutes(), ...dayRoutes(), ...onboardingRoutes(), ...chatRoutes(), ...notificationRoutes()];
 }
