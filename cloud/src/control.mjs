@@ -165,6 +165,9 @@ export async function handleControl(store, req, res, url) {
       case 'POST /__control/chat':
         store.chatScript = pickChatScript(body);
         return send(res, 200, store.chatScript);
+      case 'POST /__control/voice':
+        store.voiceScript = typeof body.transcript === 'string' ? { transcript: body.transcript } : null;
+        return send(res, 200, store.voiceScript ?? {});
       case 'POST /__control/system2': {
         const user = userOf(store, body.email ?? body.user_id);
         return send(res, 200, createSystem2Task(store, user.id, body));

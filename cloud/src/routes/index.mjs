@@ -6,7 +6,8 @@ import { dayRoutes } from './days.mjs';
 import { onboardingRoutes } from './onboarding.mjs';
 import { chatRoutes } from './chat.mjs';
 import { notificationRoutes } from './notifications.mjs';
+import { companionRoutes } from './companion.mjs';
 
 export function allRoutes() {
-  return [...authRoutes(), ...settingsRoutes(), ...taskRoutes(), ...dayRoutes(), ...onboardingRoutes(), ...chatRoutes(), ...notificationRoutes()];
+  return [...authRoutes(), ...settingsRoutes(), ...taskRoutes(), ...dayRoutes(), ...onboardingRoutes(), ...chatRoutes(), ...notificationRoutes(), ...companionRoutes()];
 }
