@@ -6,6 +6,7 @@ import { now } from '../store/store.mjs';
 import { isValidTimeZone, localDate, localParts, zonedInstant, addDays } from '../store/timezone.mjs';
 import { todayReply, tomorrowReply, overdueReply, daySections, tasksOfDay, listItem } from '../store/days.mjs';
 import { ownTask, applyTaskChanges } from '../store/tasks.mjs';
+import { batchTreeMutate } from '../store/tree.mjs';
 
 export const DEFAULT_TIME_ZONE = 'Asia/Shanghai';
 
@@ -147,6 +148,20 @@ function optimize(ctx) {
   return json({ preview_tasks: previewItems(ctx, plan, zone), message: `${plan.length} tasks arranged for today.`, suggestions });
 }
 
+function treeMutate(ctx) {
+  const { body } = ctx;
+  if (typeof body.base_snapshot_at !== 'string') throw validationError('base_snapshot_at', 'Expected the snapshot time the edit started from', 'string_type');
+  let zone;
+  if (body.timezone !== undefined && body.timezone !== null) {
+    if (!isValidTimeZone(body.timezone)) throw validationError('timezone', 'Unknown IANA time zone', 'value_error');
+    zone = body.timezone;
+    ctx.store.userTimezones.set(ctx.user.id, zone);
+  } else {
+    zone = zoneOf(ctx);
+  }
+  return json(batchTreeMutate(ctx.store, ctx.user.id, body, zone));
+}
+
 export function dayRoutes() {
   return [
     compileRoute('GET', '/tasks/today', today),
@@ -155,5 +170,6 @@ export function dayRoutes() {
     compileRoute('GET', '/tasks/day-sections', sections),
     compileRoute('POST', '/tasks/reschedule', reschedule),
     compileRoute('POST', '/tasks/optimize', optimize),
+    compileRoute('POST', '/tasks/batch-tree-mutate', treeMutate),
   ];
 }
