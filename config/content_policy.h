@@ -1,0 +1,20 @@
+// The content-security policy of the embedded pages. Scripts run only from the app's own
+// scheme and the page's own inline scripts (by hash); connections go only to the app
+// itself and the API origins of the HTTP scope.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace norvanta::config {
+
+// The policy for a page whose inline scripts have these hashes ("'sha256-...'").
+std::string content_security_policy(std::span<const std::string_view> inline_script_hashes);
+std::string content_security_policy(std::span<const std::string_view> inline_script_hashes, bool dev_build);
+
+// The page with <meta http-equiv="Content-Security-Policy" content="<policy>"> placed
+// first in its <head> (before any script), or after the doctype when it has no head tag.
+std::string with_content_security_policy(std::string_view html, std::string_view policy);
+
+}  // namespace norvanta::config

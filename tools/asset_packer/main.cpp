@@ -1,0 +1,205 @@
+// The asset packer: turns the web export folder into a C++ source holding the asset
+// table (one Brotli stream per distinct file content, a sorted index, the script-hash
+// list and the inline-script hashes of every page).
+//
+//   norvanta_asset_packer <export folder> <output .cpp> <table function name>
+//
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "inline_scripts.h"
+#include "sha256.h"
+
+namespace fs = std::filesystem;
+using namespace norvanta::packer;
+
+namespace {
+
+struct File {
+    std::string key;
+    std::size_t stream = 0;  // index into the distinct streams
+};
+
+bool read_file(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    out = buffer.str();
+    return bool(in) || in.eof();
+}
+
+bool hidden(const fs::path& relative) {
+    for (const auto& part : relative)
+        if (!part.empty() && part.string().front() == '.') return true;
+    return false;
+}
+
+bool compress(const std::string& data, std::string& out) {
+    std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
+    if (size == 0) size = data.size() + 1024;
+    out.resize(size);
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                               reinterpret_cast<const std::uint8_t*>(data.data()), &size,
+                               reinterpret_cast<std::uint8_t*>(out.data())))
+        return false;
+    out.resize(size);
+    return true;
+}
+
+std::string cpp_string(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: norvanta_asset_packer <export folder> <output .cpp> <table function name>\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const fs::path output = argv[2];
+    const std::string function = argv[3];
+    if (!fs::is_regular_file(root / "index.html")) {
+        std::cerr << "norvanta_asset_packer: the web export " << root << " has no index.html; "
+                  << "run `npm ci && npm run build` in web/ first\n";
+        return 1;
+    }
+
+    std::vector<std::pair<std::string, fs::path>> found;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        fs::path relative = fs::relative(it->path(), root);
+        if (hidden(relative)) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file()) continue;
+        found.emplace_back("/" + relative.generic_string(), it->path());
+    }
+    std::sort(found.begin(), found.end());
+
+    std::vector<File> files;
+    std::vector<std::string> streams;  // compressed, one per distinct content
+    std::unordered_map<std::string, std::size_t> by_content;
+    std::vector<std::string> script_hashes;
+    std::map<std::string, std::vector<std::string>> page_hashes;
+    for (const auto& [key, path] : found) {
+        std::string data;
+        if (!read_file(path, data)) {
+            std::cerr << "norvanta_asset_packer: cannot read " << path << "\n";
+            return 1;
+        }
+        if (ends_with(key, ".js") || ends_with(key, ".mjs")) script_hashes.push_back(csp_hash(data));
+        if (ends_with(key, ".html")) {
+            std::vector<std::string> hashes;
+            for (auto script : inline_scripts(data)) {
+                std::string hash = csp_hash(script);
+                if (std::find(hashes.begin(), hashes.end(), hash) == hashes.end()) hashes.push_back(hash);
+            }
+            if (!hashes.empty()) page_hashes[key] = std::move(hashes);
+        }
+        auto [it, inserted] = by_content.try_emplace(data, streams.size());
+        if (inserted) {
+            std::string compressed;
+            if (!compress(data, compressed)) {
+                std::cerr << "norvanta_asset_packer: cannot compress " << path << "\n";
+                return 1;
+            }
+            streams.push_back(std::move(compressed));
+        }
+        files.push_back({key, it->second});
+    }
+
+    std::ostringstream out;
+    out << "// Generated by norvanta_asset_packer from the web export. Do not edit.\n"
+        << "#include \"config/asset_table.h\"\n\n"
+        << "namespace {\n\n"
+        << "using norvanta::assets::AssetEntry;\n"
+        << "using norvanta::assets::PageHashes;\n\n";
+    std::vector<std::size_t> offsets;
+    std::size_t total = 0;
+    out << "const char kBlob[] =\n";
+    for (const auto& stream : streams) {
+        offsets.push_back(total);
+        total += stream.size();
+        for (std::size_t i = 0; i < stream.size(); i += 32) {
+            out << "    \"";
+            for (std::size_t j = i; j < std::min(stream.size(), i + 32); ++j) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(stream[j]));
+                out << buf;
+            }
+            out << "\"\n";
+        }
+    }
+    out << "    \"\";\n\n";
+    out << "constexpr AssetEntry kEntries[] = {\n";
+    for (const auto& file : files)
+        out << "    {" << cpp_string(file.key) << ", " << offsets[file.stream] << "u, " << streams[file.stream].size()
+            << "u},\n";
+    out << "};\n\n";
+    out << "constexpr std::string_view kScriptHashes[] = {\n";
+    for (const auto& hash : script_hashes) out << "    " << cpp_string(hash) << ",\n";
+    out << "    \"\"};\n\n";
+    std::size_t page_index = 0;
+    for (const auto& [page, hashes] : page_hashes) {
+        out << "constexpr std::string_view kInline" << page_index++ << "[] = {";
+        for (const auto& hash : hashes) out << cpp_string(hash) << ", ";
+        out << "};\n";
+    }
+    out << "\nconstexpr PageHashes kPageHashes[] = {\n";
+    page_index = 0;
+    for (const auto& [page, hashes] : page_hashes) out << "    {" << cpp_string(page) << ", kInline" << page_index++ << "},\n";
+    out << "    {\"\", {}}};\n\n";
+    out << "}  // namespace\n\n"
+        << "namespace norvanta::assets {\n\n"
+        << "const AssetTable& " << function << "();\n\n"
+        << "const AssetTable& " << function << "() {\n"
+        << "    static const AssetTable table{std::string_view(kBlob, " << total << "u), kEntries,\n"
+        << "                                  std::span<const std::string_view>(kScriptHashes, " << script_hashes.size()
+        << "u),\n"
+        << "                                  std::span<const PageHashes>(kPageHashes, " << page_hashes.size()
+        << "u)};\n"
+        << "    return table;\n"
+        << "}\n\n"
+        << "}  // namespace norvanta::assets\n";
+
+    std::string text = out.str();
+    fs::create_directories(output.parent_path());
+    std::ofstream write(output, std::ios::binary | std::ios::trunc);
+    write << text;
+    if (!write) {
+        std::cerr << "norvanta_asset_packer: cannot write " << output << "\n";
+        return 1;
+    }
+    std::cout << "packed " << files.size() << " files (" << streams.size() << " distinct, " << total
+              << " compressed bytes) into " << output.filename().string() << "\n";
+    return 0;
+}
