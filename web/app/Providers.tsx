@@ -1,16 +1,30 @@
 import type { ReactNode } from "react";
-import { IntlProvider } from "use-intl";
+import { AppLocaleProvider } from "@/locale/AppLocaleProvider";
+import { ShellLocaleSync } from "@/locale/ShellLocaleSync";
+import type { Catalog } from "@/locale/catalogs";
+import { ThemeProvider } from "./theme/ThemeProvider";
+import { AuthProvider } from "./auth/AuthProvider";
+import { PlatformAttributeSync } from "./PlatformAttributeSync";
+import { Toaster } from "./toast/Toaster";
 
 export interface ProvidersProps {
   children: ReactNode;
   locale: string;
-  messages: Record<string, unknown>;
+  messages: Catalog;
 }
 
+/** Root of every page: language, theme, session, toasts and the always-present listeners. */
 export function Providers({ children, locale, messages }: ProvidersProps) {
   return (
-    <IntlProvider locale={locale} messages={messages as never} timeZone="UTC" onError={() => {}}>
-      {children}
-    </IntlProvider>
+    <AppLocaleProvider initialLocale={locale} initialMessages={messages}>
+      <ThemeProvider>
+        <AuthProvider>
+          <PlatformAttributeSync />
+          <ShellLocaleSync />
+          {children}
+          <Toaster />
+        </AuthProvider>
+      </ThemeProvider>
+    </AppLocaleProvider>
   );
 }

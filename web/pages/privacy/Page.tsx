@@ -1,5 +1,5 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { LegalPage } from "../legal/LegalPage";
 
-export default function Page() {
-  return <PlaceholderPage pageKey="privacy" />;
+export default function PrivacyPage() {
+  return <LegalPage namespace="PrivacyPage" />;
 }

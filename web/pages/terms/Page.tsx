@@ -1,5 +1,5 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { LegalPage } from "../legal/LegalPage";
 
-export default function Page() {
-  return <PlaceholderPage pageKey="terms" />;
+export default function TermsPage() {
+  return <LegalPage namespace="TermsPage" />;
 }

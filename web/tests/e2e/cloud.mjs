@@ -10,8 +10,8 @@ const cloudDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../
 
 async function isUp() {
   try {
-    const res = await fetch(`${CLOUD_ORIGIN}/api/v1/auth/me`, { signal: AbortSignal.timeout(1000) });
-    return res.status > 0;
+    const res = await fetch(`${CLOUD_ORIGIN}/__control/health`, { signal: AbortSignal.timeout(1000) });
+    return res.ok;
   } catch {
     return false;
   }
@@ -19,12 +19,18 @@ async function isUp() {
 
 export async function ensureCloud() {
   if (await isUp()) return { origin: CLOUD_ORIGIN, stop: async () => {} };
-  if (!fs.existsSync(path.join(cloudDir, "package.json"))) {
-    throw new Error(`the cloud service is not running on ${CLOUD_ORIGIN} and ${cloudDir} is missing`);
+  const entry = path.join(cloudDir, "src", "main.mjs");
+  if (!fs.existsSync(entry)) {
+    throw new Error(`the cloud service is not running on ${CLOUD_ORIGIN} and ${entry} is missing`);
   }
-  const child = spawn("npm", ["start", "--silent"], {
+  if (!fs.existsSync(path.join(cloudDir, "node_modules"))) {
+    throw new Error(`the cloud service's packages are not installed: run \`npm ci\` in ${cloudDir}`);
+  }
+  const port = new URL(CLOUD_ORIGIN).port || "5066";
+  const child = spawn(process.execPath, [entry], {
     cwd: cloudDir,
-    stdio: ["ignore", "inherit", "inherit"],
+    env: { ...process.env, NORVANTA_CLOUD_PORT: port },
+    stdio: ["ignore", "ignore", "inherit"],
     detached: true,
   });
   const deadline = Date.now() + 20000;

@@ -1,0 +1,64 @@
+import { useEffect, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import { X } from "lucide-react";
+import clsx from "clsx";
+
+export interface JourneyResponsiveModalProps {
+  open: boolean;
+  onClose: () => void;
+  dialogLabel: string;
+  closeAriaLabel?: string;
+  contentClassName?: string;
+  innerClassName?: string;
+  hideMobileHandle?: boolean;
+  children?: ReactNode;
+}
+
+/** Dialog shell: a bottom sheet on narrow screens, a centred dialog from the medium breakpoint on. */
+export function JourneyResponsiveModal({
+  open,
+  onClose,
+  dialogLabel,
+  closeAriaLabel = "Close dialog",
+  contentClassName,
+  innerClassName,
+  hideMobileHandle = false,
+  children,
+}: JourneyResponsiveModalProps) {
+  useEffect(() => {
+    if (!open || typeof document === "undefined") return;
+    const previousOverflow = document.body.style.overflow;
+    document.body.style.overflow = "hidden";
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") onClose();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => {
+      document.body.style.overflow = previousOverflow;
+      window.removeEventListener("keydown", onKey);
+    };
+  }, [open, onClose]);
+
+  if (!open || typeof document === "undefined") return null;
+  return createPortal(
+    <div className="fixed inset-0 z-50 flex items-end justify-center md:items-center">
+      <div className="absolute inset-0 bg-black/40" data-testid="modal-backdrop" onClick={onClose} />
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-label={dialogLabel}
+        className={clsx(
+          "relative flex max-h-[80vh] w-full flex-col overflow-y-auto rounded-t-3xl bg-white p-5 shadow-2xl md:max-h-[90vh] md:max-w-lg md:rounded-3xl dark:bg-stone-900",
+          contentClassName,
+        )}
+      >
+        <button type="button" aria-label={closeAriaLabel} onClick={onClose} className="absolute right-3 top-3 rounded-full p-1 hover:bg-stone-100 dark:hover:bg-stone-800">
+          <X className="h-5 w-5" />
+        </button>
+        {hideMobileHandle ? null : <div className="mx-auto mb-3 h-1.5 w-12 rounded-full bg-stone-300 md:hidden" data-testid="mobile-handle" />}
+        <div className={innerClassName}>{children}</div>
+      </div>
+    </div>,
+    document.body,
+  );
+}

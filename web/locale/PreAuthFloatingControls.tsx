@@ -1,0 +1,50 @@
+import clsx from "clsx";
+import { Moon, Sun } from "lucide-react";
+import { useTranslations } from "use-intl";
+import { useTheme } from "@/app/theme/ThemeProvider";
+import { APP_LOCALES, getLocaleMessageKey, type AppLocale } from "./locales";
+
+export function PreAuthFloatingControls({
+  locale,
+  onLocaleChange,
+  isLocalePending = false,
+  themeToggleTabIndex,
+}: {
+  locale: AppLocale;
+  onLocaleChange: (locale: AppLocale) => void;
+  isLocalePending?: boolean;
+  themeToggleTabIndex?: number;
+}) {
+  const t = useTranslations("Language");
+  const { effectiveTheme, setTheme } = useTheme();
+  const dark = effectiveTheme === "dark";
+  return (
+    <div className="fixed right-4 top-4 z-30 flex flex-col items-end gap-2">
+      <div className="flex gap-1 rounded-full bg-white/70 p-1 shadow dark:bg-stone-900/70">
+        {APP_LOCALES.map((l) => (
+          <button
+            key={l}
+            type="button"
+            disabled={isLocalePending}
+            onClick={() => onLocaleChange(l)}
+            aria-pressed={l === locale}
+            className={clsx("rounded-full px-2.5 py-1 text-xs font-medium", l === locale ? "bg-amber-500 text-white" : "text-stone-600 dark:text-stone-300")}
+          >
+            {t(`options.${getLocaleMessageKey(l)}.shortLabel`)}
+          </button>
+        ))}
+      </div>
+      <button
+        id="theme-toggle"
+        type="button"
+        tabIndex={themeToggleTabIndex}
+        aria-label={dark ? "Switch to light theme" : "Switch to dark theme"}
+        aria-pressed={dark}
+        onClick={() => setTheme(dark ? "light" : "dark")}
+        className="rounded-full bg-white/70 p-2 shadow dark:bg-stone-900/70"
+      >
+        {dark ? <Sun className="h-4 w-4" /> : <Moon className="h-4 w-4" />}
+      </button>
+    </div>
+  );
+}
