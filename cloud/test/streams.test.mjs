@@ -118,10 +118,14 @@ test('the notification stream sends "connected", then each new notification', as
   const second = await nextFrame();
   assert.deepEqual([first.event, JSON.parse(first.data).title], ['notification', 'Hi']);
   assert.deepEqual([second.event, JSON.parse(second.data).payload], ['notification', { task_id: task.id }]);
+
+  const third = await nextFrame();
+  assert.equal(JSON.parse(third.data).type, 'achievement_unlocked', 'the first completed task unlocks an achievement');
   controller.abort();
 
   const listed = await client.get('/notifications?unread_only=true&limit=20&offset=0');
-  assert.equal(listed.json.unread_count, 2);
+  assert.equal(listed.json.unread_count, 3);
+  assert.deepEqual(listed.json.notifications.map((n) => n.type), ['achievement_unlocked', 'task_completed', 'message']);
   assert.equal((await client.post('/notifications/read', { notification_ids: null })).status, 204);
   assert.equal((await client.get('/notifications')).json.unread_count, 0);
 });

@@ -7,7 +7,26 @@ import { onboardingRoutes } from './onboarding.mjs';
 import { chatRoutes } from './chat.mjs';
 import { notificationRoutes } from './notifications.mjs';
 import { companionRoutes } from './companion.mjs';
+import { inboxRoutes } from './inbox.mjs';
+import { journeyRoutes } from './journeys.mjs';
+import { focusRoutes } from './focus.mjs';
+import { reviewRoutes } from './review.mjs';
+import { statusRoutes } from './status.mjs';
 
 export function allRoutes() {
-  return [...authRoutes(), ...settingsRoutes(), ...taskRoutes(), ...dayRoutes(), ...onboardingRoutes(), ...chatRoutes(), ...notificationRoutes(), ...companionRoutes()];
+  return [
+    ...authRoutes(),
+    ...settingsRoutes(),
+    ...taskRoutes(),
+    ...dayRoutes(),
+    ...onboardingRoutes(),
+    ...chatRoutes(),
+    ...notificationRoutes(),
+    ...companionRoutes(),
+    ...inboxRoutes(),
+    ...journeyRoutes(),
+    ...focusRoutes(),
+    ...reviewRoutes(),
+    ...statusRoutes(),
+  ];
 }

@@ -16,6 +16,7 @@ import {
 } from '../store/tasks.mjs';
 import { breakDown } from '../store/breakdown.mjs';
 import { notifyUser } from '../store/notifications.mjs';
+import { evaluateAchievements } from '../store/achievements.mjs';
 
 export function intQuery(query, key, fallback, min, max) {
   const raw = query.get(key);
@@ -96,6 +97,7 @@ function notifyCompleted(store, task) {
     message: null,
     payload: { task_id: task.id },
   });
+  evaluateAchievements(store, task.user_id);
 }
 
 function complete(ctx) {
@@ -193,7 +195,7 @@ function listRecords(ctx) {
   return json(records);
 }
 
-const RESULT_STATUSES = ['done', 'partial', 'skipped', 'missed'];
+const RESULT_STATUSES = ['completed', 'partial', 'skipped'];
 
 function createRecord(ctx) {
   const { store, user, body } = ctx;

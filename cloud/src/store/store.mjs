@@ -58,6 +58,11 @@ export function resetData(store) {
   store.failRules = [];
   store.requestLog = [];
   store.userTimezones = new Map();
+  store.achievementUnlocks = new Map();
+  store.announcedAchievements = new Map();
+  store.appliedStrategies = new Map();
+  store.chatScript = null;
+  store.voiceScript = null;
 }
 
 export function resetStore(store) {
