@@ -1,7 +1,7 @@
 // The program's logger: records go to the standard error stream with a timestamp, the
 // level and the target (the module path of the writer, e.g. "kelvra_app_native_lib::shell").
 // The filter comes from NORVANTA_LOG and the colour style from NORVANTA_LOG_STYLE; without
-// a filter only errors are written.
+// a filter only errors are written. Nothing is written before `install_from_env`.
 #pragma once
 
 #include <string_view>

@@ -1,0 +1,54 @@
+// The logger's filter: a specification "directives[/regex]" read from NORVANTA_LOG.
+//   directives: comma-separated, each trimmed, empty ones skipped; a directive is a level
+//   name alone (the default level), a target alone or "target=" (that target at trace),
+//   or "target=level". Level names: off, error, warn, info, debug, trace (any case).
+//   regex: a message must match it (anywhere) to be written.
+// Of the directives whose target begins the record's target, the longest decides; the
+// default applies to every target; no valid directive at all means errors only.
+#pragma once
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log/log.h"
+
+namespace norvanta::log {
+
+// Off (0) and the five levels.
+enum class LevelFilter { Off = 0, Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
+
+std::optional<LevelFilter> parse_level_filter(std::string_view name);
+
+struct Directive {
+    std::optional<std::string> target;  // none: every target
+    LevelFilter level = LevelFilter::Error;
+};
+
+struct Filter {
+    std::vector<Directive> directives;  // sorted by target length; at most one per target
+    std::optional<std::regex> text;
+    std::string text_source;
+
+    bool enabled(Level level, std::string_view target) const;
+    bool matches(Level level, std::string_view target, std::string_view message) const;
+    // The most verbose level of the directives.
+    LevelFilter max_level() const;
+};
+
+struct ParsedFilter {
+    Filter filter;
+    // The errors of the invalid parts, e.g. "invalid logging spec 'bogus'"; each is
+    // written as "warning: " + error + ", ignoring it".
+    std::vector<std::string> errors;
+};
+
+// An absent specification gives the default filter (errors only), without errors.
+ParsedFilter parse_filter_spec(std::optional<std::string_view> spec);
+
+// "warning: " + error + ", ignoring it"
+std::string warning_line(std::string_view error);
+
+}  // namespace norvanta::log
