@@ -1,0 +1,107 @@
+// Starts the real service on a temporary agent home and talks to it the way the desktop program does.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const SCRIPT = path.join(here, '..', 'norvanta-agentd.mjs');
+export const FIXTURES = path.join(here, 'fixtures');
+
+export function tempHome(files = {}) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'norvanta-agentd-test-'));
+  const all = { 'config.json': { daemon: { port: 0 } }, ...files };
+  for (const [name, content] of Object.entries(all)) {
+    const file = path.join(home, name);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, typeof content === 'string' ? content : JSON.stringify(content));
+  }
+  return home;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Sends raw bytes and reads until the service closes the connection.
+export function rawRequest(port, text) {
+  return new Promise((resolve, reject) => {
+    const sock = net.connect({ host: '127.0.0.1', port });
+    const chunks = [];
+    sock.on('data', (c) => chunks.push(c));
+    sock.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    sock.on('error', reject);
+    sock.setTimeout(60000, () => { sock.destroy(new Error('timeout')); });
+    sock.write(text);
+  });
+}
+
+export function rpcRequestText(token, method, params, extraHeaders = '') {
+  const body = JSON.stringify({ method, params });
+  return `POST /rpc HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: application/json\r\n${extraHeaders}X-Norvanta-Token: ${token}\r\nContent-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
+}
+
+export function replyBody(reply) {
+  const i = reply.indexOf('\r\n\r\n');
+  return JSON.parse(reply.slice(i + 4));
+}
+
+export async function startService({ home = tempHome(), env = {} } = {}) {
+  const childEnv = { ...process.env, NORVANTA_HOME: home, NORVANTA_AGENTD_TEST_HOOKS: '1', ...env };
+  delete childEnv.NODE_TEST_CONTEXT;
+  const child = spawn(process.execPath, [SCRIPT], {
+    env: childEnv,
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (c) => { stderr += c; });
+  const exited = new Promise((r) => child.on('exit', (code) => r(code)));
+  const runtimeFile = path.join(home, 'runtime.json');
+  let meta = null;
+  for (let i = 0; i < 200 && !meta && child.exitCode === null; i += 1) {
+    try {
+      const m = JSON.parse(fs.readFileSync(runtimeFile, 'utf8'));
+      if (m.pid === child.pid) meta = m;
+    } catch { /* not yet */ }
+    if (!meta) await sleep(50);
+  }
+  if (!meta) {
+    child.kill('SIGKILL');
+    await exited;
+    throw new Error(`service did not start: ${stderr}`);
+  }
+  const svc = {
+    home,
+    child,
+    exited,
+    port: meta.port,
+    token: meta.token,
+    stderr: () => stderr,
+    async call(method, params = {}) {
+      return replyBody(await rawRequest(meta.port, rpcRequestText(meta.token, method, params)));
+    },
+    async rpc(method, params = {}) {
+      const reply = await svc.call(method, params);
+      if (reply.ok === false) throw new Error(reply.error);
+      return reply.result;
+    },
+    async stop() {
+      if (child.exitCode !== null) return;
+      try { await svc.call('shutdown', {}); } catch { /* already gone */ }
+      const t = setTimeout(() => child.kill('SIGKILL'), 8000);
+      await exited;
+      clearTimeout(t);
+    },
+  };
+  return svc;
+}
+
+export async function until(fn, { timeoutMs = 10000, intervalMs = 50 } = {}) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('condition not met in time');
+    await sleep(intervalMs);
+  }
+}
