@@ -111,12 +111,12 @@ function send(res, reply) {
     const existing = res.getHeader('Set-Cookie') ?? [];
     res.setHeader('Set-Cookie', [...existing, ...reply.cookies]);
   }
-  if (reply.status === 204 || reply.body === undefined) {
-    res.writeHead(reply.status, headers).end();
+  if (reply.raw !== undefined && reply.status !== 204) {
+    res.writeHead(reply.status, headers).end(reply.raw);
     return;
   }
-  if (reply.raw !== undefined) {
-    res.writeHead(reply.status, headers).end(reply.raw);
+  if (reply.status === 204 || reply.body === undefined) {
+    res.writeHead(reply.status, headers).end();
     return;
   }
   const text = JSON.stringify(reply.body);
@@ -156,6 +156,11 @@ async function dispatch(store, routes, req, res, url, method, path, originAllowe
   if (match.methodMismatch) return { status: 405, body: { detail: 'method_not_allowed' } };
   const { route, params } = match;
 
+  // Writes exempt from the CSRF header (multipart uploads) are still refused when a browser
+  // page of another origin sends them.
+  if (isWrite(method) && route.csrf === false && req.headers.origin !== undefined && !originAllowed) {
+    return { status: 403, body: { detail: 'csrf_failed' } };
+  }
   if (isWrite(method) && route.csrf !== false) {
     const header = req.headers['x-csrf-token'];
     const ok = cookieTokenValid && isIssuedCsrfToken(store.csrfSecret, header) && sameToken(header, cookieToken);

@@ -165,6 +165,25 @@ export async function handleControl(store, req, res, url) {
       case 'POST /__control/chat':
         store.chatScript = pickChatScript(body);
         return send(res, 200, store.chatScript);
+      case 'POST /__control/third-party': {
+        if (body.provider !== 'apple' && body.provider !== 'google') throw new HttpError(422, 'provider must be apple or google');
+        store.thirdParty ??= {};
+        if (typeof body.error === 'string') store.thirdParty[body.provider] = { error: body.error };
+        else if (typeof body.email === 'string') store.thirdParty[body.provider] = { email: body.email, display_name: body.display_name };
+        else delete store.thirdParty[body.provider];
+        return send(res, 200, store.thirdParty[body.provider] ?? {});
+      }
+      case 'POST /__control/device-run': {
+        const run = store.deviceRuns.get(body.run_id);
+        if (!run) throw new HttpError(404, 'unknown run');
+        const statuses = ['queued', 'running', 'approval_required', 'completed', 'failed', 'canceled', 'timed_out'];
+        if (!statuses.includes(body.status)) throw new HttpError(422, 'unknown status');
+        run.status = body.status;
+        if (body.status === 'running') run.started_at = nowIso(store);
+        if (['completed', 'failed', 'canceled', 'timed_out'].includes(body.status)) run.completed_at = nowIso(store);
+        for (const key of ['stdout', 'stderr', 'error_message', 'response_payload']) if (body[key] !== undefined) run[key] = body[key];
+        return send(res, 200, { id: run.id, status: run.status });
+      }
       case 'POST /__control/voice':
         store.voiceScript = typeof body.transcript === 'string' ? { transcript: body.transcript } : null;
         return send(res, 200, store.voiceScript ?? {});

@@ -184,14 +184,6 @@ function verifyEmail(ctx) {
   return json({ ok: true, email: found.user.email });
 }
 
-function nativeProviders() {
-  return json({ apple: { enabled: false }, google: { enabled: false, server_client_id: null } });
-}
-
-function providerUnavailable() {
-  return fail(400, 'provider_not_enabled');
-}
-
 function phoneUnavailable() {
   return fail(400, 'phone_auth_not_available');
 }
@@ -209,9 +201,6 @@ export function authRoutes() {
     compileRoute('POST', '/auth/validate-reset-token', validateResetToken, open),
     compileRoute('POST', '/auth/reset-password', resetPassword, open),
     compileRoute('POST', '/auth/verify-email', verifyEmail, open),
-    compileRoute('GET', '/auth/native/providers', nativeProviders, open),
-    compileRoute('POST', '/auth/apple/native/exchange', providerUnavailable, open),
-    compileRoute('POST', '/auth/google/native/exchange', providerUnavailable, open),
     ...['login', 'auth', 'register'].flatMap((flow) => [
       compileRoute('POST', `/auth/phone/${flow}/request-code`, phoneUnavailable, open),
       compileRoute('POST', `/auth/phone/${flow}/verify`, phoneUnavailable, open),

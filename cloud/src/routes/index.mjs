@@ -12,6 +12,9 @@ import { journeyRoutes } from './journeys.mjs';
 import { focusRoutes } from './focus.mjs';
 import { reviewRoutes } from './review.mjs';
 import { statusRoutes } from './status.mjs';
+import { thirdPartyRoutes } from './third-party.mjs';
+import { uploadRoutes } from './uploads.mjs';
+import { deviceRoutes } from './devices.mjs';
 
 export function allRoutes() {
   return [
@@ -28,5 +31,8 @@ export function allRoutes() {
     ...focusRoutes(),
     ...reviewRoutes(),
     ...statusRoutes(),
+    ...thirdPartyRoutes(),
+    ...uploadRoutes(),
+    ...deviceRoutes(),
   ];
 }

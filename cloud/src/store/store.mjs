@@ -63,6 +63,8 @@ export function resetData(store) {
   store.appliedStrategies = new Map();
   store.chatScript = null;
   store.voiceScript = null;
+  store.thirdParty = {};
+  store.desktopGrants = new Map();
 }
 
 export function resetStore(store) {
