@@ -86,7 +86,8 @@ inline constexpr std::array<ModuleSetting, 3> kModuleSettings{{
     {"shell", R"({"open":true})"},
 }};
 
-// Bundle icons, in this order; the first (32 x 32) is the default window and tray icon.
+// Bundle icons, in this order (files under config/); the first (32 x 32) is the default
+// window and tray icon. "icons/icon.icns" only serves macOS packaging and is not shipped here.
 inline constexpr std::array<std::string_view, 5> kIcons{
     "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
 
@@ -101,6 +102,9 @@ struct AppConfig {
     // Development builds add the development API origins to the HTTP scope.
     bool dev_build = false;
 };
+
+// The 32 x 32 icon as PNG bytes (decode it to RGBA pixels, 32 x 32 x 4 = 4096 bytes).
+std::string_view default_window_icon_png();
 
 // The record, built once (the version parsed from kVersionText).
 const AppConfig& app_config();

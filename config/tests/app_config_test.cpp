@@ -28,3 +28,10 @@ TEST(AppConfig, ParsesOnlyPlainSemanticVersions) {
     for (const char* bad : {"", "0.0", "0.0.16.1", "0.01.1", "1.2.x", "1..2", "1.2.3-beta", "1.2.3+b", " 1.2.3"})
         EXPECT_EQ(parse_version(bad), std::nullopt) << bad;
 }
+
+TEST(AppConfig, DefaultWindowIconIsThe32PixelPng) {
+    std::string_view png = default_window_icon_png();
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(png.substr(12, 12), std::string_view("IHDR\0\0\0\x20\0\0\0\x20", 12));
+}
