@@ -1,0 +1,197 @@
+#include "native/calendar/sync.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "native/calendar/dates.h"
+#include "native/calendar/envelope.h"
+#include "native/calendar/url_text.h"
+#include "native/text/utf8.h"
+
+namespace norvanta::calendar {
+namespace {
+
+struct SyncError {
+    std::string code;
+    std::string message;
+};
+
+// A failed store operation: its description, or the fallback when it has none.
+SyncError store_failure(const std::string& description, const char* fallback) {
+    return SyncError{"failed", description.empty() ? std::string(fallback) : description};
+}
+
+struct NormalisedItem {
+    std::string title;
+    std::string notes;
+    std::string deep_link;
+    Micros start = 0;
+    Micros end = 0;
+};
+
+std::string member_text(const Json& item, const char* key) {
+    if (!item.is_object()) return {};
+    auto it = item.find(key);
+    if (it == item.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::variant<NormalisedItem, SyncError> normalise(const Json& item) {
+    std::string title(text::trim_unicode_white_space(member_text(item, "title")));
+    std::string notes = member_text(item, "notes");
+    std::string deep_link(text::trim_unicode_white_space(member_text(item, "deepLink")));
+    if (title.empty() || deep_link.empty() || !starts_with(deep_link, kKeyPrefix))
+        return SyncError{"invalid_request", "Calendar sync event is missing a title or deep link"};
+    auto start = parse_calendar_date(member_text(item, "startAt"));
+    auto end = parse_calendar_date(member_text(item, "endAt"));
+    if (!start || !end || *end <= *start)
+        return SyncError{"invalid_request", "Calendar sync event has an invalid date range"};
+    return NormalisedItem{std::move(title), std::move(notes), std::move(deep_link), *start, *end};
+}
+
+// Whether the event already shows the item: equal texts, instants within a second.
+bool unchanged(const CalendarEvent& event, const NormalisedItem& item) {
+    constexpr Micros kSecond = 1000000;
+    return event.title.value_or("") == item.title && event.notes.value_or("") == item.notes &&
+           event.url.value_or("") == item.deep_link && (event.start - item.start) / kSecond == 0 &&
+           (event.end - item.end) / kSecond == 0;
+}
+
+void apply_calendar_event_fields(CalendarEvent& event, const CalendarInfo& calendar, const NormalisedItem& item,
+                                 const std::string& time_zone) {
+    event.calendar_handle = calendar.handle;
+    event.title = item.title;
+    event.notes = item.notes;
+    event.start = item.start;
+    event.end = item.end;
+    event.time_zone = time_zone;
+    event.url = url_from_text(item.deep_link);
+}
+
+std::optional<CalendarSource> choose_source(EventStore& store) {
+    auto sources = store.sources();
+    for (const auto& source : sources)
+        if (source.type == SourceType::Local) return source;
+    if (auto fallback = store.default_calendar(); fallback && fallback->source) return fallback->source;
+    for (const auto& source : sources)
+        if (source.type != SourceType::Subscribed) return source;
+    if (!sources.empty()) return sources.front();
+    return std::nullopt;
+}
+
+std::variant<CalendarInfo, SyncError> find_or_create_managed_calendar(EventStore& store) {
+    std::vector<CalendarInfo> candidates;
+    for (auto& calendar : store.calendars())
+        if (calendar.title && *calendar.title == kManagedCalendarTitle && calendar.allows_modifications)
+            candidates.push_back(std::move(calendar));
+    for (const auto& calendar : candidates)
+        if (calendar.source && calendar.source->type == SourceType::Local) return calendar;
+    if (!candidates.empty()) return candidates.front();
+
+    auto source = choose_source(store);
+    if (!source) return SyncError{"failed", "No writable calendar source is available"};
+    auto created = store.create_calendar(kManagedCalendarTitle, *source);
+    if (!created) return store_failure(created.error(), "Failed to create managed calendar");
+    return created.value();
+}
+
+struct Counts {
+    std::uint64_t created = 0, updated = 0, removed = 0;
+};
+
+std::variant<Json, SyncError> apply_snapshot(const Json& events, EventStore& store, const std::string& time_zone) {
+    auto managed = find_or_create_managed_calendar(store);
+    if (auto* error = std::get_if<SyncError>(&managed)) return *error;
+    const CalendarInfo& calendar = std::get<CalendarInfo>(managed);
+
+    // Every event of the managed calendar: keyed ones by their deep link (the first one
+    // wins), the rest stale.
+    std::map<std::string, CalendarEvent> keyed;
+    std::vector<std::string> key_order;
+    std::vector<CalendarEvent> stale;
+    for (auto& event : store.events(calendar)) {
+        std::string key = event.url.value_or("");
+        if (key.empty() || !starts_with(key, kKeyPrefix) || keyed.count(key) > 0) {
+            stale.push_back(std::move(event));
+            continue;
+        }
+        key_order.push_back(key);
+        keyed.emplace(std::move(key), std::move(event));
+    }
+
+    Counts counts;
+    for (const auto& item : events) {
+        auto normalised = normalise(item);
+        if (auto* error = std::get_if<SyncError>(&normalised)) return *error;
+        const NormalisedItem& wanted = std::get<NormalisedItem>(normalised);
+        auto found = keyed.find(wanted.deep_link);
+        if (found != keyed.end()) {
+            CalendarEvent event = std::move(found->second);
+            keyed.erase(found);
+            if (unchanged(event, wanted)) continue;
+            apply_calendar_event_fields(event, calendar, wanted, time_zone);
+            auto saved = store.stage_save(event);
+            if (!saved) return store_failure(saved.error(), "Failed to update mirrored event");
+            ++counts.updated;
+        } else {
+            CalendarEvent event = store.new_event();
+            apply_calendar_event_fields(event, calendar, wanted, time_zone);
+            auto saved = store.stage_save(event);
+            if (!saved) return store_failure(saved.error(), "Failed to create mirrored event");
+            ++counts.created;
+        }
+    }
+    for (const auto& key : key_order) {
+        auto left = keyed.find(key);
+        if (left != keyed.end()) stale.push_back(std::move(left->second));
+    }
+    for (const auto& event : stale) {
+        auto removed = store.stage_remove(event);
+        if (!removed) return store_failure(removed.error(), "Failed to remove stale mirrored event");
+        ++counts.removed;
+    }
+    if (counts.created + counts.updated + counts.removed > 0) {
+        auto committed = store.commit();
+        if (!committed) return store_failure(committed.error(), "Failed to commit calendar changes");
+    }
+    return Json{{"calendarId", calendar.identifier.value_or("")},
+                {"calendarTitle", calendar.title.value_or(kManagedCalendarTitle)},
+                {"createdCount", counts.created},
+                {"updatedCount", counts.updated},
+                {"removedCount", counts.removed},
+                {"mirroredCount", static_cast<std::uint64_t>(events.size())}};
+}
+
+}  // namespace
+
+Json calendar_sync_envelope(const char* payload, int authorization, const StoreOpener& open_store,
+                            const std::string& time_zone) {
+    if (payload == nullptr) return calendar_error_envelope("invalid_request", "Missing calendar sync payload");
+    Json request = Json::parse(std::string_view(payload), nullptr, /*allow_exceptions=*/false);
+    if (request.is_discarded()) return calendar_error_envelope("invalid_request", "Calendar sync payload is not valid JSON");
+    if (map_calendar_authorization_status(authorization) != "granted")
+        return calendar_error_envelope("denied", "Calendar access has not been granted");
+    // A request without an events list is refused: reading it as an empty snapshot
+    // would empty the calendar.
+    const Json* events = nullptr;
+    if (request.is_object()) {
+        auto it = request.find("events");
+        if (it != request.end() && it->is_array()) events = &*it;
+    }
+    if (events == nullptr)
+        return calendar_error_envelope("invalid_request", "Calendar sync payload has no events list");
+
+    auto store = open_store();
+    if (!store) return calendar_error_envelope("failed", "Calendar store is not available");
+    auto outcome = apply_snapshot(*events, *store, time_zone);
+    if (auto* error = std::get_if<SyncError>(&outcome)) return calendar_error_envelope(error->code, error->message);
+    return calendar_ok_envelope(std::get<Json>(outcome));
+}
+
+}  // namespace norvanta::calendar

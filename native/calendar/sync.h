@@ -1,0 +1,26 @@
+// Applying a snapshot of scheduled tasks to the managed calendar "Norvanta Tasks": one
+// event per snapshot item, keyed by its deep link; every other event of the calendar is
+// removed. Changes are staged and committed together, and only when something changed.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/json_text.h"
+#include "native/calendar/event_store.h"
+
+namespace norvanta::calendar {
+
+inline constexpr const char* kManagedCalendarTitle = "Norvanta Tasks";
+inline constexpr const char* kKeyPrefix = "norvanta://task/";
+
+using StoreOpener = std::function<std::unique_ptr<EventStore>()>;
+
+// The whole sync call: reads the input text (may be null), checks the authorisation
+// before the store is opened, and answers the envelope (success with a
+// `CalendarSyncResult` payload, or failure with its code and message).
+Json calendar_sync_envelope(const char* payload, int authorization, const StoreOpener& open_store,
+                            const std::string& time_zone);
+
+}  // namespace norvanta::calendar

@@ -1,0 +1,23 @@
+// UTF-8 helpers shared by the bridges and commands: lossy decoding and trimming of
+// Unicode white space.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace norvanta::text {
+
+// The bytes as UTF-8, each invalid sequence replaced by U+FFFD (one per maximal
+// invalid subpart, as the Unicode standard recommends).
+std::string utf8_lossy(std::string_view bytes);
+
+// Whether the bytes are valid UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+// Whether the code point has the Unicode White_Space property.
+bool is_unicode_white_space(char32_t code_point);
+
+// The text without Unicode white space at both ends. The text must be valid UTF-8.
+std::string_view trim_unicode_white_space(std::string_view text);
+
+}  // namespace norvanta::text

@@ -1,0 +1,61 @@
+#include "plugins/calendar-mirror/commands.h"
+
+#include "native/calendar_mirror_bridge.h"
+#include "plugins/calendar-mirror/native_response.h"
+
+namespace norvanta::calendar_mirror {
+namespace {
+
+Reply permission_result_to_response(const Outcome<CalendarPermissionStatusResponse>& outcome) {
+    if (const auto* error = std::get_if<plugins::Error>(&outcome)) return plugins::reject_with_error(*error);
+    return Reply::resolve_record(std::get<CalendarPermissionStatusResponse>(outcome));
+}
+
+}  // namespace
+
+CalendarBridge native_calendar_bridge() {
+    return CalendarBridge{calendar_mirror_macos_get_permission_status_json,
+                          calendar_mirror_macos_request_permission_json, calendar_mirror_macos_sync_snapshot_json,
+                          calendar_mirror_macos_free_string};
+}
+
+Reply get_permission_status(const CalendarBridge& bridge) {
+    return permission_result_to_response(
+        parse_native_response<CalendarPermissionStatusResponse>(bridge.get_permission_status(), bridge.free_string));
+}
+
+Reply request_permission(const CalendarBridge& bridge) {
+    return permission_result_to_response(
+        parse_native_response<CalendarPermissionStatusResponse>(bridge.request_permission(), bridge.free_string));
+}
+
+Reply sync_snapshot(const CalendarBridge& bridge, const Json& args) {
+    auto request = read_command_argument<SyncSnapshotRequest>(CommandCall{"sync_snapshot", args, false}, "payload");
+    if (!request) return Reply::reject(request.error());
+    std::string text;
+    try {
+        text = decode::encode_value(request.value()).dump();
+    } catch (const std::exception& e) {
+        return plugins::reject_with_error(plugins::plugin_error_from_owned_message(
+            "invalid_request", std::string("Failed to serialize sync payload: ") + e.what()));
+    }
+    if (text.find('\0') != std::string::npos)
+        return plugins::reject_with_error(
+            plugins::plugin_error("invalid_request", "Calendar sync payload contained an unexpected null byte"));
+    char* reply = bridge.sync_snapshot(text.c_str());
+    auto outcome = parse_native_response<CalendarSyncResult>(reply, bridge.free_string);
+    if (const auto* error = std::get_if<plugins::Error>(&outcome)) return plugins::reject_with_error(*error);
+    return Reply::resolve_record(std::get<CalendarSyncResult>(outcome));
+}
+
+bool is_calendar_mirror_command(const std::string& name) {
+    return name == "get_permission_status" || name == "request_permission" || name == "sync_snapshot";
+}
+
+Reply run_calendar_mirror_command(const CalendarBridge& bridge, const framework::ModuleCall& call) {
+    if (call.command == "get_permission_status") return get_permission_status(bridge);
+    if (call.command == "request_permission") return request_permission(bridge);
+    return sync_snapshot(bridge, call.args);
+}
+
+}  // namespace norvanta::calendar_mirror

@@ -1,0 +1,57 @@
+#include "agent/desktop/notification.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace norvanta {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+QDBusMessage call(QDBusConnection& bus, const QString& method, const QList<QVariant>& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, kNotificationTimeoutMs);
+}
+
+}  // namespace
+
+std::string escape_notification_markup(const std::string& body) {
+    std::string out;
+    out.reserve(body.size());
+    for (char c : body) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+Result<Json> show_local_notification(const std::string& title, const std::string& body) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return fail("notification_failed:" + bus.lastError().message().toStdString());
+
+    // A service that reads markup in bodies gets the body escaped, so it shows as typed.
+    bool markup = false;
+    QDBusMessage capabilities = call(bus, QStringLiteral("GetCapabilities"), {});
+    if (capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty())
+        markup = capabilities.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
+
+    const std::string shown_body = markup ? escape_notification_markup(body) : body;
+    QDBusMessage reply = call(bus, QStringLiteral("Notify"),
+                              {QStringLiteral("Norvanta"), QVariant::fromValue(0u), QString(),
+                               QString::fromStdString(title), QString::fromStdString(shown_body), QStringList(),
+                               QVariantMap(), QVariant::fromValue(-1)});
+    if (reply.type() == QDBusMessage::ErrorMessage) return fail("notification_failed:" + reply.errorMessage().toStdString());
+    if (reply.type() != QDBusMessage::ReplyMessage) return fail("notification_failed:no reply from the notification service");
+    return Json{{"ok", true}};
+}
+
+}  // namespace norvanta
