@@ -35,6 +35,8 @@ test('seed, session, fail-next and reset', async () => {
   const seeded = await control(svc.url, 'POST', '/seed', {
     users: [{ email: 'seed@example.com', password: PASSWORD, display_name: 'Seed' }],
     tasks: [{ user: 'seed@example.com', title: 'Seeded', steps: [{ title: 'one' }] }],
+    inbox: [{ user: 'seed@example.com', content: 'A thought', category: 'idea' }],
+    journeys: [{ user: 'seed@example.com', title: 'Learn piano', stages: [{ title: 'Basics', tasks: [{ title: 'Scales', task_type: 'checkin' }] }] }],
   });
   assert.equal(seeded.status, 200);
   assert.equal(seeded.json.tasks[0].step_ids.length, 1);
@@ -42,11 +44,15 @@ test('seed, session, fail-next and reset', async () => {
   const client = new Client(svc.url);
   assert.equal((await client.post('/auth/login', { identifier: 'seed@example.com', password: PASSWORD })).status, 200);
 
+  assert.deepEqual((await client.get('/inbox?category=idea')).json.items.map((i) => i.content), ['A thought']);
+  const journey = (await client.get(`/journeys/${seeded.json.journeys[0].id}`)).json;
+  assert.deepEqual([journey.stages[0].title, journey.stages[0].tasks[0].title], ['Basics', 'Scales']);
+
   await control(svc.url, 'POST', '/fail-next', { path: '/tasks/today', status: 503, body: { detail: 'down' } });
   const failed = await client.get('/tasks/today');
   assert.deepEqual([failed.status, failed.json], [503, { detail: 'down' }]);
   const next = await client.get('/tasks/today');
-  assert.deepEqual(next.json.tasks.map((t) => t.title), ['Seeded']);
+  assert.deepEqual(next.json.tasks.map((t) => t.title), ['Seeded', 'Scales']);
 
   await control(svc.url, 'POST', '/fail-next', { method: 'POST', path: '/tasks*', status: 500, raw: 'boom' });
   const raw = await client.post('/tasks', { title: 'x' });
