@@ -35,6 +35,17 @@ bool module_command_allowed(std::string_view key);
 // "Command <key> not allowed by ACL"
 std::string command_not_allowed_text(std::string_view key);
 
+// True when the page URL was served from the embedded asset table
+// ("norvanta-app://localhost/..."; no user information, no port, no other host).
+bool embedded_page_url(std::string_view page_url);
+
+// The whole check of one call from a page: nullopt when it may go on (to the application
+// dispatcher, or to the module's own dispatcher), else the rejection text
+// "Command <name> not allowed by ACL". Only the embedded interface in window "main" reaches
+// any command; a module command ("plugin:...") must also be granted by the table.
+std::optional<std::string> command_access_error(std::string_view name, std::string_view window_label,
+                                                std::string_view page_url);
+
 // The origins of the HTTP scope of this build (production always; development origins
 // only in a development build).
 std::vector<std::string_view> http_scope_origins();
