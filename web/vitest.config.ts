@@ -8,6 +8,7 @@ export default mergeConfig(
       environment: "jsdom",
       include: ["tests/unit/**/*.test.{ts,tsx}"],
       restoreMocks: true,
+      setupFiles: ["tests/unit/setup.ts"],
     },
   }),
 );

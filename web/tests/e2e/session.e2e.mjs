@@ -53,6 +53,18 @@ export const tests = [
         await expectTodayShown(page);
         assert.equal(new URL(page.url()).pathname, "/today");
 
+        // The navigation bars switch at 48rem.
+        await page.setViewportSize({ width: 767, height: 800 });
+        assert.equal(await page.getByTestId("mobile-bottom-nav").isVisible(), true);
+        assert.equal(await page.getByTestId("desktop-sidebar").isVisible(), false);
+        await page.setViewportSize({ width: 768, height: 800 });
+        assert.equal(await page.getByTestId("mobile-bottom-nav").isVisible(), false);
+        assert.equal(await page.getByTestId("desktop-sidebar").isVisible(), true);
+
+        // A dynamic route shows its page for any id (the server answers the root page).
+        await page.goto(`${site}/task/real-id-123?from=today`);
+        await page.getByTestId("page-title").filter({ hasText: "Task" }).waitFor({ timeout: 15000 });
+
         // Requests went through the native HTTP module with the desktop platform and locale headers.
         const calls = await page.evaluate(() => window.__NORVANTA_TEST_CALLS__);
         assert.ok(calls.some((c) => c.cmd === "plugin:http|fetch"), "native fetch used");
