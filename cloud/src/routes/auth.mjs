@@ -75,6 +75,8 @@ async function register(ctx) {
   if (mode === 'required') {
     return json({ user: null, email_verification_sent: true, email_verification_required: true }, 201);
   }
+  // Whoever was signed in on this browser before is signed out by the new account.
+  if (ctx.sessionToken) deleteSession(store, ctx.sessionToken);
   const token = createSession(store, user.id);
   return {
     status: 201,
