@@ -2,20 +2,14 @@
 //   node --test web/i18n/
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const LOCALES = ['en-US', 'zh-CN', 'fr-FR', 'es-ES'];
-const load = (locale) => {
-  const file = join(here, `${locale}.json`);
-  return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
-};
+const load = (locale) => JSON.parse(readFileSync(join(here, `${locale}.json`), 'utf8'));
 const catalogs = Object.fromEntries(LOCALES.map((l) => [l, load(l)]));
-// Catalogs still being written are skipped; the English one is always required.
-const PRESENT = LOCALES.filter((l) => catalogs[l] !== null);
-const skipUnless = (locale) => (catalogs[locale] ? {} : { skip: `${locale}.json not written yet` });
 
 // Keys that the French and Spanish catalogs leave to the English fallback.
 const ENGLISH_ONLY_IN_FR_ES = [
@@ -59,7 +53,7 @@ function flatten(node, prefix = '', out = new Map()) {
   }
   return out;
 }
-const flat = Object.fromEntries(PRESENT.map((l) => [l, flatten(catalogs[l])]));
+const flat = Object.fromEntries(LOCALES.map((l) => [l, flatten(catalogs[l])]));
 
 const placeholders = (value) =>
   [...new Set(JSON.stringify(value).match(/\{[A-Za-z0-9_]+\}/g) ?? [])].sort();
@@ -76,12 +70,12 @@ test('English catalog has the expected key count per namespace', () => {
   assert.equal(flat['en-US'].size, 1898);
 });
 
-test('Chinese catalog has exactly the English keys', skipUnless('zh-CN'), () => {
+test('Chinese catalog has exactly the English keys', () => {
   assert.deepEqual(sorted(flat['zh-CN'].keys()), sorted(flat['en-US'].keys()));
 });
 
 for (const locale of ['fr-FR', 'es-ES']) {
-  test(`${locale} catalog has the English keys minus the English-only ones`, skipUnless(locale), () => {
+  test(`${locale} catalog has the English keys minus the English-only ones`, () => {
     const englishOnly = new Set(ENGLISH_ONLY_IN_FR_ES);
     for (const key of ENGLISH_ONLY_IN_FR_ES) assert.ok(flat['en-US'].has(key), `English lacks ${key}`);
     const expected = [...flat['en-US'].keys()].filter((k) => !englishOnly.has(k));
@@ -91,7 +85,7 @@ for (const locale of ['fr-FR', 'es-ES']) {
 
 test('every locale uses the English placeholder names for each key', () => {
   const mismatches = [];
-  for (const locale of PRESENT.slice(1)) {
+  for (const locale of LOCALES.slice(1)) {
     for (const [key, value] of flat[locale]) {
       const english = flat['en-US'].get(key);
       if (english === undefined) continue;
@@ -105,7 +99,7 @@ test('every locale uses the English placeholder names for each key', () => {
 
 test('no text is empty', () => {
   const empty = [];
-  for (const locale of PRESENT) {
+  for (const locale of LOCALES) {
     for (const [key, value] of flat[locale]) {
       if (key in SECTION_KEYS) continue;
       if (typeof value !== 'string' || value.trim() === '') empty.push(`${locale} ${key}`);
@@ -115,7 +109,7 @@ test('no text is empty', () => {
 });
 
 test('privacy and terms sections have their shape in every locale', () => {
-  for (const locale of PRESENT) {
+  for (const locale of LOCALES) {
     for (const [key, count] of Object.entries(SECTION_KEYS)) {
       const sections = flat[locale].get(key);
       assert.ok(Array.isArray(sections), `${locale} ${key} is not a list`);
@@ -141,7 +135,7 @@ test('product name texts are the fixed ones', () => {
     'fr-FR': ['Norvanta - Partenaire de rythme serein', 'Norvanta', 'Norvanta'],
     'es-ES': ['Norvanta - Compañero de ritmo sereno', 'Norvanta', 'Norvanta'],
   };
-  for (const locale of PRESENT) {
+  for (const locale of LOCALES) {
     const c = catalogs[locale];
     assert.deepEqual([c.Metadata.title, c.Metadata.siteName, c.Manifest.shortName], expected[locale], locale);
     assert.equal(c.Metadata.shortTitle, c.Metadata.siteName, locale);
