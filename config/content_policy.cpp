@@ -78,15 +78,17 @@ std::string content_security_policy(std::span<const std::string_view> inline_scr
     append_origins(p, api, false);
     p += "; media-src ";
     p += kSelf;
-    p += " data: blob: mediastream:";
+    p += " data: blob: mediastream: https:";
     append_origins(p, api, false);
+    // Secure connections anywhere: stored files are shown from presigned addresses of
+    // the storage service, which the page fetches itself.
     p += "; connect-src ";
     p += kSelf;
-    p += " data: blob:";
+    p += " data: blob: https: wss:";
     append_origins(p, api, true);
     p += "; frame-src ";
     p += kSelf;
-    p += " data: blob:";
+    p += " data: blob: https:";
     append_origins(p, api, false);
     p += "; worker-src ";
     p += kSelf;

@@ -29,6 +29,7 @@ TEST(ContentPolicy, ScriptsOnlyFromTheAppAndHashedInlineScripts) {
         EXPECT_EQ(directive(policy, "base-uri"), "'self'");
         EXPECT_NE(directive(policy, "connect-src").find("https://api.orrinvale.com wss://api.orrinvale.com"),
                   std::string::npos);
+        EXPECT_EQ((directive(policy, "connect-src") + " ").find(" http: "), std::string::npos);  // no plain HTTP anywhere
         EXPECT_NE(directive(policy, "style-src").find("https://fonts.googleapis.com"), std::string::npos);
         EXPECT_NE(directive(policy, "font-src").find("https://fonts.gstatic.com"), std::string::npos);
     }
@@ -38,6 +39,7 @@ TEST(ContentPolicy, DevelopmentOriginsOnlyInDevelopmentBuilds) {
     std::string production = directive(content_security_policy({}, false), "connect-src");
     std::string development = directive(content_security_policy({}, true), "connect-src");
     EXPECT_EQ(production.find("127.0.0.1"), std::string::npos);
+    EXPECT_EQ(production.find("http://"), std::string::npos);
     EXPECT_NE(development.find("http://127.0.0.1:5066 ws://127.0.0.1:5066"), std::string::npos);
 }
 
