@@ -45,6 +45,7 @@ export async function startAgent({ env = process.env, log = (line) => process.st
     closers: [],
   };
   const methods = new Map();
+  ctx.methods = methods;
   const register = (table) => { for (const [name, fn] of Object.entries(table)) methods.set(name, fn); };
   register(coreMethods(ctx));
   for (const make of extraMethods) register(await make(ctx));

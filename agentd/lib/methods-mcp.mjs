@@ -1,0 +1,149 @@
+// The MCP catalog (servers of mcp.json and their tools, cached) and tool calls on stdio servers.
+import crypto from 'node:crypto';
+import path from 'node:path';
+import { fail, RpcError } from './errors.mjs';
+import { readJsonFile, writeJsonAtomic, isPlainObject, nowIso } from './home.mjs';
+import { readMcpServers, readMcpDocument, maskUrl } from './mcp-config.mjs';
+import { stdioConfig, withSession } from './mcp-client.mjs';
+import { requiredText, optionalCount } from './processes.mjs';
+
+export const DISCOVERY_TIMEOUT_MS = 20000;
+export const DEFAULT_TOOL_TIMEOUT_MS = 300000;
+
+function configHash(config) {
+  return crypto.createHash('sha256').update(JSON.stringify(config ?? null)).digest('hex');
+}
+
+function optText(v) {
+  return typeof v === 'string' ? v : null;
+}
+
+function toolRecord(t) {
+  return {
+    name: typeof t.name === 'string' ? t.name : '',
+    title: optText(t.title),
+    description: optText(t.description),
+    input_schema: t.inputSchema === undefined ? null : t.inputSchema,
+    annotations: t.annotations === undefined ? null : t.annotations,
+  };
+}
+
+function baseEntry(name, config) {
+  const c = isPlainObject(config) ? config : {};
+  const isHttp = typeof c.url === 'string';
+  return {
+    name,
+    label: optText(c.label) ?? name,
+    description: optText(c.description) ?? (isHttp ? `HTTP ${maskUrl(c.url)}` : typeof c.command === 'string' ? `stdio ${c.command}` : null),
+    enabled: typeof c.enabled === 'boolean' ? c.enabled : true,
+    source: 'managed',
+    transport: isHttp ? 'http' : 'stdio',
+    command: isHttp ? null : optText(c.command),
+    args: !isHttp && Array.isArray(c.args) ? c.args.filter((a) => typeof a === 'string') : [],
+    cwd: isHttp ? null : optText(c.cwd),
+    url: isHttp ? maskUrl(c.url) : null,
+    discovery_state: 'pending',
+    cached: false,
+    discovered: false,
+    discovered_at: null,
+    protocol_version: null,
+    server_info: null,
+    tools: [],
+    tool_count: 0,
+    error: null,
+  };
+}
+
+function errorInfo(err) {
+  if (err instanceof RpcError) {
+    const msg = err.message.startsWith(`${err.code}:`) ? err.message.slice(err.code.length + 1) : err.message;
+    return { code: err.code, message: msg };
+  }
+  return { code: 'mcp_discovery_failed', message: String(err && err.message ? err.message : err) };
+}
+
+export function mcpMethods(ctx) {
+  const cacheFile = path.join(ctx.paths.cache, 'mcp-catalog.json');
+  const loadCache = () => {
+    const c = readJsonFile(cacheFile, {});
+    return isPlainObject(c) ? c : {};
+  };
+
+  async function discover(name, config) {
+    const entry = baseEntry(name, config);
+    const conf = stdioConfig(name, config);
+    const { init, tools } = await withSession(conf, DISCOVERY_TIMEOUT_MS, async (session, initResult) => ({
+      init: initResult,
+      tools: await session.listTools(DISCOVERY_TIMEOUT_MS),
+    }));
+    const info = isPlainObject(init.serverInfo) ? init.serverInfo : null;
+    entry.discovery_state = 'ready';
+    entry.discovered = true;
+    entry.discovered_at = nowIso();
+    entry.protocol_version = optText(init.protocolVersion);
+    entry.server_info = info ? { name: optText(info.name), title: optText(info.title), version: optText(info.version) } : null;
+    entry.tools = tools.map(toolRecord).filter((t) => t.name !== '');
+    entry.tool_count = entry.tools.length;
+    return entry;
+  }
+
+  async function catalog(params) {
+    const refresh = params.refresh === true;
+    const cache = loadCache();
+    const nextCache = {};
+    const servers = [];
+    for (const { name, config } of readMcpServers(ctx.paths)) {
+      const hash = configHash(config);
+      const cached = isPlainObject(cache[name]) && cache[name].hash === hash ? cache[name].entry : null;
+      const entry = baseEntry(name, config);
+      if (!entry.enabled) {
+        entry.discovery_state = 'disabled';
+        servers.push(entry);
+        continue;
+      }
+      if (cached && !refresh) {
+        servers.push({ ...cached, cached: true, discovery_state: 'cached' });
+        nextCache[name] = cache[name];
+        continue;
+      }
+      try {
+        const live = await discover(name, config);
+        servers.push(live);
+        nextCache[name] = { hash, entry: live };
+      } catch (err) {
+        const failed = cached ? { ...cached, cached: true } : entry;
+        failed.discovery_state = 'error';
+        failed.error = errorInfo(err);
+        servers.push(failed);
+        if (cached) nextCache[name] = cache[name];
+      }
+    }
+    try { writeJsonAtomic(cacheFile, nextCache); } catch (err) { ctx.log(`could not store the MCP catalog cache: ${err.message}`); }
+    return { generated_at: nowIso(), servers };
+  }
+
+  async function runTool(params) {
+    const serverName = requiredText(params, 'serverName');
+    const toolName = requiredText(params, 'toolName');
+    const args = params.arguments === undefined || params.arguments === null ? {} : params.arguments;
+    if (!isPlainObject(args)) fail('mcp_invalid_arguments', 'arguments must be an object');
+    const timeoutMs = optionalCount(params, 'timeoutMs') || DEFAULT_TOOL_TIMEOUT_MS;
+    const servers = readMcpDocument(ctx.paths);
+    if (!Object.prototype.hasOwnProperty.call(servers, serverName)) fail('mcp_server_not_found', serverName);
+    const config = servers[serverName];
+    if (isPlainObject(config) && config.enabled === false) fail('mcp_server_disabled', serverName);
+    const conf = stdioConfig(serverName, config);
+    const entry = ctx.history.add({ runType: 'invoke_mcp_tool', summary: `${serverName}/${toolName}`, requestPayload: { serverName, toolName } });
+    try {
+      const result = await withSession(conf, timeoutMs, (session) => session.callTool(toolName, args, timeoutMs));
+      const isError = isPlainObject(result) && result.isError === true;
+      ctx.history.complete(entry.id, { status: isError ? 'failed' : 'completed', errorMessage: isError ? 'the tool reported an error' : null });
+      return result === undefined ? null : result;
+    } catch (err) {
+      ctx.history.complete(entry.id, { status: 'failed', errorMessage: err.message });
+      throw err;
+    }
+  }
+
+  return { get_mcp_catalog: catalog, run_mcp_tool: runTool };
+}

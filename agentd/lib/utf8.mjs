@@ -1,0 +1,32 @@
+// Byte-window helpers: slices of UTF-8 output that never split a character.
+
+function isContinuation(byte) {
+  return (byte & 0xc0) === 0x80;
+}
+
+// Length of `buf` without an incomplete character at its end.
+export function completeLength(buf) {
+  const n = buf.length;
+  for (let back = 1; back <= Math.min(3, n); back += 1) {
+    const b = buf[n - back];
+    if (isContinuation(b)) continue;
+    let need = 1;
+    if (b >= 0xf0) need = 4;
+    else if (b >= 0xe0) need = 3;
+    else if (b >= 0xc0) need = 2;
+    return need > back ? n - back : n;
+  }
+  return n;
+}
+
+// Number of continuation bytes at the start of `buf` (left over from a character cut off in front).
+export function leadingContinuations(buf) {
+  let i = 0;
+  while (i < Math.min(3, buf.length) && isContinuation(buf[i])) i += 1;
+  return i;
+}
+
+export function cleanText(buf) {
+  const start = leadingContinuations(buf);
+  return buf.subarray(start, Math.max(start, completeLength(buf))).toString('utf8');
+}
