@@ -29,3 +29,46 @@ export const tests = [
     },
   },
 ];
+
+tests.push(
+  {
+    name: "the welcome card links on, and a stored dark theme applies before the first render",
+    async run({ browser, site }) {
+      const { context, page, errors } = await openPage(browser);
+      try {
+        await context.addInitScript(() => window.localStorage.setItem("norvanta-theme", "dark"));
+        await page.goto(`${site}/welcome/`);
+        assert.equal(await page.locator("html").getAttribute("data-theme"), "dark");
+        const links = await page.locator("main a").evaluateAll((as) => as.map((a) => a.getAttribute("href")));
+        assert.deepEqual(links, ["/onboarding", "/login", "/privacy", "/terms"]);
+        await page.getByText("进入应用").waitFor();
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+  {
+    name: "choosing French on the sign-in page loads its catalog and keeps the choice",
+    async run({ browser, site }) {
+      const { context, page, errors } = await openPage(browser);
+      try {
+        await page.goto(`${site}/login/`);
+        const english = await page.locator("h1").textContent();
+        const chunkRequests = [];
+        page.on("request", (r) => {
+          if (/fr-FR-[\w-]+\.js$/.test(r.url())) chunkRequests.push(r.url());
+        });
+        await page.getByRole("button", { name: "FR", exact: true }).click();
+        await page.waitForFunction((before) => document.querySelector("h1")?.textContent !== before, english);
+        assert.equal(chunkRequests.length, 1);
+        const cookies = await context.cookies();
+        assert.equal(cookies.find((c) => c.name === "norvanta-ui-locale")?.value, "fr-FR");
+        assert.equal(await page.evaluate(() => localStorage.getItem("kelvra-app-web:pre-auth-locale:v1")), "fr-FR");
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+);
