@@ -112,7 +112,7 @@ describe("CSRF recovery", () => {
 
   it("fails with the second refusal instead of retrying again", async () => {
     const { calls } = stubFetch(csrfFailed, () => jsonResponse({ csrf_token: "fresh" }), csrfFailed);
-    const err = await apiRequest("/tasks", { method: "POST" }).catch((e) => e);
+    const err = (await apiRequest("/tasks", { method: "POST" }).catch((e: unknown) => e)) as ApiError;
     expect(err).toBeInstanceOf(ApiError);
     expect([err.status, err.message]).toEqual([403, "csrf_failed"]);
     expect(calls.filter((c) => c.url.endsWith("/tasks"))).toHaveLength(2);
@@ -182,7 +182,7 @@ describe("ApiError and replies", () => {
     ],
   ])("reports %s", async (_n, response, status, message) => {
     stubFetch(() => response);
-    const err = await apiRequest("/x").catch((e) => e);
+    const err = (await apiRequest("/x").catch((e: unknown) => e)) as ApiError;
     expect(err).toBeInstanceOf(ApiError);
     expect(err.name).toBe("ApiError");
     expect([err.status, err.message]).toEqual([status, message]);
@@ -191,7 +191,7 @@ describe("ApiError and replies", () => {
   it("keeps a validation list as the body's detail", async () => {
     const detail = [{ loc: ["body", "title"], msg: "required", type: "missing" }];
     stubFetch(() => jsonResponse({ detail }, 422));
-    const err = await apiRequest("/tasks", { method: "POST" }).catch((e) => e);
+    const err = (await apiRequest("/tasks", { method: "POST" }).catch((e: unknown) => e)) as ApiError;
     expect(err.body).toEqual({ detail });
   });
 
