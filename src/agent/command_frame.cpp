@@ -1,0 +1,38 @@
+#include "agent/command_frame.h"
+
+#include "agent/client.h"
+#include "agent/fs_util.h"
+#include "agent/home.h"
+#include "agent/text_util.h"
+
+namespace norvanta::agent {
+
+Result<Json> call_agent(Ensure ensure, const std::string& method, const Json& params, std::uint64_t timeout_secs) {
+    if (ensure == Ensure::Yes) {
+        auto started = ensure_agentd_running();
+        if (!started) return started.failure();
+    }
+    return agentd_rpc(method, params, timeout_secs);
+}
+
+Reply raw_reply(const Result<Json>& result) {
+    if (!result) return Reply::reject(result.error());
+    return Reply::resolve(result.value());
+}
+
+Status check_skill_name(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return fail("skill_name_invalid:" + name);
+    if (!is_directory(join_path(join_path(agent_state_dir(), "skills"), name))) return fail("skill_not_found:" + name);
+    return ok_status();
+}
+
+Status check_clawhub_slug(const std::string& slug) {
+    if (slug.find("..") != std::string::npos || slug.find('/') != std::string::npos ||
+        slug.find(':') != std::string::npos || contains_white_space(slug))
+        return fail("skill_slug_invalid:" + slug);
+    return ok_status();
+}
+
+}  // namespace norvanta::agent

@@ -1,0 +1,127 @@
+// Skill management, MCP catalog and tools, approvals and run history, capability preferences.
+#include "agent/client.h"
+#include "agent/command_frame.h"
+#include "agent/command_groups.h"
+#include "agent/records/history.h"
+#include "agent/records/mcp_catalog.h"
+
+namespace norvanta::agent {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
+
+Reply install_local_skill_from_clawhub(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto slug = args.required<std::string>("slug");
+    auto install_deps = args.optional<bool>("installDeps");
+    if (args.failure()) return reject_failure(args);
+    if (auto checked = check_clawhub_slug(slug); !checked) return Reply::reject(checked.error());
+    Json params = {{"installDeps", install_deps.value_or(false)}, {"sourcePath", "clawhub:" + slug}};
+    return raw_reply(call_agent(Ensure::Yes, "install_skill", params, kLongReadTimeoutSecs));
+}
+
+// uninstall_local_skill and setup_local_python_skill_env: one existing skill by name.
+Reply skill_by_name(const CommandCall& call, const char* method, std::uint64_t timeout) {
+    ArgumentReader args(call);
+    auto name = args.required<std::string>("name");
+    if (args.failure()) return reject_failure(args);
+    if (auto checked = check_skill_name(name); !checked) return Reply::reject(checked.error());
+    return raw_reply(call_agent(Ensure::Yes, method, Json{{"name", name}}, timeout));
+}
+
+Reply uninstall_local_skill(const CommandCall& call, AppHost&) {
+    return skill_by_name(call, "uninstall_skill", kShortReadTimeoutSecs);
+}
+
+Reply setup_local_python_skill_env(const CommandCall& call, AppHost&) {
+    return skill_by_name(call, "setup_python_skill_env", kLongReadTimeoutSecs);
+}
+
+Reply ensure_local_managed_python(const CommandCall&, AppHost&) {
+    return raw_reply(call_agent(Ensure::Yes, "ensure_managed_python", Json::object(), kLongReadTimeoutSecs));
+}
+
+Reply get_local_mcp_catalog(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto refresh = args.optional<bool>("refresh");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"refresh", refresh.value_or(false)}};
+    return decoded_reply<LocalMcpCatalog>(call_agent(Ensure::No, "get_mcp_catalog", params, kLongReadTimeoutSecs),
+                                          "agentd_mcp_catalog_decode_failed:");
+}
+
+Reply invoke_local_mcp_tool(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto server_name = args.required<std::string>("serverName");
+    auto tool_name = args.required<std::string>("toolName");
+    auto arguments = args.optional<Json>("arguments");
+    auto timeout_ms = args.optional<std::uint32_t>("timeoutMs");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"serverName", server_name},
+                   {"toolName", tool_name},
+                   {"arguments", arguments.value_or(Json::object())},
+                   {"timeoutMs", value_or_null(timeout_ms)}};
+    return raw_reply(call_agent(Ensure::Yes, "run_mcp_tool", params, kLongReadTimeoutSecs));
+}
+
+Reply list_local_approvals(const CommandCall&, AppHost&) {
+    return decoded_reply<std::vector<LocalApproval>>(
+        call_agent(Ensure::No, "list_approvals", Json::object(), kShortReadTimeoutSecs),
+        "agentd_approvals_decode_failed:");
+}
+
+Reply resolve_approval(const CommandCall& call, const char* decision) {
+    ArgumentReader args(call);
+    auto approval_id = args.required<std::string>("approvalId");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"approvalId", approval_id}, {"decision", decision}};
+    return raw_reply(call_agent(Ensure::No, "resolve_approval", params, kShortReadTimeoutSecs));
+}
+
+Reply approve_local_approval(const CommandCall& call, AppHost&) { return resolve_approval(call, "approve"); }
+Reply deny_local_approval(const CommandCall& call, AppHost&) { return resolve_approval(call, "deny"); }
+
+Reply list_local_run_history(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto limit = args.optional<std::uint32_t>("limit");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"limit", limit.value_or(20)}};
+    return decoded_reply<std::vector<LocalRunHistoryItem>>(
+        call_agent(Ensure::No, "list_run_history", params, kShortReadTimeoutSecs), "agentd_run_history_decode_failed:");
+}
+
+Reply sync_local_capabilities(const CommandCall&, AppHost&) {
+    return raw_reply(call_agent(Ensure::No, "sync_capabilities", Json::object(), kShortReadTimeoutSecs));
+}
+
+Reply update_local_capability_preferences(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto profile = args.optional<std::string>("profile");
+    auto packs = args.optional<Strings>("enabledPacks");
+    if (args.failure()) return reject_failure(args);
+    Json params = Json::object();
+    params["profile"] = value_or_null(profile);
+    params["enabledPacks"] = packs ? string_list_to_json_value(*packs) : Json(nullptr);
+    return raw_reply(call_agent(Ensure::Yes, "update_capability_preferences", params, kShortReadTimeoutSecs));
+}
+
+}  // namespace
+
+void register_capability_commands(CommandRegistry& registry) {
+    registry.add("install_local_skill_from_clawhub", install_local_skill_from_clawhub);
+    registry.add("uninstall_local_skill", uninstall_local_skill);
+    registry.add("setup_local_python_skill_env", setup_local_python_skill_env);
+    registry.add("ensure_local_managed_python", ensure_local_managed_python);
+    registry.add("get_local_mcp_catalog", get_local_mcp_catalog);
+    registry.add("invoke_local_mcp_tool", invoke_local_mcp_tool);
+    registry.add("list_local_approvals", list_local_approvals);
+    registry.add("approve_local_approval", approve_local_approval);
+    registry.add("deny_local_approval", deny_local_approval);
+    registry.add("list_local_run_history", list_local_run_history);
+    registry.add("sync_local_capabilities", sync_local_capabilities);
+    registry.add("update_local_capability_preferences", update_local_capability_preferences);
+}
+
+}  // namespace norvanta::agent

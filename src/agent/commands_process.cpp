@@ -1,0 +1,163 @@
+// Managed processes, skill runs and run_local_command.
+#include "agent/client.h"
+#include "agent/command_frame.h"
+#include "agent/command_groups.h"
+#include "agent/records/execution.h"
+#include "agent/records/process.h"
+
+namespace norvanta::agent {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
+
+Reply start_local_process(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto command = args.required<std::string>("command");
+    auto arguments = args.optional<Strings>("args");
+    auto cwd = args.optional<std::string>("cwd");
+    auto env = args.optional<Json>("env");
+    auto shell = args.optional<std::string>("shell");
+    auto timeout_ms = args.optional<std::uint32_t>("timeoutMs");
+    auto no_output_timeout_ms = args.optional<std::uint32_t>("noOutputTimeoutMs");
+    auto detached = args.optional<bool>("detached");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"command", command},
+                   {"args", string_list_to_json_value(arguments.value_or(Strings{}))},
+                   {"cwd", value_or_null(cwd)},
+                   {"env", env.value_or(Json::object())},
+                   {"shell", value_or_null(shell)},
+                   {"timeoutMs", value_or_null(timeout_ms)},
+                   {"noOutputTimeoutMs", value_or_null(no_output_timeout_ms)},
+                   {"detached", detached.value_or(false)}};
+    return decoded_reply<LocalManagedProcess>(
+        call_agent(Ensure::Yes, "start_process", params, kShortReadTimeoutSecs), "agentd_process_decode_failed:");
+}
+
+Reply list_local_processes(const CommandCall&, AppHost&) {
+    return decoded_reply<std::vector<LocalManagedProcess>>(
+        call_agent(Ensure::Yes, "list_processes", Json::object(), kShortReadTimeoutSecs),
+        "agentd_process_list_decode_failed:");
+}
+
+Reply get_local_process(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto process_id = args.required<std::string>("processId");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"processId", process_id}};
+    return decoded_reply<LocalManagedProcess>(call_agent(Ensure::Yes, "get_process", params, kShortReadTimeoutSecs),
+                                              "agentd_process_get_decode_failed:");
+}
+
+Reply poll_local_process_output(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto process_id = args.required<std::string>("processId");
+    auto cursor = args.optional<std::uint64_t>("cursor");
+    auto max_bytes = args.optional<std::uint32_t>("maxBytes");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"processId", process_id}, {"cursor", value_or_null(cursor)}, {"maxBytes", value_or_null(max_bytes)}};
+    return decoded_reply<LocalProcessOutputSlice>(
+        call_agent(Ensure::Yes, "poll_process_output", params, kShortReadTimeoutSecs),
+        "agentd_process_output_decode_failed:");
+}
+
+Reply read_local_process_log(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto process_id = args.required<std::string>("processId");
+    auto stream = args.optional<std::string>("stream");
+    auto offset = args.optional<std::uint64_t>("offset");
+    auto max_bytes = args.optional<std::uint32_t>("maxBytes");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"processId", process_id},
+                   {"stream", stream.value_or("combined")},
+                   {"offset", value_or_null(offset)},
+                   {"maxBytes", value_or_null(max_bytes)}};
+    return decoded_reply<LocalProcessOutputSlice>(
+        call_agent(Ensure::Yes, "read_process_log", params, kShortReadTimeoutSecs), "agentd_process_log_decode_failed:");
+}
+
+Reply stop_local_process(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto process_id = args.required<std::string>("processId");
+    auto signal = args.optional<std::string>("signal");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"processId", process_id}, {"signal", signal.value_or("SIGTERM")}};
+    return decoded_reply<LocalManagedProcess>(call_agent(Ensure::Yes, "stop_process", params, kShortReadTimeoutSecs),
+                                              "agentd_process_stop_decode_failed:");
+}
+
+Reply wait_local_process(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto process_id = args.required<std::string>("processId");
+    auto timeout_ms = args.optional<std::uint32_t>("timeoutMs");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"processId", process_id}, {"timeoutMs", value_or_null(timeout_ms)}};
+    return decoded_reply<LocalCommandExecutionResult>(
+        call_agent(Ensure::Yes, "wait_process", params, kLongReadTimeoutSecs), "agentd_process_wait_decode_failed:");
+}
+
+// start_local_skill_process and run_local_skill share their arguments.
+template <class R>
+Reply skill_run(const CommandCall& call, const char* method, std::uint64_t timeout, std::string_view decode_code) {
+    ArgumentReader args(call);
+    auto name = args.required<std::string>("name");
+    auto arguments = args.optional<Strings>("args");
+    auto timeout_ms = args.optional<std::uint32_t>("timeoutMs");
+    auto no_output_timeout_ms = args.optional<std::uint32_t>("noOutputTimeoutMs");
+    if (args.failure()) return reject_failure(args);
+    if (auto checked = check_skill_name(name); !checked) return Reply::reject(checked.error());
+    Json params = {{"name", name},
+                   {"args", string_list_to_json_value(arguments.value_or(Strings{}))},
+                   {"timeoutMs", value_or_null(timeout_ms)},
+                   {"noOutputTimeoutMs", value_or_null(no_output_timeout_ms)}};
+    return decoded_reply<R>(call_agent(Ensure::Yes, method, params, timeout), decode_code);
+}
+
+Reply start_local_skill_process(const CommandCall& call, AppHost&) {
+    return skill_run<LocalManagedProcess>(call, "start_skill_process", kShortReadTimeoutSecs,
+                                          "agentd_skill_process_decode_failed:");
+}
+
+Reply run_local_skill(const CommandCall& call, AppHost&) {
+    return skill_run<LocalCommandExecutionResult>(call, "run_skill", kLongReadTimeoutSecs,
+                                                  "agentd_skill_decode_failed:");
+}
+
+Reply run_local_command(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    auto command = args.required<std::string>("command");
+    auto arguments = args.optional<Strings>("args");
+    auto cwd = args.optional<std::string>("cwd");
+    auto env = args.optional<Json>("env");
+    auto shell = args.optional<std::string>("shell");
+    auto timeout_ms = args.optional<std::uint32_t>("timeoutMs");
+    auto no_output_timeout_ms = args.optional<std::uint32_t>("noOutputTimeoutMs");
+    if (args.failure()) return reject_failure(args);
+    Json params = {{"command", command},
+                   {"args", string_list_to_json_value(arguments.value_or(Strings{}))},
+                   {"cwd", value_or_null(cwd)},
+                   {"env", env.value_or(Json::object())},
+                   {"shell", value_or_null(shell)},
+                   {"timeoutMs", value_or_null(timeout_ms)},
+                   {"noOutputTimeoutMs", value_or_null(no_output_timeout_ms)}};
+    return decoded_reply<LocalCommandExecutionResult>(
+        call_agent(Ensure::Yes, "run_local_command", params, kLongReadTimeoutSecs), "agentd_command_decode_failed:");
+}
+
+}  // namespace
+
+void register_process_commands(CommandRegistry& registry) {
+    registry.add("start_local_process", start_local_process);
+    registry.add("list_local_processes", list_local_processes);
+    registry.add("get_local_process", get_local_process);
+    registry.add("poll_local_process_output", poll_local_process_output);
+    registry.add("read_local_process_log", read_local_process_log);
+    registry.add("stop_local_process", stop_local_process);
+    registry.add("wait_local_process", wait_local_process);
+    registry.add("start_local_skill_process", start_local_skill_process);
+    registry.add("run_local_skill", run_local_skill);
+    registry.add("run_local_command", run_local_command);
+}
+
+}  // namespace norvanta::agent

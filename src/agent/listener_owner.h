@@ -1,0 +1,22 @@
+// Who owns the service on a loopback port. The agent service's token (and the secrets some
+// requests carry) may only go to a listener that runs as the current user, never to
+// whatever process of another user happens to hold the port.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace norvanta::agent {
+
+// The owners of the listening sockets in one /proc/net/tcp (or tcp6) table that accept
+// connections to 127.0.0.1 at `port` (bound to 127.0.0.1, the IPv4 wildcard, or the IPv6
+// wildcard and mapped forms).
+std::vector<uid_t> loopback_listener_uids(std::string_view table, bool ipv6, std::uint16_t port);
+
+// True when at least one such listener exists and every one belongs to `uid`.
+bool loopback_listener_owned_by(std::uint16_t port, uid_t uid);
+
+}  // namespace norvanta::agent

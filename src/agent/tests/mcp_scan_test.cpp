@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "agent/mcp_scan.h"
+#include "agent/url_mask.h"
+#include "test_home.h"
+
+using namespace norvanta;
+using namespace norvanta::agent;
+
+namespace {
+
+std::string listed(const std::string& text) { return decode::encode_text(mcp_servers_from_text(text)); }
+
+std::string record(const std::string& name, const std::string& description, bool enabled) {
+    return R"({"name":")" + name + R"(","label":")" + name + R"(","description":)" + description +
+           R"(,"enabled":)" + (enabled ? "true" : "false") +
+           R"(,"source":"managed","slug":null,"owner":null,"version":null,"moderation":null,)"
+           R"("installed_at":null,"runner":null,"runtime":null})";
+}
+
+TEST(McpScan, Cases) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"", "[]"},
+        {"[]", "[]"},
+        {R"({"mcpServers":[]})", "[]"},
+        {R"({"servers":{}})", "[]"},
+        {"{\"mcpServers\":{\"a\":{\"command\":\"x\xff\"}}}", "[]"},
+        {R"({"mcpServers":{"b":{"command":"npx srv"},"a":{"url":"https://h/mcp","enabled":false}}})",
+         "[" + record("a", R"("HTTP https://h/mcp")", false) + "," + record("b", R"("stdio npx srv")", true) + "]"},
+        {R"({"mcpServers":{"a":{"url":"u","command":"c"}}})", "[" + record("a", R"("HTTP u")", true) + "]"},
+        {R"({"mcpServers":{"a":{"command":["x"],"enabled":"false"}}})", "[" + record("a", "null", true) + "]"},
+        {R"({"mcpServers":{"a":null,"b":7}})", "[" + record("a", "null", true) + "," + record("b", "null", true) + "]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(listed(c.text), c.expected) << c.text;
+}
+
+TEST(McpScan, ReadsTheHomeFile) {
+    norvanta::agent::testing::TempHome home;
+    EXPECT_TRUE(read_local_mcp_servers().empty());
+    home.write("mcp.json", R"({"mcpServers":{"z":{},"Z":{}}})");
+    auto list = read_local_mcp_servers();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "Z");
+}
+
+TEST(McpScan, DescriptionsHideUrlSecrets) {
+    struct Case {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"https://h/mcp", "https://h/mcp"},
+        {"https://user:pass@h:8080/mcp?api_key=abc&mode=x#frag", "https://***@h:8080/mcp?api_key=***&mode=***#frag"},
+        {"https://h/mcp?flag&empty=", "https://h/mcp?flag&empty="},
+        {"https://tok@h", "https://***@h"},
+        {"h/mcp?k=v", "h/mcp?k=***"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mask_url_secrets(c.url), c.shown) << c.url;
+    EXPECT_EQ(listed(R"({"mcpServers":{"a":{"url":"https://u:p@h/x?token=s3cret"}}})"),
+              "[" + record("a", R"("HTTP https://***@h/x?token=***")", true) + "]");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// A temporary agent home for one test: NORVANTA_HOME points at it while it lives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/command.h"
+#include "state/app_state.h"
+
+namespace norvanta::agent::testing {
+
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+    // Writes a file below the home, creating its folders.
+    void write(const std::string& relative, const std::string& content) const;
+    void make_dir(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound once, then released).
+std::uint16_t dead_port();
+
+// What a command body may reach, without a window.
+class FakeHost : public AppHost {
+public:
+    FakeHost() : state_(ShellLocale::En) {}
+    AppState& state() override { return state_; }
+    void emit(const std::string&, const std::string&) override {}
+    void run_on_main_thread(const std::function<void()>& work) override { work(); }
+    std::string executable_dir() override { return "/nonexistent"; }
+    std::optional<std::string> replace_tray_menu(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+
+private:
+    AppState state_;
+};
+
+// Runs one registered agent command with the JSON arguments.
+Reply run_command(const std::string& name, const std::string& args_json = "{}");
+
+}  // namespace norvanta::agent::testing

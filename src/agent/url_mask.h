@@ -1,0 +1,13 @@
+// Addresses shown to the user keep their secrets out of sight.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace norvanta::agent {
+
+// The URL with its user information replaced by "***" and every non-empty query value by
+// "***" ("https://u:p@h/x?key=abc&b" -> "https://***@h/x?key=***&b"); the rest unchanged.
+std::string mask_url_secrets(std::string_view url);
+
+}  // namespace norvanta::agent
