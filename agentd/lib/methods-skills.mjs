@@ -55,12 +55,13 @@ async function setupVenv(ctx, name) {
   const venv = path.join(ctx.paths.venvs, name);
   const base = managedPythonView(ctx.paths).executable ?? 'python3';
   ensureDir(ctx.paths.venvs);
-  const made = await run(base, ['-m', 'venv', venv], {});
+  const requirements = path.join(dir, 'scripts', 'requirements.txt');
+  const needsPip = fs.existsSync(requirements);
+  const made = await run(base, ['-m', 'venv', ...(needsPip ? [] : ['--without-pip']), venv], {});
   if (!made.ok) fail('python_venv_failed', tail(made.stderr) || (made.error && made.error.message));
   const python = path.join(venv, 'bin', 'python');
-  const requirements = path.join(dir, 'scripts', 'requirements.txt');
   let installed = false;
-  if (fs.existsSync(requirements)) {
+  if (needsPip) {
     // Wheels only: nothing downloaded is built or run while the environment is prepared.
     const pip = await run(python, ['-m', 'pip', 'install', '--disable-pip-version-check', '--no-input',
       '--only-binary=:all:', '-r', requirements], { cwd: dir });
