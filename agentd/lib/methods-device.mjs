@@ -20,7 +20,7 @@ export function httpBase(raw, key) {
 }
 
 // One JSON request to an outside party; failures become `<prefix>_unreachable` or `<prefix>_failed`.
-export async function fetchJson(url, { method = 'GET', headers = {}, body, timeoutMs = CLOUD_TIMEOUT_MS, prefix }) {
+export async function fetchJson(url, { method = 'GET', headers = {}, body, timeoutMs = CLOUD_TIMEOUT_MS, prefix, notFoundAsNull = false }) {
   let res;
   try {
     res = await fetch(url, {
@@ -34,6 +34,7 @@ export async function fetchJson(url, { method = 'GET', headers = {}, body, timeo
     throw new RpcError(`${prefix}_unreachable`, err.cause && err.cause.message ? err.cause.message : err.message);
   }
   const text = await res.text();
+  if (res.status === 404 && notFoundAsNull) return null;
   let data = null;
   try { data = text ? JSON.parse(text) : null; } catch { /* not JSON */ }
   if (!res.ok) {
@@ -153,9 +154,10 @@ export function deviceMethods(ctx) {
       const view = capabilityView(doc);
       const summary = { skills: skills.length, mcp_servers: servers.length, ...view };
       if (!deviceView(doc, ctx.paths.home).configured) return { ok: true, synced: false, reason: 'device_not_configured', ...summary };
-      await fetchJson(`${d.serverUrl.replace(/\/+$/, '')}/api/v1/devices/${encodeURIComponent(d.deviceId)}/capabilities`, {
+      const reply = await fetchJson(`${d.serverUrl.replace(/\/+$/, '')}/api/v1/devices/${encodeURIComponent(d.deviceId)}/capabilities`, {
         method: 'PUT',
         prefix: 'cloud',
+        notFoundAsNull: true,
         headers: { Authorization: `Device ${d.deviceToken}` },
         body: {
           skills: skills.map((s) => ({ name: s.name, label: s.label, enabled: s.enabled, kind: s.runtime ? s.runtime.kind : null })),
@@ -164,6 +166,8 @@ export function deviceMethods(ctx) {
           enabled_capability_packs: view.enabled_capability_packs,
         },
       });
+      // A server without capability reports answers 404: the local state is refreshed, nothing was sent.
+      if (reply === null) return { ok: true, synced: false, reason: 'cloud_capability_sync_not_offered', ...summary };
       return { ok: true, synced: true, ...summary };
     },
   };
