@@ -10,6 +10,8 @@
 
 namespace norvanta::framework {
 
+class App;
+
 struct ModuleCall {
     std::string command;  // the part after "|"
     Json args = Json::object();
@@ -24,6 +26,10 @@ struct Module {
     // Returns false when the module has no such command (the call is then rejected as not found).
     std::function<bool(const ModuleCall&, ModuleResponder)> invoke;
     std::string page_script;  // injected into every page after the core script; may be empty
+    // Framework modules only: runs while the application is built, after every module's
+    // setup and before any window exists. Returning false ends the launch at once with
+    // exit status 0 (the single-instance guard, when another instance runs). May be empty.
+    std::function<bool(App&)> start;
 };
 
 }  // namespace norvanta::framework

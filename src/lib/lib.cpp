@@ -1,7 +1,105 @@
 #include "lib/lib.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "core/json_text.h"
+#include "framework/app.h"
+#include "framework/modules.h"
+#include "lib/deep_link.h"
+#include "lib/dispatcher.h"
+#include "lib/generated_context.h"
+#include "lib/native_modules.h"
+#include "lib/setup.h"
+
 namespace norvanta {
 
-int run(int, char**) { return 0; }
+namespace {
+
+constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(nullptr);
+    std::_Exit(101);
+}
+
+// Builds the context on its own thread with an 8 MiB stack and waits for it.
+framework::AppContext build_context_on_thread() {
+    struct Work {
+        std::optional<framework::AppContext> context;
+        std::string error;
+    } work;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kContextStackSize);
+    pthread_t thread;
+    int rc = pthread_create(
+        &thread, &attr,
+        [](void* arg) -> void* {
+            auto* w = static_cast<Work*>(arg);
+            try {
+                w->context = create_generated_context();
+            } catch (const std::exception& e) {
+                w->error = e.what();
+            }
+            return nullptr;
+        },
+        &work);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    pthread_join(thread, nullptr);
+    if (!work.context) fatal("failed to build the application context" + (work.error.empty() ? "" : ": " + work.error));
+    return std::move(*work.context);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    // Links the program was launched with (the program's own path aside).
+    std::vector<std::string> launch_args;
+    for (int i = 1; i < argc; ++i) launch_args.emplace_back(argv[i] ? argv[i] : "");
+    std::vector<std::string> links = deep_links_from_args(launch_args);
+
+    framework::AppBuilder builder;
+    builder.module(calendar_mirror_module_for_startup())
+        .module(mobile_auth_module_for_startup())
+        .module(framework::opener_module())
+        .module(framework::shell_module())
+        .module(framework::fs_module())
+        .module(framework::notification_module())
+        .module(framework::dialog_module())
+        .module(framework::process_module())
+        .module(framework::os_module())
+        .module(framework::http_module())
+        .module(framework::deep_link_module(links))
+        .module(framework::single_instance_module(forward_second_instance_deep_links));
+
+    std::shared_ptr<AppDispatcher> dispatcher;
+    builder.invoke_handler([&dispatcher](framework::App&, framework::Invoke& call) {
+        return dispatcher && app_invoke_handler(*dispatcher, call);
+    });
+    builder.setup(setup_app);
+
+    framework::AppContext context = build_context_on_thread();
+    auto built = builder.build(argc, argv, std::move(context));
+    if (!built) fatal("启动应用失败: " + built.error());
+    std::unique_ptr<framework::App> app = std::move(built).value();
+    dispatcher = std::make_shared<AppDispatcher>(*app, build_command_registry());
+
+    // A link the program was launched with waits for the page's first listener.
+    if (!links.empty())
+        app->emit_when_listened(std::string(kDeepLinkEvent), to_json_text(string_list_to_json_value(links)));
+
+    int code = app->run();
+    std::fflush(nullptr);
+    app->shutdown();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
 
 }  // namespace norvanta

@@ -1,0 +1,66 @@
+// The running application's inner state (framework use only).
+#pragma once
+
+#include <QPointer>
+#include <QThreadPool>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "framework/app.h"
+#include "framework/bridge.h"
+
+class QApplication;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace norvanta::framework {
+
+class AssetSchemeHandler;
+class TrayIcon;
+
+struct App::Impl {
+    App* app = nullptr;
+    // The toolkit sees only the program name.
+    int qt_argc = 1;
+    char* qt_argv[2] = {nullptr, nullptr};
+    std::string program_name;
+    std::vector<std::string> arguments;
+    std::unique_ptr<QApplication> qapp;
+
+    AppContext context;
+    std::vector<Module> modules;
+    InvokeHandler handler;
+    SetupHook setup;
+    bool launch_ended = false;
+    std::string invoke_key;
+
+    QWebEngineProfile* profile = nullptr;
+    AssetSchemeHandler* scheme_handler = nullptr;
+    std::map<std::string, QWebEngineView*> windows;
+    std::vector<QPointer<PageBridge>> bridges;
+    std::map<std::string, std::unique_ptr<TrayIcon>> trays;
+
+    std::mutex state_mutex;
+    std::map<std::type_index, std::shared_ptr<void>> states;
+
+    // Events kept until a page listens for them (GUI thread only).
+    std::vector<std::pair<std::string, std::string>> held_events;
+
+    QThreadPool pool;
+
+    ~Impl();
+    QWebEngineProfile& ensure_profile();
+    void create_window(const WindowSpec& spec);
+    void dispatch(PageBridge& bridge, const std::string& name, const std::string& args_json, double call_id);
+    void handle_event_command(PageBridge& bridge, const std::string& command, const Json& args, const Responder& respond);
+};
+
+// A responder that answers the page's call `call_id` once; a responder dropped without an
+// answer rejects the call, so that no call stays open.
+Responder make_responder(PageBridge* bridge, double call_id, std::string name);
+
+}  // namespace norvanta::framework

@@ -1,0 +1,97 @@
+if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
+  const api = window.__NORVANTA__;
+  const invoke = api.core.invoke;
+
+  const toBase64 = (bytes) => {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  };
+  const fromBase64 = (text) => {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  };
+  const abortError = () => new DOMException('The user aborted a request.', 'AbortError');
+  const asError = (e) => (e instanceof Error ? e : new Error(typeof e === 'string' ? e : JSON.stringify(e)));
+  const NULL_BODY = [101, 103, 204, 205, 304];
+
+  // A fetch with the browser's signature whose request travels through the native http module.
+  const fetch = async (input, init) => {
+    const options = init || {};
+    const request = input instanceof Request ? input : null;
+    const signal = options.signal || (request ? request.signal : undefined);
+    if (signal && signal.aborted) throw abortError();
+
+    const url = new URL(request ? request.url : String(input), location.href).href;
+    const method = (options.method || (request ? request.method : 'GET')).toUpperCase();
+    const headers = new Headers(options.headers || (request ? request.headers : undefined));
+    let data = null;
+    const body = options.body !== undefined ? options.body : null;
+    if (body !== null && body !== undefined) {
+      const packed = new Response(body);
+      const type = packed.headers.get('content-type');
+      if (type && !headers.has('content-type')) headers.set('content-type', type);
+      data = toBase64(new Uint8Array(await packed.arrayBuffer()));
+    } else if (request && !['GET', 'HEAD'].includes(method)) {
+      const bytes = new Uint8Array(await request.clone().arrayBuffer());
+      if (bytes.length) data = toBase64(bytes);
+    }
+
+    let rid;
+    try {
+      rid = await invoke('plugin:http|fetch', {
+        clientConfig: { method, url, headers: [...headers.entries()], data },
+      });
+    } catch (e) {
+      throw asError(e);
+    }
+    const cancel = () => { invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}); };
+    if (signal) {
+      if (signal.aborted) { cancel(); throw abortError(); }
+      signal.addEventListener('abort', cancel, { once: true });
+    }
+
+    let head;
+    try {
+      head = await invoke('plugin:http|fetch_send', { rid });
+    } catch (e) {
+      if (signal) signal.removeEventListener('abort', cancel);
+      if (signal && signal.aborted) throw abortError();
+      throw asError(e);
+    }
+    if (signal) signal.removeEventListener('abort', cancel);
+
+    const bodyRid = head.rid;
+    let finished = false;
+    const cancelBody = () => { if (!finished) { finished = true; invoke('plugin:http|fetch_cancel_body', { rid: bodyRid }).catch(() => {}); } };
+    let stream = null;
+    if (!NULL_BODY.includes(head.status) && method !== 'HEAD') {
+      stream = new ReadableStream({
+        async pull(controller) {
+          if (signal && signal.aborted) { cancelBody(); controller.error(abortError()); return; }
+          try {
+            const chunk = await invoke('plugin:http|fetch_read_body', { rid: bodyRid });
+            if (chunk.data) controller.enqueue(fromBase64(chunk.data));
+            if (chunk.done) { finished = true; controller.close(); }
+          } catch (e) {
+            finished = true;
+            controller.error(signal && signal.aborted ? abortError() : asError(e));
+          }
+        },
+        cancel() { cancelBody(); },
+      });
+      if (signal) signal.addEventListener('abort', cancelBody, { once: true });
+    } else {
+      cancelBody();
+    }
+    const status = head.status >= 200 && head.status <= 599 ? head.status : 500;
+    const response = new Response(stream, { status, statusText: head.statusText || '', headers: head.headers });
+    Object.defineProperty(response, 'url', { value: head.url });
+    Object.defineProperty(response, 'redirected', { value: head.url !== url });
+    return response;
+  };
+
+  api.http = { fetch };
+}

@@ -1,0 +1,137 @@
+// The single-instance guard: the first launch listens on a user-only local socket; a later
+// launch hands it its arguments and ends.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThreadPool>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/json_text.h"
+#include "framework/app.h"
+#include "framework/modules.h"
+#include "framework/single_instance_paths.h"
+
+namespace norvanta::framework {
+
+namespace {
+
+constexpr qint64 kMaxMessage = 1 << 20;
+
+// Hands the launch over to a running instance; false when none listens.
+bool forward_to_running(const std::string& socket_path, const std::string& message) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    std::size_t sent = 0;
+    while (sent < message.size()) {
+        ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += std::size_t(n);
+    }
+    // Wait for the running instance to take it (or to close the connection).
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) > 0) {
+        char ack[8];
+        (void)::recv(fd, ack, sizeof ack, 0);
+    }
+    ::close(fd);
+    return true;
+}
+
+uid_t peer_uid(qintptr descriptor) {
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    if (getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) return uid_t(-1);
+    return cred.uid;
+}
+
+void serve_connection(App& app, QLocalSocket* socket, const SecondLaunchHandler& handler) {
+    if (peer_uid(socket->socketDescriptor()) != getuid()) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    auto buffer = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [&app, socket, buffer, handler] {
+        buffer->append(socket->readAll());
+        if (buffer->size() > kMaxMessage) {
+            socket->abort();
+            return;
+        }
+        qsizetype end = buffer->indexOf('\n');
+        if (end < 0) return;
+        auto message = parse_json(std::string_view(buffer->constData(), std::size_t(end)));
+        socket->write("ok\n");
+        socket->flush();
+        socket->disconnectFromServer();
+        if (!message || !message->is_object()) return;
+        std::vector<std::string> argv;
+        if (auto it = message->find("argv"); it != message->end() && it->is_array())
+            for (const auto& arg : *it)
+                if (arg.is_string()) argv.push_back(arg.get<std::string>());
+        std::string cwd;
+        if (auto it = message->find("cwd"); it != message->end() && it->is_string()) cwd = it->get<std::string>();
+        app.pool().start([&app, handler, argv = std::move(argv), cwd = std::move(cwd)] { handler(app, argv, cwd); });
+    });
+}
+
+}  // namespace
+
+Module single_instance_module(SecondLaunchHandler handler) {
+    Module m{"single-instance"};
+    m.start = [handler](App& app) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        auto paths = instance_paths(app.context().identifier.empty() ? "norvanta" : app.context().identifier,
+                                    runtime ? std::optional<std::string>(runtime) : std::nullopt, getuid());
+        if (!paths) {
+            std::fprintf(stderr, "single instance unavailable: %s\n", paths.error().c_str());
+            return true;
+        }
+        int lock = ::open(paths->lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock >= 0) ::flock(lock, LOCK_EX);
+
+        Json message = {{"argv", string_list_to_json_value(app.arguments())},
+                        {"cwd", QDir::currentPath().toStdString()}};
+        bool forwarded = forward_to_running(paths->socket, to_json_text(message) + "\n");
+        bool keep_running = !forwarded;
+        if (keep_running) {
+            ::unlink(paths->socket.c_str());  // left over by an instance that ended
+            auto* server = new QLocalServer(QCoreApplication::instance());
+            server->setSocketOptions(QLocalServer::UserAccessOption);
+            if (!server->listen(QString::fromStdString(paths->socket))) {
+                std::fprintf(stderr, "single instance unavailable: %s\n", server->errorString().toLocal8Bit().constData());
+            } else {
+                QObject::connect(server, &QLocalServer::newConnection, server, [&app, server, handler] {
+                    while (QLocalSocket* socket = server->nextPendingConnection()) serve_connection(app, socket, handler);
+                });
+            }
+        }
+        if (lock >= 0) {
+            ::flock(lock, LOCK_UN);
+            ::close(lock);
+        }
+        return keep_running;
+    };
+    return m;
+}
+
+}  // namespace norvanta::framework

@@ -1,0 +1,84 @@
+#include "lib/dispatcher.h"
+
+#include <QRunnable>
+#include <exception>
+
+#include "agent/commands.h"
+#include "agent/desktop/commands.h"
+#include "desktop_auth/commands.h"
+#include "framework/access.h"
+#include "lib/command_table.h"
+#include "lib/own_commands.h"
+#include "mobile_auth/commands.h"
+#include "shell/commands.h"
+
+namespace norvanta {
+
+namespace {
+
+// Synchronous commands that never wait on I/O.
+bool runs_at_once(std::string_view name) {
+    return name == "greet" || name == "get_app_info" || name == "get_system_info" || name == "get_shell_locale" ||
+           name == "set_shell_locale";
+}
+
+Reply run_body(const CommandBody& body, const CommandCall& call, AppHost& host) {
+    try {
+        return body(call, host);
+    } catch (const std::exception& e) {
+        return Reply::reject(e.what());
+    }
+}
+
+}  // namespace
+
+CommandRegistry build_command_registry() {
+    CommandRegistry registry;
+    register_own_commands(registry);
+    register_shell_commands(registry);
+    register_agent_commands(registry);
+    register_desktop_commands(registry);
+    register_desktop_auth_commands(registry);
+    register_mobile_auth_commands(registry);
+    return registry;
+}
+
+AppDispatcher::AppDispatcher(framework::App& app, CommandRegistry registry)
+    : app_(app), host_(app), registry_(std::move(registry)) {
+    serial_.setMaxThreadCount(1);
+    serial_.setExpiryTimeout(-1);
+}
+
+AppDispatcher::~AppDispatcher() { serial_.waitForDone(); }
+
+bool AppDispatcher::handle(framework::Invoke& invoke) {
+    const CommandSpec* spec = find_command(invoke.call.name);
+    if (!spec) return false;
+    const CommandBody* found = registry_.find(spec->name);
+    if (!found) {
+        // A known command whose body is not part of this build.
+        invoke.respond(Reply::reject(framework::not_found_text(invoke.call.name)));
+        return true;
+    }
+    CommandBody body = *found;
+    if (spec->mode == CommandMode::Async) {
+        app_.pool().start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
+            respond(run_body(body, call, host_));
+        });
+        return true;
+    }
+    if (queued_.load() == 0 && runs_at_once(spec->name)) {
+        invoke.respond(run_body(body, invoke.call, host_));
+        return true;
+    }
+    ++queued_;
+    serial_.start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
+        respond(run_body(body, call, host_));
+        --queued_;
+    });
+    return true;
+}
+
+bool app_invoke_handler(AppDispatcher& dispatcher, framework::Invoke& call) { return dispatcher.handle(call); }
+
+}  // namespace norvanta

@@ -1,0 +1,38 @@
+#include "lib/generated_context.h"
+
+#include "config/app_config.h"
+#include "config/assets.h"
+#include "config/permissions.h"
+
+namespace norvanta {
+
+framework::AppContext create_generated_context() {
+    const config::AppConfig& cfg = config::app_config();
+    framework::AppContext context;
+    context.product_name = std::string(cfg.product_name);
+    context.version = std::string(cfg.version_text);
+    context.identifier = std::string(cfg.identifier);
+
+    framework::WindowSpec window;
+    window.label = std::string(cfg.window.label);
+    window.page = std::string(cfg.window.page);
+    window.title = std::string(cfg.window.title);
+    window.width = cfg.window.width;
+    window.height = cfg.window.height;
+    window.min_width = cfg.window.min_width;
+    window.min_height = cfg.window.min_height;
+    window.centered = cfg.window.centered;
+    window.visible = cfg.window.visible;
+    context.windows.push_back(std::move(window));
+
+    context.module_command_allowed = [](std::string_view key) { return config::module_command_allowed(key); };
+    context.http_url_allowed = [](std::string_view url) { return config::http_url_allowed(url); };
+    context.serve_asset = [](std::string_view path) -> Result<framework::ServedAsset> {
+        auto asset = assets::serve_asset(path);
+        if (!asset) return asset.failure();
+        return framework::ServedAsset{std::move(asset->bytes), std::move(asset->content_type)};
+    };
+    return context;
+}
+
+}  // namespace norvanta
