@@ -2,6 +2,10 @@
 // Norvanta local agent service. Started by the desktop program with no arguments; serves
 // GET /health and POST /rpc on 127.0.0.1 and publishes {port, token, pid} in <home>/runtime.json.
 import { startAgent } from './lib/agent.mjs';
+
+// The program that started the service may have closed our standard streams; logging must not end the service.
+process.stderr.on('error', () => {});
+process.stdout.on('error', () => {});
 import { allMethodModules } from './lib/methods.mjs';
 
 const ctx = await startAgent({ extraMethods: allMethodModules }).catch((err) => {

@@ -2,8 +2,8 @@
 import { readJsonFile, writeJsonAtomic, nowIso, randomId, isPlainObject } from './home.mjs';
 import { RpcError } from './errors.mjs';
 
-export const HISTORY_LIMIT = 500;
-const OUTPUT_KEEP = 16 * 1024;
+export const HISTORY_LIMIT = 300;
+const OUTPUT_KEEP = 4 * 1024;
 
 function tailText(text) {
   if (typeof text !== 'string' || text === '') return null;
@@ -71,13 +71,20 @@ export class RunHistory {
   }
 
   list(limit) {
-    const items = this.load().reverse();
+    const items = this.load().filter(wellFormedItem).reverse();
     return items.slice(0, limit).map(normaliseItem);
   }
 }
 
 const HISTORY_KEYS = ['id', 'run_id', 'trace_id', 'source', 'run_type', 'status', 'summary', 'request_payload',
   'response_payload', 'stdout', 'stderr', 'error_message', 'started_at', 'completed_at'];
+
+const isText = (v) => typeof v === 'string';
+
+// Entries of a hand-edited or damaged file that lack a required text are left out of the lists.
+function wellFormedItem(i) {
+  return ['id', 'source', 'run_type', 'status', 'summary', 'started_at'].every((k) => isText(i[k]));
+}
 
 function normaliseItem(item) {
   const out = {};
@@ -107,11 +114,11 @@ export class Approvals {
   }
 
   pendingCount() {
-    return this.load().length;
+    return this.list().length;
   }
 
   list() {
-    return this.load().map((a) => ({
+    return this.load().filter((a) => ['id', 'run_id', 'created_at', 'kind', 'summary'].every((k) => isText(a[k]))).map((a) => ({
       id: a.id,
       run_id: a.run_id,
       trace_id: a.trace_id ?? null,

@@ -272,6 +272,8 @@ export class ProcessManager {
       }
       p.child = child;
       const onOutput = (name) => (chunk) => {
+        // Output after the run has been closed (a grandchild still holding the pipe) is not kept.
+        if (p.endedAt !== null) return;
         p.streams[name].append(chunk);
         p.streams.combined.append(chunk);
         p.lastOutputAt = nowIso();

@@ -1,0 +1,122 @@
+// Pure rules, checked directly with tables of cases.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { maskUrl } from '../lib/mcp-config.mjs';
+import { completeLength, cleanText } from '../lib/utf8.mjs';
+import { normaliseProfile, normalisePacks, recommendedSkills } from '../lib/status.mjs';
+import { allowedHost, tokensEqual } from '../lib/server.mjs';
+import { configuredPort } from '../lib/agent.mjs';
+import { normaliseSignal, shellProgram } from '../lib/processes.mjs';
+import { validSlug } from '../lib/methods-skills.mjs';
+import { validSkillName, scanSkills } from '../lib/skills.mjs';
+import { agentStateDir, homePaths } from '../lib/home.mjs';
+
+test('URLs are shown without credentials or query values', () => {
+  const cases = [
+    ['https://mcp.example.test/sse', 'https://mcp.example.test/sse'],
+    ['https://u:p@h.test:8443/x?key=abc&b=2', 'https://***@h.test:8443/x?key=***&b=***'],
+    ['http://h.test/x#token', 'http://h.test/x#***'],
+    ['not a url?secret=1', 'not a url?***'],
+  ];
+  for (const [input, shown] of cases) assert.equal(maskUrl(input), shown, input);
+});
+
+test('UTF-8 windows never split a character', () => {
+  const e = Buffer.from('é'); // c3 a9
+  const euro = Buffer.from('€'); // e2 82 ac
+  assert.equal(completeLength(Buffer.from('abc')), 3);
+  assert.equal(completeLength(Buffer.concat([Buffer.from('a'), e.subarray(0, 1)])), 1);
+  assert.equal(completeLength(Buffer.concat([Buffer.from('a'), euro.subarray(0, 2)])), 1);
+  assert.equal(completeLength(Buffer.concat([Buffer.from('a'), euro])), 4);
+  assert.equal(cleanText(Buffer.concat([e.subarray(1), Buffer.from('x'), euro.subarray(0, 1)])), 'x');
+});
+
+test('capability profile, packs and recommended skills', () => {
+  assert.equal(normaliseProfile(' student '), 'student');
+  assert.equal(normaliseProfile('Student'), 'white_collar');
+  assert.equal(normaliseProfile(7), 'white_collar');
+  assert.deepEqual(normalisePacks(undefined, 'custom'), ['office_bridge', 'research_assistant']);
+  assert.deepEqual(normalisePacks([' advanced_automation ', 'advanced_automation', '', 7, 'office_bridge'], 'white_collar'),
+    ['advanced_automation', 'office_bridge']);
+  assert.deepEqual(recommendedSkills(['learning_capture', 'research_assistant']), ['Obsidian', 'Summarize', 'Openai Whisper', 'Multi Search Engine']);
+  assert.deepEqual(recommendedSkills(['unknown_pack']), []);
+});
+
+test('host, token, port and agent home rules', () => {
+  assert.ok(allowedHost('127.0.0.1', 5000));
+  assert.ok(allowedHost('127.0.0.1:5000', 5000));
+  for (const h of [undefined, '', 'localhost', 'localhost:5000', '127.0.0.1:5001', '127.0.0.1.evil.test', '[::1]:5000']) {
+    assert.ok(!allowedHost(h, 5000), String(h));
+  }
+  assert.ok(tokensEqual('abc', 'abc'));
+  for (const t of [undefined, '', 'ab', 'abcd', 'ABC']) assert.ok(!tokensEqual(t, 'abc'), String(t));
+  assert.ok(!tokensEqual('', ''), 'an empty token never matches');
+  for (const [doc, port] of [[{}, 43110], [{ daemon: { port: 0 } }, 0], [{ daemon: { port: 43200 } }, 43200],
+    [{ daemon: { port: -1 } }, 43110], [{ daemon: { port: 70000 } }, 43110], [{ daemon: { port: '1' } }, 43110], [{ daemon: 5 }, 43110]]) {
+    assert.equal(configuredPort(doc), port, JSON.stringify(doc));
+  }
+  assert.equal(agentStateDir({ NORVANTA_HOME: '  /x/y  ', HOME: '/h' }), '/x/y');
+  assert.equal(agentStateDir({ NORVANTA_HOME: '   ', HOME: '/h' }), '/h/.norvanta');
+  assert.equal(agentStateDir({ USERPROFILE: '/u' }), '/u/.norvanta');
+  assert.equal(agentStateDir({}), '.norvanta');
+});
+
+test('signals, shells, skill names and slugs', () => {
+  for (const [given, name] of [[null, 'SIGTERM'], ['term', 'SIGTERM'], ['SIGKILL', 'SIGKILL'], [' int ', 'SIGINT'], ['usr1', 'SIGUSR1']]) {
+    assert.equal(normaliseSignal(given), name);
+  }
+  for (const bad of ['SIGSEGV', 'SIGSTOP', '9', 9, '']) assert.throws(() => normaliseSignal(bad), /invalid_signal/);
+  assert.equal(shellProgram(null), null);
+  assert.equal(shellProgram(''), null);
+  assert.equal(shellProgram('true'), '/bin/sh');
+  assert.equal(shellProgram('/bin/bash'), '/bin/bash');
+  for (const ok of ['weather', 'pdf-tools', 'a.b']) assert.ok(validSlug(ok) && validSkillName(ok), ok);
+  for (const bad of ['', '..', 'a/b', 'a\\b', 'a..b', 'x:y', 'a b', 'tab\t']) assert.ok(!validSlug(bad), bad);
+  for (const bad of ['', '.', '..', '../x', 'a/b', 'x..']) assert.ok(!validSkillName(bad), bad);
+});
+
+test('skill scan over a fixture tree', () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'norvanta-agentd-scan-'));
+  const write = (rel, content = '') => {
+    fs.mkdirSync(path.dirname(path.join(home, rel)), { recursive: true });
+    fs.writeFileSync(path.join(home, rel), content);
+  };
+  for (const n of ['beta', 'Alpha', 'alpha']) write(`skills/${n}/SKILL.md`);
+  write('skills/alpha/references/x.md');
+  write('skills/alpha/.DS_Store');
+  write('skills/beta/Main.PY');
+  write('skills/py/SKILL.md');
+  write('skills/py/scripts/run.py');
+  write('skills/py/scripts/requirements.txt');
+  write('skills/two/SKILL.md');
+  write('skills/two/scripts/a.py');
+  write('skills/two/scripts/b.py');
+  write('skills/nomark/README.md');
+  write('skills/conf/SKILL.md');
+  write('config.json', JSON.stringify({ skills: { entries: {
+    conf: { runtime: { kind: 'python', requiresSetup: true }, installed_at: 't1', label: '', enabled: 'no' },
+    two: { runner: { command: 'run-two' } },
+  } } }));
+  const paths = homePaths(home);
+  let skills = Object.fromEntries(scanSkills(paths).map((s) => [s.name, s]));
+  assert.deepEqual(Object.keys(skills), ['Alpha', 'alpha', 'beta', 'conf', 'py', 'two']);
+  assert.equal(skills.alpha.runtime.kind, 'knowledge');
+  assert.equal(skills.beta.runtime, null);
+  assert.equal(skills.py.runtime.readiness, 'needs_setup');
+  assert.equal(skills.py.runtime.requirements, 'scripts/requirements.txt');
+  assert.equal(skills.two.runtime.kind, 'command');
+  assert.equal(skills.conf.label, '');
+  assert.equal(skills.conf.enabled, true);
+  assert.equal(skills.conf.runtime.readiness, 'needs_setup');
+  assert.equal(skills.conf.runtime.installedAt, 't1');
+  write('venvs/py/bin/python');
+  write('venvs/conf/bin/python');
+  skills = Object.fromEntries(scanSkills(paths).map((s) => [s.name, s]));
+  assert.equal(skills.py.runtime.readiness, 'ready');
+  assert.equal(skills.py.runtime.venvPath, path.join(home, 'venvs', 'py'));
+  assert.equal(skills.conf.runtime.environment, 'venv');
+  fs.rmSync(home, { recursive: true, force: true });
+});
