@@ -3,7 +3,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import crypto from 'node:crypto';
-import { readJsonObject, isPlainObject } from './home.mjs';
+import { readJsonObject } from './home.mjs';
 import { readConfig, section, stringOr, boolOr } from './config.mjs';
 import { listSkillNames } from './skills.mjs';
 import { readMcpServers } from './mcp-config.mjs';
@@ -145,4 +145,3 @@ export function buildStatus(ctx) {
   };
 }
 
-export { isPlainObject };
