@@ -161,8 +161,8 @@ describe("ShellLocaleSync", () => {
     await vi.waitFor(() => expect(screen.getByTestId("probe").textContent).toBe("fr-FR|Langue"));
     expect(document.cookie).toContain("norvanta-ui-locale=fr-FR");
     expect(localStorage.getItem(PRE_AUTH_LOCALE_STORAGE_KEY)).toBe("fr-FR");
-    const shellCalls = invoke.mock.calls.filter(([cmd]) => cmd === "set_shell_locale").map(([, args]) => args);
-    expect(shellCalls).toEqual([{ locale: "en-US" }, { locale: "fr-FR" }]);
+    const shellCalls = () => invoke.mock.calls.filter(([cmd]) => cmd === "set_shell_locale").map(([, args]) => args);
+    await vi.waitFor(() => expect(shellCalls()).toEqual([{ locale: "en-US" }, { locale: "fr-FR" }]));
   });
 
   it.each([
