@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineView>
 
 #include <sys/stat.h>
@@ -19,6 +21,15 @@ namespace norvanta::desktop_auth {
 namespace {
 
 constexpr const char* kProfileName = "norvanta-desktop-auth";
+
+// Loads nothing: with a handler in place, a redirect to the callback scheme becomes a
+// navigation that the session page sees (and ends the session on) instead of an
+// address handed to other programs.
+class CallbackSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
 
 // The session's own profile, kept for the life of the application so that the sign-in
 // provider's cookies persist between sessions.
@@ -44,6 +55,7 @@ bool is_web_scheme(const QString& scheme) {
 }
 
 class AuthWindow;
+
 
 // The page of the session: every navigation (links, redirects, scripts, new windows)
 // passes through here; reaching the callback scheme ends the session.
@@ -92,10 +104,14 @@ public:
     }
 
     void open_session(const QUrl& start, const std::string& scheme) {
+        QWebEngineProfile* profile = session_profile();
+        const QByteArray scheme_name = QByteArray::fromStdString(scheme).toLower();
+        if (profile->urlSchemeHandler(scheme_name) == nullptr)
+            profile->installUrlSchemeHandler(scheme_name, new CallbackSchemeHandler(profile));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         view_ = new QWebEngineView(this);
-        page_ = new AuthPage(session_profile(), this, scheme);
+        page_ = new AuthPage(profile, this, scheme);
         page_->setParent(view_);
         view_->setPage(page_);
         layout->addWidget(view_);
