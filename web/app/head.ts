@@ -14,6 +14,8 @@ export interface HeadOptions {
   stylesheets: string[];
   scripts: string[];
   startupScript: string;
+  /** Web-font style sheet; empty leaves the font links out (offline test builds). */
+  fontStylesheet?: string;
 }
 
 export function escapeHtml(text: string): string {
@@ -22,6 +24,18 @@ export function escapeHtml(text: string): string {
     .replace(/</g, "&lt;")
     .replace(/>/g, "&gt;")
     .replace(/"/g, "&quot;");
+}
+
+function fontLinks(stylesheet: string): string[] {
+  if (!stylesheet) return [];
+  const origin = new URL(stylesheet).origin;
+  const preconnect = [origin];
+  if (origin === "https://fonts.googleapis.com") preconnect.push("https://fonts.gstatic.com");
+  return [
+    ...preconnect.map((o, i) => `<link rel="preconnect" href="${escapeHtml(o)}"${i > 0 ? ' crossorigin="anonymous"' : ""}/>`),
+    `<link rel="preload" as="style" href="${escapeHtml(stylesheet)}"/>`,
+    `<link rel="stylesheet" href="${escapeHtml(stylesheet)}"/>`,
+  ];
 }
 
 export function buildHead(o: HeadOptions): string {
@@ -33,10 +47,7 @@ export function buildHead(o: HeadOptions): string {
     `<meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, viewport-fit=cover"/>`,
     ...o.stylesheets.map((href) => `<link rel="stylesheet" href="${href}"/>`),
     ...o.scripts.map((src) => `<script type="module" crossorigin src="${src}" async></script>`),
-    `<link rel="preconnect" href="https://fonts.googleapis.com"/>`,
-    `<link rel="preconnect" href="https://fonts.gstatic.com" crossorigin="anonymous"/>`,
-    `<link rel="preload" as="style" href="${escapeHtml(FONT_STYLESHEET)}"/>`,
-    `<link rel="stylesheet" href="${escapeHtml(FONT_STYLESHEET)}"/>`,
+    ...fontLinks(o.fontStylesheet ?? FONT_STYLESHEET),
     `<meta name="theme-color" content="${THEME_COLOR}"/>`,
     `<title>${t}</title>`,
     `<meta name="description" content="${d}"/>`,

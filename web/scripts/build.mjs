@@ -11,6 +11,8 @@ const webRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..")
 const dist = path.join(webRoot, "dist");
 const ssrOut = path.join(webRoot, ".ssr");
 const STATIC_DIR = "_app/static";
+// NORVANTA_FONT_STYLESHEET: the web-font style sheet of the head; empty leaves the font links out.
+const fontStylesheet = process.env.NORVANTA_FONT_STYLESHEET;
 
 function write(rel, contents) {
   const file = path.join(dist, rel);
@@ -43,13 +45,13 @@ const { ROUTES, exportFileFor, renderPage, buildHead, buildDocument, headMetaFor
 for (const route of ROUTES) {
   const body = await renderPage(route.exportPath);
   const meta = headMetaFor(route.key);
-  const head = buildHead({ ...meta, stylesheets, scripts, startupScript: STARTUP_SCRIPT });
+  const head = buildHead({ ...meta, stylesheets, scripts, startupScript: STARTUP_SCRIPT, fontStylesheet });
   write(exportFileFor(route.exportPath), buildDocument(head, body, route.exportPath, buildId));
 }
 
 // Not-found page, also under two folder paths.
 const notFoundBody = await renderPage("/_not-found");
-const notFoundHead = buildHead({ ...headMetaFor("notFound"), stylesheets, scripts, startupScript: STARTUP_SCRIPT });
+const notFoundHead = buildHead({ ...headMetaFor("notFound"), stylesheets, scripts, startupScript: STARTUP_SCRIPT, fontStylesheet });
 const notFoundHtml = buildDocument(notFoundHead, notFoundBody, "/_not-found", buildId);
 for (const rel of ["404.html", "404/index.html", "_not-found/index.html"]) write(rel, notFoundHtml);
 
