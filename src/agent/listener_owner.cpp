@@ -4,12 +4,14 @@
 #include <netinet/in.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <sstream>
 #include <string>
 
-#include "agent/home.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace norvanta::agent {
 namespace {
@@ -42,6 +44,34 @@ bool accepts_loopback(std::string_view address, bool ipv6) {
     return words[2] == htonl(0xFFFF) && (words[3] == loopback || words[3] == 0);
 }
 
+// The kernel builds these tables in pieces; reading in large pieces keeps a socket from being
+// skipped when the table changes between two reads.
+std::optional<std::string> read_proc_table(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        out.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::vector<uid_t> listener_owners(std::uint16_t port) {
+    std::vector<uid_t> owners;
+    for (auto [path, ipv6] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
+        auto table = read_proc_table(path);
+        if (!table) continue;
+        auto found = loopback_listener_uids(*table, ipv6, port);
+        owners.insert(owners.end(), found.begin(), found.end());
+    }
+    return owners;
+}
+
 }  // namespace
 
 std::vector<uid_t> loopback_listener_uids(std::string_view table, bool ipv6, std::uint16_t port) {
@@ -68,13 +98,10 @@ std::vector<uid_t> loopback_listener_uids(std::string_view table, bool ipv6, std
 }
 
 bool loopback_listener_owned_by(std::uint16_t port, uid_t uid) {
+    // A listener missing from one reading may have been passed over while the table changed;
+    // look again a few times before concluding there is none.
     std::vector<uid_t> owners;
-    for (auto [path, ipv6] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
-        auto table = read_file_bytes(path);
-        if (!table) continue;
-        auto found = loopback_listener_uids(*table, ipv6, port);
-        owners.insert(owners.end(), found.begin(), found.end());
-    }
+    for (int attempt = 0; attempt < 5 && owners.empty(); ++attempt) owners = listener_owners(port);
     if (owners.empty()) return false;
     for (uid_t owner : owners)
         if (owner != uid) return false;

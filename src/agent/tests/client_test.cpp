@@ -136,7 +136,7 @@ TEST(AgentdClient, ConnectAndReadFailures) {
 
 TEST(AgentdClient, TokenWithLineBreakIsNeverSent) {
     TempHome home;
-    FakeAgentd fake;
+    FakeAgentd fake({}, "a\r\nX-Evil: 1");
     home.write("runtime.json", R"({"port":)" + std::to_string(fake.port()) + R"(,"token":"a\r\nX-Evil: 1"})");
     auto result = agentd_rpc("m", Json::object(), 5);
     ASSERT_FALSE(result);
@@ -227,7 +227,7 @@ TEST(EnsureAgentd, ReturnsTheRunningServiceWithoutStarting) {
     ::unsetenv("NORVANTA_NODE_PATH");
     ASSERT_TRUE(meta) << meta.error();
     EXPECT_EQ(meta->port, fake.port());
-    EXPECT_EQ(meta->token, "test-token");
+    EXPECT_EQ(meta->token, fake.token());
 }
 
 TEST(EnsureAgentd, SpawnAndStartFailures) {

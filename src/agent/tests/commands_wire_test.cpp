@@ -275,7 +275,7 @@ TEST_F(AgentCommands, ArgumentErrorsSendNothing) {
 TEST_F(AgentCommands, ServiceControl) {
     Reply started = run_command("start_local_agent_service");
     ASSERT_TRUE(started.ok) << started.json;
-    EXPECT_EQ(started.json, R"({"port":)" + std::to_string(fake_.port()) + R"(,"token":"test-token","pid":)" +
+    EXPECT_EQ(started.json, R"({"port":)" + std::to_string(fake_.port()) + R"(,"token":")" + fake_.token() + R"(","pid":)" +
                                 std::to_string(::getpid()) + "}");
     EXPECT_EQ(run_command("start_local_agent_service").json, started.json);
     EXPECT_TRUE(fake_.rpc_requests().empty());

@@ -12,6 +12,8 @@
 namespace norvanta::agent::testing {
 
 FakeAgentd::FakeAgentd(Handler handler, std::string token) : token_(std::move(token)), handler_(std::move(handler)) {
+    static std::atomic<int> counter{0};
+    if (token_.empty()) token_ = "test-token-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -104,6 +106,12 @@ void FakeAgentd::answer(int fd) {
     if (data.rfind("GET /health", 0) == 0) {
         ++health_probes_;
         std::string reply = http(R"({"ok":true})");
+        ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(fd);
+        return;
+    }
+    if (data.find("\r\nX-Norvanta-Token: " + token_ + "\r\n") == std::string::npos) {
+        std::string reply = http(R"({"ok":false,"error":"agentd_unauthorized"})", 401);
         ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
         ::close(fd);
         return;

@@ -27,10 +27,13 @@ public:
     // connection without a reply.
     using Handler = std::function<std::string(const RecordedRequest&)>;
 
-    explicit FakeAgentd(Handler handler = {}, std::string token = "test-token");
+    // Requests without this token are refused unrecorded (stray requests of other test
+    // processes that reuse a freed port carry their own).
+    explicit FakeAgentd(Handler handler = {}, std::string token = "");
     ~FakeAgentd();
 
     std::uint16_t port() const { return port_; }
+    const std::string& token() const { return token_; }
     // Writes {port, token, pid} into <NORVANTA_HOME>/runtime.json.
     void publish(const std::string& home) const;
 

@@ -26,7 +26,7 @@ private:
     std::string path_;
 };
 
-// A port on 127.0.0.1 where nothing listens (bound once, then released).
+// A port on 127.0.0.1 where nothing listens.
 std::uint16_t dead_port();
 
 // What a command body may reach, without a window.
