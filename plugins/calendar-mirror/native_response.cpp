@@ -100,12 +100,14 @@ std::string syntax_message(std::string_view text, const std::string& what, std::
         }
     }
     std::string kind;
-    if (what.find("expected end of input") != std::string::npos)
-        kind = "trailing characters";
-    else if (what.find("unexpected end of input") != std::string::npos || position >= text.size())
+    // `position` is the index of the character the reader stopped at; the place is
+    // given as its line and 1-based column (at the end of the text, the last column).
+    if (what.find("unexpected end of input") != std::string::npos) {
         kind = "EOF while parsing a value";
-    else
-        kind = "expected value";
+    } else {
+        kind = what.find("expected end of input") != std::string::npos ? "trailing characters" : "expected value";
+        ++column;
+    }
     return kind + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 

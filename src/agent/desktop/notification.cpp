@@ -43,6 +43,10 @@ Result<Json> show_local_notification(const std::string& title, const std::string
     QDBusMessage capabilities = call(bus, QStringLiteral("GetCapabilities"), {});
     if (capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty())
         markup = capabilities.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
+    // A service that does not answer in time is not asked twice.
+    if (capabilities.type() == QDBusMessage::ErrorMessage &&
+        capabilities.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+        return fail("notification_failed:" + capabilities.errorMessage().toStdString());
 
     const std::string shown_body = markup ? escape_notification_markup(body) : body;
     QDBusMessage reply = call(bus, QStringLiteral("Notify"),
