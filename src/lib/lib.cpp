@@ -13,7 +13,8 @@
 #include "lib/deep_link.h"
 #include "lib/dispatcher.h"
 #include "lib/generated_context.h"
-#include "lib/native_modules.h"
+#include "plugins/calendar-mirror/lib.h"
+#include "plugins/mobile-auth/lib.h"
 #include "lib/setup.h"
 
 namespace norvanta {
@@ -66,8 +67,8 @@ int run(int argc, char** argv) {
     std::vector<std::string> links = deep_links_from_args(launch_args);
 
     framework::AppBuilder builder;
-    builder.module(calendar_mirror_module_for_startup())
-        .module(mobile_auth_module_for_startup())
+    builder.module(calendar_mirror_module())
+        .module(mobile_auth_module())
         .module(framework::opener_module())
         .module(framework::shell_module())
         .module(framework::fs_module())
