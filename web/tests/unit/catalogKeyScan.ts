@@ -3,11 +3,13 @@
 // A translator is a variable bound to useTranslations / getTranslations / createTranslator /
 // loadTranslator, or a parameter (or destructured prop) that receives one. Every call of a
 // translator (t(...), t.rich, t.markup, t.raw; t.has only probes, so it is left out) gives one
-// or more keys. Key and namespace expressions are evaluated as far as the source allows:
-// literals, conditionals, ??/||, +, template strings, consts (also imported ones), literal-union
-// parameter types, lookups in const object/array literals, the items of .map/.forEach over
-// literal lists and the return values of small functions. Whatever stays unknown becomes "*" in
-// the reported path, so "status.*" still says that some key under "status" must exist.
+// or more keys; a call guarded by t.has(same key) may miss and is left out too. Key and
+// namespace expressions are evaluated as far as the source allows: literals, conditionals,
+// ??/||, +, template strings, consts (also imported ones), literal-union parameter types,
+// lookups in const object/array literals, the items of .map/.forEach/for-of over literal lists
+// and the return values of small functions. Whatever stays unknown becomes "*" in the reported
+// path, so "status.*" still says that some key under "status" must exist; a key that is "*"
+// through and through (t(item.labelKey) with data from the service) cannot be checked here.
 import ts from "typescript";
 import { posix } from "node:path";
 
@@ -542,6 +544,30 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
     if (!changed) break;
   }
 
+  /** t(k) under `t.has(k) ? ... :`, `if (t.has(k))` or `t.has(k) && ...`: the code copes with a missing k. */
+  function probedFirst(call: ts.CallExpression, translator: ts.Identifier): boolean {
+    const keyText = call.arguments[0]!.getText();
+    const probes = (condition: ts.Node): boolean => {
+      if (
+        ts.isCallExpression(condition) &&
+        ts.isPropertyAccessExpression(condition.expression) &&
+        condition.expression.name.text === "has" &&
+        ts.isIdentifier(condition.expression.expression) &&
+        condition.expression.expression.text === translator.text &&
+        condition.arguments[0]?.getText() === keyText
+      )
+        return true;
+      return ts.forEachChild(condition, probes) ?? false;
+    };
+    for (let child: ts.Node = call, parent = call.parent; parent && !isFunctionNode(parent); child = parent, parent = parent.parent) {
+      if (ts.isConditionalExpression(parent) && parent.whenTrue === child && probes(parent.condition)) return true;
+      if (ts.isIfStatement(parent) && parent.thenStatement === child && probes(parent.expression)) return true;
+      if (ts.isBinaryExpression(parent) && parent.operatorToken.kind === ts.SyntaxKind.AmpersandAmpersandToken && parent.right === child && probes(parent.left))
+        return true;
+    }
+    return false;
+  }
+
   const uses: KeyUse[] = [];
   const collect = (node: ts.Node) => {
     if (ts.isCallExpression(node) && node.arguments[0]) {
@@ -557,7 +583,7 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
         kind = method === "rich" || method === "markup" ? "text" : method === "raw" ? "raw" : undefined;
       }
       const namespaces = id && kind ? namespacesOf(id) : undefined;
-      if (namespaces && kind) {
+      if (namespaces && kind && id && !probedFirst(node, id)) {
         const sf = node.getSourceFile();
         const line = sf.getLineAndCharacterOfPosition(node.getStart(sf)).line + 1;
         const keys = evalExpr(node.arguments[0]);

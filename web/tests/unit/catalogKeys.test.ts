@@ -75,6 +75,18 @@ describe("key scanner", () => {
       ["Created.w", "Loaded.x", "Meta.title", "Outer.Inner.k", "top.key"],
     ],
     [
+      "keys probed with has() first are optional",
+      {
+        "a.tsx": `type Code = "known" | "rare";
+          export function A({ code }: { code: Code }) {
+            const t = useTranslations("Err");
+            if (t.has(\`codes.\${code}\`)) return t(\`codes.\${code}\`);
+            return t.has("hint") && t("hint") ? t("hinted") : t("fallback");
+          }`,
+      },
+      ["Err.fallback", "Err.hinted"],
+    ],
+    [
       "conditional keys, consts and a reassigned let",
       {
         "a.tsx": `export function A({ status }: { status: number }) {
