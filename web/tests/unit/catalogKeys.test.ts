@@ -32,9 +32,8 @@ const DIRECT_READS: KeyUse[] = ["PrivacyPage", "TermsPage"].flatMap((ns) =>
 );
 
 describe("keys the interface asks for", () => {
-  const uses = scanKeyUses(interfaceSources());
-
   it("are all in the English catalog", () => {
+    const uses = scanKeyUses(interfaceSources());
     // Sanity: the scan reached the pages (an empty scan would pass vacuously).
     expect(uses.length).toBeGreaterThan(0);
     expect(missingKeys([...uses, ...DIRECT_READS], english)).toEqual([]);
