@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <filesystem>
@@ -249,6 +252,9 @@ TEST(EnsureAgentd, SpawnAndStartFailures) {
     ::unsetenv("NORVANTA_NODE_PATH");
     ASSERT_FALSE(timeout);
     EXPECT_EQ(timeout.error(), "agentd_start_timeout");
+    // the started child was never our child: nothing is left to reap
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(AgentdScript, SearchesFromTheExecutableFolder) {

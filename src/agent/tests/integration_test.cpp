@@ -1,5 +1,6 @@
 // The agent commands against the real agent service, started the way the program starts it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -183,6 +184,29 @@ TEST_F(RealAgentd, ApprovalListedThenDenied) {
     EXPECT_TRUE(ok_json(run_command("list_local_approvals")).empty());
     Json history = ok_json(run_command("list_local_run_history"));
     EXPECT_TRUE(history.is_array());
+}
+
+TEST(AgentdStart, ConcurrentStartsLaunchOneService) {
+    if (!node_available()) GTEST_SKIP() << "node is not installed: the agent service cannot run here";
+    TempHome home;
+    home.write("config.json", R"({"daemon":{"port":0}})");
+    // A launcher that counts its starts before it runs node.
+    home.write("launch.sh", "#!/bin/sh\necho started >> \"" + home.file("starts") + "\"\nexec node \"$@\"\n");
+    ::chmod(home.file("launch.sh").c_str(), 0755);
+    ::setenv("NORVANTA_NODE_PATH", home.file("launch.sh").c_str(), 1);
+    StartOptions options;
+    options.exe_dir = NORVANTA_TEST_BUILD_DIR;
+    Result<RuntimeMeta> first = fail("not run"), second = fail("not run");
+    std::thread a([&] { first = ensure_agentd_running(options); });
+    std::thread b([&] { second = ensure_agentd_running(options); });
+    a.join();
+    b.join();
+    ::unsetenv("NORVANTA_NODE_PATH");
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(first->port, second->port);
+    EXPECT_EQ(read_file_bytes(home.file("starts")).value_or(""), "started\n");
+    EXPECT_TRUE(stop_agentd(first->port));
 }
 
 TEST_F(RealAgentd, StopThenAlreadyStopped) {
