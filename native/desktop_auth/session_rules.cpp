@@ -18,6 +18,9 @@ bool is_valid_callback_scheme(std::string_view text) {
     if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
     for (char c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    // A scheme the session itself loads pages from would end it on its first page.
+    for (std::string_view web : {"http", "https", "about", "data", "blob"})
+        if (reaches_callback(text, web)) return false;
     return true;
 }
 

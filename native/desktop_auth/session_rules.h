@@ -9,7 +9,8 @@ namespace norvanta::desktop_auth {
 // An absolute http or https address with a host.
 bool is_allowed_start_url(std::string_view text);
 
-// A URL scheme: a letter, then letters, digits, "+", "-" or ".".
+// A URL scheme (a letter, then letters, digits, "+", "-" or ".") other than the ones
+// the session loads pages from.
 bool is_valid_callback_scheme(std::string_view text);
 
 // Whether the navigation target's scheme is the callback scheme (letter case ignored).

@@ -84,6 +84,7 @@ TEST_F(SignInSessionTest, BadInputAndTheGuiThreadAreRefusedWithoutAWindow) {
         {nullptr, "norvanta"}, {"https://example.invalid/", nullptr}, {"", "norvanta"},
         {"https://example.invalid/", ""}, {"file:///etc/passwd", "norvanta"}, {"javascript:alert(1)", "norvanta"},
         {"not a url", "norvanta"}, {"https://example.invalid/\xff", "norvanta"}, {"https://example.invalid/", "nor vanta"},
+        {"https://example.invalid/", "HTTPS"},
     };
     for (const auto& c : cases) {
         std::string reply = call_off_gui_thread([&] { return desktop_auth_macos_sign_in_with_apple(c.start, c.scheme); },
