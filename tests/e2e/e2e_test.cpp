@@ -1,0 +1,199 @@
+// The real program under a virtual display, driven through its window's page.
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "harness.h"
+#include "tray_watcher.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr const char* kStarting = "澄序 Norvanta 启动中...";
+constexpr const char* kStarted = "澄序 Norvanta 启动完成";
+
+Json invoke_result(bool ok, Json value) { return Json{{"ok", ok}, {"value", std::move(value)}}; }
+
+// A page of another origin, served on loopback.
+class ForeignSite {
+public:
+    ForeignSite() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                                  "<!doctype html><html><body>elsewhere</body></html>");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/page.html"; }
+
+private:
+    QTcpServer server_;
+};
+
+}  // namespace
+
+TEST(EndToEnd, PageCallsAndLogLines) {
+    Sandbox sandbox;
+    Program program(sandbox, {{}, {{"NORVANTA_LOG", "info"}}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+
+    EXPECT_EQ(program.invoke("greet", {{"name", "Ada"}}), invoke_result(true, "Hello, Ada! Welcome to Norvanta!"));
+    EXPECT_EQ(program.invoke("greet"),
+              invoke_result(false, "invalid args `name` for command `greet`: command greet missing required key name"));
+    EXPECT_EQ(program.invoke("Greet", {{"name", "Ada"}}), invoke_result(false, "Command Greet not found"));
+    EXPECT_EQ(program.invoke("no_such_command"), invoke_result(false, "Command no_such_command not found"));
+
+    // Both set-up lines, in order.
+    std::string log = program.error_output();
+    auto starting = log.find(kStarting);
+    auto started = log.find(kStarted);
+    ASSERT_NE(starting, std::string::npos) << log;
+    ASSERT_NE(started, std::string::npos) << log;
+    EXPECT_LT(starting, started);
+    EXPECT_NE(log.find("INFO"), std::string::npos);
+    EXPECT_NE(log.find("kelvra_app_native_lib"), std::string::npos);
+}
+
+TEST(EndToEnd, WithoutALogFilterTheSetUpLinesStayOut) {
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    std::string log = program.error_output();
+    EXPECT_EQ(log.find(kStarting), std::string::npos);
+    EXPECT_EQ(log.find(kStarted), std::string::npos);
+}
+
+TEST(EndToEnd, ModuleCommandsOutsideThePermissionTableAreRefused) {
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    for (const char* key : {"plugin:fs|read_file", "plugin:shell|execute", "plugin:process|exit",
+                            "plugin:window|title", "plugin:notification|listChannels", "plugin:deep-link|get_current",
+                            "plugin:mobile-auth|sign_in_with_apple"}) {
+        EXPECT_EQ(program.invoke(key), invoke_result(false, std::string("Command ") + key + " not allowed by ACL"));
+    }
+    // Granted ones pass.
+    EXPECT_EQ(program.invoke("plugin:notification|create_channel", {{"id", "reminders"}, {"name", "Reminders"}}),
+              invoke_result(true, nullptr));
+    EXPECT_EQ(program.invoke("plugin:notification|is_permission_granted"), invoke_result(true, true));
+    // The http module refuses an address outside its scope before sending anything.
+    auto refused = program.evaluate(
+        "window.__NORVANTA__.http.fetch('https://api.orrinvale.com@evil.example/x')"
+        ".then(() => 'sent', e => (e instanceof Error) + ' ' + e.message)");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, "true url not allowed on the configured scope: https://api.orrinvale.com@evil.example/x");
+}
+
+TEST(EndToEnd, ShellLocaleChangesTheTrayLabels) {
+    ensure_qt();
+    TrayWatcher watcher;
+    if (!watcher.start()) GTEST_SKIP() << "no session bus, or another watcher runs";
+    Sandbox sandbox;
+    Program program(sandbox, {{}, {{"NORVANTA_LOG", "info"}, {"LANGUAGE", "fr_CA"}}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+
+    std::optional<std::string> item;
+    ASSERT_TRUE(wait_until([&] { return (item = watcher.item_of(program.pid())).has_value(); }, 30000));
+    std::vector<MenuItem> menu;
+    auto labels_are = [&](const std::vector<std::string>& expected) {
+        return wait_until(
+            [&] {
+                menu = tray_menu_items(*item);
+                std::vector<std::string> labels;
+                for (const auto& m : menu) labels.push_back(m.label);
+                return labels == expected;
+            },
+            10000);
+    };
+    // The system language at start-up.
+    EXPECT_TRUE(labels_are({"Afficher la fenetre", "Quitter"}));
+
+    EXPECT_EQ(program.invoke("set_shell_locale", {{"locale", "es"}}),
+              invoke_result(true, Json{{"locale", "es-ES"}, {"ok", true}}));
+    EXPECT_EQ(program.invoke("get_shell_locale"), invoke_result(true, "es-ES"));
+    ASSERT_TRUE(labels_are({"Mostrar ventana", "Salir"}));
+
+    // "quit" ends the program with status 0.
+    ASSERT_TRUE(click_tray_item(*item, menu[1].id));
+    ASSERT_TRUE(program.wait_for_exit(30000));
+    EXPECT_EQ(program.exit_code(), 0);
+    EXPECT_NE(program.error_output().find("user requested quit"), std::string::npos);
+}
+
+TEST(EndToEnd, SecondLaunchHandsItsLinksToTheRunningInstance) {
+    Sandbox sandbox;
+    Program first(sandbox, {{}, {{"NORVANTA_LOG", "info"}}});
+    ASSERT_TRUE(first.attach()) << first.error_output();
+    auto listening = first.evaluate(
+        "window.__NORVANTA__.event.listen('deep-link://new-url', e => { (window.__links = window.__links || [])"
+        ".push(e.payload); }).then(() => true)");
+    ASSERT_EQ(listening, Json(true));
+
+    Finished second = run_to_end(sandbox, {"norvanta://auth/desktop/callback?code=1", "--other", " NORVANTA://Two\n"},
+                                 {{"NORVANTA_LOG", "info"}}, 60000);
+    ASSERT_TRUE(second.exited);
+    EXPECT_EQ(second.code, 0) << second.error_output;
+    EXPECT_EQ(second.error_output.find(kStarting), std::string::npos);  // no set-up, no window
+
+    std::optional<Json> links;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            links = first.evaluate("window.__links || null");
+            return links && !links->is_null();
+        },
+        20000));
+    EXPECT_EQ(links, Json::array({Json::array({"norvanta://auth/desktop/callback?code=1", "NORVANTA://Two"})}));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return first.error_output().find("forwarded 2 deep link(s) to existing instance") != std::string::npos;
+        },
+        10000));
+
+    // A launch without links only brings the window forward: no event.
+    Finished third = run_to_end(sandbox, {}, {}, 60000);
+    EXPECT_EQ(third.code, 0);
+    wait_until([] { return false; }, 500);
+    EXPECT_EQ(first.evaluate("window.__links.length"), Json(1));
+}
+
+TEST(EndToEnd, ALinkGivenAtLaunchReachesTheFirstListener) {
+    Sandbox sandbox;
+    Program program(sandbox, {{"norvanta://auth/desktop/callback?state=s"}, {}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    auto received = program.evaluate(
+        "new Promise(resolve => window.__NORVANTA__.deepLink.onOpenUrl(urls => resolve(urls)))");
+    EXPECT_EQ(received, Json::array({"norvanta://auth/desktop/callback?state=s"}));
+    // Delivered once: a later listener gets nothing.
+    auto again = program.evaluate(
+        "new Promise(resolve => { window.__NORVANTA__.deepLink.onOpenUrl(urls => resolve(urls));"
+        " setTimeout(() => resolve('none'), 1000); })");
+    EXPECT_EQ(again, Json("none"));
+}
+
+TEST(EndToEnd, APageFromAnotherOriginReachesNoCommand) {
+    ensure_qt();
+    ForeignSite site;
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(program.devtools("Page.navigate", Json{{"url", site.url()}}));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto here = program.evaluate("location.href + ' ' + typeof window.__NORVANTA__", 5000);
+            return here && *here == site.url() + " object";
+        },
+        30000));
+    EXPECT_EQ(program.invoke("greet", {{"name", "Ada"}}), invoke_result(false, "Command greet not allowed by ACL"));
+    EXPECT_EQ(program.invoke("plugin:os|locale"), invoke_result(false, "Command plugin:os|locale not allowed by ACL"));
+    EXPECT_EQ(program.invoke("plugin:event|listen", {{"event", "deep-link://new-url"}, {"handler", 1}}),
+              invoke_result(false, "Command plugin:event|listen not allowed by ACL"));
+}

@@ -1,0 +1,311 @@
+#include "harness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QThread>
+#include <QUrl>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace e2e {
+
+void ensure_qt() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "e2e_tests";
+    static char* argv[] = {name, nullptr};
+    // Kept for the whole process: its bus connection must outlive every test.
+    new QCoreApplication(argc, argv);
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout_ms) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+int free_port() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+Sandbox::Sandbox() {
+    char pattern[] = "/tmp/norvanta-e2e-XXXXXX";
+    root = mkdtemp(pattern);
+    QDir().mkpath(QString::fromStdString(home()));
+    mkdir(runtime().c_str(), 0700);
+}
+
+Sandbox::~Sandbox() { QDir(QString::fromStdString(root)).removeRecursively(); }
+
+// ---- WebSocket ----
+
+bool WebSocket::open(const std::string& url_text, int timeout_ms) {
+    QUrl url(QString::fromStdString(url_text));
+    socket_.connectToHost(url.host(), quint16(url.port(80)));
+    if (!socket_.waitForConnected(timeout_ms)) return false;
+    QByteArray key = QByteArray::number(QRandomGenerator::global()->generate64()).toBase64();
+    QByteArray request = "GET " + url.path(QUrl::FullyEncoded).toUtf8() + " HTTP/1.1\r\nHost: " + url.host().toUtf8() +
+                         ":" + QByteArray::number(url.port(80)) +
+                         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+                         "\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    socket_.write(request);
+    socket_.flush();
+    bool ok = wait_until(
+        [&] {
+            socket_.waitForReadyRead(5);
+            buffer_.append(socket_.readAll());
+            return buffer_.contains("\r\n\r\n");
+        },
+        timeout_ms);
+    if (!ok || !buffer_.startsWith("HTTP/1.1 101")) return false;
+    buffer_.remove(0, buffer_.indexOf("\r\n\r\n") + 4);
+    return true;
+}
+
+bool WebSocket::send_text(const std::string& text) {
+    QByteArray frame;
+    frame.append(char(0x81));
+    const quint64 n = text.size();
+    if (n < 126) {
+        frame.append(char(0x80 | n));
+    } else if (n < 65536) {
+        frame.append(char(0x80 | 126));
+        frame.append(char(n >> 8));
+        frame.append(char(n & 0xFF));
+    } else {
+        frame.append(char(0x80 | 127));
+        for (int i = 7; i >= 0; --i) frame.append(char((n >> (8 * i)) & 0xFF));
+    }
+    quint32 mask = QRandomGenerator::global()->generate();
+    char m[4] = {char(mask >> 24), char(mask >> 16), char(mask >> 8), char(mask)};
+    frame.append(m, 4);
+    for (quint64 i = 0; i < n; ++i) frame.append(char(text[i] ^ m[i % 4]));
+    socket_.write(frame);
+    return socket_.flush() || socket_.bytesToWrite() == 0;
+}
+
+std::optional<std::string> WebSocket::receive(int timeout_ms) {
+    std::string message;
+    bool complete = false;
+    bool ok = wait_until(
+        [&] {
+            socket_.waitForReadyRead(5);
+            buffer_.append(socket_.readAll());
+            while (true) {
+                if (buffer_.size() < 2) return false;
+                const auto b0 = quint8(buffer_[0]), b1 = quint8(buffer_[1]);
+                quint64 length = b1 & 0x7F;
+                int offset = 2;
+                if (length == 126) {
+                    if (buffer_.size() < 4) return false;
+                    length = (quint64(quint8(buffer_[2])) << 8) | quint8(buffer_[3]);
+                    offset = 4;
+                } else if (length == 127) {
+                    if (buffer_.size() < 10) return false;
+                    length = 0;
+                    for (int i = 0; i < 8; ++i) length = (length << 8) | quint8(buffer_[2 + i]);
+                    offset = 10;
+                }
+                if (quint64(buffer_.size()) < offset + length) return false;
+                const int opcode = b0 & 0x0F;
+                if (opcode == 0x1 || opcode == 0x0) message.append(buffer_.constData() + offset, length);
+                buffer_.remove(0, offset + qsizetype(length));
+                if ((opcode == 0x1 || opcode == 0x0) && (b0 & 0x80)) {
+                    complete = true;
+                    return true;
+                }
+            }
+        },
+        timeout_ms);
+    if (!ok || !complete) return std::nullopt;
+    return message;
+}
+
+// ---- program ----
+
+namespace {
+
+QProcessEnvironment environment_for(const Sandbox& sandbox, const std::vector<std::pair<std::string, std::string>>& env) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("HOME", QString::fromStdString(sandbox.home()));
+    e.insert("XDG_RUNTIME_DIR", QString::fromStdString(sandbox.runtime()));
+    e.insert("XDG_DATA_HOME", QString::fromStdString(sandbox.home() + "/.local/share"));
+    e.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.home() + "/.config"));
+    e.insert("XDG_CACHE_HOME", QString::fromStdString(sandbox.home() + "/.cache"));
+    e.remove("NORVANTA_LOG");
+    e.remove("QTWEBENGINE_REMOTE_DEBUGGING");
+    // The engine refuses its sandbox when run by root (as in containers).
+    if (geteuid() == 0) e.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    for (const auto& [name, value] : env) e.insert(QString::fromStdString(name), QString::fromStdString(value));
+    return e;
+}
+
+QStringList arguments(const std::vector<std::string>& args) {
+    QStringList list;
+    for (const auto& a : args) list << QString::fromStdString(a);
+    return list;
+}
+
+}  // namespace
+
+std::optional<std::string> http_get(int port, const std::string& path, int timeout_ms) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket.waitForConnected(1000)) return std::nullopt;
+    socket.write(QByteArray::fromStdString("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n"));
+    socket.flush();
+    QByteArray data;
+    wait_until(
+        [&] {
+            socket.waitForReadyRead(5);
+            data.append(socket.readAll());
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        timeout_ms);
+    data.append(socket.readAll());
+    auto split = data.indexOf("\r\n\r\n");
+    if (split < 0) return std::nullopt;
+    return data.mid(split + 4).toStdString();
+}
+
+Program::Program(const Sandbox& sandbox, Options options) {
+    ensure_qt();
+    std::vector<std::pair<std::string, std::string>> env = options.env;
+    if (options.remote_debugging) {
+        port_ = free_port();
+        env.emplace_back("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_));
+    }
+    process_.setProcessEnvironment(environment_for(sandbox, env));
+    process_.setProgram(QStringLiteral(NORVANTA_PROGRAM));
+    process_.setArguments(arguments(options.args));
+    process_.start();
+    process_.waitForStarted(10000);
+}
+
+Program::~Program() {
+    if (running()) {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+}
+
+std::string Program::error_output() {
+    stderr_ += process_.readAllStandardError().toStdString();
+    if (!running() && stderr_.find("[program ended") == std::string::npos)
+        stderr_ += "[program ended: status " + std::to_string(process_.exitCode()) +
+                   (process_.exitStatus() == QProcess::CrashExit ? ", crashed" : "") + "]";
+    return stderr_;
+}
+
+bool Program::attach(int timeout_ms) {
+    std::string ws_url;
+    bool found = wait_until(
+        [&] {
+            error_output();
+            if (!running()) return true;
+            auto body = http_get(port_, "/json/list", 2000);
+            if (!body) return false;
+            auto list = norvanta::parse_json(*body);
+            if (!list || !list->is_array()) return false;
+            for (const auto& target : *list) {
+                if (target.value("type", "") == "page" && target.value("url", "").rfind("norvanta-app://", 0) == 0) {
+                    ws_url = target.value("webSocketDebuggerUrl", "");
+                    return !ws_url.empty();
+                }
+            }
+            return false;
+        },
+        timeout_ms);
+    if (!found || ws_url.empty()) {
+        stderr_ += "[no page target found]";
+        return false;
+    }
+    if (!socket_.open(ws_url, 10000)) {
+        stderr_ += "[cannot open " + ws_url + "]";
+        return false;
+    }
+    // The page API is in place once the document exists.
+    return wait_until(
+        [&] {
+            auto ready = evaluate("typeof window.__NORVANTA__ === 'object' && document.readyState !== 'loading'", 5000);
+            return ready && ready->is_boolean() && ready->get<bool>();
+        },
+        timeout_ms);
+}
+
+std::optional<Json> Program::devtools(const std::string& method, const Json& params, int timeout_ms) {
+    const int id = next_id_++;
+    if (!socket_.send_text(norvanta::to_json_text(Json{{"id", id}, {"method", method}, {"params", params}})))
+        return std::nullopt;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeout_ms) {
+        auto text = socket_.receive(int(timeout_ms - timer.elapsed()));
+        if (!text) return std::nullopt;
+        auto message = norvanta::parse_json(*text);
+        if (message && message->value("id", -1) == id) {
+            if (message->contains("error")) return std::nullopt;
+            return (*message)["result"];
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> Program::evaluate(const std::string& expression, int timeout_ms) {
+    auto result = devtools("Runtime.evaluate",
+                           Json{{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}}, timeout_ms);
+    if (!result || result->contains("exceptionDetails")) return std::nullopt;
+    const Json& value = (*result)["result"];
+    return value.contains("value") ? value["value"] : Json(nullptr);
+}
+
+Json Program::invoke(const std::string& command, const Json& args) {
+    std::string expression = "window.__NORVANTA__.core.invoke(" + norvanta::to_json_text(Json(command)) + ", " +
+                             norvanta::to_json_text(args) +
+                             ").then(v => ({ok: true, value: v === undefined ? null : v}), e => ({ok: false, value: e}))";
+    auto value = evaluate(expression);
+    return value ? *value : Json{{"ok", false}, {"value", "evaluation failed"}};
+}
+
+bool Program::wait_for_exit(int timeout_ms) {
+    bool ended = wait_until([&] { return !running(); }, timeout_ms);
+    error_output();
+    return ended;
+}
+
+Finished run_to_end(const Sandbox& sandbox, const std::vector<std::string>& args,
+                    const std::vector<std::pair<std::string, std::string>>& env, int timeout_ms) {
+    ensure_qt();
+    QProcess process;
+    process.setProcessEnvironment(environment_for(sandbox, env));
+    process.setProgram(QStringLiteral(NORVANTA_PROGRAM));
+    process.setArguments(arguments(args));
+    process.start();
+    Finished finished;
+    finished.exited = wait_until([&] { return process.state() == QProcess::NotRunning; }, timeout_ms);
+    if (!finished.exited) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    finished.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    finished.error_output = process.readAllStandardError().toStdString();
+    return finished;
+}
+
+}  // namespace e2e

@@ -1,0 +1,96 @@
+// Drives the real program for end-to-end tests: a private home and runtime folder per run,
+// the engine's remote-debugging port (set only here), and a small DevTools client that
+// evaluates script in the window's page.
+#pragma once
+
+#include <QProcess>
+#include <QTcpSocket>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json_text.h"
+
+namespace e2e {
+
+using norvanta::Json;
+
+// Ensures a QCoreApplication exists in the test process.
+void ensure_qt();
+
+// Pumps events until `done` is true or `timeout_ms` passed; the final value of `done`.
+bool wait_until(const std::function<bool()>& done, int timeout_ms);
+
+int free_port();
+
+// A folder removed at the end, with home, runtime (0700) and data folders for one run.
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    std::string root;
+    std::string home() const { return root + "/home"; }
+    std::string runtime() const { return root + "/run"; }
+};
+
+// The text frames of one WebSocket connection (client side, unfragmented messages).
+class WebSocket {
+public:
+    bool open(const std::string& url, int timeout_ms);
+    bool send_text(const std::string& text);
+    std::optional<std::string> receive(int timeout_ms);
+
+private:
+    QTcpSocket socket_;
+    QByteArray buffer_;
+};
+
+class Program {
+public:
+    struct Options {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+        bool remote_debugging = true;
+    };
+    Program(const Sandbox& sandbox, Options options);
+    ~Program();
+
+    // Waits for the window's page from the app's scheme and connects to it.
+    bool attach(int timeout_ms = 60000);
+    // Evaluates an expression (awaiting a promise) in the page; its JSON value.
+    std::optional<Json> evaluate(const std::string& expression, int timeout_ms = 30000);
+    // Invokes a command through the page API: {"ok": bool, "value": result or rejection}.
+    Json invoke(const std::string& command, const Json& args = Json::object());
+    // Sends a DevTools command; its result.
+    std::optional<Json> devtools(const std::string& method, const Json& params, int timeout_ms = 30000);
+
+    bool wait_for_exit(int timeout_ms);
+    int exit_code() const { return process_.exitCode(); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    qint64 pid() const { return process_.processId(); }
+    // Everything written to the standard error stream so far.
+    std::string error_output();
+
+private:
+    QProcess process_;
+    int port_ = 0;
+    int next_id_ = 1;
+    std::string stderr_;
+    WebSocket socket_;
+};
+
+// Starts `program` with `args` in the sandbox (no remote debugging) and waits for it.
+struct Finished {
+    bool exited = false;
+    int code = -1;
+    std::string error_output;
+};
+Finished run_to_end(const Sandbox& sandbox, const std::vector<std::string>& args,
+                    const std::vector<std::pair<std::string, std::string>>& env, int timeout_ms);
+
+// An HTTP GET on loopback; the body, or nullopt.
+std::optional<std::string> http_get(int port, const std::string& path, int timeout_ms);
+
+}  // namespace e2e

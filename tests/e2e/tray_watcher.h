@@ -1,0 +1,55 @@
+// A stand-in for the desktop's status-notifier watcher on the session bus, so that the
+// program's tray icon exports its menu over D-Bus where the test can read and click it.
+#pragma once
+
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class TrayWatcher : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ host_registered)
+    Q_PROPERTY(int ProtocolVersion READ protocol_version)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    // Takes the watcher's name on the session bus; false when another process has it.
+    bool start();
+    ~TrayWatcher() override;
+
+    bool host_registered() const { return true; }
+    int protocol_version() const { return 0; }
+    QStringList items() const { return items_; }
+
+    // The bus name of the tray item registered by process `pid`, once it registered.
+    std::optional<std::string> item_of(qint64 pid) const;
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString& service);
+    void RegisterStatusNotifierHost(const QString& service);
+
+Q_SIGNALS:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList items_;
+    std::vector<std::pair<qint64, std::string>> by_pid_;
+    bool started_ = false;
+};
+
+struct MenuItem {
+    int id;
+    std::string label;
+};
+// The items of a tray item's exported menu (reads it with gdbus).
+std::vector<MenuItem> tray_menu_items(const std::string& bus_name);
+// Clicks one item of the exported menu.
+bool click_tray_item(const std::string& bus_name, int id);
+
+}  // namespace e2e
