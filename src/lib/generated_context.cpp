@@ -4,7 +4,29 @@
 #include "config/assets.h"
 #include "config/permissions.h"
 
+#include <QImage>
+
 namespace norvanta {
+namespace {
+
+// The default window icon (the 32 x 32 image) as RGBA pixels; none when it cannot be decoded.
+std::optional<framework::RgbaIcon> default_window_icon() {
+    std::string_view png = config::default_window_icon_png();
+    QImage image;
+    if (png.empty() ||
+        !image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"))
+        return std::nullopt;
+    image = image.convertToFormat(QImage::Format_RGBA8888);
+    framework::RgbaIcon icon;
+    icon.width = image.width();
+    icon.height = image.height();
+    icon.rgba.reserve(static_cast<std::size_t>(icon.width) * icon.height * 4);
+    for (int y = 0; y < image.height(); ++y)
+        icon.rgba.append(reinterpret_cast<const char*>(image.constScanLine(y)), static_cast<std::size_t>(image.width()) * 4);
+    return icon;
+}
+
+}  // namespace
 
 framework::AppContext create_generated_context() {
     const config::AppConfig& cfg = config::app_config();
@@ -24,6 +46,7 @@ framework::AppContext create_generated_context() {
     window.centered = cfg.window.centered;
     window.visible = cfg.window.visible;
     context.windows.push_back(std::move(window));
+    context.default_window_icon = default_window_icon();
 
     context.module_command_allowed = [](std::string_view key) { return config::module_command_allowed(key); };
     context.http_url_allowed = [](std::string_view url) { return config::http_url_allowed(url); };
