@@ -1,0 +1,338 @@
+#include "bench/invoke_bench.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+
+#include "framework/app.h"
+#include "framework/context.h"
+#include "framework/modules.h"
+#include "lib/deep_link.h"
+#include "lib/dispatcher.h"
+#include "lib/generated_context.h"
+#include "lib/setup.h"
+#include "plugins/calendar-mirror/lib.h"
+#include "plugins/mobile-auth/lib.h"
+
+namespace norvanta::bench {
+
+namespace {
+
+constexpr int kWarmUp = 300;      // calls before any timing, per side
+constexpr int kCalls = 2000;      // timed calls per side
+constexpr int kChunks = 10;       // the timed calls alternate between the sides in this many chunks
+constexpr int kSettleMs = 1000;   // after both pages are up, before the first call
+constexpr int kPageTimeoutMs = 60000;
+const char* const kGreeting = "Hello, x! Welcome to Norvanta!";
+
+QString js_string(const char* text) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(text)}).toJson(QJsonDocument::Compact)) + "[0]";
+}
+
+class Echo : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString echo(const QString& text) { return text; }
+};
+
+// Serves the web export's files as they are, on the app's scheme: the bare view loads the same
+// page from the same origin, without the asset table and without the app's bridge.
+class RawFiles : public QWebEngineUrlSchemeHandler {
+public:
+    RawFiles(QString root, QObject* parent) : QWebEngineUrlSchemeHandler(parent), root_(std::move(root)) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        QString path = QDir::cleanPath(job->requestUrl().path());
+        if (path.isEmpty() || path.endsWith('/')) path += "index.html";
+        QString file = root_ + path;
+        if (QFileInfo(file).isDir()) file += "/index.html";
+        if (!QFileInfo(file).absoluteFilePath().startsWith(root_)) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(in.readAll());
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(QMimeDatabase().mimeTypeForFile(file).name().toUtf8(), buffer);
+    }
+
+private:
+    QString root_;
+};
+
+// The bare view's page; its console lines are labelled so they are not taken for the app's.
+class BarePage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString& source) override {
+        std::fprintf(stderr, "bare view js: %s (%s:%d)\n", message.toUtf8().constData(), source.toUtf8().constData(), line);
+    }
+};
+
+// Evaluates `expression` in the page every 20 ms until it gives a string, then calls `done` with
+// it; with an empty string after the timeout. It never blocks: the web engine's own work does not
+// run inside a nested event loop started from an event handler, so waiting in one would keep the
+// page from ever loading.
+void when_string(QWebEnginePage* page, const QString& expression, std::function<void(QString)> done,
+                 int remaining_ms = kPageTimeoutMs) {
+    QPointer<QWebEnginePage> guard(page);
+    page->runJavaScript(expression, [guard, expression, done = std::move(done), remaining_ms](const QVariant& v) {
+        if (v.typeId() == QMetaType::QString) {
+            done(v.toString());
+            return;
+        }
+        if (!guard || remaining_ms <= 0) {
+            done(QString());
+            return;
+        }
+        QTimer::singleShot(20, guard, [guard, expression, done, remaining_ms] {
+            if (guard) when_string(guard, expression, done, remaining_ms - 20);
+        });
+    });
+}
+
+// A script that makes `warm` untimed calls (checking each answer), then `count` timed ones, and
+// leaves the per-call times (ms, JSON) in window.__bench. The page's clock is coarse (0.1 ms, with
+// jitter), so calls are timed in runs of kBatch and each run gives its mean per call.
+constexpr int kBatch = 10;
+
+QString timing_script(const QString& call, int warm, int count) {
+    return QString(
+               "window.__bench = undefined;"
+               "(async () => { const call = %1; const expected = %2;"
+               " for (let i = 0; i < %3; i++) { const v = await call();"
+               "   if (v !== expected) throw new Error('unexpected answer: ' + JSON.stringify(v)); }"
+               " const times = [];"
+               " for (let i = 0; i < %4; i += %5) { const t = performance.now();"
+               "   for (let j = 0; j < %5; j++) await call();"
+               "   times.push((performance.now() - t) / %5); }"
+               " window.__bench = JSON.stringify({ times }); })()"
+               ".catch(e => { window.__bench = JSON.stringify({ error: String(e) }); });")
+        .arg(call, js_string(kGreeting))
+        .arg(warm)
+        .arg(count)
+        .arg(kBatch);
+}
+
+const QString kPoll = "typeof window.__bench === 'string' ? window.__bench : null";
+
+struct Stats {
+    double median = 0, p95 = 0, mean = 0;
+};
+
+Stats stats_of(std::vector<double> v) {
+    Stats s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    s.median = v[v.size() / 2];
+    s.p95 = v[std::min(v.size() - 1, (v.size() * 95) / 100)];
+    double sum = 0;
+    for (double x : v) sum += x;
+    s.mean = sum / double(v.size());
+    return s;
+}
+
+// The measurement, driven by callbacks on the GUI thread.
+class InvokeBench {
+public:
+    InvokeBench(framework::App& app, QString web_dist) : app_(app), dist_(std::move(web_dist)) {}
+
+    void start() {
+        ours_ = app_.webview("main");
+        if (!ours_) return finish_with("invoke: the app has no window \"main\"; no timing");
+        when_string(ours_->page(),
+                    "typeof window.__NORVANTA__ === 'object' && document.readyState === 'complete' ? 'ready' : null",
+                    [this](const QString& ready) {
+                        if (ready.isEmpty()) return finish_with("invoke: the app window's page did not come up; no timing");
+                        open_bare_view();
+                    });
+    }
+
+private:
+    void open_bare_view() {
+        // A plain view of the same engine and size, its own profile, the same page.
+        profile_ = new QWebEngineProfile(ours_);
+        profile_->installUrlSchemeHandler(QByteArray(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())),
+                                          new RawFiles(QDir(dist_).absolutePath(), profile_));
+        bare_ = new QWebEngineView();
+        auto* page = new BarePage(profile_, bare_);
+        channel_ = new QWebChannel(page);
+        channel_->registerObject(QStringLiteral("echo"), &echo_);
+        page->setWebChannel(channel_, QWebEngineScript::MainWorld);
+        QFile js(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        js.open(QIODevice::ReadOnly);
+        QWebEngineScript script;
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(QString::fromUtf8(js.readAll()) +
+                             "\nnew QWebChannel(qt.webChannelTransport, c => { window.__echo = c.objects.echo; });");
+        page->scripts().insert(script);
+        bare_->setPage(page);
+        bare_->resize(ours_->size());
+        bare_->load(QUrl(QString::fromUtf8(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())) +
+                         "://localhost/"));
+        bare_->show();
+        when_string(page, "window.__echo && document.readyState === 'complete' ? 'ready' : null",
+                    [this](const QString& ready) {
+                        if (ready.isEmpty()) return finish_with("invoke: the bare view's page did not come up; no timing");
+                        QTimer::singleShot(kSettleMs, bare_, [this] { run_chunk(0); });
+                    });
+    }
+
+    // Chunk n: the app window then the bare view; the first chunk warms both up.
+    void run_chunk(int n) {
+        if (n == kChunks) return report();
+        const int warm = n == 0 ? kWarmUp : 0;
+        time_calls(ours_->page(), "() => window.__NORVANTA__.core.invoke('greet', { name: 'x' })", warm, ours_times_,
+                   [this, n, warm] {
+                       time_calls(bare_->page(),
+                                  QString("() => new Promise(r => window.__echo.echo(%1, r))").arg(js_string(kGreeting)),
+                                  warm, bare_times_, [this, n] { run_chunk(n + 1); });
+                   });
+    }
+
+    void time_calls(QWebEnginePage* page, const QString& call, int warm, std::vector<double>& into,
+                    std::function<void()> next) {
+        page->runJavaScript(timing_script(call, warm, kCalls / kChunks));
+        when_string(page, kPoll, [this, &into, next = std::move(next)](const QString& text) {
+            const QJsonObject result = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (text.isEmpty()) return finish_with("invoke: the calls did not finish in time; no timing");
+            if (result.contains("error"))
+                return finish_with("invoke: a call failed: " + result.value("error").toString().toStdString());
+            for (const auto& t : result.value("times").toArray()) into.push_back(t.toDouble());
+            next();
+        });
+    }
+
+    void report() {
+        const Stats ours = stats_of(ours_times_), bare = stats_of(bare_times_);
+        std::printf("invoke: %d calls each after %d warm-up calls, timed in runs of %d; per call (ms): greet median %.3f "
+                    "p95 %.3f mean %.3f; bare web-channel echo median %.3f p95 %.3f mean %.3f\n",
+                    int(ours_times_.size()) * kBatch, kWarmUp, kBatch, ours.median, ours.p95, ours.mean, bare.median, bare.p95, bare.mean);
+        std::printf("invoke ratio: median %.2fx, p95 %.2fx, mean %.2fx (target <= 1.25x)\n", ours.median / bare.median,
+                    ours.p95 / bare.p95, ours.mean / bare.mean);
+        std::fflush(stdout);
+        code_ = 0;
+        close();
+    }
+
+    void finish_with(const std::string& message) {
+        std::printf("%s\n", message.c_str());
+        std::fflush(stdout);
+        code_ = 1;
+        close();
+    }
+
+    void close() {
+        delete bare_;
+        bare_ = nullptr;
+        app_.exit(code_);
+    }
+
+public:
+    int code_ = 1;
+
+private:
+    framework::App& app_;
+    QString dist_;
+    QWebEngineView* ours_ = nullptr;
+    QWebEngineView* bare_ = nullptr;
+    QWebEngineProfile* profile_ = nullptr;
+    QWebChannel* channel_ = nullptr;
+    Echo echo_;
+    std::vector<double> ours_times_, bare_times_;
+};
+
+// The in-process app keeps its web profile, logs and instance socket in a throw-away home.
+void use_home(const QString& home) {
+    const QByteArray h = home.toLocal8Bit();
+    setenv("HOME", h.constData(), 1);
+    setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+    setenv("XDG_CACHE_HOME", (h + "/.cache").constData(), 1);
+    mkdir((h + "/run").constData(), 0700);
+    setenv("XDG_RUNTIME_DIR", (h + "/run").constData(), 1);
+}
+
+}  // namespace
+
+int bench_invoke(const std::string& web_dist) {
+    QTemporaryDir home;
+    use_home(home.path());
+
+    // The modules and hooks of the program itself (see src/lib/lib.cpp).
+    framework::AppBuilder builder;
+    builder.module(calendar_mirror_module())
+        .module(mobile_auth_module())
+        .module(framework::opener_module())
+        .module(framework::shell_module())
+        .module(framework::fs_module())
+        .module(framework::notification_module())
+        .module(framework::dialog_module())
+        .module(framework::process_module())
+        .module(framework::os_module())
+        .module(framework::http_module())
+        .module(framework::deep_link_module({}))
+        .module(framework::single_instance_module(forward_second_instance_deep_links));
+    std::shared_ptr<AppDispatcher> dispatcher;
+    builder.invoke_handler([&dispatcher](framework::App&, framework::Invoke& call) {
+        return dispatcher && app_invoke_handler(*dispatcher, call);
+    });
+    std::unique_ptr<InvokeBench> bench;
+    builder.setup([&bench](framework::App& app) -> Status {
+        Status status = setup_app(app);
+        if (!status) return status;
+        bench->start();
+        return ok_status();
+    });
+
+    static char name[] = "norvanta_bench";
+    static char* argv[] = {name, nullptr};
+    auto built = builder.build(1, argv, create_generated_context());
+    if (!built) {
+        std::fprintf(stderr, "%s\n", built.error().c_str());
+        return 1;
+    }
+    std::unique_ptr<framework::App> app = std::move(built).value();
+    dispatcher = std::make_shared<AppDispatcher>(*app, build_command_registry());
+    bench = std::make_unique<InvokeBench>(*app, QString::fromStdString(web_dist));
+    const int code = app->run();
+    const int result = code == 0 ? bench->code_ : code;
+    app->shutdown();
+    std::fflush(nullptr);
+    return result;
+}
+
+}  // namespace norvanta::bench
+
+#include "invoke_bench.moc"
