@@ -28,10 +28,10 @@ namespace norvanta::framework {
 
 namespace {
 
-void post_to_gui(std::function<void()> work) {
+bool post_to_gui(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    if (!app) return false;
+    return QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 std::string random_key() {
@@ -42,15 +42,40 @@ std::string random_key() {
     return text;
 }
 
+// Runs `work` on the GUI thread after everything already queued for the pages; `in_flight`
+// counts such work until it has run.
+void post_page_work(const std::shared_ptr<std::atomic<int>>& in_flight, std::function<void()> work) {
+    in_flight->fetch_add(1);
+    bool posted = post_to_gui([in_flight, work = std::move(work)] {
+        in_flight->fetch_sub(1);
+        work();
+    });
+    if (!posted) in_flight->fetch_sub(1);
+}
+
+bool on_gui_thread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 struct ReplyState {
     QPointer<PageBridge> bridge;
     double call_id;
     std::string name;
+    std::shared_ptr<std::atomic<int>> in_flight;
     std::atomic<bool> answered{false};
 
     void answer(const Reply& reply) {
         if (answered.exchange(true)) return;
-        post_to_gui([bridge = bridge, id = call_id, ok = reply.ok, json = reply.json] {
+        // An answer given on the GUI thread while nothing else is queued for the pages goes out
+        // at once (with the call's own return value when the call is still being taken);
+        // otherwise it queues behind what is there, so the page sees replies and events in the
+        // order they were given.
+        if (on_gui_thread() && in_flight->load() == 0) {
+            if (bridge && !bridge->keep_reply(call_id, reply.ok, reply.json)) bridge->send_reply(call_id, reply.ok, reply.json);
+            return;
+        }
+        post_page_work(in_flight, [bridge = bridge, id = call_id, ok = reply.ok, json = reply.json] {
             if (bridge) bridge->send_reply(id, ok, json);
         });
     }
@@ -61,11 +86,13 @@ struct ReplyState {
 
 }  // namespace
 
-Responder make_responder(PageBridge* bridge, double call_id, std::string name) {
+Responder make_responder(PageBridge* bridge, double call_id, std::string name,
+                         std::shared_ptr<std::atomic<int>> in_flight) {
     auto state = std::make_shared<ReplyState>();
     state->bridge = bridge;
     state->call_id = call_id;
     state->name = std::move(name);
+    state->in_flight = std::move(in_flight);
     return [state](Reply reply) { state->answer(reply); };
 }
 
@@ -183,7 +210,7 @@ void App::Impl::create_window(const WindowSpec& spec) {
 }
 
 void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std::string& args_json, double call_id) {
-    Responder respond = make_responder(&bridge, call_id, name);
+    Responder respond = make_responder(&bridge, call_id, name, page_work);
     const QUrl url = bridge.page()->url();
     Caller caller{url.scheme().toLower().toStdString(), url.host().toStdString(), url.port(), bridge.window_label(),
                   bridge.last_key_matched()};
@@ -227,7 +254,7 @@ void App::Impl::handle_event_command(PageBridge& bridge, const std::string& comm
         respond(Reply::resolve(Json(id)));
         // Events kept for the first listener follow the reply.
         QPointer<PageBridge> target(&bridge);
-        post_to_gui([this, target, name] {
+        post_page_work(page_work, [this, target, name] {
             if (!target) return;
             for (auto it = held_events.begin(); it != held_events.end();) {
                 if (it->first == name && target->deliver(it->first, it->second)) it = held_events.erase(it);
@@ -289,14 +316,14 @@ void* App::state_any(std::type_index type) {
 }
 
 void App::emit(const std::string& event, const std::string& payload_json) {
-    post_to_gui([this, event, payload_json] {
+    post_page_work(d_->page_work, [this, event, payload_json] {
         for (auto& bridge : d_->bridges)
             if (bridge) bridge->deliver(event, payload_json);
     });
 }
 
 void App::emit_when_listened(const std::string& event, const std::string& payload_json) {
-    post_to_gui([this, event, payload_json] {
+    post_page_work(d_->page_work, [this, event, payload_json] {
         bool delivered = false;
         for (auto& bridge : d_->bridges)
             if (bridge && bridge->deliver(event, payload_json)) delivered = true;

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QThreadPool>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,9 @@ struct App::Impl {
     std::mutex state_mutex;
     std::map<std::type_index, std::shared_ptr<void>> states;
 
+    // Replies and events queued for the pages and not yet sent (any thread).
+    std::shared_ptr<std::atomic<int>> page_work = std::make_shared<std::atomic<int>>(0);
+
     // Events kept until a page listens for them (GUI thread only).
     std::vector<std::pair<std::string, std::string>> held_events;
 
@@ -59,8 +63,10 @@ struct App::Impl {
     void handle_event_command(PageBridge& bridge, const std::string& command, const Json& args, const Responder& respond);
 };
 
-// A responder that answers the page's call `call_id` once; a responder dropped without an
-// answer rejects the call, so that no call stays open.
-Responder make_responder(PageBridge* bridge, double call_id, std::string name);
+// A responder that answers the page's call `call_id` once, on the GUI thread, in order with the
+// replies and events counted by `in_flight`; a responder dropped without an answer rejects the
+// call, so that no call stays open.
+Responder make_responder(PageBridge* bridge, double call_id, std::string name,
+                         std::shared_ptr<std::atomic<int>> in_flight);
 
 }  // namespace norvanta::framework

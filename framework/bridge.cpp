@@ -1,6 +1,8 @@
 #include "framework/bridge.h"
 
+#include <QJsonArray>
 #include <QWebEnginePage>
+#include <utility>
 
 #include "core/json_text.h"
 
@@ -16,9 +18,22 @@ PageBridge::PageBridge(QWebEnginePage* page, std::string window_label, std::stri
     connect(page, &QWebEnginePage::loadStarted, this, [this] { listeners_.clear(); });
 }
 
-void PageBridge::invoke(const QString& key, const QString& name, const QString& args_json, double call_id) {
+QJsonValue PageBridge::invoke(const QString& key, const QString& name, const QString& args_json, double call_id) {
     last_key_matched_ = key.toStdString() == invoke_key_;
+    KeptReply kept{call_id};
+    KeptReply* outer = std::exchange(taking_, &kept);
     dispatch_(*this, name.toStdString(), args_json.toStdString(), call_id);
+    taking_ = outer;
+    if (!kept.answered) return QJsonValue();
+    return QJsonArray{kept.ok, QString::fromStdString(kept.json)};
+}
+
+bool PageBridge::keep_reply(double call_id, bool ok, const std::string& json) {
+    if (!taking_ || taking_->answered || taking_->call_id != call_id) return false;
+    taking_->answered = true;
+    taking_->ok = ok;
+    taking_->json = json;
+    return true;
 }
 
 void PageBridge::send_reply(double call_id, bool ok, const std::string& json) {

@@ -1,9 +1,11 @@
 // The page bridge: the one object a page of a window reaches over its web channel. The
 // page's core script calls `invoke` with the launch's key, a command name, the JSON text of
-// the arguments and a call id; the answer comes back once as `reply`. Events reach the
-// page's listeners as `event`.
+// the arguments and a call id; the answer comes back once: as the value `invoke` returns
+// ([ok, json]) when it was given while the call was being taken, otherwise as `reply`.
+// Events reach the page's listeners as `event`.
 #pragma once
 
+#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -38,9 +40,14 @@ public:
     void clear_listeners() { listeners_.clear(); }
 
     void send_reply(double call_id, bool ok, const std::string& json);
+    // While `invoke` is taking the call `call_id` (GUI thread): keeps its answer for the value
+    // `invoke` returns; false otherwise (the caller then sends it as `reply`).
+    bool keep_reply(double call_id, bool ok, const std::string& json);
 
 public Q_SLOTS:
-    void invoke(const QString& key, const QString& name, const QString& args_json, double call_id);
+    // [ok, json] when the call was answered while it was being taken; null when the answer
+    // follows as `reply`.
+    QJsonValue invoke(const QString& key, const QString& name, const QString& args_json, double call_id);
 
 Q_SIGNALS:
     void reply(double callId, bool ok, const QString& json);
@@ -48,6 +55,12 @@ Q_SIGNALS:
     void event(const QString& name, const QString& payload, const QString& targets);
 
 private:
+    struct KeptReply {
+        double call_id;
+        bool answered = false;
+        bool ok = false;
+        std::string json;
+    };
     struct Listener {
         std::string event;
         double handler;
@@ -57,6 +70,7 @@ private:
     std::string invoke_key_;
     Dispatch dispatch_;
     bool last_key_matched_ = true;
+    KeptReply* taking_ = nullptr;  // the call `invoke` is taking now
     std::int64_t next_event_id_ = 1;
     std::map<std::int64_t, Listener> listeners_;
 };
