@@ -31,20 +31,23 @@ TrayIcon::TrayIcon(std::string id, const std::optional<RgbaIcon>& icon, std::fun
 TrayIcon::~TrayIcon() { icon_.setContextMenu(nullptr); }
 
 void TrayIcon::set_menu(const std::vector<TrayItem>& items) {
-    auto menu = std::make_unique<QMenu>();
+    // One menu lives as long as the icon and only its items are replaced: handing the icon a
+    // new menu re-exports it on the session bus, and the old menu's late teardown can take the
+    // new export with it, leaving the tray without a menu.
+    const bool first = !menu_;
+    if (first) menu_ = std::make_unique<QMenu>();
+    menu_->clear();
     for (const auto& item : items) {
-        QAction* action = menu->addAction(QString::fromStdString(item.label));
+        QAction* action = menu_->addAction(QString::fromStdString(item.label));
         action->setEnabled(true);
         const std::string id = item.id;
         QObject::connect(action, &QAction::triggered, this, [this, id] {
             if (on_item_) on_item_(id);
         });
     }
-    icon_.setContextMenu(menu.get());
-    std::swap(menu_, menu);
+    if (first) icon_.setContextMenu(menu_.get());
     items_ = items;
     if (!icon_.isVisible()) icon_.show();
-    if (menu) menu.release()->deleteLater();
 }
 
 }  // namespace norvanta::framework

@@ -116,13 +116,21 @@ TEST(EndToEnd, ShellLocaleChangesTheTrayLabels) {
     };
     // The system language at start-up.
     EXPECT_TRUE(labels_are({"Afficher la fenetre", "Quitter"}));
+    // The page keeps the tray in step with its own locale too: it sends its locale at mount and
+    // again when it adopts the system language, and either call may land after ours. So the
+    // change is asked for again (a few times at most) until it holds.
+    bool spanish = false;
+    for (int attempt = 0; attempt < 5 && !spanish; ++attempt) {
+        EXPECT_EQ(program.invoke("set_shell_locale", {{"locale", "es"}}),
+                  invoke_result(true, Json{{"locale", "es-ES"}, {"ok", true}}));
+        spanish = labels_are({"Mostrar ventana", "Salir"}) &&
+                  program.invoke("get_shell_locale") == invoke_result(true, "es-ES");
+    }
+    ASSERT_TRUE(spanish);
 
-    EXPECT_EQ(program.invoke("set_shell_locale", {{"locale", "es"}}),
-              invoke_result(true, Json{{"locale", "es-ES"}, {"ok", true}}));
-    EXPECT_EQ(program.invoke("get_shell_locale"), invoke_result(true, "es-ES"));
-    ASSERT_TRUE(labels_are({"Mostrar ventana", "Salir"}));
-
-    // "quit" ends the program with status 0.
+    // "quit" (always the second item) ends the program with status 0.
+    menu = tray_menu_items(*item);
+    ASSERT_EQ(menu.size(), 2u);
     ASSERT_TRUE(click_tray_item(*item, menu[1].id));
     ASSERT_TRUE(program.wait_for_exit(30000));
     EXPECT_EQ(program.exit_code(), 0);
