@@ -27,13 +27,10 @@
 
 #include "framework/app.h"
 #include "framework/context.h"
-#include "framework/modules.h"
-#include "lib/deep_link.h"
 #include "lib/dispatcher.h"
 #include "lib/generated_context.h"
+#include "lib/lib.h"
 #include "lib/setup.h"
-#include "plugins/calendar-mirror/lib.h"
-#include "plugins/mobile-auth/lib.h"
 
 namespace norvanta::bench {
 
@@ -290,24 +287,9 @@ int bench_invoke(const std::string& web_dist) {
     QTemporaryDir home;
     use_home(home.path());
 
-    // The modules and hooks of the program itself (see src/lib/lib.cpp).
-    framework::AppBuilder builder;
-    builder.module(calendar_mirror_module())
-        .module(mobile_auth_module())
-        .module(framework::opener_module())
-        .module(framework::shell_module())
-        .module(framework::fs_module())
-        .module(framework::notification_module())
-        .module(framework::dialog_module())
-        .module(framework::process_module())
-        .module(framework::os_module())
-        .module(framework::http_module())
-        .module(framework::deep_link_module({}))
-        .module(framework::single_instance_module(forward_second_instance_deep_links));
+    // The modules and hooks of the program itself; the setup hook also starts the bench.
     std::shared_ptr<AppDispatcher> dispatcher;
-    builder.invoke_handler([&dispatcher](framework::App&, framework::Invoke& call) {
-        return dispatcher && app_invoke_handler(*dispatcher, call);
-    });
+    framework::AppBuilder builder = program_builder({}, dispatcher);
     std::unique_ptr<InvokeBench> bench;
     builder.setup([&bench](framework::App& app) -> Status {
         Status status = setup_app(app);

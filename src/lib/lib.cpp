@@ -60,12 +60,8 @@ framework::AppContext build_context_on_thread() {
 
 }  // namespace
 
-int run(int argc, char** argv) {
-    // Links the program was launched with (the program's own path aside).
-    std::vector<std::string> launch_args;
-    for (int i = 1; i < argc; ++i) launch_args.emplace_back(argv[i] ? argv[i] : "");
-    std::vector<std::string> links = deep_links_from_args(launch_args);
-
+framework::AppBuilder program_builder(const std::vector<std::string>& launch_links,
+                                      std::shared_ptr<AppDispatcher>& dispatcher) {
     framework::AppBuilder builder;
     builder.module(calendar_mirror_module())
         .module(mobile_auth_module())
@@ -77,14 +73,23 @@ int run(int argc, char** argv) {
         .module(framework::process_module())
         .module(framework::os_module())
         .module(framework::http_module())
-        .module(framework::deep_link_module(links))
+        .module(framework::deep_link_module(launch_links))
         .module(framework::single_instance_module(forward_second_instance_deep_links));
-
-    std::shared_ptr<AppDispatcher> dispatcher;
     builder.invoke_handler([&dispatcher](framework::App&, framework::Invoke& call) {
         return dispatcher && app_invoke_handler(*dispatcher, call);
     });
     builder.setup(setup_app);
+    return builder;
+}
+
+int run(int argc, char** argv) {
+    // Links the program was launched with (the program's own path aside).
+    std::vector<std::string> launch_args;
+    for (int i = 1; i < argc; ++i) launch_args.emplace_back(argv[i] ? argv[i] : "");
+    std::vector<std::string> links = deep_links_from_args(launch_args);
+
+    std::shared_ptr<AppDispatcher> dispatcher;
+    framework::AppBuilder builder = program_builder(links, dispatcher);
 
     framework::AppContext context = build_context_on_thread();
     auto built = builder.build(argc, argv, std::move(context));
