@@ -12,8 +12,9 @@ using Strings = std::vector<std::string>;
 
 Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
 
-Reply start_local_process(const CommandCall& call, AppHost&) {
-    ArgumentReader args(call);
+// Reads the arguments a process start and a command run share, in their declared order, and
+// gives them as the service's params (absent values as null, `args` never null).
+Json command_run_params(ArgumentReader& args) {
     auto command = args.required<std::string>("command");
     auto arguments = args.optional<Strings>("args");
     auto cwd = args.optional<std::string>("cwd");
@@ -21,16 +22,21 @@ Reply start_local_process(const CommandCall& call, AppHost&) {
     auto shell = args.optional<std::string>("shell");
     auto timeout_ms = args.optional<std::uint32_t>("timeoutMs");
     auto no_output_timeout_ms = args.optional<std::uint32_t>("noOutputTimeoutMs");
+    return Json{{"command", command},
+                {"args", string_list_to_json_value(arguments.value_or(Strings{}))},
+                {"cwd", value_or_null(cwd)},
+                {"env", env.value_or(Json::object())},
+                {"shell", value_or_null(shell)},
+                {"timeoutMs", value_or_null(timeout_ms)},
+                {"noOutputTimeoutMs", value_or_null(no_output_timeout_ms)}};
+}
+
+Reply start_local_process(const CommandCall& call, AppHost&) {
+    ArgumentReader args(call);
+    Json params = command_run_params(args);
     auto detached = args.optional<bool>("detached");
     if (args.failure()) return reject_failure(args);
-    Json params = {{"command", command},
-                   {"args", string_list_to_json_value(arguments.value_or(Strings{}))},
-                   {"cwd", value_or_null(cwd)},
-                   {"env", env.value_or(Json::object())},
-                   {"shell", value_or_null(shell)},
-                   {"timeoutMs", value_or_null(timeout_ms)},
-                   {"noOutputTimeoutMs", value_or_null(no_output_timeout_ms)},
-                   {"detached", detached.value_or(false)}};
+    params["detached"] = detached.value_or(false);
     return decoded_reply<LocalManagedProcess>(
         call_agent(Ensure::Yes, "start_process", params, kShortReadTimeoutSecs), "agentd_process_decode_failed:");
 }
@@ -126,21 +132,8 @@ Reply run_local_skill(const CommandCall& call, AppHost&) {
 
 Reply run_local_command(const CommandCall& call, AppHost&) {
     ArgumentReader args(call);
-    auto command = args.required<std::string>("command");
-    auto arguments = args.optional<Strings>("args");
-    auto cwd = args.optional<std::string>("cwd");
-    auto env = args.optional<Json>("env");
-    auto shell = args.optional<std::string>("shell");
-    auto timeout_ms = args.optional<std::uint32_t>("timeoutMs");
-    auto no_output_timeout_ms = args.optional<std::uint32_t>("noOutputTimeoutMs");
+    Json params = command_run_params(args);
     if (args.failure()) return reject_failure(args);
-    Json params = {{"command", command},
-                   {"args", string_list_to_json_value(arguments.value_or(Strings{}))},
-                   {"cwd", value_or_null(cwd)},
-                   {"env", env.value_or(Json::object())},
-                   {"shell", value_or_null(shell)},
-                   {"timeoutMs", value_or_null(timeout_ms)},
-                   {"noOutputTimeoutMs", value_or_null(no_output_timeout_ms)}};
     return decoded_reply<LocalCommandExecutionResult>(
         call_agent(Ensure::Yes, "run_local_command", params, kLongReadTimeoutSecs), "agentd_command_decode_failed:");
 }
