@@ -3,10 +3,9 @@ import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
 import { toast } from "@/app/toast/store";
-import { BrandLogo, GlassInput, PrimaryButton } from "@/app/ui/pieces";
+import { GlassInput, PrimaryButton } from "@/app/ui/pieces";
 import { ApiError } from "@/api/ApiError";
-import { PreAuthFloatingControls } from "@/locale/PreAuthFloatingControls";
-import { usePreAuthLocaleSelection } from "@/locale/hooks";
+import { AuthFormShell } from "../auth-forms/AuthFormShell";
 import { useSafeNext } from "../auth-forms/useSafeNext";
 
 // Email sign-in. The full page (third-party buttons, error table) comes with the sign-in pages' work.
@@ -15,7 +14,6 @@ export default function LoginPage() {
   const { login } = useAuth();
   const navigate = useNavigate();
   const next = useSafeNext();
-  const localeSelection = usePreAuthLocaleSelection();
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
@@ -35,56 +33,46 @@ export default function LoginPage() {
   }
 
   return (
-    <main className="flex min-h-screen items-center justify-center bg-amber-50 p-6 dark:bg-stone-950">
-      <PreAuthFloatingControls
-        locale={localeSelection.locale}
-        onLocaleChange={(l) => void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))}
-        isLocalePending={localeSelection.isPending}
-      />
-      <div className="w-full max-w-sm space-y-6 rounded-3xl bg-white p-8 shadow-xl dark:bg-stone-900">
-        <div className="flex justify-center">
-          <BrandLogo />
-        </div>
-        <h1 className="text-center text-2xl font-semibold">{t("title")}</h1>
-        <form className="space-y-4" onSubmit={onSubmit}>
+    <AuthFormShell>
+      <h1 className="text-center text-2xl font-semibold">{t("title")}</h1>
+      <form className="space-y-4" onSubmit={onSubmit}>
+        <GlassInput
+          id="login-email"
+          name="email"
+          type="email"
+          required
+          autoComplete="email"
+          label={t("emailLabel")}
+          placeholder={t("emailPlaceholder")}
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <div className="space-y-1">
           <GlassInput
-            id="login-email"
-            name="email"
-            type="email"
+            id="login-password"
+            name="password"
+            type="password"
             required
-            autoComplete="email"
-            label={t("emailLabel")}
-            placeholder={t("emailPlaceholder")}
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
+            autoComplete="current-password"
+            label={t("passwordLabel")}
+            placeholder={t("passwordPlaceholder")}
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
           />
-          <div className="space-y-1">
-            <GlassInput
-              id="login-password"
-              name="password"
-              type="password"
-              required
-              autoComplete="current-password"
-              label={t("passwordLabel")}
-              placeholder={t("passwordPlaceholder")}
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-            <a href="/forgot-password" className="text-xs text-amber-700 hover:underline dark:text-amber-300">
-              {t("forgotPassword")}
-            </a>
-          </div>
-          <PrimaryButton type="submit" disabled={busy} data-testid="login-submit">
-            {busy ? t("submitLoading") : t("submit")}
-          </PrimaryButton>
-        </form>
-        <p className="text-center text-sm">
-          {t("signupPrompt")}{" "}
-          <a href={next ? `/register?next=${encodeURIComponent(next)}` : "/register"} className="text-amber-700 hover:underline dark:text-amber-300">
-            {t("signupLink")}
+          <a href="/forgot-password" className="text-xs text-amber-700 hover:underline dark:text-amber-300">
+            {t("forgotPassword")}
           </a>
-        </p>
-      </div>
-    </main>
+        </div>
+        <PrimaryButton type="submit" disabled={busy} data-testid="login-submit">
+          {busy ? t("submitLoading") : t("submit")}
+        </PrimaryButton>
+      </form>
+      <p className="text-center text-sm">
+        {t("signupPrompt")}{" "}
+        <a href={next ? `/register?next=${encodeURIComponent(next)}` : "/register"} className="text-amber-700 hover:underline dark:text-amber-300">
+          {t("signupLink")}
+        </a>
+      </p>
+    </AuthFormShell>
   );
 }

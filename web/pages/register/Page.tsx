@@ -2,9 +2,8 @@ import { useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
-import { BrandLogo, GlassInput, PrimaryButton } from "@/app/ui/pieces";
-import { PreAuthFloatingControls } from "@/locale/PreAuthFloatingControls";
-import { usePreAuthLocaleSelection } from "@/locale/hooks";
+import { GlassInput, PrimaryButton } from "@/app/ui/pieces";
+import { AuthFormShell } from "../auth-forms/AuthFormShell";
 import { useSafeNext } from "../auth-forms/useSafeNext";
 
 // Registration. The full page (password rules, verification notice) comes with the sign-in pages' work.
@@ -13,7 +12,6 @@ export default function RegisterPage() {
   const { register } = useAuth();
   const navigate = useNavigate();
   const next = useSafeNext();
-  const localeSelection = usePreAuthLocaleSelection();
   const [displayName, setDisplayName] = useState("");
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
@@ -40,38 +38,28 @@ export default function RegisterPage() {
   }
 
   return (
-    <main className="flex min-h-screen items-center justify-center bg-amber-50 p-6 dark:bg-stone-950">
-      <PreAuthFloatingControls
-        locale={localeSelection.locale}
-        onLocaleChange={(l) => void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))}
-        isLocalePending={localeSelection.isPending}
-      />
-      <div className="w-full max-w-sm space-y-6 rounded-3xl bg-white p-8 shadow-xl dark:bg-stone-900">
-        <div className="flex justify-center">
-          <BrandLogo />
-        </div>
-        <p className="text-center text-sm text-stone-600 dark:text-stone-300">{t("subtitle")}</p>
-        <form className="space-y-4" onSubmit={onSubmit}>
-          {error ? (
-            <div role="alert" className="rounded-lg bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950 dark:text-red-200">
-              {error}
-            </div>
-          ) : null}
-          <GlassInput id="register-name" name="display_name" required placeholder={t("displayNamePlaceholder")} value={displayName} onChange={(e) => setDisplayName(e.target.value)} />
-          <GlassInput id="register-email" name="email" type="email" required placeholder={t("emailPlaceholder")} value={email} onChange={(e) => setEmail(e.target.value)} />
-          <GlassInput id="register-password" name="password" type="password" required minLength={8} placeholder={t("passwordPlaceholder")} value={password} onChange={(e) => setPassword(e.target.value)} />
-          <GlassInput id="register-confirm" name="confirm_password" type="password" required placeholder={t("confirmPasswordPlaceholder")} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
-          <PrimaryButton type="submit" disabled={busy} data-testid="register-submit">
-            {busy ? t("submitLoading") : t("submit")}
-          </PrimaryButton>
-        </form>
-        <p className="text-center text-sm">
-          {t("loginPrompt")}{" "}
-          <a href={next ? `/login?next=${encodeURIComponent(next)}` : "/login"} className="text-amber-700 hover:underline dark:text-amber-300">
-            {t("loginLink")}
-          </a>
-        </p>
-      </div>
-    </main>
+    <AuthFormShell>
+      <p className="text-center text-sm text-stone-600 dark:text-stone-300">{t("subtitle")}</p>
+      <form className="space-y-4" onSubmit={onSubmit}>
+        {error ? (
+          <div role="alert" className="rounded-lg bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950 dark:text-red-200">
+            {error}
+          </div>
+        ) : null}
+        <GlassInput id="register-name" name="display_name" required placeholder={t("displayNamePlaceholder")} value={displayName} onChange={(e) => setDisplayName(e.target.value)} />
+        <GlassInput id="register-email" name="email" type="email" required placeholder={t("emailPlaceholder")} value={email} onChange={(e) => setEmail(e.target.value)} />
+        <GlassInput id="register-password" name="password" type="password" required minLength={8} placeholder={t("passwordPlaceholder")} value={password} onChange={(e) => setPassword(e.target.value)} />
+        <GlassInput id="register-confirm" name="confirm_password" type="password" required placeholder={t("confirmPasswordPlaceholder")} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+        <PrimaryButton type="submit" disabled={busy} data-testid="register-submit">
+          {busy ? t("submitLoading") : t("submit")}
+        </PrimaryButton>
+      </form>
+      <p className="text-center text-sm">
+        {t("loginPrompt")}{" "}
+        <a href={next ? `/login?next=${encodeURIComponent(next)}` : "/login"} className="text-amber-700 hover:underline dark:text-amber-300">
+          {t("loginLink")}
+        </a>
+      </p>
+    </AuthFormShell>
   );
 }
