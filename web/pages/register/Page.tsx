@@ -69,7 +69,8 @@ export default function RegisterPage() {
       }
     } catch (err) {
       console.error("Failed to register:", err);
-      setError(t(registerErrorKey(err, (key) => t.has(key))));
+      const key = registerErrorKey(err, (k) => t.has(k));
+      setError(t.has(key) ? t(key) : t("errors.fallback"));
       setBusy(false);
     }
   }
