@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { Link, useNavigate, useSearchParams } from "react-router";
+import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
 import { loginErrorKey, loginErrorText } from "@/app/auth/authErrors";
@@ -14,7 +14,7 @@ import { linkClass } from "../auth-forms/BackLink";
 import { SHOW_DEVELOPMENT_ERROR_DETAILS } from "../auth-forms/devDetails";
 import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
 import { thirdPartyErrorMessage } from "../auth-forms/thirdPartyMessage";
-import { useSafeNext } from "../auth-forms/useSafeNext";
+import { useMountedSearchParams, useSafeNext } from "../auth-forms/useSafeNext";
 
 // Keyboard order: email, password, forgot-password link, submit, theme toggle, Apple, Google, sign-up link.
 const TAB = { email: 1, password: 2, forgot: 3, submit: 4, theme: 5, apple: 6, google: 7, signup: 8 } as const;
@@ -25,7 +25,7 @@ export default function LoginPage() {
   const { login } = useAuth();
   const routeAfterSignIn = useRouteAfterSignIn();
   const navigate = useNavigate();
-  const [params] = useSearchParams();
+  const params = useMountedSearchParams();
   const next = useSafeNext();
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
@@ -33,8 +33,8 @@ export default function LoginPage() {
 
   // A failed Apple or Google attempt comes back in the address: tell it once, then drop the keys.
   const shownFor = useRef<string | null>(null);
-  const thirdPartyError = getThirdPartyAuthError(params);
-  const query = params.toString();
+  const thirdPartyError = params ? getThirdPartyAuthError(params) : undefined;
+  const query = params?.toString() ?? "";
   useEffect(() => {
     if (!thirdPartyError || shownFor.current === query) return;
     shownFor.current = query;

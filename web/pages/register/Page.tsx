@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { Link, useNavigate, useSearchParams } from "react-router";
+import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
 import { registerErrorKey } from "@/app/auth/authErrors";
@@ -12,7 +12,7 @@ import { linkClass } from "../auth-forms/BackLink";
 import { PasswordToggle } from "../auth-forms/PasswordToggle";
 import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
 import { thirdPartyErrorMessage } from "../auth-forms/thirdPartyMessage";
-import { useSafeNext } from "../auth-forms/useSafeNext";
+import { useMountedSearchParams, useSafeNext } from "../auth-forms/useSafeNext";
 import { RegisterNotice } from "./RegisterNotice";
 
 const PASSWORD_ERROR_KEYS: Record<NewPasswordFailure, string> = {
@@ -27,7 +27,7 @@ export default function RegisterPage() {
   const tThirdParty = useTranslations("ThirdPartyAuth");
   const { register } = useAuth();
   const navigate = useNavigate();
-  const [params] = useSearchParams();
+  const params = useMountedSearchParams();
   const next = useSafeNext();
   const [displayName, setDisplayName] = useState("");
   const [email, setEmail] = useState("");
@@ -40,8 +40,8 @@ export default function RegisterPage() {
 
   // A failed Apple or Google attempt comes back in the address: show it in the form, then drop the keys.
   const shownFor = useRef<string | null>(null);
-  const thirdPartyError = getThirdPartyAuthError(params);
-  const query = params.toString();
+  const thirdPartyError = params ? getThirdPartyAuthError(params) : undefined;
+  const query = params?.toString() ?? "";
   useEffect(() => {
     if (!thirdPartyError || shownFor.current === query) return;
     shownFor.current = query;

@@ -1,5 +1,5 @@
 import { useEffect, useState, type FormEvent } from "react";
-import { Link, useNavigate, useSearchParams } from "react-router";
+import { Link, useNavigate } from "react-router";
 import { Lock } from "lucide-react";
 import { authApi } from "@/api/operations/auth";
 import { AdornedInput, PrimaryButton } from "@/app/ui/pieces";
@@ -7,21 +7,23 @@ import { AuthFormShell } from "../auth-forms/AuthFormShell";
 import { BackLink, linkClass } from "../auth-forms/BackLink";
 import { FailureMark, InlineSpinner, SuccessMark } from "../auth-forms/marks";
 import { PasswordToggle } from "../auth-forms/PasswordToggle";
+import { useMountedSearchParams } from "../auth-forms/useSafeNext";
 import { afterReset, afterTokenCheck, initialResetState, RESET_TEXTS as T, submissionProblem, type ResetState } from "./resetFlow";
 
 const secondaryButton =
   "block w-full rounded-xl border border-stone-200 px-5 py-3 text-center text-sm font-semibold text-stone-700 hover:bg-stone-50 dark:border-stone-700 dark:text-stone-200 dark:hover:bg-stone-800";
 
 export default function ResetPasswordPage() {
-  const [params] = useSearchParams();
-  const token = params.get("token");
+  const params = useMountedSearchParams();
+  const token = params ? params.get("token") : null;
   const navigate = useNavigate();
-  const [state, setState] = useState<ResetState>(() => initialResetState(token));
+  const [state, setState] = useState<ResetState>({ phase: "validating" });
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
   const [shown, setShown] = useState(false);
 
   useEffect(() => {
+    if (!params) return;
     const start = initialResetState(token);
     setState(start);
     if (start.phase !== "validating" || !token) return;
@@ -36,7 +38,7 @@ export default function ResetPasswordPage() {
     return () => {
       current = false;
     };
-  }, [token]);
+  }, [params, token]);
 
   async function onSubmit(e: FormEvent) {
     e.preventDefault();

@@ -1,23 +1,25 @@
 import { useEffect, useRef, useState } from "react";
-import { Link, useNavigate, useSearchParams } from "react-router";
+import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { authApi } from "@/api/operations/auth";
 import { PrimaryButton } from "@/app/ui/pieces";
 import { AuthFormShell } from "../auth-forms/AuthFormShell";
 import { BackLink, linkClass } from "../auth-forms/BackLink";
 import { FailureMark, InlineSpinner, SuccessMark } from "../auth-forms/marks";
+import { useMountedSearchParams } from "../auth-forms/useSafeNext";
 import { afterVerification, initialVerifyState, type VerifyMessage, type VerifyState } from "./verifyFlow";
 
 export default function VerifyEmailPage() {
   const t = useTranslations("VerifyEmailPage");
-  const [params] = useSearchParams();
-  const token = params.get("token");
+  const params = useMountedSearchParams();
+  const token = params ? params.get("token") : null;
   const navigate = useNavigate();
-  const [state, setState] = useState<VerifyState>(() => initialVerifyState(token));
+  const [state, setState] = useState<VerifyState>({ phase: "loading" });
   // A token can be used once: a re-run of the effect waits for the same request.
   const request = useRef<{ token: string; answer: Promise<{ ok: boolean; email?: string }> } | null>(null);
 
   useEffect(() => {
+    if (!params) return;
     const start = initialVerifyState(token);
     setState(start);
     if (start.phase !== "loading" || !token) return;
@@ -33,7 +35,7 @@ export default function VerifyEmailPage() {
     return () => {
       current = false;
     };
-  }, [token]);
+  }, [params, token]);
 
   const text = (m: VerifyMessage) => ("key" in m ? t(m.key) : m.text);
   const above = <BackLink to="/login">{t("backToLogin")}</BackLink>;
