@@ -192,13 +192,15 @@ TEST_F(AuthPages, SignInFromAGuardedPageLandsOnToday) {
     ASSERT_TRUE(window.fill("#login-password", "not-the-password-1"));
     ASSERT_TRUE(window.click("[data-testid=login-submit]"));
     ASSERT_TRUE(window.wait_for("document.querySelector('[data-variant=destructive]')"));
-    EXPECT_NE(window.text("[data-variant=destructive]").find("Please check your email and password."), std::string::npos);
+    EXPECT_NE(window.text("[data-variant=destructive]").find("Please check your email and password."), std::string::npos)
+        << window.text("[data-variant=destructive]");
     EXPECT_EQ(window.path(), "/login");
 
     ASSERT_TRUE(window.fill("#login-password", password));
     ASSERT_TRUE(window.click("[data-testid=login-submit]"));
     // Onboarding of a seeded account is done, so the sign-in ends on Today.
-    EXPECT_TRUE(window.wait_for("location.pathname === '/today'", 30000)) << window.path() << program.error_output();
+    EXPECT_TRUE(window.wait_for("location.pathname === '/today'", 30000))
+        << window.path() << " " << window.text("[data-variant=destructive]") << program.error_output();
 
     // The root page asks the onboarding status and moves on to Today as well.
     ASSERT_TRUE(window.open("/"));
@@ -224,7 +226,8 @@ TEST_F(AuthPages, RegistrationStartsOnboarding) {
     ASSERT_TRUE(window.fill("#register-password", "abcdefg1"));
     ASSERT_TRUE(window.fill("#register-confirm", "abcdefg1"));
     ASSERT_TRUE(window.click("[data-testid=register-submit]"));
-    EXPECT_TRUE(window.wait_for("location.pathname === '/onboarding'", 30000)) << window.path() << program.error_output();
+    EXPECT_TRUE(window.wait_for("location.pathname === '/onboarding'", 30000))
+        << window.path() << " " << window.text("[data-testid=register-error]") << program.error_output();
 
     // A reset link without its token never asks the service.
     ASSERT_TRUE(window.open("/reset-password"));
