@@ -18,6 +18,7 @@ export const tests = [
       try {
         await page.goto(`${site}/welcome/`);
         await page.waitForSelector("main");
+        await page.waitForSelector('html[data-norvanta-started="1"]', { state: "attached" });
         assert.equal(await page.title(), "Norvanta - Calm Pace Partner");
         await page.goto(`${site}/404.html`);
         await page.getByText("This page could not be found.").waitFor();
