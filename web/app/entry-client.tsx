@@ -1,8 +1,9 @@
 import { StrictMode, useEffect, type ReactNode } from "react";
 import { createRoot, hydrateRoot, type RootOptions } from "react-dom/client";
-import { BrowserRouter } from "react-router";
+import { BrowserRouter, matchPath } from "react-router";
 import { App } from "./App";
-import { normalizeRoutePath } from "./routeTable";
+import { normalizeRoutePath, ROUTES } from "./routeTable";
+import { preloadPage } from "./pageModules";
 import { whenDocumentParsed } from "./boot/documentParsed";
 import { markInterfaceStarted } from "./boot/startedMarker";
 import { reportStartupFailure } from "./boot/startupFailure";
@@ -12,7 +13,19 @@ function StartedMarker({ children }: { children: ReactNode }) {
   return children;
 }
 
-function start(): void {
+/** Loads the module of the page at `routePath` first, so its first render does not suspend. */
+async function preloadRoute(routePath: string): Promise<void> {
+  const entry = ROUTES.find((route) => matchPath(route.path, routePath));
+  if (!entry) return;
+  try {
+    await preloadPage(entry.key);
+  } catch (error) {
+    // The page's own render loads it again and reports a failure.
+    console.error("Failed to preload the page:", error);
+  }
+}
+
+async function start(): Promise<void> {
   const container = document.getElementById("root");
   if (!container) throw new Error("the page has no root element");
 
@@ -20,6 +33,8 @@ function start(): void {
   if (routePath !== window.location.pathname) {
     window.history.replaceState(window.history.state, "", routePath + window.location.search + window.location.hash);
   }
+
+  await preloadRoute(routePath);
 
   const tree = (
     <StrictMode>
@@ -44,9 +59,5 @@ function start(): void {
 }
 
 whenDocumentParsed(document, () => {
-  try {
-    start();
-  } catch (error) {
-    reportStartupFailure(document, error);
-  }
+  start().catch((error: unknown) => reportStartupFailure(document, error));
 });
