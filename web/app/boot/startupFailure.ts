@@ -7,7 +7,7 @@ import { clearInterfaceStarted } from "./startedMarker";
 export const STARTUP_FAILURE_TEXTS: Record<AppLocale, { message: string; reload: string }> = {
   "en-US": { message: "Norvanta could not be loaded. Reload the page; if this keeps happening, restart the app.", reload: "Reload" },
   "zh-CN": { message: "Norvanta 未能加载。请重新加载页面；如果问题持续出现，请重新启动应用。", reload: "重新加载" },
-  "fr-FR": { message: "Impossible de charger Norvanta. Rechargez la page ; si le problème persiste, redémarrez l’application.", reload: "Recharger" },
+  "fr-FR": { message: "Impossible de charger Norvanta. Rechargez la page\u00a0; si le problème persiste, redémarrez l’application.", reload: "Recharger" },
   "es-ES": { message: "No se pudo cargar Norvanta. Recarga la página; si sigue ocurriendo, reinicia la aplicación.", reload: "Recargar" },
 };
 
