@@ -46,7 +46,10 @@ async function start(): Promise<void> {
     </StrictMode>
   );
   // An error no component handles takes the whole tree down: show a message, never a blank page.
-  const options: RootOptions = { onUncaughtError: (error) => reportStartupFailure(document, error) };
+  // It is shown once React has finished the commit that empties the root.
+  const options: RootOptions = {
+    onUncaughtError: (error) => setTimeout(() => reportStartupFailure(document, error), 0),
+  };
 
   // The export holds one prerendered page per route; dynamic routes (and the root page served for
   // unknown paths) are rendered fresh for the address actually shown.

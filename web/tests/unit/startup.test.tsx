@@ -53,6 +53,21 @@ describe("interface start-up", () => {
     expect(root.dataset.norvantaStarted).toBeUndefined();
   });
 
+  it("shows the message when the page itself fails to load, instead of a blank page", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    stubFetch(() => jsonResponse({ detail: "not_authenticated" }, 401));
+    vi.doMock("@/pages/privacy/Page", () => {
+      throw new Error("chunk failed to load");
+    });
+    window.history.replaceState(null, "", "/privacy");
+    document.body.innerHTML = '<div id="root"></div>';
+    await import("@/app/entry-client");
+    await vi.waitFor(() =>
+      expect(document.querySelector("[role=alert]")?.textContent).toContain(STARTUP_FAILURE_TEXTS["en-US"].message),
+    );
+    vi.doUnmock("@/pages/privacy/Page");
+  });
+
   it.each([
     ["fr-FR", "en-US", "fr-FR"],
     ["", "es-ES", "es-ES"],
