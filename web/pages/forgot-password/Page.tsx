@@ -5,7 +5,7 @@ import { useTranslations } from "use-intl";
 import { authApi } from "@/api/operations/auth";
 import { toast } from "@/app/toast/store";
 import { GlassInput, PrimaryButton } from "@/app/ui/pieces";
-import { AuthFormShell } from "../auth-forms/AuthFormShell";
+import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
 import { BackLink } from "../auth-forms/BackLink";
 import { InlineSpinner, SuccessMark } from "../auth-forms/marks";
 
@@ -72,7 +72,7 @@ export default function ForgotPasswordPage() {
         <h1 className="text-2xl font-semibold">{t("title")}</h1>
         <p className="text-sm text-stone-600 dark:text-stone-300">{t("subtitle")}</p>
       </div>
-      <form method="post" className="space-y-4" onSubmit={onSubmit}>
+      <AuthForm className="space-y-4" onSubmit={onSubmit}>
         <GlassInput
           id="forgot-email"
           name="email"
@@ -94,7 +94,7 @@ export default function ForgotPasswordPage() {
             t("submit")
           )}
         </PrimaryButton>
-      </form>
+      </AuthForm>
     </AuthFormShell>
   );
 }

@@ -9,7 +9,7 @@ import { buildLoginFailurePath, getThirdPartyAuthError } from "@/app/auth/thirdP
 import { startAppleLogin, startGoogleLogin } from "@/app/auth/thirdPartyStart";
 import { toast } from "@/app/toast/store";
 import { GlassInput, PrimaryButton } from "@/app/ui/pieces";
-import { AuthFormShell } from "../auth-forms/AuthFormShell";
+import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
 import { linkClass } from "../auth-forms/BackLink";
 import { SHOW_DEVELOPMENT_ERROR_DETAILS } from "../auth-forms/devDetails";
 import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
@@ -89,7 +89,7 @@ export default function LoginPage() {
         appleTabIndex={TAB.apple}
         googleTabIndex={TAB.google}
       />
-      <form method="post" className="space-y-4" onSubmit={onSubmit} noValidate={false}>
+      <AuthForm className="space-y-4" onSubmit={onSubmit}>
         <GlassInput
           id="login-email"
           name="email"
@@ -126,7 +126,7 @@ export default function LoginPage() {
         <PrimaryButton type="submit" tabIndex={TAB.submit} disabled={busy} data-testid="login-submit">
           {busy ? t("submitLoading") : t("submit")}
         </PrimaryButton>
-      </form>
+      </AuthForm>
     </AuthFormShell>
   );
 }

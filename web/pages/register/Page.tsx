@@ -7,7 +7,7 @@ import { checkNewPassword, PASSWORD_MIN_LENGTH, type NewPasswordFailure } from "
 import { buildRegisterFailurePath, getThirdPartyAuthError } from "@/app/auth/thirdPartyAuthQuery";
 import { startAppleLogin, startGoogleLogin } from "@/app/auth/thirdPartyStart";
 import { AdornedInput, PrimaryButton } from "@/app/ui/pieces";
-import { AuthFormShell } from "../auth-forms/AuthFormShell";
+import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
 import { linkClass } from "../auth-forms/BackLink";
 import { PasswordToggle } from "../auth-forms/PasswordToggle";
 import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
@@ -111,7 +111,7 @@ export default function RegisterPage() {
         onApple={() => startAppleLogin(startOptions)}
         onGoogle={() => startGoogleLogin(startOptions)}
       />
-      <form method="post" className="space-y-3" onSubmit={onSubmit}>
+      <AuthForm className="space-y-3" onSubmit={onSubmit}>
         {error ? (
           <div role="alert" data-testid="register-error" className="rounded-xl bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950 dark:text-red-200">
             {error}
@@ -165,7 +165,7 @@ export default function RegisterPage() {
         <PrimaryButton type="submit" disabled={busy} data-testid="register-submit">
           {busy ? t("submitLoading") : t("submit")}
         </PrimaryButton>
-      </form>
+      </AuthForm>
     </AuthFormShell>
   );
 }

@@ -3,7 +3,7 @@ import { Link, useNavigate } from "react-router";
 import { Lock } from "lucide-react";
 import { authApi } from "@/api/operations/auth";
 import { AdornedInput, PrimaryButton } from "@/app/ui/pieces";
-import { AuthFormShell } from "../auth-forms/AuthFormShell";
+import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
 import { BackLink, linkClass } from "../auth-forms/BackLink";
 import { FailureMark, InlineSpinner, SuccessMark } from "../auth-forms/marks";
 import { PasswordToggle } from "../auth-forms/PasswordToggle";
@@ -128,7 +128,7 @@ export default function ResetPasswordPage() {
           </p>
         ) : null}
       </div>
-      <form method="post" className="space-y-4" onSubmit={onSubmit}>
+      <AuthForm className="space-y-4" onSubmit={onSubmit}>
         <label className="block space-y-1" htmlFor="reset-password">
           <span className="text-sm font-medium">{T.newPasswordLabel}</span>
           <AdornedInput
@@ -174,7 +174,7 @@ export default function ResetPasswordPage() {
           )}
         </PrimaryButton>
         <p className="text-center text-xs text-stone-500 dark:text-stone-400">{T.footnote}</p>
-      </form>
+      </AuthForm>
     </AuthFormShell>
   );
 }
