@@ -38,7 +38,7 @@ export function AuthFormShell({
       <SignedOutControls themeToggleTabIndex={themeToggleTabIndex} />
       <div className="w-full max-w-sm space-y-4">
         {above ? <div>{above}</div> : null}
-        <div className="space-y-6 rounded-3xl bg-white p-6 shadow-xl sm:p-8 dark:bg-stone-900">
+        <div className="space-y-6 rounded-3xl bg-white p-5 shadow-xl sm:p-8 dark:bg-stone-900">
           {logo ? (
             <div className="flex justify-center">
               <BrandLogo size="md" />

@@ -22,6 +22,9 @@ const PASSWORD_ERROR_KEYS: Record<NewPasswordFailure, string> = {
   password_missing_digit: "errors.passwordMissingDigit",
 };
 
+// The longest placeholders (French, Spanish) stay whole beside the visibility toggle on a phone.
+const fieldClass = "placeholder:text-[13px] sm:placeholder:text-sm";
+
 export default function RegisterPage() {
   const t = useTranslations("AuthRegister");
   const tThirdParty = useTranslations("ThirdPartyAuth");
@@ -118,6 +121,7 @@ export default function RegisterPage() {
           </div>
         ) : null}
         <AdornedInput
+          className={fieldClass}
           id="register-name"
           name="display_name"
           required
@@ -128,6 +132,7 @@ export default function RegisterPage() {
           onChange={(e) => setDisplayName(e.target.value)}
         />
         <AdornedInput
+          className={fieldClass}
           id="register-email"
           name="email"
           type="email"
@@ -139,6 +144,7 @@ export default function RegisterPage() {
           onChange={(e) => setEmail(e.target.value)}
         />
         <AdornedInput
+          className={fieldClass}
           id="register-password"
           name="password"
           type={passwordType}
@@ -152,6 +158,7 @@ export default function RegisterPage() {
           rightAdornment={<PasswordToggle shown={showPasswords} onToggle={() => setShowPasswords((v) => !v)} label={t("passwordPlaceholder")} />}
         />
         <AdornedInput
+          className={fieldClass}
           id="register-confirm"
           name="confirm_password"
           type={passwordType}
