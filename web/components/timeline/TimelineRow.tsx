@@ -129,12 +129,16 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
       <div className="flex min-w-0 flex-1 items-start gap-3">
         <span
           className={clsx(
-            "mt-0.5 inline-flex w-14 shrink-0 items-center gap-1 text-xs font-medium tabular-nums",
-            kind === "overdue" ? "text-rose-600" : "text-stone-500",
+            "mt-0.5 inline-flex min-h-[1.25rem] w-12 shrink-0 items-center gap-1 text-xs font-medium tabular-nums",
+            kind === "overdue" ? "text-rose-600" : kind === "ai_running" ? "text-violet-600" : "text-stone-500",
           )}
         >
           {kind === "overdue" ? <AlertTriangle className="h-3 w-3 shrink-0" aria-hidden /> : null}
-          <span className="truncate">{task.time_label ?? ""}</span>
+          {task.time_label ? (
+            <span className="truncate">{task.time_label}</span>
+          ) : kind === "overdue" ? null : (
+            <span aria-hidden className={clsx("ml-1 h-3.5 w-3.5 rounded-full border-2", kind === "ai_running" ? "border-violet-400" : "border-amber-300")} />
+          )}
         </span>
         <div className="min-w-0 flex-1">
           <div className="flex flex-wrap items-center gap-2">
