@@ -129,7 +129,7 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
       <div className="flex min-w-0 flex-1 items-start gap-3">
         <span
           className={clsx(
-            "mt-0.5 inline-flex min-h-[1.25rem] w-12 shrink-0 items-center gap-1 text-xs font-medium tabular-nums",
+            "mt-0.5 inline-flex min-h-[1.25rem] w-10 shrink-0 sm:w-12 items-center gap-1 text-xs font-medium tabular-nums",
             kind === "overdue" ? "text-rose-600" : kind === "ai_running" ? "text-violet-600" : "text-stone-500",
           )}
         >
