@@ -156,8 +156,13 @@ bool page_true(Program& program, const std::string& expression, int timeout_ms) 
 ::testing::AssertionResult sign_in(Program& program, const std::string& email, const std::string& locale) {
     program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
     program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/login/"}});
-    if (!page_true(program, "!!document.querySelector('#login-email')", 30000))
-        return ::testing::AssertionFailure() << "no sign-in form at " << program.evaluate("location.href").value_or(Json());
+    // The exported page shows the form before the script runs; wait until the script owns it.
+    if (!page_true(program,
+                   "(() => { const el = document.querySelector('[data-testid=login-submit]');"
+                   " return !!el && Object.keys(el).some(k => k.startsWith('__reactProps')); })()",
+                   30000))
+        return ::testing::AssertionFailure() << "no sign-in form at " << program.evaluate("location.href").value_or(Json())
+                                             << ": " << program.evaluate("document.body.innerHTML.slice(0, 1500)").value_or(Json());
     const std::string fill =
         "(() => { const set = (sel, v) => { const el = document.querySelector(sel);"
         " Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, v);"
