@@ -161,7 +161,8 @@ export function TimelineSection({
     <div className="relative space-y-6" data-testid="timeline">
       {sections.map((section, i) => (
         <SectionBlock
-          key={section.date}
+          // The date is a section's identity; the position keeps two undated sections apart.
+          key={`${i}:${section.date}`}
           section={section}
           first={i === 0}
           showOptimizeButton={showOptimizeButton}

@@ -199,7 +199,7 @@ export function TodayPage() {
       },
       {
         title: t("timeline.tomorrow"),
-        date: data.tomorrow?.date ?? "tomorrow",
+        date: data.tomorrow?.date ?? new Date().toISOString(),
         tasks: data.tomorrow?.tasks ?? [],
         task_count: data.tomorrow?.total ?? 0,
         is_collapsed: true,
