@@ -272,9 +272,11 @@ export function TodayPage() {
           {area === "text" ? (
             <>
               <div className="rounded-3xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900">{header}</div>
-              <Suspense fallback={<HeroSkeleton />}>
-                <TodayTextView onBack={() => setView("timeline")} refreshToken={textRefreshToken} />
-              </Suspense>
+              <div data-testid="today-text-view">
+                <Suspense fallback={<HeroSkeleton />}>
+                  <TodayTextView onBack={() => setView("timeline")} refreshToken={textRefreshToken} />
+                </Suspense>
+              </div>
             </>
           ) : (
             <>

@@ -14,6 +14,9 @@ const api = vi.hoisted(() => ({
 vi.mock("@/api", () => api);
 vi.mock("@/app/auth/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u", display_name: "Mia" } }) }));
 vi.mock("@/locale/hooks", () => ({ useStoredLocaleSync: () => undefined }));
+vi.mock("@/pages/today/text-view/TodayTextView", () => ({
+  TodayTextView: ({ refreshToken }: { refreshToken: number }) => <p data-testid="text-view-token">{refreshToken}</p>,
+}));
 
 import { TodayPage } from "@/pages/today/TodayPage";
 
@@ -71,7 +74,12 @@ describe("Today page", () => {
   it("taskView=text wins over a stored starter preference; the switch goes back keeping other keys", async () => {
     api.settingsApi.getPreferences.mockResolvedValue({ today_entry_view_preference: "starter" });
     show("/today?from=inbox&taskView=text");
-    await screen.findByTestId("today-text-view");
+    expect((await screen.findByTestId("text-view-token")).textContent).toBe("0");
+    // In the text view a refresh request raises the text view's token instead of reloading the timeline.
+    sessionStorage.setItem("kelvra-app-web:refresh:today", "1");
+    act(() => void window.dispatchEvent(new Event("focus")));
+    expect(screen.getByTestId("text-view-token").textContent).toBe("1");
+    expect(api.tasksApi.getTodayTasks).toHaveBeenCalledTimes(1);
     fireEvent.click(screen.getByTestId("mode-default"));
     await screen.findByTestId("hero-default");
     expect(lastLocation).toBe("/today?from=inbox&taskView=timeline");

@@ -7,7 +7,7 @@ export interface TodayTextViewProps {
 }
 
 export function TodayTextView(_props: TodayTextViewProps) {
-  return <div data-testid="today-text-view" />;
+  return null;
 }
 
 export default TodayTextView;
