@@ -21,6 +21,7 @@ import {
 } from "@/model/aiAssist";
 import type { AiQuickAction } from "@/model/types";
 import { useStoredLocaleSync } from "@/locale/hooks";
+import { normalizeAppLocale } from "@/locale/locales";
 import { aiIndicatorOf } from "./aiIndicator";
 import { AiWorkIndicator } from "./AiWorkIndicator";
 import { greetingOf, statusLineOf } from "./greeting";
@@ -36,6 +37,7 @@ import {
 } from "./slots";
 import { buildStarterPrompt, starterTaskCount } from "./starterPrompt";
 import { TodayModeSwitch, markedChoice, type ModeChoice } from "./TodayModeSwitch";
+import { useLanguageChange } from "./useLanguageChange";
 import { useTodayData } from "./useTodayData";
 import { chooseTaskView, heroVariantOf, parseTaskView, taskAreaOf, taskViewHref, type HeroVariant, type TaskView } from "./view";
 
@@ -48,7 +50,8 @@ export function TodayPage() {
   const location = useLocation();
   const [searchParams] = useSearchParams();
   const { user } = useAuth();
-  const { data, loading, preferencesSettled, refresh, refreshTimeline, refreshAll } = useTodayData();
+  const { data, loading, preferencesSettled, refresh, refreshTimeline, refreshAll, setStoredUiLocale } = useTodayData();
+  const { changeLanguage, isLocaleUpdating } = useLanguageChange(setStoredUiLocale);
 
   // View and hero variant.
   const queryView = parseTaskView(searchParams.get("taskView"));
@@ -266,7 +269,9 @@ export function TodayPage() {
           avatarUrl={user?.avatar_url}
           companionHref={companionHref}
           onEnergyToggle={toggleEnergy}
-          uiLocale={data.preferences?.ui_locale}
+          uiLocale={data.preferences?.ui_locale ? normalizeAppLocale(data.preferences.ui_locale) : undefined}
+          onLocaleChange={changeLanguage}
+          isLocaleUpdating={isLocaleUpdating}
         />
         <div className="mt-4 space-y-4">
           {area === "text" ? (

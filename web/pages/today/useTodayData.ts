@@ -146,6 +146,11 @@ export function useTodayData() {
   const refreshTimeline = useCallback(() => refresh(TIMELINE_KEYS), [refresh]);
   const refreshAll = useCallback(() => refresh(FULL_REFRESH_KEYS), [refresh]);
 
+  /** Keeps the stored interface language a later reply reported. */
+  const setStoredUiLocale = useCallback((uiLocale: string) => {
+    setData((prev) => ({ ...prev, preferences: { ...(prev.preferences ?? {}), ui_locale: uiLocale } }));
+  }, []);
+
   const loading = HOLDS_LOADING.some((k) => pending.has(k));
-  return { data, loading, preferencesSettled, refresh, refreshTimeline, refreshAll, timeZone: zone.current };
+  return { data, loading, preferencesSettled, refresh, refreshTimeline, refreshAll, setStoredUiLocale, timeZone: zone.current };
 }

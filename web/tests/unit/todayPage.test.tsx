@@ -8,18 +8,24 @@ const api = vi.hoisted(() => ({
   energyApi: { getStatus: vi.fn(), getMode: vi.fn(), setMode: vi.fn() },
   aiApi: { getStatus: vi.fn() },
   tasksApi: { getTodayTasks: vi.fn(), getTomorrowTasks: vi.fn(), getOverdueTasks: vi.fn() },
-  settingsApi: { getPreferences: vi.fn() },
+  settingsApi: { getPreferences: vi.fn(), updatePreferences: vi.fn() },
   taskApi: { complete: vi.fn(), create: vi.fn(), snooze: vi.fn(), update: vi.fn(), delete: vi.fn() },
 }));
 vi.mock("@/api", () => api);
 vi.mock("@/app/auth/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u", display_name: "Mia" } }) }));
 vi.mock("@/locale/hooks", () => ({ useStoredLocaleSync: () => undefined }));
+const setLocale = vi.hoisted(() => vi.fn());
+vi.mock("@/locale/AppLocaleProvider", () => ({ useAppLocaleController: () => ({ locale: "en-US", isPending: false, setLocale }) }));
 vi.mock("@/pages/today/text-view/TodayTextView", () => ({
   TodayTextView: ({ refreshToken }: { refreshToken: number }) => <p data-testid="text-view-token">{refreshToken}</p>,
 }));
 
 import { TodayPage } from "@/pages/today/TodayPage";
+import { useLanguageChange } from "@/pages/today/useLanguageChange";
+import { getToastState, resetToastsForTests } from "@/app/toast/store";
+import { renderHook } from "@testing-library/react";
 
+const FR_TITLE = "Langue mise à jour";
 const item = (id: string, title: string, over = {}) => ({ id, title, status: "scheduled", time_label: "09:00", focus_step_id: null, ...over });
 
 let lastLocation = "";
@@ -135,5 +141,39 @@ describe("Today page", () => {
     show();
     expect((await screen.findByTestId("ai-work-indicator")).textContent).toBe("AI is working on: Outline");
     expect(screen.getByTestId("reschedule-alert").textContent).toContain("1 tasks are waiting from earlier");
+  });
+});
+
+describe("language change from the top bar", () => {
+  const wrapper = ({ children }: { children: React.ReactNode }) => (
+    <IntlProvider locale="en-US" messages={ENGLISH_MESSAGES} timeZone="UTC">
+      {children}
+    </IntlProvider>
+  );
+
+  it("saves both locales, switches, and confirms in the new language", async () => {
+    resetToastsForTests();
+    setLocale.mockResolvedValue(undefined);
+    api.settingsApi.updatePreferences.mockResolvedValue({ ui_locale: "fr-FR", content_locale: "fr-FR" });
+    const stored = vi.fn();
+    const { result } = renderHook(() => useLanguageChange(stored), { wrapper });
+    await act(() => result.current.changeLanguage("fr-FR"));
+    expect(api.settingsApi.updatePreferences).toHaveBeenCalledWith({ ui_locale: "fr-FR", content_locale: "fr-FR" });
+    expect(stored).toHaveBeenCalledWith("fr-FR");
+    expect(setLocale).toHaveBeenCalledWith("fr-FR");
+    expect(getToastState().toasts[0].title).toBe(FR_TITLE);
+    expect(result.current.isLocaleUpdating).toBe(false);
+  });
+
+  it("a failed save shows the destructive toast and switches nothing", async () => {
+    resetToastsForTests();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    setLocale.mockClear();
+    api.settingsApi.updatePreferences.mockRejectedValue(new Error("offline"));
+    const { result } = renderHook(() => useLanguageChange(vi.fn()), { wrapper });
+    await act(() => result.current.changeLanguage("es-ES"));
+    expect(setLocale).not.toHaveBeenCalled();
+    expect(getToastState().toasts[0]).toMatchObject({ variant: "destructive" });
+    expect(console.error).toHaveBeenCalledWith("Failed to update language preference:", expect.any(Error));
   });
 });
