@@ -80,7 +80,7 @@ export function RowMenu({ task, pending, handlers }: { task: TimelineTaskItem; p
         <div
           role="menu"
           data-testid="row-menu"
-          className="absolute right-0 top-full z-30 mt-1 w-56 rounded-xl border border-stone-200 bg-white p-1 shadow-lg dark:border-stone-700 dark:bg-stone-900"
+          className="absolute right-0 top-full z-50 mt-1 w-56 rounded-xl border border-stone-200 bg-white p-1 shadow-lg dark:border-stone-700 dark:bg-stone-900"
         >
           {confirming ? (
             <div className="space-y-2 p-2">

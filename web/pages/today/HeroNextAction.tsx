@@ -7,7 +7,7 @@ import type { TimelineTaskItem } from "@/components/timeline";
 import { displayedStep, heroDescription } from "./heroText";
 import { useStarterVoice } from "./slots";
 
-const card = "rounded-3xl border border-amber-100 bg-gradient-to-br from-amber-50 via-white to-orange-50 p-5 shadow-sm sm:p-6 dark:border-stone-800 dark:from-stone-900 dark:via-stone-900 dark:to-stone-900";
+const card = "rounded-3xl border border-amber-100 bg-gradient-to-br from-amber-50 via-white to-orange-50 p-4 shadow-sm sm:p-6 dark:border-stone-800 dark:from-stone-900 dark:via-stone-900 dark:to-stone-900";
 const iconButton =
   "inline-flex h-10 w-10 items-center justify-center rounded-full border border-stone-200 bg-white text-stone-600 hover:border-amber-300 hover:text-amber-700 disabled:opacity-50 dark:border-stone-700 dark:bg-stone-800 dark:text-stone-200";
 
@@ -67,28 +67,29 @@ export function DefaultHero({
           <Sparkles className="h-4 w-4" />
           {t("defaults.secondaryLabel")}
         </button>
-        <span className="flex-1" />
-        <button type="button" className={iconButton} title={t("tooltips.degrade")} aria-label={t("tooltips.degrade")} onClick={onBreakDown}>
-          <Split className="h-4 w-4" />
-        </button>
-        <button
-          type="button"
-          className={iconButton}
-          title={t("tooltips.snooze30Minutes")}
-          aria-label={t("tooltips.snooze30Minutes")}
-          disabled={snoozing}
-          onClick={async () => {
-            if (snoozing) return;
-            setSnoozing(true);
-            try {
-              await onSnooze();
-            } finally {
-              setSnoozing(false);
-            }
-          }}
-        >
-          {snoozing ? <Loader2 className="h-4 w-4 animate-spin" /> : <AlarmClockOff className="h-4 w-4" />}
-        </button>
+        <div className="ml-auto flex gap-2">
+          <button type="button" className={iconButton} title={t("tooltips.degrade")} aria-label={t("tooltips.degrade")} onClick={onBreakDown}>
+            <Split className="h-4 w-4" />
+          </button>
+          <button
+            type="button"
+            className={iconButton}
+            title={t("tooltips.snooze30Minutes")}
+            aria-label={t("tooltips.snooze30Minutes")}
+            disabled={snoozing}
+            onClick={async () => {
+              if (snoozing) return;
+              setSnoozing(true);
+              try {
+                await onSnooze();
+              } finally {
+                setSnoozing(false);
+              }
+            }}
+          >
+            {snoozing ? <Loader2 className="h-4 w-4 animate-spin" /> : <AlarmClockOff className="h-4 w-4" />}
+          </button>
+        </div>
       </div>
     </section>
   );

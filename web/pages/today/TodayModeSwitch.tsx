@@ -18,7 +18,7 @@ export function TodayModeSwitch({
   const t = useTranslations("HeroNextAction");
   const choices: ModeChoice[] = ["text", "starter", "default"];
   return (
-    <div className="flex flex-wrap items-center gap-0.5 text-sm sm:gap-1" role="group" data-testid="today-mode-switch">
+    <div className="-mx-1 flex flex-wrap items-center gap-0.5 text-xs sm:gap-1 sm:text-sm" role="group" data-testid="today-mode-switch">
       {choices.map((c) => (
         <button
           key={c}
@@ -27,7 +27,7 @@ export function TodayModeSwitch({
           data-testid={`mode-${c}`}
           onClick={() => onChoose(c)}
           className={clsx(
-            "rounded-full px-2.5 py-1 font-medium transition-colors sm:px-3",
+            "whitespace-nowrap rounded-full px-2 py-1 font-medium transition-colors sm:px-3",
             marked === c ? "bg-amber-500 text-white shadow-sm" : "text-stone-500 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800",
           )}
         >
@@ -37,7 +37,7 @@ export function TodayModeSwitch({
       <span className="px-0.5 text-stone-300 sm:px-1" aria-hidden>
         /
       </span>
-      <Link to={companionHref} className="rounded-full px-2.5 py-1 font-medium text-stone-500 sm:px-3 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800">
+      <Link to={companionHref} className="whitespace-nowrap rounded-full px-2 py-1 font-medium text-stone-500 sm:px-3 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800">
         {t("variant.companion")}
       </Link>
     </div>
