@@ -135,6 +135,31 @@ describe("Today page", () => {
     expect(api.tasksApi.getTodayTasks).toHaveBeenCalledTimes(2);
   });
 
+  it("adding a task asks for a refresh and opens the new task's page", async () => {
+    api.taskApi.create.mockResolvedValue({ id: "new 1", title: "New task" });
+    show();
+    await screen.findByTestId("hero-default");
+    await act(async () => fireEvent.click(screen.getByTestId("timeline-add-task")));
+    expect(api.taskApi.create).toHaveBeenCalledWith({ title: "New task", density: 1 });
+    expect(sessionStorage.getItem("kelvra-app-web:refresh:today")).toBe("1");
+    expect(lastLocation).toBe("/task/new%201?from=today&autoFocusTitle=1");
+  });
+
+  it("a row with a focus step opens the focus page and waits; one without opens the task page", async () => {
+    api.tasksApi.getTodayTasks.mockResolvedValue({
+      tasks: [item("a", "Alpha", { focus_step_id: "s1", focus_step_title: "Open", focus_step_estimated_minutes: 5 }), item("b", "Beta")],
+      total: 2,
+      current_mva: null,
+    });
+    api.settingsApi.getPreferences.mockResolvedValue({ today_entry_view_preference: "default" });
+    show();
+    await screen.findByTestId("hero-empty");
+    fireEvent.click(screen.getByText("Alpha"));
+    expect(lastLocation).toBe("/focus?task=a&step=s1&entry=today-task&taskTitle=Alpha&stepTitle=Open&estimatedMinutes=5");
+    fireEvent.click(screen.getByText("Beta"));
+    expect(lastLocation).toBe("/task/b?from=today");
+  });
+
   it("shows the AI banner for a shown task and the overdue alert", async () => {
     api.aiApi.getStatus.mockResolvedValue({ current_work: { task_id: "b", task_title: "Beta", step_title: "Outline" } });
     api.tasksApi.getOverdueTasks.mockResolvedValue({ tasks: [{ id: "o", title: "Old" }], count: 1 });
