@@ -76,7 +76,7 @@ function readBody(req, limits) {
     if (Number.isFinite(announced) && announced > limits.maxBodyBytes) refuse('agentd_request_too_large');
     req.on('data', (chunk) => {
       size += chunk.length;
-      if (refusal) return;
+      if (refusal || done) return;
       if (size > limits.maxBodyBytes) return refuse('agentd_request_too_large');
       if (limits.pending.bytes + chunk.length > limits.pendingBodyBytes) return refuse('agentd_busy');
       limits.pending.bytes += chunk.length;
