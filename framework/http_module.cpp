@@ -137,8 +137,9 @@ void send_hop(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fet
 
 // Ends the fetch with a failure; the current hop's reply says nothing more.
 void fail_fetch(const std::shared_ptr<HttpState>& state, Fetch& f, std::int64_t rid, std::string error) {
+    // The hop is no longer the fetch's: what its reply still reports is ignored.
     if (QNetworkReply* reply = f.reply) {
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        f.reply = nullptr;
         reply->abort();
         reply->deleteLater();
     }
@@ -177,13 +178,14 @@ bool take_head(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fe
         fail_fetch(state, *f, rid, step.error);
         return false;
     case RedirectStep::Kind::Follow:
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        reply->abort();
-        reply->deleteLater();
+        // The next hop becomes the fetch's before this one is ended, so nothing this reply
+        // still reports is taken for the fetch's.
         f->request = std::move(step.next);
         f->hops++;
         f->body.clear();
         send_hop(state, f, rid);
+        reply->abort();
+        reply->deleteLater();
         return false;
     }
     return false;
