@@ -29,6 +29,7 @@ struct Fetch {
     std::optional<ModuleResponder> send_waiter;
     std::optional<ModuleResponder> read_waiter;
     QByteArray body;
+    Json head;  // the answer's head, kept once it arrived: the reply may be gone before the page asks
     bool head_ready = false;
     bool finished = false;
     std::string error;  // a failure before or instead of a response
@@ -71,12 +72,12 @@ Json head_of(QNetworkReply* reply, std::int64_t rid) {
 
 bool has_status(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }
 
-void answer_send(Fetch& fetch, std::int64_t rid) {
+void answer_send(Fetch& fetch) {
     if (!fetch.send_waiter) return;
     if (!fetch.error.empty()) {
         (*fetch.send_waiter)(Reply::reject(fetch.error));
-    } else if (fetch.head_ready && fetch.reply) {
-        (*fetch.send_waiter)(Reply::resolve(head_of(fetch.reply, rid)));
+    } else if (fetch.head_ready) {
+        (*fetch.send_waiter)(Reply::resolve(fetch.head));
     } else {
         return;
     }
@@ -148,7 +149,7 @@ void fail_fetch(const std::shared_ptr<HttpState>& state, Fetch& f, std::int64_t 
     f.finished = true;
     // Kept until the page asks for its answer; gone once the failure was told.
     const bool told = f.send_waiter.has_value();
-    answer_send(f, rid);
+    answer_send(f);
     if (answer_read(f) || told) state->fetches.erase(rid);
 }
 
@@ -171,8 +172,9 @@ bool take_head(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fe
                                       [&](std::string_view url) { return state->allowed(url); });
     switch (step.kind) {
     case RedirectStep::Kind::Deliver:
+        f->head = head_of(reply, rid);
         f->head_ready = true;
-        answer_send(*f, rid);
+        answer_send(*f);
         return true;
     case RedirectStep::Kind::Fail:
         fail_fetch(state, *f, rid, step.error);
@@ -222,7 +224,7 @@ void send_hop(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fet
         f->body.append(reply->readAll());
         f->finished = true;
         if (is_transport_error(reply->error())) f->error = reply->errorString().toStdString();
-        answer_send(*f, rid);
+        answer_send(*f);
         if (answer_read(*f)) state->fetches.erase(rid);
     });
 }
@@ -295,7 +297,7 @@ Module http_module() {
         if (c == "fetch_send") {
             if (fetch.send_waiter) (*fetch.send_waiter)(Reply::reject(kCancelled));
             fetch.send_waiter = respond;
-            answer_send(fetch, *rid);
+            answer_send(fetch);
             if (!fetch.error.empty()) state->fetches.erase(*rid);  // no response to read
             return true;
         }

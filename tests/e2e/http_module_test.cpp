@@ -43,6 +43,7 @@ public:
     ~DevServer() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
+        for (auto& connection : connections_) connection.join();
         if (fd_ >= 0) ::close(fd_);
     }
     // The requests for this test's paths (the page itself also calls the API address).
@@ -69,8 +70,13 @@ private:
             if (::poll(&wait, 1, 100) <= 0) continue;
             int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
-            answer(client);
-            ::close(client);
+            // One thread per connection: the engine may open connections it sends nothing on.
+            timeval limit{2, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            connections_.emplace_back([this, client] {
+                answer(client);
+                ::close(client);
+            });
         }
     }
 
@@ -141,6 +147,7 @@ private:
     int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    std::vector<std::thread> connections_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
 };
@@ -188,9 +195,14 @@ TEST(HttpModule, DISABLED_HeadersAndRedirects) {
 
     // Redirects: method rules, a Location with a tab, the scope on every hop, a bound.
     server.clear();
-    EXPECT_EQ(page_fetch(program, "/see", "{method: 'POST', body: 'data'}"), "200 GET  ");
-    EXPECT_EQ(page_fetch(program, "/moved", "{method: 'POST', body: 'data'}"), "200 GET  ");
-    EXPECT_EQ(page_fetch(program, "/temp", "{method: 'POST', body: 'data'}"), "200 POST data ");
+    auto seen = [&] {
+        std::string text;
+        for (const auto& r : server.requests()) text += r + "; ";
+        return text;
+    };
+    EXPECT_EQ(page_fetch(program, "/see", "{method: 'POST', body: 'data'}"), "200 GET  ") << seen();
+    EXPECT_EQ(page_fetch(program, "/moved", "{method: 'POST', body: 'data'}"), "200 GET  ") << seen();
+    EXPECT_EQ(page_fetch(program, "/temp", "{method: 'POST', body: 'data'}"), "200 POST data ") << seen();
     EXPECT_EQ(server.requests(), (std::vector<std::string>{"POST /see", "GET /echo", "POST /moved", "GET /echo",
                                                            "POST /temp", "POST /echo"}));
     EXPECT_EQ(page_fetch(program, "/tab"), "200 GET  ");
