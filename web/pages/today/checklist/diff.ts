@@ -40,12 +40,20 @@ export function normalizeTitle(title: string): string {
   return title.trim().replace(/\s+/g, " ").toLowerCase();
 }
 
-function alike(a: ChecklistNode, b: ChecklistNode): boolean {
-  return a.kind === b.kind && normalizeTitle(a.title) === normalizeTitle(b.title);
+/** Two items are alike when they have the same kind and the same normalised title. */
+function likeness(node: ChecklistNode): string {
+  return `${node.kind}|${normalizeTitle(node.title)}`;
 }
 
+const signatures = new WeakMap<ChecklistNode, string>();
+
 function signature(node: ChecklistNode): string {
-  return `${node.kind}|${normalizeTitle(node.title)}|${node.children.map(signature).join(">")}`;
+  let sig = signatures.get(node);
+  if (sig === undefined) {
+    sig = `${node.kind}|${normalizeTitle(node.title)}|${node.children.map(signature).join(">")}`;
+    signatures.set(node, sig);
+  }
+  return sig;
 }
 
 function copyDraft(node: ChecklistNode): DraftNode {
@@ -66,12 +74,14 @@ class Matcher {
   match(base: ChecklistNode[], draft: DraftNode[]): void {
     const n = base.length;
     const m = draft.length;
+    const baseKeys = base.map(likeness);
+    const draftKeys = draft.map(likeness);
     // L[i][j]: longest common subsequence of the first i base and first j draft items.
     const table: Uint32Array[] = [];
     for (let i = 0; i <= n; i++) table.push(new Uint32Array(m + 1));
     for (let i = 1; i <= n; i++) {
       for (let j = 1; j <= m; j++) {
-        table[i][j] = alike(base[i - 1], draft[j - 1])
+        table[i][j] = baseKeys[i - 1] === draftKeys[j - 1]
           ? table[i - 1][j - 1] + 1
           : Math.max(table[i - 1][j], table[i][j - 1]);
       }
@@ -81,7 +91,7 @@ class Matcher {
     let i = n;
     let j = m;
     while (i > 0 && j > 0) {
-      if (alike(base[i - 1], draft[j - 1])) {
+      if (baseKeys[i - 1] === draftKeys[j - 1]) {
         pairOfDraft[j - 1] = i - 1;
         baseTaken[i - 1] = true;
         i--;

@@ -72,6 +72,13 @@ export function parseChecklist(text: string, labels: HeaderLabels = PARSER_DEFAU
 
 /** Whether the text parses into exactly the today section followed by the tomorrow section. */
 export function isValidLayout(text: string, labels: HeaderLabels): boolean {
-  const { sections } = parseChecklist(text, labels);
-  return sections.length === 2 && sections[0].key === "today" && sections[1].key === "tomorrow";
+  // Only header lines open sections, so they alone decide the layout.
+  const keys: string[] = [];
+  for (const line of normalizeLineEnds(text).split("\n")) {
+    const trimmed = line.trim();
+    if (trimmed === labels.today) keys.push("today");
+    else if (trimmed === labels.tomorrow) keys.push("tomorrow");
+    if (keys.length > 2) return false;
+  }
+  return keys.length === 2 && keys[0] === "today" && keys[1] === "tomorrow";
 }
