@@ -63,7 +63,6 @@ function buildDecorations(state: EditorState): { decorations: DecorationSet; ato
     if (line.kind === "header") classes.push("cm-checklist-header-line");
     else if (line.kind !== "blank") {
       classes.push(`cm-checklist-${line.kind}`, `cm-checklist-depth-${Math.min(line.depth, 2)}`);
-      if (line.checked) classes.push("cm-checklist-done");
     }
     const attributes: Record<string, string> = {};
     if (issues.length > 0) {
@@ -79,12 +78,20 @@ function buildDecorations(state: EditorState): { decorations: DecorationSet; ato
       continue;
     }
     const marks = issues
-      .map((d) => ({ d, from: cmLine.from + Math.min(d.fromOffset, cmLine.length), to: cmLine.from + Math.min(d.toOffset, cmLine.length) }))
-      .filter((r) => r.to > r.from)
-      .sort((a, b) => a.from - b.from || a.to - b.to);
-    for (const r of marks) {
-      builder.add(r.from, r.to, Decoration.mark({ class: "cm-checklist-issue", attributes: { title: r.d.message } }));
+      .map((d) => ({
+        from: cmLine.from + Math.min(d.fromOffset, cmLine.length),
+        to: cmLine.from + Math.min(d.toOffset, cmLine.length),
+        mark: Decoration.mark({ class: "cm-checklist-issue", attributes: { title: d.message } }),
+      }))
+      .filter((r) => r.to > r.from);
+    if (line.checked) {
+      // Done items are struck through from their box on, not across the indentation.
+      const start = cmLine.text.length - cmLine.text.trimStart().length;
+      const end = cmLine.text.trimEnd().length;
+      if (end > start) marks.push({ from: cmLine.from + start, to: cmLine.from + end, mark: Decoration.mark({ class: "cm-checklist-done" }) });
     }
+    marks.sort((a, b) => a.from - b.from || a.to - b.to);
+    for (const r of marks) builder.add(r.from, r.to, r.mark);
   }
   return { decorations: builder.finish(), atomic: atomic.finish() };
 }
