@@ -2,11 +2,10 @@
 import { useEffect, useRef } from "react";
 import { useTranslations } from "use-intl";
 import { EditorState } from "@codemirror/state";
-import { EditorView, drawSelection, highlightActiveLine, lineNumbers } from "@codemirror/view";
+import { EditorView, drawSelection, highlightActiveLine, keymap, lineNumbers } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import { markdown } from "@codemirror/lang-markdown";
-import { keymap } from "@codemirror/view";
 import type { ChecklistDiagnostic, HeaderLabels } from "../checklist";
 import { checklistExtensions, externalContent, setDecorInput } from "./checklistEditorExtensions";
 import "./checklistEditor.css";
@@ -64,8 +63,7 @@ export default function ChecklistTextEditor({ text, labels, diagnostics, syncLab
       editor.destroy();
       view.current = null;
     };
-    // The editor is made once; later texts, labels and diagnostics are pushed in below.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // The editor is made once per label; later texts, labels and diagnostics are pushed in below.
   }, [ariaLabel]);
 
   useEffect(() => {
