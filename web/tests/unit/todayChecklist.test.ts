@@ -318,6 +318,17 @@ describe("saving never alters what the user did not edit", () => {
     });
   });
 
+  it("keeps the time in the title when only the words before it change", () => {
+    const base = snapshot([task("a", "Call @10:30")]);
+    expect(ops(base, (t) => t.replace("[] Call", "[] Call Bob"))[0]).toEqual({
+      type: "update_task",
+      task_ref: "a",
+      title: "Call Bob @10:30",
+      is_completed: false,
+      scheduled_time: null,
+    });
+  });
+
   it("sends the time the user typed", () => {
     const base = snapshot([task("a", "Call")]);
     expect(ops(base, (t) => t.replace("[] Call", "[] Call @11:15"))[0]).toEqual({

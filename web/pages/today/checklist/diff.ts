@@ -248,10 +248,15 @@ export function diffChecklist(
       const stored = base.stored;
       if (node.kind === "task") {
         if (changed(node, base)) {
+          // An unscheduled title that ends in " @HH:MM" reads as a time; while that time stays as
+          // it was, it is part of the title.
+          const timeInTitle =
+            stored !== undefined && stored.scheduledTime === null && base.scheduledTime !== null && node.scheduledTime === base.scheduledTime;
+          const edited = timeInTitle ? `${node.title} @${node.scheduledTime}` : node.title;
           operations.push({
             type: "update_task",
             task_ref: entry.node.id as string,
-            title: pick(node.title, base.title, stored?.title),
+            title: node.title === base.title && stored ? stored.title : edited,
             is_completed: pick(node.checked, base.checked, stored?.checked),
             scheduled_time: pick(node.scheduledTime, base.scheduledTime, stored?.scheduledTime),
           });
