@@ -166,24 +166,20 @@ std::optional<std::string> seed_person(const std::string& locale, const std::vec
 // The editor's lines as text (header lines show as "# " and their label).
 const char* kEditorText = "[...document.querySelectorAll('.cm-line')].map(l => l.textContent).join('\\n')";
 
-// Puts the caret in the editor line that contains `needle`, at `offset` characters into its text
-// (-1: at its end).
-bool place_caret(Program& program, const std::string& needle, int offset) {
-    // Focus first: the editor sets its own selection when it gains focus.
-    program.evaluate("document.querySelector('.cm-content').focus(); true");
-    wait_until([] { return false; }, 150);
-    const std::string script =
+// Clicks into the editor line that contains `needle` and moves the caret to its end, as a person
+// would.
+bool click_line_end(Program& program, const std::string& needle) {
+    auto rect = program.evaluate(
         "(() => { const line = [...document.querySelectorAll('.cm-line')].find(l => l.textContent.includes(" + js(needle) + "));"
-        " if (!line) return false;"
-        " const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT); let node, left = " + std::to_string(offset) + ";"
-        " const range = document.createRange();"
-        " if (left < 0) { range.selectNodeContents(line); range.collapse(false); }"
-        " else { while ((node = walker.nextNode())) { if (left <= node.length) { range.setStart(node, left); break; } left -= node.length; }"
-        " range.collapse(true); }"
-        " const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range); return true; })()";
-    auto placed = program.evaluate(script);
-    wait_until([] { return false; }, 150);  // the editor takes the selection over on selectionchange
-    return placed && placed->is_boolean() && placed->get<bool>();
+        " if (!line) return null; const r = line.getBoundingClientRect(); return [r.left + 40, r.top + r.height / 2]; })()");
+    if (!rect || !rect->is_array()) return false;
+    for (const char* type : {"mousePressed", "mouseReleased"})
+        program.devtools("Input.dispatchMouseEvent",
+                         Json{{"type", type}, {"x", (*rect)[0]}, {"y", (*rect)[1]}, {"button", "left"}, {"clickCount", 1}});
+    wait_until([] { return false; }, 150);
+    for (const char* type : {"rawKeyDown", "keyUp"})
+        program.devtools("Input.dispatchKeyEvent", Json{{"type", type}, {"key", "End"}, {"code", "End"}, {"windowsVirtualKeyCode", 35}});
+    return true;
 }
 
 void press_enter(Program& program) {
@@ -228,13 +224,13 @@ TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
 
     // Tick the dentist, add a task below it, and move "Intro" up to a step of its own.
     // "[] Call the dentist": from its end back over the title and the space, between the brackets.
-    ASSERT_TRUE(place_caret(program, "Call the dentist", -1));
+    ASSERT_TRUE(click_line_end(program, "Call the dentist"));
     for (int i = 0; i < 18; ++i) press_key(program, "ArrowLeft", 37);
     type_text(program, "x");
-    ASSERT_TRUE(place_caret(program, "Call the dentist", -1));
+    ASSERT_TRUE(click_line_end(program, "Call the dentist"));
     press_enter(program);
     type_text(program, "Book the venue @16:30");
-    ASSERT_TRUE(place_caret(program, "Intro", 0));
+    ASSERT_TRUE(click_line_end(program, "Intro"));
     press_key(program, "Tab", 9, 8);  // Shift+Tab
 
     const std::string expected =
@@ -272,7 +268,7 @@ TEST(TodayTextInWindow, LooksFinishedInEveryLanguage) {
         ASSERT_TRUE(program.attach()) << program.error_output();
         ASSERT_TRUE(sign_in(program, *email, locale)) << locale;
         ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-content')", 60000)) << locale;
-        ASSERT_TRUE(place_caret(program, titles[4], -1));
+        ASSERT_TRUE(click_line_end(program, titles[4]));
         type_text(program, " [y]");
         ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=checklist-diagnostics]')", 10000)) << locale;
         for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
