@@ -25,11 +25,15 @@ export function wavHeader(dataBytes: number, sampleRate = WAV_SAMPLE_RATE, chann
   return header;
 }
 
-export function pcm16ToWavBlob(pcm: Uint8Array): Blob {
+export function pcm16ToWavBytes(pcm: Uint8Array): Uint8Array {
   const bytes = new Uint8Array(WAV_HEADER_BYTES + pcm.length);
   bytes.set(wavHeader(pcm.length), 0);
   bytes.set(pcm, WAV_HEADER_BYTES);
-  return new Blob([bytes], { type: "audio/wav" });
+  return bytes;
+}
+
+export function pcm16ToWavBlob(pcm: Uint8Array): Blob {
+  return new Blob([pcm16ToWavBytes(pcm) as BlobPart], { type: "audio/wav" });
 }
 
 /** Strict base64 decoding; throws on text that is not base64. */
