@@ -122,19 +122,20 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
     void send(message, chat.composerContext, attachments);
   }, [text, busy, files, send, chat.composerContext]);
 
-  // A prepared request from the host is taken once.
+  // A prepared request from the host is taken once, after the history has loaded (a load that
+  // ends later would replace the message and the reply it started).
   useEffect(() => {
     if (!pendingAction) {
       pendingTaken.current = false;
       return;
     }
-    if (pendingTaken.current) return;
+    if (pendingTaken.current || loading) return;
     pendingTaken.current = true;
     setComposerContext(pendingAction.context);
     if (pendingAction.autoSubmit) void send(pendingAction.prompt, pendingAction.context, []);
     else setText(pendingAction.prompt);
     onPendingActionConsumed?.();
-  }, [pendingAction, send, setComposerContext, onPendingActionConsumed]);
+  }, [pendingAction, loading, send, setComposerContext, onPendingActionConsumed]);
 
   const tokenSeen = useRef(clearComposerContextToken);
   useEffect(() => {
