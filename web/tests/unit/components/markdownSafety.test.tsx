@@ -1,5 +1,6 @@
-import { describe, expect, it } from "vitest";
-import { render } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { fireEvent, render } from "@testing-library/react";
+import { installNativeRuntime, removeNativeRuntime } from "../helpers/nativeRuntime";
 import Markdown from "@/components/chat/Markdown";
 import { safeMarkdownUrl } from "@/components/chat/markdownSafety";
 
@@ -64,5 +65,23 @@ describe("rendered markdown is inert", () => {
     const links = Array.from(container.querySelectorAll("a"));
     expect(links.map((a) => a.getAttribute("href"))).toEqual(["https://example.com", "https://auto.example"]);
     expect(links.every((a) => a.getAttribute("rel") === "noopener noreferrer" && a.getAttribute("target") === "_blank")).toBe(true);
+  });
+});
+
+describe("links in the desktop shell", () => {
+  it("open through the shell's opener instead of navigating the window", () => {
+    installNativeRuntime();
+    const openUrl = vi.fn(async () => {});
+    (window as unknown as { __NORVANTA__: Record<string, unknown> }).__NORVANTA__.opener = { openUrl };
+    try {
+      const { container } = render(<Markdown text={"[site](https://example.com/x)"} />);
+      const link = container.querySelector("a")!;
+      const event = new MouseEvent("click", { bubbles: true, cancelable: true });
+      fireEvent(link, event);
+      expect(openUrl).toHaveBeenCalledWith("https://example.com/x");
+      expect(event.defaultPrevented).toBe(true);
+    } finally {
+      removeNativeRuntime();
+    }
   });
 });
