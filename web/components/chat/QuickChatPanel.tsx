@@ -339,7 +339,7 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
             ref={inputRef}
             value={text}
             data-testid="chat-input"
-            rows={focused ? 3 : 1}
+            rows={focused ? 4 : 2}
             disabled={disabled}
             placeholder={target ? t("placeholder.contextual", { target }) : t("placeholder.general")}
             onChange={(e) => setText(e.target.value)}
