@@ -156,4 +156,24 @@ describe("QuickChatPanel", () => {
     const runs = screen.getByTestId("device-runs");
     expect(runs.textContent).toContain("命令执行 (1)");
   });
+
+  it("scrolling to the top loads the older page in front; an empty page ends the paging", async () => {
+    api.getHistory.mockReset()
+      .mockResolvedValueOnce({ messages: [msg({ id: "m3", role: "user", content: "third" }), msg({ id: "m4", content: "fourth" })], has_more: true })
+      .mockResolvedValueOnce({ messages: [msg({ id: "m1", role: "user", content: "first" }), msg({ id: "m2", content: "second" })], has_more: true })
+      .mockResolvedValueOnce({ messages: [], has_more: true });
+    renderPanel();
+    await screen.findByText("fourth");
+    const list = screen.getByTestId("chat-messages");
+    list.scrollTop = 0;
+    fireEvent.scroll(list);
+    await screen.findByText("first");
+    expect(api.getHistory).toHaveBeenLastCalledWith({ limit: 20, before_id: "m3" });
+    expect(screen.getAllByTestId(/chat-(user|assistant)-message/).map((el) => el.textContent)).toEqual(["first", "second", "third", "fourth"]);
+    fireEvent.scroll(list);
+    await waitFor(() => expect(api.getHistory).toHaveBeenLastCalledWith({ limit: 20, before_id: "m1" }));
+    fireEvent.scroll(list);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(api.getHistory).toHaveBeenCalledTimes(3);
+  });
 });
