@@ -390,13 +390,18 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
           }
         } else if (status) {
           setStatusText((s) => s ?? tRef.current("resume.recovering"));
+          lastDeviceReload.current = Date.now();
           void loadHistory({ spinner: false });
           return;
         }
       }
       if (current) timer = setTimeout(pass, DEVICE_WATCH_MS);
     };
-    void pass();
+    // A reload made by this watch restarts it: keep passes at least 2.5 s apart, so a run the
+    // history still shows as running on a finished turn cannot make it reload without pause.
+    const wait = Math.max(0, lastDeviceReload.current + DEVICE_WATCH_MS - Date.now());
+    if (wait > 0) timer = setTimeout(pass, wait);
+    else void pass();
     return () => {
       current = false;
       if (timer !== null) clearTimeout(timer);

@@ -177,3 +177,39 @@ describe("QuickChatPanel", () => {
     expect(api.getHistory).toHaveBeenCalledTimes(3);
   });
 });
+
+describe("device runs waiting on the user", () => {
+  it("a finished turn whose history still shows a running run reloads at most every 2.5 s", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    api.history = [
+      msg({ id: "u1", role: "user", content: "run it" }),
+      msg({ id: "a1", turn_id: "t1", delivery_status: "completed", content: "Running.", artifacts: [{ artifact_type: "device_run", run_id: "r1", device_id: "d1", status: "running" }] }),
+    ];
+    api.getTurn.mockResolvedValue({ turn_id: "t1", status: "completed" });
+    renderPanel();
+    await screen.findByText("Running.");
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    const loadsSoon = api.getHistory.mock.calls.length;
+    expect(loadsSoon).toBeLessThanOrEqual(2);
+    await act(() => vi.advanceTimersByTimeAsync(10000));
+    expect(api.getHistory.mock.calls.length).toBeLessThanOrEqual(loadsSoon + 5);
+    expect(api.getTurn.mock.calls.length).toBeGreaterThanOrEqual(3);
+  });
+
+  it("a turn awaiting input with a running run reloads the history to pick the turn up again", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    api.history = [
+      msg({ id: "u1", role: "user", content: "run it" }),
+      msg({ id: "a1", turn_id: "t1", delivery_status: "completed", content: "Waiting.", artifacts: [{ artifact_type: "device_run", run_id: "r1", device_id: "d1", status: "queued" }] }),
+    ];
+    api.getTurn.mockResolvedValue({ turn_id: "t1", status: "awaiting_input" });
+    renderPanel();
+    await screen.findByText("Waiting.");
+    // The run was approved: the service now reports the turn as streaming again.
+    api.history = [api.history[0], msg({ id: "a1", turn_id: "t1", delivery_status: "streaming", content: "Waiting." })];
+    api.streamTurn.mockImplementation(async (_id: string, handlers: ChatTurnHandlers) => handlers.onFinal?.("Done on the device."));
+    await act(() => vi.advanceTimersByTimeAsync(6000));
+    await screen.findByText("Done on the device.");
+    expect(api.streamTurn.mock.calls[0][0]).toBe("t1");
+  });
+});
