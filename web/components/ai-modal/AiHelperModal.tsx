@@ -4,12 +4,13 @@ import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { X } from "lucide-react";
 import type { ChatContext } from "@/model/types";
+import type { AiHelperTab } from "@/model/aiAssist";
 import { QuickChatPanel } from "@/components/chat/QuickChatPanel";
 import type { AIResponseMeta, PendingAction } from "@/components/chat/types";
 import { QuickTimerPanel } from "@/components/quick-timer/QuickTimerPanel";
 import { CaptureTab } from "./CaptureTab";
 
-export type AiHelperTab = "chat" | "capture" | "timer";
+export type { AiHelperTab } from "@/model/aiAssist";
 const TABS: AiHelperTab[] = ["chat", "capture", "timer"];
 
 export interface AiHelperModalProps {

@@ -1,7 +1,7 @@
 // What a page keeps for its assistant modal: open flag, tab and a prepared chat request.
 import { useCallback, useState } from "react";
 import type { PendingAction } from "@/components/chat/types";
-import type { AiHelperTab } from "./AiHelperModal";
+import type { AiHelperTab } from "@/model/aiAssist";
 
 export function useAiHelperModalState() {
   const [open, setOpen] = useState(false);

@@ -131,8 +131,9 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
     }
     if (pendingTaken.current || loading) return;
     pendingTaken.current = true;
-    setComposerContext(pendingAction.context);
-    if (pendingAction.autoSubmit) void send(pendingAction.prompt, pendingAction.context, []);
+    const context = pendingAction.context ?? undefined;
+    setComposerContext(context);
+    if (pendingAction.autoSubmit) void send(pendingAction.prompt, context, []);
     else setText(pendingAction.prompt);
     onPendingActionConsumed?.();
   }, [pendingAction, loading, send, setComposerContext, onPendingActionConsumed]);

@@ -1,12 +1,7 @@
 // Records the assistant chat keeps while it runs.
 import type { ChatArtifact, ChatContext, UploadAttachment } from "@/model/types";
 
-/** A prepared request for the chat: sent at once or placed in the composer. */
-export interface PendingAction {
-  prompt: string;
-  context?: ChatContext;
-  autoSubmit?: boolean;
-}
+export type { PendingAction } from "@/model/aiAssist";
 
 export interface PanelMessage {
   id: string;

@@ -1,0 +1,138 @@
+// Places on the Today page that pieces built later fill. Each slot keeps the page's side of the
+// contract (the data and handlers the piece receives) so the piece can drop in without touching the
+// page's logic:
+//   TodayTopbarSlot       -> the Today top bar (greeting menu, bell, avatar, native sync bridge)
+//   ScheduleArrangeSlot   -> the reschedule / optimise dialog
+//   TodayAssistantSlot    -> the assistant buttons and the AI modal
+//   TodayQuickTimerSlot   -> the quick-timer provider and its toast
+//   useStarterVoice       -> the starter hero's dictation
+import { useEffect, useState, type ReactNode } from "react";
+import type { PendingAction, AiHelperTab } from "@/model/aiAssist";
+import { AIFabButton } from "@/components/assistant-button/AIFabButton";
+import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
+import { QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
+import { useVADSTTController } from "@/components/voice/useVADSTTController";
+import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
+import type { TimelineTaskItem } from "@/components/timeline";
+import type { OverdueItem } from "./rowReuse";
+
+export interface TodayTopbarProps {
+  greetingTitle: string;
+  statusLabel: string;
+  avatarUrl?: string | null;
+  companionHref: string;
+  onEnergyToggle: () => void;
+  uiLocale?: string;
+  onLocaleChange?: (locale: string) => void;
+  isLocaleUpdating?: boolean;
+}
+
+/** Slot for the top bar: until it lands, the greeting and the status line. */
+export function TodayTopbarSlot({ greetingTitle, statusLabel }: TodayTopbarProps) {
+  return (
+    <header className="flex flex-col gap-1 pb-2" data-testid="today-topbar">
+      <p className="text-2xl font-semibold tracking-tight text-stone-900 sm:text-3xl dark:text-stone-50" data-testid="today-greeting">
+        {greetingTitle}
+      </p>
+      <p className="text-sm text-stone-500 dark:text-stone-400">{statusLabel}</p>
+    </header>
+  );
+}
+
+export interface ScheduleArrangeRequest {
+  mode: "reschedule" | "optimize";
+  overdueTasks: OverdueItem[];
+  todayTasks: TimelineTaskItem[];
+}
+
+/** Slot for the arrange dialog. The page hands it the request it opened and the refreshes it runs after a confirmation. */
+export function ScheduleArrangeSlot(_props: {
+  request: ScheduleArrangeRequest | null;
+  onClose: () => void;
+  refreshTodayAndOverdue: () => Promise<void>;
+  refreshToday: () => Promise<void>;
+}): ReactNode {
+  return null;
+}
+
+export interface AssistantState {
+  open: boolean;
+  tab: AiHelperTab;
+  pendingAction: PendingAction | null;
+  /** Raised each time the assistant is opened directly, so its composer clears. */
+  clearComposerToken: number;
+}
+
+export interface TodayAssistantProps {
+  state: AssistantState;
+  /** Opens the assistant directly on a tab (from the assistant buttons). */
+  onOpen: (tab: AiHelperTab) => void;
+  onClose: () => void;
+  onPendingActionConsumed: () => void;
+  /** After a reply that changed tasks or names a task. */
+  onTasksChanged: () => void;
+}
+
+/** The assistant modal; the tab follows each opening and the modal's own tab bar. */
+export function TodayAssistantSlot({ state, onClose, onPendingActionConsumed, onTasksChanged }: TodayAssistantProps): ReactNode {
+  const [tab, setTab] = useState<AiHelperTab>(state.tab);
+  useEffect(() => setTab(state.tab), [state.tab, state.open, state.clearComposerToken]);
+  return (
+    <AiHelperModal
+      open={state.open}
+      activeTab={tab}
+      onClose={onClose}
+      onTabChange={setTab}
+      pendingAction={state.pendingAction}
+      clearComposerContextToken={state.clearComposerToken}
+      onPendingActionConsumed={onPendingActionConsumed}
+      onAIResponse={(_content, context, meta) => {
+        if (meta.hasTaskMutation || context?.task_id) onTasksChanged();
+      }}
+    />
+  );
+}
+
+/** The mobile bar's centre button ("aiFabMobile") and the floating desktop one ("aiFabDesktop"). */
+export function TodayAssistantButtonSlot({ id, onOpen }: { id: "aiFabMobile" | "aiFabDesktop"; onOpen: (tab: AiHelperTab) => void }): ReactNode {
+  if (id === "aiFabMobile") return <AIFabButton id={id} className="-mt-6" onAction={onOpen} />;
+  return (
+    <div className="fixed bottom-8 right-8 z-40 hidden md:block">
+      <AIFabButton id={id} showDesktopTooltip onAction={onOpen} />
+    </div>
+  );
+}
+
+/** The quick timer around the whole page, with its toast. */
+export function TodayQuickTimerSlot({ children }: { children: ReactNode }) {
+  return (
+    <QuickTimerProvider>
+      {children}
+      <QuickTimerToast />
+    </QuickTimerProvider>
+  );
+}
+
+export interface StarterVoice {
+  recording: boolean;
+  toggle: () => void;
+  indicator?: ReactNode;
+}
+
+/** Dictation into the starter hero: each final transcription, with the microphone's indicator. */
+export function useStarterVoice(handlers: { onTranscript: (text: string) => void; onError: (error: unknown) => void }): StarterVoice | null {
+  const voice = useVADSTTController({
+    onTranscription: (result) => handlers.onTranscript(result.text.trim()),
+    onError: (error) => handlers.onError(error),
+  });
+  const recording = voice.state.isRecording;
+  return {
+    recording,
+    toggle: () => (recording ? voice.stopRecording() : void voice.startRecording()),
+    indicator: recording ? (
+      <span className="relative mt-2 inline-flex h-5 w-5 align-middle" data-testid="starter-voice-indicator">
+        <VoiceIndicator active={voice.state.isSpeaking} />
+      </span>
+    ) : undefined,
+  };
+}
