@@ -21,6 +21,7 @@
 #include "framework/access.h"
 #include "framework/app_impl.h"
 #include "framework/page_scripts.h"
+#include "framework/permission_requests.h"
 #include "framework/scheme.h"
 #include "framework/tray.h"
 
@@ -172,6 +173,7 @@ QWebEngineProfile& App::Impl::ensure_profile() {
 void App::Impl::create_window(const WindowSpec& spec) {
     auto* view = new QWebEngineView();
     auto* page = new QWebEnginePage(&ensure_profile(), view);
+    install_permission_requests(page);
 
     std::vector<std::string> scripts;
     for (const auto& module : modules) scripts.push_back(module.page_script);
