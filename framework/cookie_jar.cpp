@@ -1,9 +1,30 @@
 #include "framework/cookie_jar.h"
 
+#include <QHostAddress>
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
 
 namespace norvanta::framework {
+
+bool sends_secure_cookies(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+QList<QNetworkCookie> SharedCookieJar::cookiesForUrl(const QUrl& url) const {
+    if (url.scheme().toLower() != QLatin1String("http") || !sends_secure_cookies(url))
+        return QNetworkCookieJar::cookiesForUrl(url);
+    // The base jar sends Secure cookies over https only; the same address over https matches the
+    // same cookies by host and path, Secure ones included.
+    QUrl secure = url;
+    secure.setScheme(QStringLiteral("https"));
+    return QNetworkCookieJar::cookiesForUrl(secure);
+}
 
 SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent)
     : QNetworkCookieJar(parent), store_(store) {

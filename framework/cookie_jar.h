@@ -5,15 +5,22 @@
 
 #include <QNetworkCookieJar>
 #include <QPointer>
+#include <QUrl>
 
 class QWebEngineCookieStore;
 
 namespace norvanta::framework {
 
+// True when requests to the URL carry `Secure` cookies: https, and (as in browsers) http to a
+// loopback host: 127.0.0.0/8, ::1, "localhost" and names under ".localhost".
+bool sends_secure_cookies(const QUrl& url);
+
 class SharedCookieJar : public QNetworkCookieJar {
 public:
     SharedCookieJar(QWebEngineCookieStore* store, QObject* parent = nullptr);
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
+    // The cookies for the URL, `Secure` ones included wherever `sends_secure_cookies` holds.
+    QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;
 
 private:
     QPointer<QWebEngineCookieStore> store_;
