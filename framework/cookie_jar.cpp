@@ -6,14 +6,16 @@
 
 namespace norvanta::framework {
 
+bool is_loopback_host(const QString& host) {
+    const QString name = host.toLower();
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost"))) return true;
+    QHostAddress address;
+    return address.setAddress(name) && address.isLoopback();
+}
+
 bool sends_secure_cookies(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    if (scheme != QLatin1String("http")) return false;
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && is_loopback_host(url.host()));
 }
 
 QList<QNetworkCookie> SharedCookieJar::cookiesForUrl(const QUrl& url) const {

@@ -11,6 +11,9 @@ class QWebEngineCookieStore;
 
 namespace norvanta::framework {
 
+// True for 127.0.0.0/8, ::1, "localhost" and names under ".localhost".
+bool is_loopback_host(const QString& host);
+
 // True when requests to the URL carry `Secure` cookies: https, and (as in browsers) http to a
 // loopback host: 127.0.0.0/8, ::1, "localhost" and names under ".localhost".
 bool sends_secure_cookies(const QUrl& url);

@@ -130,6 +130,11 @@ void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, co
     if (auto data = config.find("data"); data != config.end() && data->is_string())
         body = QByteArray::fromBase64(QByteArray::fromStdString(data->get<std::string>()));
 
+    // A request sent on a kept-alive connection just as the server closes it (the development
+    // service closes idle ones after 5 s) is never answered by the network layer: requests to a
+    // loopback service, where a new connection costs next to nothing, each take their own.
+    if (request.url().scheme() == QLatin1String("http") && is_loopback_host(request.url().host()))
+        request.setRawHeader("Connection", "close");
     const std::int64_t rid = state->next_rid++;
     auto fetch = std::make_shared<Fetch>();
     state->fetches[rid] = fetch;

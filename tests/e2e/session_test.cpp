@@ -70,26 +70,35 @@ bool shows(Program& program, const std::string& path, const std::string& title, 
             return text.rfind(want_path, 0) == 0 && (title.empty() || text.substr(want_path.size()) == title);
         },
         timeout_ms);
-    if (!shown) ADD_FAILURE() << "the page shows \"" << text << "\", not " << path << " " << title;
+    if (!shown) {
+        auto where = program.evaluate("location.href + ' started=' + document.documentElement.dataset.norvantaStarted + ' ' + "
+                                      "(document.body ? document.body.innerText.slice(0, 200) : '')");
+        ADD_FAILURE() << "the page shows \"" << text << "\", not " << path << " " << title << ": "
+                      << (where ? where->dump() : "?");
+    }
     return shown;
 }
 
-// Fills the form's inputs the way typing does and submits it with its button.
+// Fills the form's inputs the way typing does and submits it with its button, once the page's
+// interface has started (the root component marks its first commit on <html>).
 bool fill_and_submit(Program& program, const Json& fields, const std::string& submit_test_id) {
     const std::string script =
-        "(() => { const fields = " + js(fields) + ";"
+        "(() => { if (document.documentElement.dataset.norvantaStarted !== '1') return 'not started';"
+        " const fields = " + js(fields) + ";"
         " const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
         " for (const [selector, value] of Object.entries(fields)) {"
         "   const input = document.querySelector(selector); if (!input) return 'missing ' + selector;"
         "   setter.call(input, value); input.dispatchEvent(new Event('input', { bubbles: true })); }"
         " const button = document.querySelector('[data-testid=" + submit_test_id + "]');"
         " if (!button) return 'missing button'; button.click(); return 'sent'; })()";
+    Json result;
     bool sent = wait_until(
         [&] {
-            auto result = program.evaluate(script, 5000);
-            return result && *result == "sent";
+            result = program.evaluate(script, 5000).value_or(Json(nullptr));
+            return result == "sent";
         },
-        20000);
+        30000);
+    if (!sent) ADD_FAILURE() << "the form was not sent: " << result.dump();
     return sent;
 }
 
