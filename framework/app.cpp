@@ -20,6 +20,7 @@
 
 #include "framework/access.h"
 #include "framework/app_impl.h"
+#include "framework/asset_cache.h"
 #include "framework/app_page.h"
 #include "framework/page_scripts.h"
 #include "framework/scheme.h"
@@ -168,7 +169,7 @@ App::Impl::~Impl() {
 QWebEngineProfile& App::Impl::ensure_profile() {
     if (!profile) {
         profile = new QWebEngineProfile(QStringLiteral("main"));
-        scheme_handler = new AssetSchemeHandler(context.serve_asset, profile);
+        scheme_handler = new AssetSchemeHandler(with_asset_cache(context.serve_asset), profile);
         profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), qsizetype(kAppScheme.size())), scheme_handler);
     }
     return *profile;
