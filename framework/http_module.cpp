@@ -34,6 +34,7 @@ struct Fetch {
     std::optional<ModuleResponder> read_waiter;
     QByteArray body;
     bool head_ready = false;
+    Json head;  // kept when it arrives: the reply object is gone once the request has finished
     bool finished = false;
     std::string error;  // a failure before or instead of a response
 };
@@ -71,12 +72,12 @@ Json head_of(QNetworkReply* reply, std::int64_t rid) {
 
 bool has_status(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }
 
-void answer_send(Fetch& fetch, std::int64_t rid) {
+void answer_send(Fetch& fetch, std::int64_t) {
     if (!fetch.send_waiter) return;
     if (!fetch.error.empty()) {
         (*fetch.send_waiter)(Reply::reject(fetch.error));
-    } else if (fetch.head_ready && fetch.reply) {
-        (*fetch.send_waiter)(Reply::resolve(head_of(fetch.reply, rid)));
+    } else if (fetch.head_ready) {
+        (*fetch.send_waiter)(Reply::resolve(fetch.head));
     } else {
         return;
     }
@@ -130,11 +131,6 @@ void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, co
     if (auto data = config.find("data"); data != config.end() && data->is_string())
         body = QByteArray::fromBase64(QByteArray::fromStdString(data->get<std::string>()));
 
-    // A request sent on a kept-alive connection just as the server closes it (the development
-    // service closes idle ones after 5 s) is never answered by the network layer: requests to a
-    // loopback service, where a new connection costs next to nothing, each take their own.
-    if (request.url().scheme() == QLatin1String("http") && is_loopback_host(request.url().host()))
-        request.setRawHeader("Connection", "close");
     const std::int64_t rid = state->next_rid++;
     auto fetch = std::make_shared<Fetch>();
     state->fetches[rid] = fetch;
@@ -157,6 +153,7 @@ void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, co
         auto f = weak.lock();
         if (!f || f->head_ready || !has_status(reply) || is_followed_redirect(reply)) return;
         f->head_ready = true;
+        f->head = head_of(reply, rid);
         answer_send(*f, rid);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, weak, reply, rid] {
@@ -165,6 +162,7 @@ void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, co
         f->body.append(reply->readAll());
         if (!f->head_ready && has_status(reply)) {
             f->head_ready = true;
+            f->head = head_of(reply, rid);
             answer_send(*f, rid);
         }
         if (answer_read(*f)) state->fetches.erase(rid);
@@ -176,6 +174,7 @@ void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, co
         f->body.append(reply->readAll());
         f->finished = true;
         if (has_status(reply)) {
+            if (!f->head_ready) f->head = head_of(reply, rid);
             f->head_ready = true;
         } else if (f->error.empty()) {
             f->error = reply->errorString().toStdString();

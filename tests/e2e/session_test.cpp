@@ -158,3 +158,23 @@ TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
     go_to(program, "/today/");
     EXPECT_TRUE(shows(program, "/login", ""));
 }
+
+TEST(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
+    Cloud cloud;
+    if (!cloud.up()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    // Loopback answers often finish before the page asks for their head; each must still arrive.
+    auto statuses = program.evaluate(
+        "(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) + "/api/v1';"
+        " const one = (path) => Promise.race([new Promise(r => setTimeout(() => r('no answer'), 10000)),"
+        "   window.__NORVANTA__.http.fetch(api + path).then(async (res) => { await res.text(); return res.status; }, String)]);"
+        " const all = [];"
+        " for (let round = 0; round < 3; round++)"
+        "   all.push(...(await Promise.all(Array.from({ length: 16 }, (_, i) => one(i % 2 ? '/auth/me' : '/auth/csrf')))));"
+        " return all; })()",
+        60000);
+    ASSERT_TRUE(statuses && statuses->size() == 48) << (statuses ? statuses->dump() : "no result");
+    for (std::size_t i = 0; i < statuses->size(); ++i) EXPECT_EQ((*statuses)[i], i % 2 ? 401 : 200) << i;
+}
