@@ -80,17 +80,20 @@ bool shows(Program& program, const std::string& path, const std::string& title, 
 }
 
 // Fills the form's inputs the way typing does and submits it with its button, once the page's
-// interface has started (the root component marks its first commit on <html>).
+// interface has started (the root component marks its first commit on <html>) and has taken over
+// the form's elements.
 bool fill_and_submit(Program& program, const Json& fields, const std::string& submit_test_id) {
     const std::string script =
         "(() => { if (document.documentElement.dataset.norvantaStarted !== '1') return 'not started';"
+        " const live = (el) => el && Object.keys(el).some(k => k.startsWith('__reactProps'));"
         " const fields = " + js(fields) + ";"
+        " const button = document.querySelector('[data-testid=" + submit_test_id + "]');"
+        " if (!live(button) || !Object.keys(fields).every(s => live(document.querySelector(s)))) return 'not ready';"
         " const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
         " for (const [selector, value] of Object.entries(fields)) {"
-        "   const input = document.querySelector(selector); if (!input) return 'missing ' + selector;"
+        "   const input = document.querySelector(selector);"
         "   setter.call(input, value); input.dispatchEvent(new Event('input', { bubbles: true })); }"
-        " const button = document.querySelector('[data-testid=" + submit_test_id + "]');"
-        " if (!button) return 'missing button'; button.click(); return 'sent'; })()";
+        " button.click(); return 'sent'; })()";
     Json result;
     bool sent = wait_until(
         [&] {
@@ -115,6 +118,22 @@ Json sign_out(Program& program) {
         .value_or(Json(nullptr));
 }
 
+// The status of the session probe, sent through the http module once the page's API is there.
+Json session_status(Program& program) {
+    Json status;
+    wait_until(
+        [&] {
+            status = program
+                         .evaluate("window.__NORVANTA__ && window.__NORVANTA__.http ? window.__NORVANTA__.http.fetch("
+                                   "'http://127.0.0.1:" + std::to_string(kCloudPort) +
+                                   "/api/v1/auth/me').then(r => r.status, String) : null")
+                         .value_or(Json(nullptr));
+            return !status.is_null();
+        },
+        20000);
+    return status;
+}
+
 void go_to(Program& program, const std::string& path) {
     program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost" + path}});
 }
@@ -130,6 +149,7 @@ TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
     const std::string email = "window-" + std::to_string(QRandomGenerator::global()->generate64()) + "@example.test";
     const std::string password = "calm-pace-42";
 
+    // A new account goes on to onboarding, signed in.
     go_to(program, "/register/");
     ASSERT_TRUE(fill_and_submit(program,
                                 {{"#register-name", "Window Person"},
@@ -138,7 +158,8 @@ TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
                                  {"#register-confirm", password}},
                                 "register-submit"))
         << program.error_output();
-    ASSERT_TRUE(shows(program, "/today", "Today")) << program.error_output();
+    ASSERT_TRUE(shows(program, "/onboarding", "")) << program.error_output();
+    EXPECT_EQ(session_status(program), 200);
 
     // Signed out, a signed-in page sends the visitor to the sign-in form.
     EXPECT_EQ(sign_out(program), (Json{{"logout", 204}, {"me", 401}}));
@@ -146,13 +167,15 @@ TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
     ASSERT_TRUE(shows(program, "/login", ""));
 
     ASSERT_TRUE(fill_and_submit(program, {{"#login-email", email}, {"#login-password", password}}, "login-submit"));
-    ASSERT_TRUE(shows(program, "/today", "Today")) << program.error_output();
+    ASSERT_TRUE(shows(program, "/onboarding", "")) << program.error_output();
+    EXPECT_EQ(session_status(program), 200);
     // The password never went into the address.
     EXPECT_EQ(program.evaluate("location.search"), Json(""));
 
     // The session holds after a reload.
     ASSERT_TRUE(program.devtools("Page.reload", Json::object()));
-    ASSERT_TRUE(shows(program, "/today", "Today"));
+    ASSERT_TRUE(shows(program, "/onboarding", ""));
+    EXPECT_EQ(session_status(program), 200);
 
     EXPECT_EQ(sign_out(program), (Json{{"logout", 204}, {"me", 401}}));
     go_to(program, "/today/");
