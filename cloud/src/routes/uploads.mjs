@@ -34,9 +34,9 @@ function storeFile(ctx, file) {
     filename,
     content_type: file.contentType,
     size: file.data.length,
-    data: file.data,
     created_at: nowIso(ctx.store),
   };
+  ctx.store.files.write(id, file.data);
   ctx.store.uploads.set(record.file_path, record);
   return record;
 }
@@ -115,12 +115,13 @@ function serveFile(ctx) {
   const [id, expires] = token.split('.');
   if (!(Number(expires) * 1000 > now(ctx.store))) throw new HttpError(403, 'link_expired');
   const record = [...ctx.store.uploads.values()].find((r) => r.id === id);
-  if (!record) throw new HttpError(404, 'file_not_found');
+  const data = record ? ctx.store.files.read(record.id) : null;
+  if (!data) throw new HttpError(404, 'file_not_found');
   const filename = safeFilename(ctx.query.get('filename') ?? record.filename);
   const inline = /^image\/(png|jpeg|gif|webp)$/i.test(record.content_type);
   return {
     status: 200,
-    raw: record.data,
+    raw: data,
     headers: {
       'Content-Type': inline ? record.content_type : 'application/octet-stream',
       'Content-Disposition': `${inline ? 'inline' : 'attachment'}; filename="${filename}"`,
