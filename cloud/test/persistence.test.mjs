@@ -9,7 +9,7 @@ import { startServer } from '../src/server.mjs';
 import { createStore } from '../src/store/store.mjs';
 import { Tracker } from '../src/db/persistent-store.mjs';
 import { migrate, SCHEMA_VERSION } from '../src/db/migrations.mjs';
-import { encodeValue, decodeValue } from '../src/db/codec.mjs';
+import { encodeValue, decodeValue, sameAsStored } from '../src/db/codec.mjs';
 import { databasePath, uploadsDirectory } from '../src/db/path.mjs';
 import { hashPassword } from '../src/security/passwords.mjs';
 import { Client, control, signedIn, PASSWORD } from './helpers.mjs';
@@ -133,6 +133,32 @@ test('stored values keep their types', () => {
     assert.equal(encodeValue(decodeValue(encodeValue(value))), encodeValue(value), `${name}: stable text`);
   }
   assert.deepEqual(decodeValue(encodeValue({ a: undefined, b: 1 })), { b: 1 }, 'undefined properties are left out as in JSON');
+});
+
+test('unchanged records are told apart from changed ones exactly as their text would', () => {
+  const base = () => ({ id: 't1', n: 0, steps: [{ title: 'a', done: false }], tags: new Set(['x']), at: new Date(5), raw: Buffer.from('ab'), m: new Map([['k', 1]]) });
+  const changes = [
+    ['nothing', () => {}],
+    ['a field', (r) => (r.n = 1)],
+    ['a nested push', (r) => r.steps.push({ title: 'b' })],
+    ['a nested field', (r) => (r.steps[0].done = true)],
+    ['a new field', (r) => (r.extra = null)],
+    ['a field set to undefined', (r) => (r.extra = undefined)],
+    ['a field removed', (r) => delete r.n],
+    ['fields reordered', (r) => { const n = r.n; delete r.n; r.n = n; }],
+    ['a set member', (r) => r.tags.add('y')],
+    ['a date', (r) => r.at.setTime(6)],
+    ['a byte', (r) => (r.raw[0] = 0)],
+    ['a map entry', (r) => r.m.set('k', 2)],
+    ['a number to NaN', (r) => (r.n = NaN)],
+    ['a number to -0', (r) => (r.n = -0)],
+  ];
+  for (const [name, change] of changes) {
+    const record = base();
+    const stored = decodeValue(encodeValue(record));
+    change(record);
+    assert.equal(sameAsStored(record, stored), encodeValue(record) === encodeValue(stored), name);
+  }
 });
 
 test('the database file: from the environment, else under the data home', () => {

@@ -116,3 +116,71 @@ function fromSafeObject(value) {
 export function decodeValue(text) {
   return fromSafe(JSON.parse(text));
 }
+
+function sameBytes(a, b) {
+  return Buffer.isBuffer(a) === Buffer.isBuffer(b) && a.byteLength === b.byteLength &&
+    Buffer.from(a.buffer, a.byteOffset, a.byteLength).equals(Buffer.from(b.buffer, b.byteOffset, b.byteLength));
+}
+
+function absentInObject(value) {
+  return value === undefined || typeof value === 'function' || typeof value === 'symbol';
+}
+
+// True when `value` would be written as the same text as `stored` (a value read back from its
+// text), so unchanged records are found without encoding them. Cheaper than encoding: nothing is
+// built. Anything unusual is compared by its text.
+export function sameAsStored(value, stored) {
+  if (value === stored && (typeof value !== 'object' || value === null)) return true;
+  if (typeof value === 'number') return typeof stored === 'number' && (value === stored || (value !== value && stored !== stored));
+  if (typeof value !== 'object' || value === null || typeof stored !== 'object' || stored === null) return false;
+  return sameObject(value, stored);
+}
+
+function sameObject(value, stored) {
+  if (Array.isArray(value)) {
+    if (!Array.isArray(stored) || stored.length !== value.length) return false;
+    for (let i = 0; i < value.length; i += 1) {
+      const item = value[i];
+      if (typeof item === 'function' || typeof item === 'symbol') {
+        if (stored[i] !== null) return false;
+      } else if (!sameAsStored(item, stored[i])) return false;
+    }
+    return true;
+  }
+  const proto = Object.getPrototypeOf(value);
+  if (proto === Object.prototype || proto === null) {
+    if (Object.getPrototypeOf(stored) !== Object.prototype && Object.getPrototypeOf(stored) !== null) return false;
+    const storedKeys = Object.keys(stored);
+    let i = 0;
+    for (const key of Object.keys(value)) {
+      const item = value[key];
+      if (absentInObject(item)) continue;
+      if (storedKeys[i] !== key || !sameAsStored(item, stored[key])) return false;
+      i += 1;
+    }
+    return i === storedKeys.length;
+  }
+  if (value instanceof Map) {
+    if (!(stored instanceof Map) || stored.size !== value.size) return false;
+    const other = stored.entries();
+    for (const [key, item] of value) {
+      const [storedKey, storedItem] = other.next().value;
+      if (!sameAsStored(key, storedKey) || !sameAsStored(item, storedItem)) return false;
+    }
+    return true;
+  }
+  if (value instanceof Set) {
+    if (!(stored instanceof Set) || stored.size !== value.size) return false;
+    const other = stored.values();
+    for (const item of value) if (!sameAsStored(item, other.next().value)) return false;
+    return true;
+  }
+  if (value instanceof Date) {
+    if (!(stored instanceof Date)) return false;
+    const a = value.getTime();
+    const b = stored.getTime();
+    return a === b || (a !== a && b !== b);
+  }
+  if (ArrayBuffer.isView(value)) return ArrayBuffer.isView(stored) && sameBytes(value, stored);
+  return encodeValue(value) === encodeValue(stored);
+}

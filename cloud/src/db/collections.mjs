@@ -1,8 +1,8 @@
 // One persisted collection of the store (a Map, a Set or a list) bound to its table. A binding
-// remembers the text last written for every entry; `changes` re-encodes the entries it is
-// asked about and returns only the rows whose text differs, so records changed in place are
-// written without the code that changed them saying so.
-import { encodeValue, decodeValue } from './codec.mjs';
+// keeps, for every entry, the value as last written (read back from its text); `changes`
+// compares the entries it is asked about with those and returns rows only for the ones that
+// differ, so records changed in place are written without the code that changed them saying so.
+import { encodeValue, decodeValue, sameAsStored } from './codec.mjs';
 import { tableOf } from './migrations.mjs';
 
 export function kindOf(value) {
@@ -89,7 +89,7 @@ export class Binding {
     this.remove = db.prepare(`DELETE FROM ${table} WHERE key = ?`);
     this.removeAll = db.prepare(`DELETE FROM ${table}`);
     this.select = db.prepare(`SELECT key, value FROM ${table}`);
-    // Map: key -> text written. List: index -> text. Set: member text -> true.
+    // Map: key -> value as written. List: index -> value as written. Set: member text -> true.
     this.written = new Map();
     this.cleared = false;
     this.container = null;
@@ -107,8 +107,9 @@ export class Binding {
     if (this.kind === 'map') {
       const map = new TrackedMap();
       for (const row of rows) {
-        map.set(decodeValue(row.key), decodeValue(row.value));
-        this.written.set(decodeValue(row.key), row.value);
+        const key = decodeValue(row.key);
+        map.set(key, decodeValue(row.value));
+        this.written.set(key, decodeValue(row.value));
       }
       map.attach(this);
       this.container = map;
@@ -118,7 +119,7 @@ export class Binding {
     } else {
       rows.sort((a, b) => Number(a.key) - Number(b.key));
       this.container = rows.map((row) => decodeValue(row.value));
-      rows.forEach((row, i) => this.written.set(i, row.value));
+      rows.forEach((row, i) => this.written.set(i, decodeValue(row.value)));
     }
     return this.container;
   }
@@ -148,11 +149,11 @@ export class Binding {
       const all = this.cleared ? map.keys() : keys;
       for (const key of all) {
         if (map.hasKey(key)) {
-          const text = encodeValue(map.peek(key));
-          if (written.get(key) !== text) {
-            ops.upserts.push([encodeValue(key), text]);
-            ops.written.push([key, text]);
-          }
+          const value = map.peek(key);
+          if (written.has(key) && sameAsStored(value, written.get(key))) continue;
+          const text = encodeValue(value);
+          ops.upserts.push([encodeValue(key), text]);
+          ops.written.push([key, text]);
         } else if (written.has(key)) {
           ops.deletes.push(encodeValue(key));
           ops.written.push([key, undefined]);
@@ -176,11 +177,10 @@ export class Binding {
     } else {
       const list = this.container;
       for (let i = 0; i < list.length; i += 1) {
+        if (written.has(i) && sameAsStored(list[i], written.get(i))) continue;
         const text = encodeValue(list[i]);
-        if (written.get(i) !== text) {
-          ops.upserts.push([String(i), text]);
-          ops.written.push([i, text]);
-        }
+        ops.upserts.push([String(i), text]);
+        ops.written.push([i, text]);
       }
       for (const i of written.keys()) {
         if (i >= list.length) {
@@ -207,7 +207,8 @@ export class Binding {
     }
     for (const [key, text] of ops.written) {
       if (text === undefined) this.written.delete(key);
-      else this.written.set(key, text);
+      else if (this.kind === 'set') this.written.set(key, true);
+      else this.written.set(key, decodeValue(text));
     }
   }
 }
