@@ -55,9 +55,13 @@ test('a restart keeps accounts, sessions, records changed in place and uploaded 
   }
 });
 
-test('reset empties the database and the uploaded files', async () => {
+test('account deletion and reset remove the data and the uploaded files', async () => {
   const file = tempFile();
   let svc = await startServer({ port: 0, database: file });
+  const leaving = await signedIn(svc.url, 'leaving@example.com');
+  await uploadFile(svc.url, leaving, [8]);
+  assert.equal((await leaving.delete('/settings/account')).status, 200);
+  assert.deepEqual(fs.readdirSync(uploadsDirectory(file)), [], 'a deleted account leaves no files behind');
   const client = await signedIn(svc.url, 'gone@example.com');
   await uploadFile(svc.url, client, [9]);
   await control(svc.url, 'POST', '/seed', { users: [{ email: 'seeded@example.com', password: PASSWORD }] });
@@ -263,4 +267,7 @@ test('a database from an older schema version is migrated; a newer one is refuse
   db.pragma(`user_version = ${SCHEMA_VERSION + 1}`);
   db.close();
   await assert.rejects(startServer({ port: 0, database: file }), /newer than this service's/);
+  const junk = tempFile();
+  fs.writeFileSync(junk, 'not a database at all, just some text that is long enough to be a header');
+  await assert.rejects(startServer({ port: 0, database: junk }), /is not a norvanta-cloud database/);
 });
