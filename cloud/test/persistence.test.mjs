@@ -5,6 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import Database from 'better-sqlite3';
+import WebSocket from 'ws';
 import { startServer } from '../src/server.mjs';
 import { createStore } from '../src/store/store.mjs';
 import { Tracker } from '../src/db/persistent-store.mjs';
@@ -270,4 +271,41 @@ test('a database from an older schema version is migrated; a newer one is refuse
   const junk = tempFile();
   fs.writeFileSync(junk, 'not a database at all, just some text that is long enough to be a header');
   await assert.rejects(startServer({ port: 0, database: junk }), /is not a norvanta-cloud database/);
+});
+
+test('what a socket changes on a record it read earlier is saved before its answer', async () => {
+  const file = tempFile();
+  let svc = await startServer({ port: 0, database: file });
+  const client = await signedIn(svc.url, 'socket@example.com');
+  const session = (await client.post('/companion/sessions', { mode: 'interactive', source_page: 'today' })).json;
+  const ws = new WebSocket(svc.url.replace('http:', 'ws:') + '/api/v1/companion/ws', { headers: { cookie: client.cookieHeader() } });
+  const events = [];
+  const next = (event) => new Promise((resolve) => {
+    const check = () => (events.some((m) => m.event === event) ? resolve() : setTimeout(check, 5));
+    check();
+  });
+  ws.on('message', (data) => events.push(JSON.parse(data.toString())));
+  await next('ready');
+  ws.send(JSON.stringify({ type: 'session_init', session_id: session.id }));
+  await next('status');
+  ws.send(JSON.stringify({ type: 'mode_change', mode: 'record_only' }));
+  await new Promise((resolve) => {
+    const check = () => (events.some((m) => m.phase === 'mode_changed') ? resolve() : setTimeout(check, 5));
+    check();
+  });
+  ws.send(JSON.stringify({ type: 'note', content: 'remember the milk' }));
+  ws.send(JSON.stringify({ type: 'bogus' }));
+  await next('error');
+  ws.terminate();
+  await svc.close();
+
+  svc = await startServer({ port: 0, database: file });
+  try {
+    client.base = svc.url;
+    const bundle = (await client.get(`/companion/sessions/${session.id}`)).json;
+    assert.equal(JSON.stringify(bundle).includes('record_only'), true);
+    assert.equal(JSON.stringify(bundle).includes('remember the milk'), true);
+  } finally {
+    await svc.close();
+  }
 });

@@ -59,6 +59,7 @@ export function persistStore(target, db, { runtimeOnly, init, onReset = () => {}
       backgroundScheduled = true;
       setImmediate(() => {
         backgroundScheduled = false;
+        if (!db.open) return;
         try {
           commit(background);
         } catch (err) {
