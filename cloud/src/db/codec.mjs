@@ -149,10 +149,29 @@ function sameObject(value, stored) {
   }
   const proto = Object.getPrototypeOf(value);
   if (proto === Object.prototype || proto === null) {
-    if (Object.getPrototypeOf(stored) !== Object.prototype && Object.getPrototypeOf(stored) !== null) return false;
+    const storedProto = Object.getPrototypeOf(stored);
+    if (storedProto !== Object.prototype && storedProto !== null) return false;
+    const keys = Object.keys(value);
     const storedKeys = Object.keys(stored);
+    if (keys.length === storedKeys.length) {
+      // The usual case: the same keys in the same order; compare the values side by side.
+      const values = Object.values(value);
+      const storedValues = Object.values(stored);
+      let same = true;
+      for (let i = 0; i < keys.length; i += 1) {
+        if (keys[i] !== storedKeys[i] || absentInObject(values[i])) {
+          same = false;
+          break;
+        }
+        const a = values[i];
+        const b = storedValues[i];
+        if (a === b && (typeof a !== 'object' || a === null)) continue;
+        if (!sameAsStored(a, b)) return false;
+      }
+      if (same) return true;
+    }
     let i = 0;
-    for (const key of Object.keys(value)) {
+    for (const key of keys) {
       const item = value[key];
       if (absentInObject(item)) continue;
       if (storedKeys[i] !== key || !sameAsStored(item, stored[key])) return false;
