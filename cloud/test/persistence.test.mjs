@@ -1,4 +1,4 @@
-import { test } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -15,8 +15,14 @@ import { databasePath, uploadsDirectory } from '../src/db/path.mjs';
 import { hashPassword } from '../src/security/passwords.mjs';
 import { Client, control, signedIn, PASSWORD } from './helpers.mjs';
 
+const tempDirs = [];
+after(() => {
+  for (const dir of tempDirs) fs.rmSync(dir, { recursive: true, force: true });
+});
+
 function tempFile() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'norvanta-cloud-'));
+  tempDirs.push(dir);
   return path.join(dir, 'cloud.sqlite3');
 }
 
