@@ -315,3 +315,28 @@ test('what a socket changes on a record it read earlier is saved before its answ
     await svc.close();
   }
 });
+
+test('when saving fails no reply claims success', async () => {
+  const svc = await startServer({ port: 0 });
+  const errors = [];
+  const originalError = console.error;
+  try {
+    const client = await signedIn(svc.url, 'full@example.com');
+    await client.get('/auth/csrf');
+    const { commit } = svc.store.persistence;
+    svc.store.persistence.commit = () => {
+      throw new Error('disk full');
+    };
+    console.error = (line) => errors.push(line);
+    const res = await client.post('/tasks', { title: 'lost' });
+    assert.deepEqual([res.status, res.json.detail], [500, 'internal_error']);
+    // The control API writes its reply itself: the connection is dropped instead.
+    await assert.rejects(control(svc.url, 'POST', '/seed', { users: [{ email: 'x@example.com', password: PASSWORD }] }));
+    svc.store.persistence.commit = commit;
+    assert.equal((await client.get('/auth/me')).status, 200);
+  } finally {
+    console.error = originalError;
+    await svc.close();
+  }
+  assert.ok(errors.some((line) => line.includes('could not save changes') && line.includes('disk full')));
+});
