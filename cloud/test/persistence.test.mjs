@@ -95,7 +95,7 @@ test('account deletion and reset remove the data and the uploaded files', async 
   db.close();
 });
 
-test('collections added to the store later are kept without further code', () => {
+test('collections added to the store later are kept without further code', async () => {
   const file = tempFile();
   let store = createStore({}, { database: file });
   const tracker = new Tracker();
@@ -112,12 +112,15 @@ test('collections added to the store later are kept without further code', () =>
     store.gadgets.get('g1').parts.push('wheel');
   });
   store.persistence.commit(later);
+  // Work outside any request (a timer) is saved on the next turn of the event loop.
+  store.gadgets.get('g1').parts.push('bell');
+  await new Promise((resolve) => setImmediate(resolve));
   store.persistence.close();
 
   store = createStore({}, { database: file });
   try {
     const gadget = store.gadgets.get('g1');
-    assert.deepEqual(gadget.parts, ['wheel']);
+    assert.deepEqual(gadget.parts, ['wheel', 'bell']);
     assert.deepEqual([...gadget.seen], ['a']);
     assert.equal(gadget.at.getTime(), 0);
     assert.equal(gadget.bytes.toString(), 'hi');

@@ -50,7 +50,9 @@ export function persistStore(target, db, { runtimeOnly, init, onReset = () => {}
 
   function onTouch(binding, key) {
     const tracker = context.getStore();
-    if (tracker?.open) {
+    // A request that has answered (or a closed connection) no longer commits: what its late
+    // work touches is saved in the background.
+    if (tracker?.open && !tracker.sealed) {
       tracker.add(binding, key);
       return;
     }
