@@ -2,6 +2,8 @@ import { useEffect, useRef, useState } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { isLocalAgentRuntimeAvailable } from "@/native/localAgent";
+import { settingsApi } from "@/api/operations/settings";
+import { useStoredLocaleSync } from "@/locale/hooks";
 import { SettingsDetailShell } from "./SettingsDetailShell";
 import { LocalAgentSection } from "./LocalAgentSection";
 import { DevicesTab, type DevicesTabHandle } from "./devices/DevicesTab";
@@ -17,6 +19,22 @@ export default function Page() {
   const [available, setAvailable] = useState(false);
   const [tab, setTab] = useState<Tab>("devices");
   const devicesRef = useRef<DevicesTabHandle>(null);
+  const [storedLocale, setStoredLocale] = useState<string | null>(null);
+  useStoredLocaleSync(storedLocale);
+
+  // The page speaks the language saved in the user's preferences, as the settings page does.
+  useEffect(() => {
+    let live = true;
+    settingsApi
+      .getPreferences()
+      .then((prefs) => {
+        if (live && typeof prefs?.ui_locale === "string") setStoredLocale(prefs.ui_locale);
+      })
+      .catch((err) => console.error("Failed to load preferences:", err));
+    return () => {
+      live = false;
+    };
+  }, []);
 
   useEffect(() => {
     let live = true;
