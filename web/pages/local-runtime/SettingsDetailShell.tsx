@@ -38,7 +38,9 @@ export function SettingsDetailShell({
             {headerAside}
           </div>
         </header>
-        <main className={clsx("mx-auto max-w-5xl space-y-4 px-4 py-4 sm:px-6", contentClassName)}>{children}</main>
+        <main className="px-4 py-4 sm:px-6">
+          <div className={clsx("mx-auto max-w-5xl space-y-4", contentClassName)}>{children}</div>
+        </main>
       </div>
       <MobileBottomNav activeKey="me" />
     </div>

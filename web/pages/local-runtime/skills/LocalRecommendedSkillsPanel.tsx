@@ -231,9 +231,14 @@ export function LocalRecommendedSkillsPanel(props: {
                   )}
                 </div>
                 <div className="flex flex-wrap items-center justify-between gap-2 text-xs">
-                  <span className={clsx(search?.error ? "text-red-700 dark:text-red-300" : "text-stone-500")} data-testid="topic-reason">
-                    {search?.error || t(`agentSection.recommendedSkills.confidenceReasons.${reason}`)}
-                  </span>
+                  {/* Without candidates the line above already says so. */}
+                  {reason === "noCandidates" && !search?.error && !installed ? (
+                    <span />
+                  ) : (
+                    <span className={clsx(search?.error ? "text-red-700 dark:text-red-300" : "text-stone-500")} data-testid="topic-reason">
+                      {search?.error || t(`agentSection.recommendedSkills.confidenceReasons.${reason}`)}
+                    </span>
+                  )}
                   {(search?.candidates.length ?? 0) > 1 ? (
                     <button type="button" className="text-amber-700 hover:underline dark:text-amber-300" onClick={() => setOpened((o) => ({ ...o, [topic.id]: !o[topic.id] }))}>
                       {opened[topic.id]

@@ -166,7 +166,10 @@ export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunnin
         </div>
         <dl className="grid gap-3 sm:grid-cols-2 lg:grid-cols-3">
           {info(t("commandWorkbench.labels.processId"), session.processId ? <Mono>{session.processId}</Mono> : t("commandWorkbench.labels.notAttached"))}
-          {info(t("commandWorkbench.labels.sessionType"), session.skillName ? `${kindLabel} · ${t("commandWorkbench.labels.skillName")}: ${session.skillName}` : kindLabel)}
+          {info(
+            t("commandWorkbench.labels.sessionType"),
+            !session.processId ? "-" : session.skillName ? `${kindLabel} · ${t("commandWorkbench.labels.skillName")}: ${session.skillName}` : kindLabel,
+          )}
           {info(
             t("commandWorkbench.labels.pidExit"),
             <span data-testid="session-exit">
