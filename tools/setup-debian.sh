@@ -3,6 +3,8 @@
 # with sudo). Safe to run again: it installs only what is missing.
 set -euo pipefail
 
+# The fonts: the web fonts are not reachable offline, so the system must carry a sans font for
+# the Latin languages and a CJK font for Chinese (else it shows as empty boxes).
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
@@ -10,6 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libbrotli-dev libical-dev
   libgtest-dev libgmock-dev
   xvfb xauth dbus-x11 chromium
+  fonts-noto-cjk fonts-dejavu-core
   nodejs npm python3 python3-venv
 )
 

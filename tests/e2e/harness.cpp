@@ -149,6 +149,12 @@ QProcessEnvironment environment_for(const Sandbox& sandbox, const std::vector<st
     e.remove("QTWEBENGINE_REMOTE_DEBUGGING");
     // The engine refuses its sandbox when run by root (as in containers).
     if (geteuid() == 0) e.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The tests never reach outside hosts (the pages link web fonts): every host name but
+    // loopback resolves to nothing. The engine reads the quoted value as one argument.
+    QString flags = e.value("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.isEmpty()) flags += ' ';
+    flags += "--host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1\"";
+    e.insert("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     for (const auto& [name, value] : env) e.insert(QString::fromStdString(name), QString::fromStdString(value));
     return e;
 }

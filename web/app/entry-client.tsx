@@ -1,28 +1,66 @@
-import { StrictMode } from "react";
-import { createRoot, hydrateRoot } from "react-dom/client";
-import { BrowserRouter } from "react-router";
+import { StrictMode, useEffect, type ReactNode } from "react";
+import { createRoot, hydrateRoot, type RootOptions } from "react-dom/client";
+import { BrowserRouter, matchPath } from "react-router";
 import { App } from "./App";
-import { normalizeRoutePath } from "./routeTable";
+import { normalizeRoutePath, ROUTES } from "./routeTable";
+import { preloadPage } from "./pageModules";
+import { whenDocumentParsed } from "./boot/documentParsed";
+import { markInterfaceStarted } from "./boot/startedMarker";
+import { reportStartupFailure } from "./boot/startupFailure";
 
-const container = document.getElementById("root")!;
-const routePath = normalizeRoutePath(window.location.pathname);
-if (routePath !== window.location.pathname) {
-  window.history.replaceState(window.history.state, "", routePath + window.location.search + window.location.hash);
+function StartedMarker({ children }: { children: ReactNode }) {
+  useEffect(() => markInterfaceStarted(document), []);
+  return children;
 }
 
-const tree = (
-  <StrictMode>
-    <BrowserRouter>
-      <App />
-    </BrowserRouter>
-  </StrictMode>
-);
-
-// The export holds one prerendered page per route; dynamic routes (and the root page served for
-// unknown paths) are rendered fresh for the address actually shown.
-if (container.dataset.prerenderedPath === routePath && container.firstElementChild) {
-  hydrateRoot(container, tree);
-} else {
-  container.textContent = "";
-  createRoot(container).render(tree);
+/** Loads the module of the page at `routePath` first, so its first render does not suspend. */
+async function preloadRoute(routePath: string): Promise<void> {
+  const entry = ROUTES.find((route) => matchPath(route.path, routePath));
+  if (!entry) return;
+  try {
+    await preloadPage(entry.key);
+  } catch (error) {
+    // The page's own render loads it again and reports a failure.
+    console.error("Failed to preload the page:", error);
+  }
 }
+
+async function start(): Promise<void> {
+  const container = document.getElementById("root");
+  if (!container) throw new Error("the page has no root element");
+
+  const routePath = normalizeRoutePath(window.location.pathname);
+  if (routePath !== window.location.pathname) {
+    window.history.replaceState(window.history.state, "", routePath + window.location.search + window.location.hash);
+  }
+
+  await preloadRoute(routePath);
+
+  const tree = (
+    <StrictMode>
+      <StartedMarker>
+        <BrowserRouter>
+          <App />
+        </BrowserRouter>
+      </StartedMarker>
+    </StrictMode>
+  );
+  // An error no component handles takes the whole tree down: show a message, never a blank page.
+  // It is shown once React has finished the commit that empties the root.
+  const options: RootOptions = {
+    onUncaughtError: (error) => setTimeout(() => reportStartupFailure(document, error), 0),
+  };
+
+  // The export holds one prerendered page per route; dynamic routes (and the root page served for
+  // unknown paths) are rendered fresh for the address actually shown.
+  if (container.dataset.prerenderedPath === routePath && container.firstElementChild) {
+    hydrateRoot(container, tree, options);
+  } else {
+    container.textContent = "";
+    createRoot(container, options).render(tree);
+  }
+}
+
+whenDocumentParsed(document, () => {
+  start().catch((error: unknown) => reportStartupFailure(document, error));
+});

@@ -14,8 +14,6 @@ export interface HeadOptions {
   stylesheets: string[];
   scripts: string[];
   startupScript: string;
-  /** Web-font style sheet; empty leaves the font links out (offline test builds). */
-  fontStylesheet?: string;
 }
 
 export function escapeHtml(text: string): string {
@@ -27,7 +25,6 @@ export function escapeHtml(text: string): string {
 }
 
 function fontLinks(stylesheet: string): string[] {
-  if (!stylesheet) return [];
   const origin = new URL(stylesheet).origin;
   const preconnect = [origin];
   if (origin === "https://fonts.googleapis.com") preconnect.push("https://fonts.gstatic.com");
@@ -47,7 +44,7 @@ export function buildHead(o: HeadOptions): string {
     `<meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, viewport-fit=cover"/>`,
     ...o.stylesheets.map((href) => `<link rel="stylesheet" href="${href}"/>`),
     ...o.scripts.map((src) => `<script type="module" crossorigin src="${src}" async></script>`),
-    ...fontLinks(o.fontStylesheet ?? FONT_STYLESHEET),
+    ...fontLinks(FONT_STYLESHEET),
     `<meta name="theme-color" content="${THEME_COLOR}"/>`,
     `<title>${t}</title>`,
     `<meta name="description" content="${d}"/>`,

@@ -6,13 +6,14 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { generateImages } from "./images.mjs";
+import { buildFlavour } from "./buildFlavour.mjs";
 
 const webRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const dist = path.join(webRoot, "dist");
 const ssrOut = path.join(webRoot, ".ssr");
 const STATIC_DIR = "_app/static";
-// NORVANTA_FONT_STYLESHEET: the web-font style sheet of the head; empty leaves the font links out.
-const fontStylesheet = process.env.NORVANTA_FONT_STYLESHEET;
+// The same settings the bundle was built with (vite.config.ts reads them too).
+const flavour = buildFlavour(process.env);
 
 function write(rel, contents) {
   const file = path.join(dist, rel);
@@ -37,6 +38,8 @@ const scripts = [`/${entry.file}`];
 const stylesheets = (entry.css ?? []).map((f) => `/${f}`);
 const buildId = createHash("sha256").update(JSON.stringify(manifest)).digest("hex").slice(0, 16);
 write(`${STATIC_DIR}/${buildId}/manifest.json`, JSON.stringify(manifest, null, 2));
+// The native build reads the flavour to refuse embedding a development export in a release.
+write(`${STATIC_DIR}/${buildId}/flavour.json`, JSON.stringify(flavour, null, 2) + "\n");
 fs.rmSync(path.join(dist, ".vite"), { recursive: true, force: true });
 
 const server = await import(pathToFileURL(path.join(ssrOut, "entry-server.js")).href);
@@ -45,13 +48,13 @@ const { ROUTES, exportFileFor, renderPage, buildHead, buildDocument, headMetaFor
 for (const route of ROUTES) {
   const body = await renderPage(route.exportPath);
   const meta = headMetaFor(route.key);
-  const head = buildHead({ ...meta, stylesheets, scripts, startupScript: STARTUP_SCRIPT, fontStylesheet });
+  const head = buildHead({ ...meta, stylesheets, scripts, startupScript: STARTUP_SCRIPT });
   write(exportFileFor(route.exportPath), buildDocument(head, body, route.exportPath, buildId));
 }
 
 // Not-found page, also under two folder paths.
 const notFoundBody = await renderPage("/_not-found");
-const notFoundHead = buildHead({ ...headMetaFor("notFound"), stylesheets, scripts, startupScript: STARTUP_SCRIPT, fontStylesheet });
+const notFoundHead = buildHead({ ...headMetaFor("notFound"), stylesheets, scripts, startupScript: STARTUP_SCRIPT });
 const notFoundHtml = buildDocument(notFoundHead, notFoundBody, "/_not-found", buildId);
 for (const rel of ["404.html", "404/index.html", "_not-found/index.html"]) write(rel, notFoundHtml);
 
@@ -61,4 +64,5 @@ for (const name of fs.readdirSync(path.join(webRoot, "assets", "sounds"))) {
   write(`assets/sounds/${name}`, fs.readFileSync(path.join(webRoot, "assets", "sounds", name)));
 }
 fs.rmSync(ssrOut, { recursive: true, force: true });
-console.log(`web export written to ${dist} (build ${buildId}) in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+const flavourName = flavour.development ? "development" : "release";
+console.log(`web export written to ${dist} (build ${buildId}, ${flavourName}, API ${flavour.apiBaseUrl}) in ${((Date.now() - started) / 1000).toFixed(1)} s`);

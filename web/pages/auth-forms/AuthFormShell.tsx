@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import type { FormHTMLAttributes, ReactNode } from "react";
 import { BrandLogo } from "@/app/ui/pieces";
 import { PreAuthFloatingControls } from "@/locale/PreAuthFloatingControls";
 import { usePreAuthLocaleSelection } from "@/locale/hooks";
@@ -21,4 +21,12 @@ export function AuthFormShell({ children }: { children: ReactNode }) {
       </div>
     </main>
   );
+}
+
+/**
+ * The form of the signed-out pages. It always posts to its own page: before the interface has
+ * started, a submitted form must not put the password into the address (as a GET would).
+ */
+export function AuthForm(props: Omit<FormHTMLAttributes<HTMLFormElement>, "method" | "action">) {
+  return <form {...props} method="post" />;
 }

@@ -5,7 +5,7 @@ import { useAuth } from "@/app/auth/AuthProvider";
 import { toast } from "@/app/toast/store";
 import { GlassInput, PrimaryButton } from "@/app/ui/pieces";
 import { ApiError } from "@/api/ApiError";
-import { AuthFormShell } from "../auth-forms/AuthFormShell";
+import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
 import { useSafeNext } from "../auth-forms/useSafeNext";
 
 // Email sign-in. The full page (third-party buttons, error table) comes with the sign-in pages' work.
@@ -35,7 +35,7 @@ export default function LoginPage() {
   return (
     <AuthFormShell>
       <h1 className="text-center text-2xl font-semibold">{t("title")}</h1>
-      <form className="space-y-4" onSubmit={onSubmit}>
+      <AuthForm className="space-y-4" onSubmit={onSubmit}>
         <GlassInput
           id="login-email"
           name="email"
@@ -66,7 +66,7 @@ export default function LoginPage() {
         <PrimaryButton type="submit" disabled={busy} data-testid="login-submit">
           {busy ? t("submitLoading") : t("submit")}
         </PrimaryButton>
-      </form>
+      </AuthForm>
       <p className="text-center text-sm">
         {t("signupPrompt")}{" "}
         <a href={next ? `/register?next=${encodeURIComponent(next)}` : "/register"} className="text-amber-700 hover:underline dark:text-amber-300">

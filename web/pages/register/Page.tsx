@@ -3,7 +3,7 @@ import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
 import { GlassInput, PrimaryButton } from "@/app/ui/pieces";
-import { AuthFormShell } from "../auth-forms/AuthFormShell";
+import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
 import { useSafeNext } from "../auth-forms/useSafeNext";
 
 // Registration. The full page (password rules, verification notice) comes with the sign-in pages' work.
@@ -40,7 +40,7 @@ export default function RegisterPage() {
   return (
     <AuthFormShell>
       <p className="text-center text-sm text-stone-600 dark:text-stone-300">{t("subtitle")}</p>
-      <form className="space-y-4" onSubmit={onSubmit}>
+      <AuthForm className="space-y-4" onSubmit={onSubmit}>
         {error ? (
           <div role="alert" className="rounded-lg bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950 dark:text-red-200">
             {error}
@@ -53,7 +53,7 @@ export default function RegisterPage() {
         <PrimaryButton type="submit" disabled={busy} data-testid="register-submit">
           {busy ? t("submitLoading") : t("submit")}
         </PrimaryButton>
-      </form>
+      </AuthForm>
       <p className="text-center text-sm">
         {t("loginPrompt")}{" "}
         <a href={next ? `/login?next=${encodeURIComponent(next)}` : "/login"} className="text-amber-700 hover:underline dark:text-amber-300">

@@ -18,6 +18,7 @@ export const tests = [
       try {
         await page.goto(`${site}/welcome/`);
         await page.waitForSelector("main");
+        await page.waitForSelector('html[data-norvanta-started="1"]', { state: "attached" });
         assert.equal(await page.title(), "Norvanta - Calm Pace Partner");
         await page.goto(`${site}/404.html`);
         await page.getByText("This page could not be found.").waitFor();
@@ -72,3 +73,29 @@ tests.push(
     },
   },
 );
+
+tests.push({
+  name: "a prerendered page hydrates in place, without dropping to the loading spinner first",
+  async run({ browser, site }) {
+    const { context, page, errors } = await openPage(browser);
+    try {
+      await context.addInitScript(() => {
+        window.__spinnerShown = false;
+        new MutationObserver((records) => {
+          for (const r of records)
+            for (const n of r.addedNodes)
+              if (n.nodeType === 1 && (n.matches("[role=status]") || n.querySelector("[role=status]"))) window.__spinnerShown = true;
+        }).observe(document, { childList: true, subtree: true });
+      });
+      for (const route of ["/welcome/", "/login/", "/privacy/"]) {
+        await page.goto(`${site}${route}`);
+        await page.waitForSelector('html[data-norvanta-started="1"]', { state: "attached" });
+        await page.waitForTimeout(300);
+        assert.equal(await page.evaluate(() => window.__spinnerShown), false, route);
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  },
+});

@@ -1,0 +1,89 @@
+// Every page of the route table loads in the program's window and its interface starts (the
+// marker its root sets after the first commit) with no uncaught error. Each route is loaded
+// several times: a start-up that depends on script timing fails some of them.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kLoadsPerRoute = 3;
+constexpr const char* kSampleId = "42";
+
+// The addresses of the route table (web/app/routeTable.ts), dynamic segments given a sample id.
+std::vector<std::string> route_addresses() {
+    QFile file(QStringLiteral(NORVANTA_ROUTE_TABLE));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    std::vector<std::string> addresses;
+    static const QRegularExpression entry(QStringLiteral(R"re(route\("\w+",\s*"([^"]+)")re"));
+    static const QRegularExpression parameter(QStringLiteral(":[A-Za-z]+"));
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        QString path = it.next().captured(1);
+        path.replace(parameter, QString::fromLatin1(kSampleId));
+        addresses.push_back(path.toStdString());
+    }
+    return addresses;
+}
+
+// Installed into every new document before its own scripts: records uncaught errors and
+// unhandled rejections of that document.
+constexpr const char* kErrorRecorder = R"JS(
+window.__routeErrors = [];
+window.addEventListener("error", (e) => window.__routeErrors.push(String(e.error && e.error.stack || e.message)));
+window.addEventListener("unhandledrejection", (e) =>
+  window.__routeErrors.push("unhandled rejection: " + String(e.reason && e.reason.stack || e.reason)));
+)JS";
+
+// The state of the document once it has started (or after the wait ran out).
+constexpr const char* kPageState = R"JS(
+new Promise((resolve) => setTimeout(resolve, 250)).then(() => ({
+  started: document.documentElement.dataset.norvantaStarted === "1",
+  failure: document.querySelector("[data-norvanta-startup-failure]") !== null,
+  errors: window.__routeErrors || ["no error recorder in this document"],
+  address: location.pathname,
+}))
+)JS";
+
+}  // namespace
+
+TEST(Routes, EveryRouteStartsInTheWindowWithoutUncaughtErrors) {
+    const auto addresses = route_addresses();
+    ASSERT_GE(addresses.size(), 20u) << "route table not read from " << NORVANTA_ROUTE_TABLE;
+
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(program.devtools("Page.enable", Json::object()));
+    ASSERT_TRUE(program.devtools("Page.addScriptToEvaluateOnNewDocument", Json{{"source", kErrorRecorder}}));
+
+    for (const auto& address : addresses) {
+        for (int load = 1; load <= kLoadsPerRoute; ++load) {
+            SCOPED_TRACE(address + " load " + std::to_string(load));
+            // The old document carries a mark; the new one does not.
+            ASSERT_TRUE(program.evaluate("window.__previousDocument = true"));
+            ASSERT_TRUE(program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost" + address}}));
+            const bool settled = wait_until(
+                [&] {
+                    auto ready = program.evaluate(
+                        "!window.__previousDocument && document.readyState === 'complete' && "
+                        "(document.documentElement.dataset.norvantaStarted === '1' || "
+                        "document.querySelector('[data-norvanta-startup-failure]') !== null)",
+                        5000);
+                    return ready && ready->is_boolean() && ready->get<bool>();
+                },
+                15000);
+            auto state = program.evaluate(kPageState);
+            ASSERT_TRUE(state) << program.error_output();
+            EXPECT_TRUE(settled && (*state)["started"].get<bool>()) << norvanta::to_json_text(*state);
+            EXPECT_FALSE((*state)["failure"].get<bool>()) << norvanta::to_json_text(*state);
+            EXPECT_EQ((*state)["errors"], Json::array()) << norvanta::to_json_text(*state);
+        }
+    }
+    EXPECT_TRUE(program.running()) << program.error_output();
+}
