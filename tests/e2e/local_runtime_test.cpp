@@ -104,6 +104,12 @@ public:
             timeout_ms);
     }
 
+    // What the page shows, for failure messages.
+    std::string body() {
+        auto v = program_.evaluate("document.body ? document.body.innerText.slice(0, 3000) : ''");
+        return v && v->is_string() ? v->get<std::string>() : std::string();
+    }
+
 private:
     Program& program_;
 };
@@ -150,7 +156,7 @@ TEST(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
     ASSERT_EQ(sign_up_and_open(program, "en-US"), "ok");
     Page page(program);
 
-    ASSERT_TRUE(page.wait_text("daemon-label", "Stopped")) << page.text("local-agent-unavailable") << program.error_output();
+    ASSERT_TRUE(page.wait_text("daemon-label", "Stopped")) << page.body();
     ASSERT_TRUE(page.click("start-daemon"));
     ASSERT_TRUE(page.wait_text("daemon-label", "Running", 40000)) << program.error_output();
 
@@ -189,7 +195,7 @@ TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
     ASSERT_EQ(sign_up_and_open(program, "en-US"), "ok");
     Page page(program);
 
-    ASSERT_TRUE(page.wait_text("pair-badge", "Not paired")) << program.error_output();
+    ASSERT_TRUE(page.wait_text("pair-badge", "Not paired")) << page.body();
     ASSERT_TRUE(page.fill("device-name-input", "Window test desk"));
     ASSERT_TRUE(page.click("pair-device"));
     EXPECT_TRUE(page.wait_text("pair-badge", "Paired", 60000)) << program.error_output();
