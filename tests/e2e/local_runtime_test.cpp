@@ -68,23 +68,27 @@ window.__lr = {
 true
 )JS";
 
+// One evaluation in the page may wait this long; a call made while the document changes may
+// never be answered, so waits retry with short steps.
+constexpr int kStep = 5000;
+
 class Page {
 public:
     explicit Page(Program& program) : program_(program) {}
 
     bool helpers() {
-        auto v = program_.evaluate(kHelpers);
+        auto v = program_.evaluate(kHelpers, kStep);
         return v && v->is_boolean();
     }
     std::string text(const std::string& id) {
-        auto v = program_.evaluate("window.__lr ? window.__lr.text(" + norvanta::to_json_text(Json(id)) + ") : null");
+        auto v = program_.evaluate("window.__lr ? window.__lr.text(" + norvanta::to_json_text(Json(id)) + ") : null", kStep);
         return v && v->is_string() ? v->get<std::string>() : std::string();
     }
     bool click(const std::string& id) {
         return wait_until(
             [&] {
                 helpers();
-                auto v = program_.evaluate("window.__lr.click(" + norvanta::to_json_text(Json(id)) + ")");
+                auto v = program_.evaluate("window.__lr.click(" + norvanta::to_json_text(Json(id)) + ")", kStep);
                 return v && v->is_boolean() && v->get<bool>();
             },
             20000);
@@ -92,7 +96,8 @@ public:
     bool fill(const std::string& id, const std::string& value) {
         helpers();
         auto v = program_.evaluate("window.__lr.fill(" + norvanta::to_json_text(Json(id)) + ", " +
-                                   norvanta::to_json_text(Json(value)) + ")");
+                                   norvanta::to_json_text(Json(value)) + ")",
+                                   kStep);
         return v && v->is_boolean() && v->get<bool>();
     }
     bool wait_text(const std::string& id, const std::string& part, int timeout_ms = 30000) {
@@ -106,7 +111,7 @@ public:
 
     // What the page shows, for failure messages.
     std::string body() {
-        auto v = program_.evaluate("document.body ? document.body.innerText.slice(0, 3000) : ''");
+        auto v = program_.evaluate("document.body ? document.body.innerText.slice(0, 3000) : ''", kStep);
         return v && v->is_string() ? v->get<std::string>() : std::string();
     }
 
@@ -126,19 +131,32 @@ std::string sign_up_and_open(Program& program, const std::string& locale) {
     headers: { "content-type": "application/json", "x-csrf-token": csrf.csrf_token, "x-zolmet-ui-locale": LOCALE },
     body: JSON.stringify({ email: EMAIL, password: "calm-pace-42", display_name: "Window Tester" }),
   });
-  if (!res.ok) return "register " + res.status;
-  location.assign("/settings/local-runtime/");
-  return "ok";
+  return res.ok ? "ok" : "register " + res.status;
 })()
 )JS";
     std::string filled = script;
     filled.replace(filled.find("LOCALE"), 6, norvanta::to_json_text(Json(locale)));
     filled.replace(filled.find("EMAIL"), 5, norvanta::to_json_text(Json(email)));
     auto v = program.evaluate(filled);
-    return v && v->is_string() ? v->get<std::string>() : "evaluation failed";
+    if (!v || !v->is_string()) return "evaluation failed";
+    if (*v == "ok") program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/settings/local-runtime/"}});
+    return v->get<std::string>();
+}
+
+// The agent home of one run, with a port of its own: agent services of other runs on this machine
+// must not answer for this one.
+std::string agent_home(const Sandbox& sandbox) {
+    const std::string home = sandbox.root + "/agent-home";
+    QDir().mkpath(QString::fromStdString(home));
+    QFile config(QString::fromStdString(home + "/config.json"));
+    if (!config.exists() && config.open(QIODevice::WriteOnly)) {
+        config.write(QByteArray::fromStdString(norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
+    }
+    return home;
 }
 
 Program::Options options_for(const Sandbox& sandbox, const std::string& lang = "en_US.UTF-8") {
+    agent_home(sandbox);
     return {{}, {{"NORVANTA_HOME", sandbox.root + "/agent-home"}, {"LANG", lang}, {"LC_ALL", lang}, {"LANGUAGE", ""}}};
 }
 
@@ -198,7 +216,7 @@ TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
     ASSERT_TRUE(page.wait_text("pair-badge", "Not paired")) << page.body();
     ASSERT_TRUE(page.fill("device-name-input", "Window test desk"));
     ASSERT_TRUE(page.click("pair-device"));
-    EXPECT_TRUE(page.wait_text("pair-badge", "Paired", 60000)) << program.error_output();
+    ASSERT_TRUE(page.wait_text("pair-badge", "Paired", 60000)) << page.body();
 
     // The agent holds the credentials; its token is in config.json only, never in the page's log.
     QFile config(QString::fromStdString(sandbox.root + "/agent-home/config.json"));
@@ -210,7 +228,7 @@ TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
     EXPECT_EQ(program.error_output().find(token), std::string::npos);
 
     ASSERT_TRUE(page.click("tab-devices"));
-    EXPECT_TRUE(page.wait_text("device-management", "Window test desk"));
+    EXPECT_TRUE(page.wait_text("device-management", "Window test desk")) << page.body();
     EXPECT_TRUE(page.wait_text("device-management", "This computer"));
     stop_service(program);
 }

@@ -41,7 +41,7 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
       const reply = await deviceApi.list();
       if (!mounted.current) return;
       setDevices(Array.isArray(reply?.items) ? reply.items : []);
-      if (!quiet) setError("");
+      setError("");
     } catch (err) {
       console.error("Failed to load devices page:", err);
       if (!mounted.current) return;
