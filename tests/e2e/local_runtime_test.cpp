@@ -254,6 +254,7 @@ TEST(LocalRuntimeWindow, Screenshots) {
             program.devtools("Emulation.setDeviceMetricsOverride",
                              Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 500}});
             for (const char* tab : {"tab-status", "tab-capabilities", "tab-workbench", "tab-devices"}) {
+                if (std::string(tab) != "tab-devices") page.click("tab-local-runtime");
                 page.click(tab);
                 wait_until([] { return false; }, 1200);
                 auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});

@@ -118,7 +118,7 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
               data-testid={`profile-${p}`}
               onClick={() => section.chooseProfile(p)}
               className={clsx(
-                "rounded-xl border p-3 text-left",
+                "flex flex-col items-start justify-start rounded-xl border p-3 text-left",
                 section.profile === p ? "border-amber-500 bg-amber-50 dark:bg-amber-900/30" : "border-stone-200 dark:border-stone-700",
               )}
             >
