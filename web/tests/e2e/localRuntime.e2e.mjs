@@ -21,17 +21,23 @@ async function open(browser, site, cloud, { native = true, agent = {}, systemLoc
   page.on("pageerror", (e) => errors.push(e));
   page.on("console", (m) => logs.push(m.text()));
   await page.goto(`${site}/privacy/`);
+  await page.waitForLoadState("networkidle");
   const email = `lr-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
   const status = await page.evaluate(
     async ({ cloud, email }) => {
-      const csrf = await (await fetch(`${cloud}/api/v1/auth/csrf`, { credentials: "include" })).json();
-      const res = await fetch(`${cloud}/api/v1/auth/register`, {
-        method: "POST",
-        credentials: "include",
-        headers: { "content-type": "application/json", "x-csrf-token": csrf.csrf_token },
-        body: JSON.stringify({ email, password: "calm-pace-42", display_name: "Runtime Tester" }),
-      });
-      return res.status;
+      // The page's own start-up may be fetching a CSRF cookie at the same time: on a mismatch, once more.
+      let status = 0;
+      for (let attempt = 0; attempt < 3 && (status === 0 || status === 403); attempt++) {
+        const csrf = await (await fetch(`${cloud}/api/v1/auth/csrf`, { credentials: "include" })).json();
+        const res = await fetch(`${cloud}/api/v1/auth/register`, {
+          method: "POST",
+          credentials: "include",
+          headers: { "content-type": "application/json", "x-csrf-token": csrf.csrf_token },
+          body: JSON.stringify({ email, password: "calm-pace-42", display_name: "Runtime Tester" }),
+        });
+        status = res.status;
+      }
+      return status;
     },
     { cloud, email },
   );
