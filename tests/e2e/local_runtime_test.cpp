@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
+#include <csignal>
+#include <sys/types.h>
 
 #include "harness.h"
 
@@ -163,12 +165,28 @@ Program::Options options_for(const Sandbox& sandbox, const std::string& lang = "
 // Stops an agent service left running by a failed test, by asking it through the program.
 void stop_service(Program& program) { program.invoke("stop_local_agent_service"); }
 
+// At the end of a test, ends the agent service this run's home started (the one named by its
+// runtime.json), so a failed test leaves no service behind.
+struct AgentServiceGuard {
+    const Sandbox& sandbox;
+    ~AgentServiceGuard() {
+        QFile file(QString::fromStdString(sandbox.root + "/agent-home/runtime.json"));
+        if (!file.open(QIODevice::ReadOnly)) return;
+        auto meta = norvanta::parse_json(file.readAll().toStdString());
+        if (meta && meta->contains("pid") && (*meta)["pid"].is_number_integer()) {
+            const qint64 pid = (*meta)["pid"].get<qint64>();
+            if (pid > 1) ::kill(pid_t(pid), SIGTERM);
+        }
+    }
+};
+
 }  // namespace
 
 TEST(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
     Cloud cloud;
     ASSERT_TRUE(cloud.ensure()) << "the development cloud service could not be started";
     Sandbox sandbox;
+    AgentServiceGuard guard{sandbox};
     Program program(sandbox, options_for(sandbox));
     ASSERT_TRUE(program.attach()) << program.error_output();
     ASSERT_EQ(sign_up_and_open(program, "en-US"), "ok");
@@ -208,6 +226,7 @@ TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
     Cloud cloud;
     ASSERT_TRUE(cloud.ensure()) << "the development cloud service could not be started";
     Sandbox sandbox;
+    AgentServiceGuard guard{sandbox};
     Program program(sandbox, options_for(sandbox));
     ASSERT_TRUE(program.attach()) << program.error_output();
     ASSERT_EQ(sign_up_and_open(program, "en-US"), "ok");
@@ -244,6 +263,7 @@ TEST(LocalRuntimeWindow, Screenshots) {
         {"en-US", "en_US.UTF-8"}, {"zh-CN", "zh_CN.UTF-8"}, {"fr-FR", "fr_FR.UTF-8"}, {"es-ES", "es_ES.UTF-8"}};
     for (const auto& [tag, lang] : locales) {
         Sandbox sandbox;
+        AgentServiceGuard guard{sandbox};
         Program program(sandbox, options_for(sandbox, lang));
         ASSERT_TRUE(program.attach()) << program.error_output();
         ASSERT_EQ(sign_up_and_open(program, tag), "ok");
