@@ -56,3 +56,8 @@ export interface VoiceCapture {
 export function useVoiceCapture(_handlers: { onTranscript: (text: string) => void; onError: (error: unknown) => void }): VoiceCapture | null {
   return null;
 }
+
+/** The journey hub on the inbox's journeys tab; opens its create dialog when `createTrigger` grows. */
+export function JourneyDashboardSlot(_props: { createTrigger: number; onJourneyCountChange: (count: number) => void }): ReactNode {
+  return null;
+}
