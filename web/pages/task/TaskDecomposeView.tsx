@@ -114,7 +114,7 @@ export function TaskDecomposeView({ model, autoFocusTitle, fromToday, tabs, hist
           {task.task_type ? <span className={chipClass}>{t(`taskType.${task.task_type === "checkin" ? "checkin" : "action"}`)}</span> : null}
           <SchedulePicker scheduledAt={task.scheduled_at} onSave={(iso) => void model.saveFields({ scheduled_at: iso })} />
           <Select value={recurrence} onValueChange={(v) => chooseRecurrence(v as Recurrence)}>
-            <SelectTrigger className={clsx(chipClass, "h-auto w-auto")} data-testid="task-recurrence" aria-label={t("recurrence.none")}>
+            <SelectTrigger className={clsx(chipClass, "!h-auto !w-auto !justify-start !rounded-full !px-3 !py-1.5 !text-xs")} data-testid="task-recurrence" aria-label={t("recurrence.none")}>
               <Repeat className="h-3.5 w-3.5" aria-hidden />
               <SelectValue />
             </SelectTrigger>

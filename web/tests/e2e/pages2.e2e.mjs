@@ -21,7 +21,7 @@ async function seed(cloud, { locale = "en-US", tasks = [], inbox = [] } = {}) {
   const email = `pages-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
   const password = "calm-pace-42";
   const seeded = await control(cloud, "POST", "/seed", {
-    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale } }],
+    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default" } }],
     tasks: tasks.map((t) => ({ user: email, ...t })),
     inbox: inbox.map((i) => ({ user: email, ...i })),
   });
@@ -38,10 +38,17 @@ async function openSignedIn(browser, site, person, viewport = { width: 1280, hei
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
   await page.goto(`${site}/login/`);
+  // Fill the form once the page's script owns it.
+  await page.locator('[data-norvanta-started="1"]').waitFor({ state: "attached", timeout: 15000 });
   await page.locator("#login-email").fill(person.email);
   await page.locator("#login-password").fill(person.password);
   await page.getByTestId("login-submit").click();
-  await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+  await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 }).catch(async (err) => {
+    throw new Error(`sign-in stopped at ${page.url()}: ${(await page.locator("body").innerText()).slice(0, 300)}`, { cause: err });
+  });
+  // Today adopts the stored language; the pages opened next start in it.
+  const modeLabel = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8")).HeroNextAction.variant.default;
+  await page.waitForFunction((text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text, modeLabel, { timeout: 15000 });
   return { context, page, errors };
 }
 
