@@ -53,6 +53,12 @@ async function openSignedIn(browser, site, person, viewport = { width: 1280, hei
 }
 
 const go = (page, site, route) => page.goto(site + route, { waitUntil: "domcontentloaded" });
+// A move inside the running page (as the router makes it), which keeps the language of this page life.
+const goInside = (page, route) =>
+  page.evaluate((r) => {
+    window.history.pushState({}, "", r);
+    window.dispatchEvent(new PopStateEvent("popstate"));
+  }, route);
 const textOf = (locator) => locator.evaluate((el) => (el instanceof HTMLInputElement ? el.value : el.textContent));
 
 export const tests = [
@@ -177,7 +183,7 @@ export const tests = [
           const { context, page, errors } = await openSignedIn(browser, site, person, viewport, locale);
           const shot = (name) => page.screenshot({ path: path.join(dir, `${name}-${locale}-${label}.png`), fullPage: true });
           try {
-            await go(page, site, `/task/${reportId}?from=tasks`);
+            await goInside(page, `/task/${reportId}?from=tasks`);
             await page.getByTestId("task-step").first().waitFor({ timeout: 15000 });
             await page.waitForTimeout(300);
             await shot("task");
@@ -185,16 +191,16 @@ export const tests = [
             await page.getByTestId("task-schedule-popover").waitFor();
             await page.screenshot({ path: path.join(dir, `task-picker-${locale}-${label}.png`) });
             await page.keyboard.press("Escape");
-            await go(page, site, "/tasks");
+            await goInside(page, "/tasks");
             await page.getByTestId("timeline-row").first().waitFor({ timeout: 15000 });
             await page.waitForTimeout(300);
             await shot("tasks");
-            await go(page, site, "/inbox");
+            await goInside(page, "/inbox");
             await page.getByTestId("inbox-card").first().waitFor({ timeout: 15000 });
             await page.getByTestId("inbox-card").first().click();
             await page.waitForTimeout(300);
             await shot("inbox");
-            await go(page, site, `/focus?task=${reportId}&step=&entry=hero-next-action`);
+            await goInside(page, `/focus?task=${reportId}&step=&entry=hero-next-action`);
             await page.getByTestId("focus-session").waitFor({ timeout: 15000 });
             await page.waitForTimeout(300);
             await shot("focus");
