@@ -212,7 +212,7 @@ export function FocusPage() {
   }, [reply, completing, navigate, t, continueNext]);
 
   const chooseStuck = useCallback(
-    async (action: (typeof STUCK_CHOICES)[number][0]) => {
+    async (action: (typeof STUCK_CHOICES)[number]["action"]) => {
       const session = reply?.session;
       try {
         await focusApi.handleStuck({

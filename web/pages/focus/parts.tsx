@@ -105,22 +105,22 @@ export function Overlay({ children, onClose, label, testId }: { children: ReactN
 }
 
 export const STUCK_CHOICES = [
-  ["retry", "retry"],
-  ["custom_timer", "customTimer"],
-  ["break_down", "breakDown"],
-  ["pause_reschedule", "pauseReschedule"],
+  { action: "retry", label: "retry" },
+  { action: "custom_timer", label: "customTimer" },
+  { action: "break_down", label: "breakDown" },
+  { action: "pause_reschedule", label: "pauseReschedule" },
 ] as const;
 
-export function StuckMenu({ onChoose, onClose }: { onChoose: (action: (typeof STUCK_CHOICES)[number][0]) => void; onClose: () => void }) {
+export function StuckMenu({ onChoose, onClose }: { onChoose: (action: (typeof STUCK_CHOICES)[number]["action"]) => void; onClose: () => void }) {
   const t = useTranslations("FocusPage.stuckMenu");
   return (
     <Overlay onClose={onClose} label={t("title")} testId="focus-stuck-menu">
       <h2 className="text-lg font-semibold">{t("title")}</h2>
       <p className="text-sm text-stone-500">{t("description")}</p>
       <div className="grid gap-2">
-        {STUCK_CHOICES.map(([action, key]) => (
-          <button key={action} type="button" onClick={() => onChoose(action)} className="rounded-2xl border border-stone-200 px-4 py-3 text-left text-sm font-medium hover:border-amber-300 hover:bg-amber-50 dark:border-stone-700 dark:hover:bg-stone-800">
-            {t(key)}
+        {STUCK_CHOICES.map((choice) => (
+          <button key={choice.action} type="button" onClick={() => onChoose(choice.action)} className="rounded-2xl border border-stone-200 px-4 py-3 text-left text-sm font-medium hover:border-amber-300 hover:bg-amber-50 dark:border-stone-700 dark:hover:bg-stone-800">
+            {t(choice.label)}
           </button>
         ))}
       </div>

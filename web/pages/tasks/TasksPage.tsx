@@ -33,6 +33,13 @@ import {
   type TaskFilter,
 } from "./rules";
 
+const PLAIN_LABELS = {
+  waitingDecompose: "timeLabels.waitingDecompose",
+  deferred: "timeLabels.deferred",
+  archived: "timeLabels.archived",
+  readyAnytime: "timeLabels.readyAnytime",
+} as const;
+
 const EMPTY: Record<Bucket, BucketState> = { active: { tasks: [], total: 0 }, draft: { tasks: [], total: 0 }, deferred: { tasks: [], total: 0 }, completed: { tasks: [], total: 0 }, archived: { tasks: [], total: 0 } };
 
 export function TasksPage() {
@@ -161,7 +168,8 @@ export function TasksPage() {
   const itemOf = useCallback(
     (task: Task): TimelineTaskItem => {
       const label = timeLabelOf(task, format);
-      const text = label.kind === "completedAt" ? t("timeLabels.completedAt", { date: label.date }) : label.kind === "time" ? label.text : t(`timeLabels.${label.kind}`);
+      const text =
+        label.kind === "completedAt" ? t("timeLabels.completedAt", { date: label.date }) : label.kind === "time" ? label.text : t(PLAIN_LABELS[label.kind]);
       return toTimelineTaskItem(task, { status: taskDisplayStatus(task), timeLabel: text, aiRunningLabel: t("status.aiRunning") });
     },
     [format, t],
