@@ -63,6 +63,7 @@ export function resetData(store) {
   store.appliedStrategies = new Map();
   store.chatScript = null;
   store.voiceScript = null;
+  store.uploadScript = null;
   store.thirdParty = {};
   store.desktopGrants = new Map();
 }
