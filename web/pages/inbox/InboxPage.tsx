@@ -16,6 +16,7 @@ import { AssistantButtonSlot, AssistantModalSlot, CLOSED_ASSISTANT, JourneyDashb
 import type { AiHelperTab } from "@/model/aiAssist";
 import type { InboxItem } from "@/model/types";
 import type { CaptureRequest } from "./capture";
+import { makeTaskFromItem } from "./makeTask";
 import { PENDING_PAGE, collectPending, organizeItems, undoOrganize, type OrganizeUndoState } from "./organize";
 import { InboxDetailPanel, InboxFilterBar, InboxInputBar, InboxItemCard, InboxMobileDrawer, type InboxFilter } from "./parts";
 
@@ -153,20 +154,16 @@ export function InboxPage() {
 
   const makeTask = async (item: InboxItem, options: { autoDecompose?: boolean } = {}) => {
     try {
-      let fresh = await inboxApi.get(item.id);
-      if (fresh.category !== "task") fresh = await inboxApi.update(item.id, { category: "task" });
-      replaceItem(fresh);
-      requestPageRefresh("inbox");
-      if (fresh.task_id) {
-        const task = await taskApi.get(fresh.task_id);
-        const noSteps = !task.steps || task.steps.length === 0;
-        navigate(buildTaskPageHref(task.id, { sourcePage: "inbox", autoDecompose: options.autoDecompose || noSteps }));
-        return;
-      }
-      const made = await taskApi.decompose({ title: fresh.content, inbox_item_id: fresh.id, density: 2 });
-      taskApi.update(made.task.id, { density: 1 }).catch(() => undefined);
-      requestPageRefresh("inbox");
-      navigate(buildTaskPageHref(made.task.id, { sourcePage: "inbox" }));
+      const href = await makeTaskFromItem(item.id, options, {
+        getItem: (id) => inboxApi.get(id),
+        setTaskCategory: (id) => inboxApi.update(id, { category: "task" }),
+        getTask: (id) => taskApi.get(id),
+        decompose: (body) => taskApi.decompose(body),
+        storeDensity: (taskId) => taskApi.update(taskId, { density: 1 }),
+        itemChanged: replaceItem,
+        requestRefresh: () => requestPageRefresh("inbox"),
+      });
+      navigate(href);
     } catch (err) {
       console.error("Failed to decompose task:", err);
     }

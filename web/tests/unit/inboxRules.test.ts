@@ -5,6 +5,7 @@ import { inboxCardLabel } from "@/pages/inbox/cardLabel";
 import { confirmAsync } from "@/pages/inbox/InboxPage";
 import { collectPending, organizeItems, undoOrganize } from "@/pages/inbox/organize";
 import { triageInboxContent } from "@/pages/inbox/triage";
+import { makeTaskFromItem } from "@/pages/inbox/makeTask";
 
 const item = (id: string, content: string, category = "pending"): InboxItem => ({ id, content, category, source: "text", created_at: "2026-01-01T00:00:00Z" });
 
@@ -114,5 +115,42 @@ describe("card label", () => {
     ["garbage", "none"],
   ])("%s gives %s", (createdAt, kind) => {
     expect(inboxCardLabel(createdAt, "en-US", now).kind).toBe(kind);
+  });
+});
+
+describe("make a task", () => {
+  const deps = (item: InboxItem, task?: Partial<import("@/model/types").Task>) => {
+    const calls: string[] = [];
+    return {
+      calls,
+      api: {
+        getItem: vi.fn(async () => item),
+        setTaskCategory: vi.fn(async () => ({ ...item, category: "task" })),
+        getTask: vi.fn(async () => ({ id: "t1", title: "x", status: "active", steps: [], ...task }) as never),
+        decompose: vi.fn(async () => ({ task: { id: "new" } as never })),
+        storeDensity: vi.fn(async () => calls.push("density")),
+        itemChanged: vi.fn(),
+        requestRefresh: vi.fn(),
+      },
+    };
+  };
+
+  it.each([
+    ["linked task with steps", { ...item("i", "x", "task"), task_id: "t1" }, { steps: [{ id: "s" }] }, {}, "/task/t1?from=inbox"],
+    ["linked task with steps, asked to go on", { ...item("i", "x", "task"), task_id: "t1" }, { steps: [{ id: "s" }] }, { autoDecompose: true }, "/task/t1?from=inbox&autoDecompose=1"],
+    ["linked task without steps", { ...item("i", "x", "task"), task_id: "t1" }, { steps: [] }, {}, "/task/t1?from=inbox&autoDecompose=1"],
+  ] as const)("%s", async (_name, it, task, options, href) => {
+    const { api } = deps(it as InboxItem, task as never);
+    expect(await makeTaskFromItem("i", options, api)).toBe(href);
+    expect(api.decompose).not.toHaveBeenCalled();
+  });
+
+  it("creates the task at depth 2, stores depth 1 and opens it without further options", async () => {
+    const { api, calls } = deps(item("i", "Plan the party"));
+    expect(await makeTaskFromItem("i", {}, api)).toBe("/task/new?from=inbox");
+    expect(api.setTaskCategory).toHaveBeenCalledWith("i");
+    expect(api.decompose).toHaveBeenCalledWith({ title: "Plan the party", inbox_item_id: "i", density: 2 });
+    expect(calls).toEqual(["density"]);
+    expect(api.itemChanged).toHaveBeenCalledWith(expect.objectContaining({ category: "task" }));
   });
 });
