@@ -1,12 +1,16 @@
-// Places on the task, task list, inbox and focus pages that pieces built elsewhere fill. Each slot
-// keeps the page's side of the contract (the data and handlers the piece receives), so the piece
-// drops in without touching the page's logic:
+// The shared pieces on the task, task list, inbox and focus pages, each behind the page's side of
+// its contract (the data and handlers the piece receives):
 //   AssistantModalSlot   -> the AI modal (chat, capture and timer tabs)
 //   AssistantButtonSlot  -> the assistant buttons "aiFabMobile" / "aiFabDesktop"
 //   QuickTimerSlot       -> the quick-timer provider and its toast around a page
 //   QuickTimerPanelSlot  -> the quick-timer panel inside the focus page's overlay
 //   useVoiceCapture      -> dictation into the inbox capture field
-import type { ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
+import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
+import { AIFabButton } from "@/components/assistant-button/AIFabButton";
+import { QuickTimerPanel, QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
+import { useVADSTTController } from "@/components/voice/useVADSTTController";
+import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import type { AiHelperTab, PendingAction } from "@/model/aiAssist";
 
 export interface AssistantState {
@@ -25,20 +29,52 @@ export interface AssistantModalProps {
   onTasksChanged?: () => void;
 }
 
-export function AssistantModalSlot(_props: AssistantModalProps): ReactNode {
-  return null;
+/** The AI modal; the tab follows each opening and the modal's own tab bar. */
+export function AssistantModalSlot({ state, onClose, onPendingActionConsumed, onTasksChanged }: AssistantModalProps): ReactNode {
+  const [tab, setTab] = useState<AiHelperTab>(state.tab);
+  const [openings, setOpenings] = useState(0);
+  useEffect(() => {
+    setTab(state.tab);
+    if (state.open && !state.pendingAction) setOpenings((n) => n + 1);
+  }, [state.tab, state.open, state.pendingAction]);
+  return (
+    <AiHelperModal
+      open={state.open}
+      activeTab={tab}
+      onClose={onClose}
+      onTabChange={setTab}
+      pendingAction={state.pendingAction}
+      clearComposerContextToken={openings}
+      onPendingActionConsumed={onPendingActionConsumed}
+      onAIResponse={(_content, context, meta) => {
+        if (meta.hasTaskMutation || context?.task_id) onTasksChanged?.();
+      }}
+    />
+  );
 }
 
-export function AssistantButtonSlot(_props: { id: string; onOpen: (tab: AiHelperTab) => void }): ReactNode {
-  return null;
+/** The mobile bar's centre button ("aiFabMobile") and the floating desktop one ("aiFabDesktop"). */
+export function AssistantButtonSlot({ id, onOpen }: { id: "aiFabMobile" | "aiFabDesktop"; onOpen: (tab: AiHelperTab) => void }): ReactNode {
+  if (id === "aiFabMobile") return <AIFabButton id={id} className="-mt-6" onAction={onOpen} />;
+  return (
+    <div className="fixed bottom-8 right-8 z-40 hidden md:block">
+      <AIFabButton id={id} showDesktopTooltip onAction={onOpen} />
+    </div>
+  );
 }
 
+/** The quick timer around a whole page, with its toast. */
 export function QuickTimerSlot({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+  return (
+    <QuickTimerProvider>
+      {children}
+      <QuickTimerToast />
+    </QuickTimerProvider>
+  );
 }
 
-export function QuickTimerPanelSlot(_props: { onCancel: () => void; onStarted: () => void }): ReactNode {
-  return null;
+export function QuickTimerPanelSlot({ onCancel, onStarted }: { onCancel: () => void; onStarted: () => void }): ReactNode {
+  return <QuickTimerPanel onCancel={onCancel} onStarted={onStarted} />;
 }
 
 export interface VoiceCapture {
@@ -49,15 +85,28 @@ export interface VoiceCapture {
   indicator?: ReactNode;
 }
 
-/**
- * Dictation for the inbox capture field; null (no microphone button) until the voice piece lands.
- * Each transcription with text goes to `onTranscript`; errors go to `onError`.
- */
-export function useVoiceCapture(_handlers: { onTranscript: (text: string) => void; onError: (error: unknown) => void }): VoiceCapture | null {
-  return null;
+/** Dictation for the inbox capture field: each transcription with text goes to `onTranscript`. */
+export function useVoiceCapture(handlers: { onTranscript: (text: string) => void; onError: (error: unknown) => void }): VoiceCapture | null {
+  const voice = useVADSTTController({
+    onTranscription: (result) => {
+      if (result.text.trim()) handlers.onTranscript(result.text);
+    },
+    onError: (error) => handlers.onError(error),
+  });
+  const recording = voice.state.isRecording;
+  return {
+    recording,
+    start: () => void voice.startRecording(),
+    stop: () => voice.stopRecording(),
+    indicator: recording ? (
+      <span className="relative inline-flex h-5 w-5 align-middle" data-testid="inbox-voice-indicator">
+        <VoiceIndicator active={voice.state.isSpeaking} />
+      </span>
+    ) : undefined,
+  };
 }
 
-/** The journey hub on the inbox's journeys tab; opens its create dialog when `createTrigger` grows. */
+/** The journey hub on the inbox's journeys tab (built with the journeys); opens its create dialog when `createTrigger` grows. */
 export function JourneyDashboardSlot(_props: { createTrigger: number; onJourneyCountChange: (count: number) => void }): ReactNode {
   return null;
 }

@@ -1,12 +1,4 @@
-// The capture field's rules: appending a transcription, and what a submit sends.
-
-/** Adds a transcription to the field: alone when the field is empty, else after one blank. */
-export function appendTranscript(field: string, transcription: string): string {
-  const text = transcription.trim();
-  if (!text) return field;
-  if (!field) return text;
-  return /[ \n]$/.test(field) ? field + text : field + " " + text;
-}
+// What a capture submit sends.
 
 export interface CaptureRequest {
   content: string;

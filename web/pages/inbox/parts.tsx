@@ -6,7 +6,8 @@ import { useLocale, useTranslations } from "use-intl";
 import { AdornedInput } from "@/app/ui/pieces";
 import { useVoiceCapture } from "@/components/page-slots/slots";
 import type { InboxItem } from "@/model/types";
-import { appendTranscript, captureRequestOf, type CaptureRequest } from "./capture";
+import { applyTranscript } from "@/components/voice/transcript";
+import { captureRequestOf, type CaptureRequest } from "./capture";
 import { inboxCardLabel } from "./cardLabel";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
@@ -20,7 +21,7 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
   const [sending, setSending] = useState(false);
   const voice = useVoiceCapture({
     onTranscript: (part) => {
-      setText((field) => appendTranscript(field, part));
+      setText((field) => applyTranscript(field, part, { separator: " " }));
       setDictated(true);
     },
     onError: (err) => console.error("Voice input error:", err),

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { InboxItem } from "@/model/types";
-import { appendTranscript, captureRequestOf } from "@/pages/inbox/capture";
+import { captureRequestOf } from "@/pages/inbox/capture";
 import { inboxCardLabel } from "@/pages/inbox/cardLabel";
 import { confirmAsync } from "@/pages/inbox/InboxPage";
 import { collectPending, organizeItems, undoOrganize } from "@/pages/inbox/organize";
@@ -73,16 +73,6 @@ describe("organise", () => {
 });
 
 describe("capture", () => {
-  it.each([
-    ["", "  buy milk ", "buy milk"],
-    ["note", "more", "note more"],
-    ["note ", "more", "note more"],
-    ["note\n", "more", "note\nmore"],
-    ["note", "   ", "note"],
-  ])("appends %j + %j", (field, part, result) => {
-    expect(appendTranscript(field, part)).toBe(result);
-  });
-
   it("sends a dictated field as voice with its transcript, a typed one as text, a blank one not at all", () => {
     expect(captureRequestOf(" call mum ", true)).toEqual({ content: "call mum", source: "voice", voice_transcript: "call mum" });
     expect(captureRequestOf(" call mum ", false)).toEqual({ content: "call mum", source: "text" });
