@@ -5,23 +5,23 @@ import { useTranslations } from "use-intl";
 import { dialLabel, dialProgress } from "./rules";
 
 const iconButton =
-  "group relative flex flex-col items-center gap-0.5 rounded-2xl px-3 py-2 text-stone-500 hover:bg-white/70 hover:text-stone-900 dark:text-stone-400 dark:hover:bg-stone-800 dark:hover:text-stone-50";
+  "group relative flex items-center rounded-full p-2.5 text-stone-500 hover:bg-white/70 hover:text-stone-900 dark:text-stone-400 dark:hover:bg-stone-800 dark:hover:text-stone-50";
 
 export function FocusTopBar({ onExit, onQuickTimer, onDistraction }: { onExit: () => void; onQuickTimer: () => void; onDistraction: () => void }) {
   const t = useTranslations("FocusPage.topBar");
   return (
-    <header className="flex items-center justify-between gap-2">
+    <header className="flex items-center justify-between gap-2 pt-2">
       <button type="button" onClick={onExit} className="inline-flex items-center gap-1.5 rounded-full px-3 py-2 text-sm text-stone-600 hover:bg-white/70 dark:text-stone-300 dark:hover:bg-stone-800" data-testid="focus-exit">
         <LogOut className="h-4 w-4" aria-hidden /> {t("exit")}
       </button>
       <div className="flex gap-1">
         <button type="button" onClick={onQuickTimer} aria-label={t("quickTimer")} title={t("quickTimer")} className={iconButton}>
           <Timer className="h-5 w-5" aria-hidden />
-          <span className="text-[10px] opacity-0 transition-opacity group-hover:opacity-100">{t("quickTimerShort")}</span>
+          <span className="pointer-events-none absolute -bottom-3 left-1/2 -translate-x-1/2 whitespace-nowrap text-[10px] opacity-0 transition-opacity group-hover:opacity-100">{t("quickTimerShort")}</span>
         </button>
         <button type="button" onClick={onDistraction} aria-label={t("distractionPad")} title={t("distractionPad")} className={iconButton} data-testid="focus-distraction-open">
           <Feather className="h-5 w-5" aria-hidden />
-          <span className="text-[10px] opacity-0 transition-opacity group-hover:opacity-100">{t("distractionPadShort")}</span>
+          <span className="pointer-events-none absolute -bottom-3 left-1/2 -translate-x-1/2 whitespace-nowrap text-[10px] opacity-0 transition-opacity group-hover:opacity-100">{t("distractionPadShort")}</span>
         </button>
       </div>
     </header>
