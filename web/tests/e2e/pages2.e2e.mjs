@@ -63,7 +63,7 @@ const textOf = (locator) => locator.evaluate((el) => (el instanceof HTMLInputEle
 
 export const tests = [
   {
-    name: "a task opened from the list is broken down and keeps an edited step",
+    name: "a task opened from the list is broken down, keeps an edited step and a dragged order",
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const person = await seed(cloud, { tasks: [{ title: "Plan the garden", status: "draft" }] });
@@ -83,10 +83,24 @@ export const tests = [
         await note.fill("tomatoes and basil");
         await note.press("Enter");
         await page.waitForFunction(() => !document.querySelector('[data-testid="task-working"]'), null, { timeout: 15000 });
+        // Drag the last visible step above the first by its handle (a pointer drag starts after 8 px).
+        const titles = async () => page.getByTestId("task-step-title").evaluateAll((els) => els.map((el) => el.value));
+        const before = await titles();
+        const from = await page.getByTestId("task-step-handle").last().boundingBox();
+        const to = await page.getByTestId("task-step").first().boundingBox();
+        await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+        await page.mouse.down();
+        await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 - 10, { steps: 3 });
+        await page.mouse.move(from.x + from.width / 2, to.y + 4, { steps: 12 });
+        await page.mouse.up();
+        const moved = [before.at(-1), ...before.slice(0, -1)];
+        await page.waitForFunction((want) => JSON.stringify([...document.querySelectorAll('[data-testid="task-step-title"]')].map((el) => el.value)) === want, JSON.stringify(moved), { timeout: 15000 });
+        await page.waitForFunction(() => !document.querySelector('[data-testid="task-working"]'), null, { timeout: 15000 });
         await page.reload({ waitUntil: "domcontentloaded" });
         await page.getByTestId("task-step").first().waitFor({ timeout: 15000 });
-        assert.equal(await textOf(page.getByTestId("task-step-title").first()), "Buy seeds");
-        assert.equal(await textOf(page.getByTestId("task-step-note").first()), "tomatoes and basil");
+        assert.deepEqual(await titles(), moved);
+        assert.equal(await textOf(page.getByTestId("task-step-title").nth(1)), "Buy seeds");
+        assert.equal(await textOf(page.getByTestId("task-step-note").nth(1)), "tomatoes and basil");
         assert.deepEqual(errors, []);
       } finally {
         await context.close();
