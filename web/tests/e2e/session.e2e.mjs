@@ -17,6 +17,21 @@ async function openContext(browser) {
   return { context, page, errors, apiRequests };
 }
 
+// Opens an address once the page that is there has finished moving: the onboarding page a new
+// account lands on may still replace its own address, which aborts a navigation started meanwhile.
+async function openWhenSettled(page, url) {
+  await page.waitForFunction(() => document.documentElement.dataset.norvantaStarted === "1");
+  for (let attempt = 0; ; attempt++) {
+    try {
+      await page.goto(url);
+      return;
+    } catch (e) {
+      if (attempt >= 2 || !String(e).includes("ERR_ABORTED")) throw e;
+      await page.waitForLoadState("load");
+    }
+  }
+}
+
 async function expectTodayShown(page) {
   await page.waitForURL((url) => url.pathname === "/today");
   await page.getByTestId("page-title").filter({ hasText: "Today" }).waitFor({ timeout: 15000 });
@@ -40,18 +55,18 @@ export const tests = [
         await page.getByTestId("register-submit").click();
         // A new account starts with onboarding.
         await page.waitForURL((url) => url.pathname === "/onboarding");
-        await page.goto(`${site}/today/`);
+        await openWhenSettled(page, `${site}/today/`);
         await expectTodayShown(page);
 
         // A fresh browser session: no cookies, so the sign-in form is the way back in.
         await context.clearCookies();
-        await page.goto(`${site}/today/`);
+        await openWhenSettled(page, `${site}/today/`);
         await page.waitForURL((url) => url.pathname === "/login");
         await page.locator("#login-email").fill(email);
         await page.locator("#login-password").fill(password);
         await page.getByTestId("login-submit").click();
         await page.waitForURL((url) => url.pathname === "/onboarding");
-        await page.goto(`${site}/today/`);
+        await openWhenSettled(page, `${site}/today/`);
         await expectTodayShown(page);
 
         await page.reload();
