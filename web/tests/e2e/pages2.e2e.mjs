@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { newLoopbackContext } from "./browser.mjs";
+import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
 
 async function control(cloud, method, route, body) {
@@ -38,6 +38,7 @@ async function openSignedIn(browser, site, person, viewport = { width: 1280, hei
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
   await page.goto(`${site}/login/`);
+  await interfaceStarted(page);
   // Fill the form once the page's script owns it.
   await page.locator('[data-norvanta-started="1"]').waitFor({ state: "attached", timeout: 15000 });
   await page.locator("#login-email").fill(person.email);

@@ -1,7 +1,7 @@
 // Registration, sign-in and a reload against the development cloud service, inside a page that
 // sees the stand-in native runtime (platform "linux").
 import assert from "node:assert/strict";
-import { newLoopbackContext } from "./browser.mjs";
+import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
 
 async function openContext(browser) {
@@ -47,6 +47,7 @@ export const tests = [
       const password = "calm-pace-42";
       try {
         await page.goto(`${site}/register/`);
+        await interfaceStarted(page);
         assert.equal(await page.locator("html").getAttribute("data-platform"), "linux");
         await page.locator("#register-name").fill("E2E Person");
         await page.locator("#register-email").fill(email);
@@ -107,6 +108,7 @@ export const tests = [
       const { context, page } = await openContext(browser);
       try {
         await page.goto(`${site}/login/`);
+        await interfaceStarted(page);
         await page.locator("#login-email").fill(`nobody-${Date.now()}@example.test`);
         await page.locator("#login-password").fill("wrong-password-1");
         await page.getByTestId("login-submit").click();
