@@ -1,0 +1,295 @@
+// Apple and Google sign-in through the system browser and a deep link, and a new account's first
+// start through the onboarding, in the program's window against the development cloud service on
+// 127.0.0.1:5066 (used as it is when already listening, else started from cloud/ for this run).
+// The system browser is a stand-in on PATH that writes down the address it was asked to open.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kCloudPort = 5066;
+const std::string kAppOrigin = "norvanta-app://localhost";
+
+struct Reply {
+    int status = 0;
+    std::string headers;
+    std::string body;
+};
+
+Reply http_request(const std::string& method, const std::string& target, const std::string& body = {}) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(kCloudPort));
+    if (!socket.waitForConnected(1000)) return {};
+    std::string request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(kCloudPort) +
+                          "\r\nX-Norvanta-Control: 1\r\nContent-Type: application/json\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    socket.write(QByteArray::fromStdString(request));
+    socket.flush();
+    QByteArray data;
+    wait_until(
+        [&] {
+            socket.waitForReadyRead(5);
+            data.append(socket.readAll());
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        15000);
+    data.append(socket.readAll());
+    Reply reply;
+    auto line_end = data.indexOf("\r\n");
+    auto split = data.indexOf("\r\n\r\n");
+    if (line_end < 0 || split < 0) return reply;
+    auto status_line = data.left(line_end).split(' ');
+    if (status_line.size() >= 2) reply.status = status_line[1].toInt();
+    reply.headers = data.mid(line_end + 2, split - line_end - 2).toStdString();
+    reply.body = data.mid(split + 4).toStdString();
+    return reply;
+}
+
+std::string header_value(const std::string& headers, const std::string& name) {
+    for (const QString& line : QString::fromStdString(headers).split("\r\n")) {
+        auto colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed().toStdString();
+    }
+    return {};
+}
+
+bool cloud_up() { return http_request("GET", "/__control/health").status == 200; }
+
+class Cloud {
+public:
+    bool ensure() {
+        ensure_qt();
+        if (cloud_up()) return true;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(QStringLiteral(NORVANTA_SOURCE_DIR "/cloud"));
+        process_.setProgram("node");
+        process_.setArguments({QStringLiteral(NORVANTA_SOURCE_DIR "/cloud/src/main.mjs")});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted(10000)) return false;
+        return wait_until([] { return cloud_up(); }, 20000);
+    }
+    ~Cloud() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            process_.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess process_;
+};
+
+std::string unique_email(const std::string& tag) {
+    return tag + "-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString() + "@example.test";
+}
+
+std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
+
+// How many redemptions the service has answered so far.
+int redemptions() {
+    auto reply = http_request("GET", "/__control/requests");
+    auto log = norvanta::parse_json(reply.body);
+    int count = 0;
+    if (!log || !log->contains("requests")) return -1;
+    for (const auto& r : (*log)["requests"])
+        if (r.value("method", "") == "POST" && r.value("path", "").find("/auth/desktop/session/redeem") != std::string::npos) ++count;
+    return count;
+}
+
+// A system browser stand-in: writes the address it is asked to open into a file.
+struct FakeBrowser {
+    explicit FakeBrowser(const Sandbox& sandbox) : dir(sandbox.root + "/bin"), log(sandbox.root + "/opened.txt") {
+        QDir().mkpath(QString::fromStdString(dir));
+        QFile script(QString::fromStdString(dir + "/xdg-open"));
+        script.open(QIODevice::WriteOnly);
+        script.write(QByteArray::fromStdString("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n"));
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    std::string path_env() const { return dir + ":" + qEnvironmentVariable("PATH").toStdString(); }
+    std::vector<std::string> opened() const {
+        QFile file(QString::fromStdString(log));
+        std::vector<std::string> lines;
+        if (!file.open(QIODevice::ReadOnly)) return lines;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty()) lines.push_back(line.toStdString());
+        return lines;
+    }
+    std::string dir;
+    std::string log;
+};
+
+class Window {
+public:
+    explicit Window(Program& program) : program_(program) {}
+
+    bool wait_for(const std::string& condition, int timeout_ms = 20000) {
+        return wait_until(
+            [&] {
+                auto value = program_.evaluate("Boolean(" + condition + ")", 5000);
+                return value && value->is_boolean() && value->get<bool>();
+            },
+            timeout_ms);
+    }
+    std::string path() {
+        auto value = program_.evaluate("location.pathname + location.search", 5000);
+        return value && value->is_string() ? value->get<std::string>() : std::string();
+    }
+    bool open(const std::string& path) {
+        if (!program_.devtools("Page.navigate", Json{{"url", kAppOrigin + path}})) return false;
+        return wait_for("window.__NORVANTA__ && document.readyState === 'complete'");
+    }
+    // Waits until React has taken over the element, then clicks it.
+    bool click(const std::string& selector) {
+        if (!wait_for("(() => { const el = document.querySelector(" + js(selector) +
+                      "); return el && !el.disabled && Object.keys(el).some(k => k.startsWith('__reactProps')); })()"))
+            return false;
+        auto done = program_.evaluate("(() => { document.querySelector(" + js(selector) + ").click(); return true; })()");
+        return done && *done == Json(true);
+    }
+    bool type(const std::string& selector, const std::string& text) {
+        if (!wait_for("document.querySelector(" + js(selector) + ")")) return false;
+        auto done = program_.evaluate(
+            "(() => { const el = document.querySelector(" + js(selector) + "); const set = Object.getOwnPropertyDescriptor("
+            "HTMLInputElement.prototype, 'value').set; set.call(el, " + js(text) +
+            "); el.dispatchEvent(new Event('input', { bubbles: true })); return true; })()");
+        return done && *done == Json(true);
+    }
+
+private:
+    Program& program_;
+};
+
+// Starts a Google attempt from the onboarding's account step and answers the callback address
+// the service sends the system browser back to.
+std::string google_callback(Window& window, const FakeBrowser& browser) {
+    const size_t before = browser.opened().size();
+    if (!window.open("/onboarding?step=1")) return {};
+    if (!window.click("[data-testid=onboarding-google]")) return {};
+    if (!wait_until([&] { return browser.opened().size() > before; }, 20000)) return {};
+    const QUrl start(QString::fromStdString(browser.opened().back()));
+    if (start.host() != "127.0.0.1" || start.path() != "/api/v1/auth/google/desktop/start") return {};
+    Reply reply = http_request("GET", start.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+    if (reply.status != 302) return {};
+    return header_value(reply.headers, "Location");
+}
+
+// Hands links to the running program the way the desktop does: a second launch with the links.
+bool second_launch(const Sandbox& sandbox, const std::string& link) {
+    Finished second = run_to_end(sandbox, {link}, {}, 60000);
+    return second.exited && second.code == 0;
+}
+
+}  // namespace
+
+TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
+    Cloud cloud;
+    ASSERT_TRUE(cloud.ensure()) << "development cloud service unavailable";
+    const std::string email = unique_email("google");
+    ASSERT_EQ(http_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}})).status, 200);
+
+    Sandbox sandbox;
+    FakeBrowser browser(sandbox);
+    Program program(sandbox, {{}, {{"PATH", browser.path_env()}}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    Window window(program);
+
+    // An expired flow is refused: its callback finds no flow and the visitor is asked to sign in.
+    std::string expired = google_callback(window, browser);
+    ASSERT_FALSE(expired.empty()) << program.error_output();
+    EXPECT_EQ(expired.rfind("norvanta://auth/desktop/callback?", 0), 0u) << expired;
+    const QUrlQuery expired_query(QUrl(QString::fromStdString(expired)).query());
+    EXPECT_EQ(expired_query.queryItemValue("next", QUrl::FullyDecoded).toStdString(), "/onboarding?step=2");
+    ASSERT_TRUE(program.evaluate(
+        "(() => { const key = 'norvanta.desktop-auth.pending'; const store = JSON.parse(localStorage.getItem(key));"
+        " for (const id in store) store[id].createdAt -= 600001; localStorage.setItem(key, JSON.stringify(store)); return true; })()"));
+    const int before_expired = redemptions();
+    ASSERT_TRUE(second_launch(sandbox, expired));
+    EXPECT_TRUE(window.wait_for("location.pathname === '/login'")) << window.path();
+    EXPECT_EQ(window.path(), "/login?next=%2Fonboarding%3Fstep%3D2");
+    EXPECT_EQ(redemptions(), before_expired);
+
+    // A live flow: redeemed once, then onward to the survey.
+    std::string callback = google_callback(window, browser);
+    ASSERT_FALSE(callback.empty()) << program.error_output();
+    const int before = redemptions();
+    ASSERT_TRUE(second_launch(sandbox, callback));
+    EXPECT_TRUE(window.wait_for("location.pathname === '/onboarding' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')", 30000))
+        << window.path();
+    EXPECT_EQ(window.path(), "/onboarding?step=2");
+    EXPECT_EQ(redemptions(), before + 1);
+    auto me = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/auth/me', { credentials: 'include' }).then(r => r.json())");
+    ASSERT_TRUE(me);
+    EXPECT_EQ((*me).value("email", ""), email) << norvanta::to_json_text(*me);
+
+    // The same callback again (a replayed link) is ignored.
+    ASSERT_TRUE(second_launch(sandbox, callback));
+    wait_until([] { return false; }, 1500);
+    EXPECT_EQ(window.path(), "/onboarding?step=2");
+    EXPECT_EQ(redemptions(), before + 1);
+    EXPECT_TRUE(program.running()) << program.error_output();
+}
+
+TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
+    Cloud cloud;
+    ASSERT_TRUE(cloud.ensure()) << "development cloud service unavailable";
+    const std::string email = unique_email("first");
+    ASSERT_EQ(http_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}})).status, 200);
+
+    Sandbox sandbox;
+    FakeBrowser browser(sandbox);
+    Program program(sandbox, {{}, {{"PATH", browser.path_env()}}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    Window window(program);
+
+    std::string callback = google_callback(window, browser);
+    ASSERT_FALSE(callback.empty()) << program.error_output();
+    ASSERT_TRUE(second_launch(sandbox, callback));
+    ASSERT_TRUE(window.wait_for("location.pathname === '/onboarding'", 30000)) << window.path();
+
+    // The next start of the interface opens "/", which sends the new account to the onboarding.
+    ASSERT_TRUE(window.open("/"));
+    ASSERT_TRUE(window.wait_for("location.pathname === '/onboarding'", 30000)) << window.path();
+    ASSERT_TRUE(window.click("[data-testid=onboarding-start]")) << window.path();
+    for (int question = 0; question < 5; ++question) {
+        const std::string step = std::to_string(question + 2);
+        ASSERT_TRUE(window.wait_for("document.querySelector('[data-testid=onboarding][data-step=\"" + step + "\"]')")) << window.path();
+        ASSERT_TRUE(window.click("[data-testid=onboarding-survey] button:nth-of-type(" + std::to_string(1 + question % 4) + ")"));
+    }
+    ASSERT_TRUE(window.type("[data-testid=demo-input]", "收拾房间"));
+    ASSERT_TRUE(window.click("[data-testid=demo-submit]"));
+    ASSERT_TRUE(window.click("[data-testid=demo-skip]"));
+    ASSERT_TRUE(window.click("[data-testid=demo-enter-focus]"));
+    ASSERT_TRUE(window.click("[data-testid=demo-done]"));
+    ASSERT_TRUE(window.wait_for("document.querySelector('[data-testid=milestone-count]')", 15000));
+    ASSERT_TRUE(window.click("[data-testid=demo-complete]"));
+    EXPECT_TRUE(window.wait_for("location.pathname === '/today'", 30000)) << window.path();
+
+    auto status = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/onboarding/status', { credentials: 'include' }).then(r => r.json())");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, (Json{{"onboarding_completed", true}}));
+    auto survey = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/onboarding/survey', { credentials: 'include' }).then(r => r.json())");
+    ASSERT_TRUE(survey);
+    EXPECT_EQ((*survey)["answers"], (Json{{"q_start_difficulty", 0}, {"q_next_step_unclear", 1}, {"q_time_blindness", 2}, {"q_easy_distraction", 3}, {"q_forgetfulness", 0}}));
+
+    // From now on "/" goes to Today.
+    ASSERT_TRUE(window.open("/"));
+    EXPECT_TRUE(window.wait_for("location.pathname === '/today'", 30000)) << window.path();
+}
