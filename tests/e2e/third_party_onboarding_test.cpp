@@ -293,3 +293,46 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
     ASSERT_TRUE(window.open("/"));
     EXPECT_TRUE(window.wait_for("location.pathname === '/today'", 30000)) << window.path();
 }
+
+// Not a check: pictures of these pages in the window, at a desktop and a phone size, in every
+// language, for a person to look at. Run with --gtest_also_run_disabled_tests and
+// NORVANTA_SCREENSHOT_DIR set.
+TEST(Onboarding, DISABLED_Screenshots) {
+    const QString dir = qEnvironmentVariable("NORVANTA_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "NORVANTA_SCREENSHOT_DIR not set";
+    Cloud cloud;
+    ASSERT_TRUE(cloud.ensure());
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    Window window(program);
+    ASSERT_TRUE(program.devtools("Page.enable", Json::object()));
+
+    const std::vector<std::pair<std::string, std::string>> pages = {
+        {"crisis", "/crisis"},
+        {"onboarding-welcome", "/onboarding?step=0"},
+        {"onboarding-account", "/onboarding?step=1"},
+        {"auth-complete", "/auth/complete"},
+    };
+    const std::vector<std::pair<int, int>> sizes = {{1280, 800}, {390, 844}};
+    for (const char* locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
+        for (const auto& [name, path] : pages) {
+            for (const auto& [w, h] : sizes) {
+                ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride",
+                                             Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", w < 500}}));
+                ASSERT_TRUE(window.open(path));
+                window.wait_for("document.documentElement.dataset.norvantaStarted === '1'");
+                // The signed-out language buttons, in the order of the four languages.
+                program.evaluate(std::string("(() => { const order = ['en-US', 'zh-CN', 'fr-FR', 'es-ES'];"
+                                             " const buttons = [...document.querySelectorAll('button[aria-pressed]')].filter(b => b.closest('.fixed'));"
+                                             " const b = buttons[order.indexOf('") + locale + "')]; if (b) b.click(); return true; })()");
+                wait_until([] { return false; }, 1500);
+                auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
+                ASSERT_TRUE(shot && shot->contains("data"));
+                QFile file(dir + QString("/%1-%2-%3x%4.png").arg(name.c_str(), locale).arg(w).arg(h));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
+            }
+        }
+    }
+}

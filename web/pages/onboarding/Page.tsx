@@ -175,7 +175,7 @@ export default function OnboardingPage() {
   const question = shown >= FIRST_QUESTION_STEP && shown < DEMO_STEP ? SURVEY_QUESTIONS[shown - FIRST_QUESTION_STEP] : undefined;
 
   return (
-    <main className="min-h-screen bg-gradient-to-b from-amber-50 to-orange-50 px-4 pb-10 pt-20 dark:from-stone-950 dark:to-stone-900" data-testid="onboarding" data-step={shown}>
+    <main className="min-h-screen bg-gradient-to-b from-amber-50 to-orange-50 px-4 pb-10 pt-28 sm:pt-20 dark:from-stone-950 dark:to-stone-900" data-testid="onboarding" data-step={shown}>
       <PreAuthFloatingControls
         locale={localeSelection.locale}
         onLocaleChange={(l) => void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))}
