@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { Bell, Loader2 } from "lucide-react";
+import { Bell, Loader2, PartyPopper } from "lucide-react";
 import { useTranslations } from "use-intl";
 import { onboardingApi } from "@/api/operations/onboarding";
 import { PrimaryButton } from "@/app/ui/pieces";
@@ -225,8 +225,8 @@ export function DemoStep({
         <>
           <Milestone sounds={sounds} width={width} />
           <Centered>
-            <span className="mt-8 text-5xl" aria-hidden="true">
-              🎉
+            <span className="mt-8 flex h-16 w-16 items-center justify-center rounded-full bg-amber-100 text-amber-600 dark:bg-amber-900/40 dark:text-amber-300">
+              <PartyPopper className="h-8 w-8" aria-hidden="true" />
             </span>
             <h2 className="text-2xl font-semibold">{t("demo.success.title")}</h2>
             <p className="text-sm text-stone-600 dark:text-stone-300">

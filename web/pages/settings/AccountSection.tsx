@@ -95,7 +95,7 @@ export function AccountSection({
           name={headerName}
           failureText={editing ? "Failed to resolve avatar preview url:" : "Failed to resolve avatar url:"}
         />
-        <div className="min-w-0 flex-1">
+        <div className="min-w-[10rem] flex-1">
           <p className="truncate text-lg font-semibold" data-testid="account-name">
             {headerName}
           </p>
@@ -106,7 +106,7 @@ export function AccountSection({
           </p>
         </div>
         {!editing ? (
-          <div className="flex gap-2">
+          <div className="flex w-full gap-2 sm:w-auto">
             <button type="button" disabled={loggingOut} onClick={() => setEditing(true)} className={clsx(buttonBase, "bg-amber-100 text-amber-900 hover:bg-amber-200 dark:bg-amber-900/40 dark:text-amber-100")} data-testid="account-edit">
               {t("edit")}
             </button>
