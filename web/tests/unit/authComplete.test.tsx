@@ -13,7 +13,7 @@ function setup(search: string, completeDesktopAuth: CompletionDeps["completeDesk
   const replacePage = vi.fn();
   const hook = renderHook((props: { user: User | undefined; loading: boolean; search: string }) =>
     useDesktopAuthCompletion({ ...props, completeDesktopAuth, routeAfterSignIn, replacePage }),
-  { initialProps: { user: undefined, loading: true, search } });
+  { initialProps: { user: undefined as User | undefined, loading: true, search } });
   return { ...hook, routeAfterSignIn, replacePage };
 }
 
