@@ -10,7 +10,7 @@ after(() => svc.close());
 
 test('onboarding: the survey keeps the last answers sent; completion needs the saved survey', async () => {
   const client = await signedIn(svc.url, 'onboard@example.com');
-  assert.deepEqual((await client.get('/onboarding/status')).json);
+  assert.deepEqual((await client.get('/onboarding/status')).json, { onboarding_completed: false });
   assert.equal((await client.get('/onboarding/survey')).json, null);
   const answers = { q_start_difficulty: 3, q_next_step_unclear: null, q_time_blindness: 1, q_easy_distraction: 0, q_forgetfulness: 2 };
   const first = (await client.post('/onboarding/survey', { answers: { q_start_difficulty: 1 } })).json;
@@ -21,7 +21,7 @@ test('onboarding: the survey keeps the last answers sent; completion needs the s
   assert.equal((await client.post('/onboarding/survey', { answers: { q_forgetfulness: 4 } })).status, 422);
 
   assert.equal((await client.post('/onboarding/complete', { survey_id: 'other' })).status, 404);
-  assert.deepEqual((await client.get('/onboarding/status')).json);
+  assert.deepEqual((await client.get('/onboarding/status')).json, { onboarding_completed: false });
   assert.equal((await client.post('/onboarding/complete', { survey_id: second.id })).status, 204);
   assert.deepEqual((await client.get('/onboarding/status')).json, { onboarding_completed: true });
 
