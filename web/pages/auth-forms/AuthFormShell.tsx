@@ -3,21 +3,50 @@ import { BrandLogo } from "@/app/ui/pieces";
 import { PreAuthFloatingControls } from "@/locale/PreAuthFloatingControls";
 import { usePreAuthLocaleSelection } from "@/locale/hooks";
 
-/** The frame of the signed-out forms: the language controls and a centred card under the logo. */
-export function AuthFormShell({ children }: { children: ReactNode }) {
+/** The signed-out language and theme controls, bound to the pre-sign-in language choice. */
+export function SignedOutControls({ themeToggleTabIndex }: { themeToggleTabIndex?: number }) {
   const localeSelection = usePreAuthLocaleSelection();
   return (
-    <main className="flex min-h-screen items-center justify-center bg-amber-50 p-6 dark:bg-stone-950">
-      <PreAuthFloatingControls
-        locale={localeSelection.locale}
-        onLocaleChange={(l) => void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))}
-        isLocalePending={localeSelection.isPending}
-      />
-      <div className="w-full max-w-sm space-y-6 rounded-3xl bg-white p-8 shadow-xl dark:bg-stone-900">
-        <div className="flex justify-center">
-          <BrandLogo />
+    <PreAuthFloatingControls
+      locale={localeSelection.locale}
+      onLocaleChange={(l) => void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))}
+      isLocalePending={localeSelection.isPending}
+      themeToggleTabIndex={themeToggleTabIndex}
+    />
+  );
+}
+
+/**
+ * The frame of the signed-out pages: the language controls, an optional line above the card, a
+ * centred card (with the logo unless told otherwise) and an optional line below it.
+ */
+export function AuthFormShell({
+  children,
+  above,
+  below,
+  logo = true,
+  themeToggleTabIndex,
+}: {
+  children: ReactNode;
+  above?: ReactNode;
+  below?: ReactNode;
+  logo?: boolean;
+  themeToggleTabIndex?: number;
+}) {
+  return (
+    <main className="flex min-h-screen flex-col items-center justify-center bg-amber-50 px-4 pb-10 pt-24 text-stone-900 sm:px-6 sm:pt-16 dark:bg-stone-950 dark:text-stone-100">
+      <SignedOutControls themeToggleTabIndex={themeToggleTabIndex} />
+      <div className="w-full max-w-sm space-y-4">
+        {above ? <div>{above}</div> : null}
+        <div className="space-y-6 rounded-3xl bg-white p-5 shadow-xl sm:p-8 dark:bg-stone-900">
+          {logo ? (
+            <div className="flex justify-center">
+              <BrandLogo size="md" />
+            </div>
+          ) : null}
+          {children}
         </div>
-        {children}
+        {below ? <div className="text-center text-sm text-stone-600 dark:text-stone-300">{below}</div> : null}
       </div>
     </main>
   );

@@ -1,40 +1,94 @@
-import { useState, type FormEvent } from "react";
-import { useNavigate } from "react-router";
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
+import { loginErrorKey, loginErrorText } from "@/app/auth/authErrors";
+import { emailLoginFailureRecord, writeLastAuthDebug } from "@/app/auth/lastAuthDebug";
+import { useRouteAfterSignIn } from "@/app/auth/routeAfterSignIn";
+import { buildLoginFailurePath, getThirdPartyAuthError } from "@/app/auth/thirdPartyAuthQuery";
+import { startAppleLogin, startGoogleLogin } from "@/app/auth/thirdPartyStart";
 import { toast } from "@/app/toast/store";
 import { GlassInput, PrimaryButton } from "@/app/ui/pieces";
-import { ApiError } from "@/api/ApiError";
 import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
-import { useSafeNext } from "../auth-forms/useSafeNext";
+import { linkClass } from "../auth-forms/BackLink";
+import { SHOW_DEVELOPMENT_ERROR_DETAILS } from "../auth-forms/devDetails";
+import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
+import { thirdPartyErrorMessage } from "../auth-forms/thirdPartyMessage";
+import { useMountedSearchParams, useSafeNext } from "../auth-forms/useSafeNext";
 
-// Email sign-in. The full page (third-party buttons, error table) comes with the sign-in pages' work.
+// Keyboard order: email, password, forgot-password link, submit, theme toggle, Apple, Google, sign-up link.
+const TAB = { email: 1, password: 2, forgot: 3, submit: 4, theme: 5, apple: 6, google: 7, signup: 8 } as const;
+
 export default function LoginPage() {
   const t = useTranslations("AuthLogin");
+  const tThirdParty = useTranslations("ThirdPartyAuth");
   const { login } = useAuth();
+  const routeAfterSignIn = useRouteAfterSignIn();
   const navigate = useNavigate();
+  const params = useMountedSearchParams();
   const next = useSafeNext();
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
 
+  // A failed Apple or Google attempt comes back in the address: tell it once, then drop the keys.
+  const shownFor = useRef<string | null>(null);
+  const thirdPartyError = params ? getThirdPartyAuthError(params) : undefined;
+  const query = params?.toString() ?? "";
+  useEffect(() => {
+    if (!thirdPartyError || shownFor.current === query) return;
+    shownFor.current = query;
+    const { key, text } = thirdPartyErrorMessage(thirdPartyError, tThirdParty, SHOW_DEVELOPMENT_ERROR_DETAILS);
+    writeLastAuthDebug({
+      at: new Date().toISOString(),
+      flow: "third_party",
+      provider: thirdPartyError.provider,
+      errorCode: thirdPartyError.error,
+      messageKey: key,
+    });
+    toast({ title: tThirdParty("title"), description: text, variant: "destructive" });
+    navigate(buildLoginFailurePath(next), { replace: true });
+  }, [thirdPartyError, query, next, navigate, tThirdParty]);
+
   async function onSubmit(e: FormEvent) {
     e.preventDefault();
+    if (busy) return;
     setBusy(true);
     try {
       await login(email, password);
-      navigate(next ?? "/today", { replace: true });
+      await routeAfterSignIn(next);
     } catch (err) {
       console.error("Failed to sign in:", err);
-      const key = err instanceof ApiError && err.status === 401 ? "errors.invalidCredentials" : "errors.fallback";
-      toast({ title: t("errors.title"), description: t(key), variant: "destructive" });
+      writeLastAuthDebug(emailLoginFailureRecord(err, loginErrorKey(err), new Date()));
+      toast({ title: t("errors.title"), description: loginErrorText(err, t, SHOW_DEVELOPMENT_ERROR_DETAILS), variant: "destructive" });
       setBusy(false);
     }
   }
 
+  const startOptions = { nextPath: next, failurePath: buildLoginFailurePath(next) };
+
   return (
-    <AuthFormShell>
+    <AuthFormShell
+      themeToggleTabIndex={TAB.theme}
+      below={
+        <>
+          {t("signupPrompt")}{" "}
+          <Link tabIndex={TAB.signup} to={next ? `/register?next=${encodeURIComponent(next)}` : "/register"} className={linkClass} data-testid="signup-link">
+            {t("signupLink")}
+          </Link>
+        </>
+      }
+    >
       <h1 className="text-center text-2xl font-semibold">{t("title")}</h1>
+      <ThirdPartyButtons
+        appleLabel={t("appleButton")}
+        googleLabel={t("googleButton")}
+        divider={t("divider")}
+        onApple={() => startAppleLogin(startOptions)}
+        onGoogle={() => startGoogleLogin(startOptions)}
+        appleTabIndex={TAB.apple}
+        googleTabIndex={TAB.google}
+      />
       <AuthForm className="space-y-4" onSubmit={onSubmit}>
         <GlassInput
           id="login-email"
@@ -42,37 +96,37 @@ export default function LoginPage() {
           type="email"
           required
           autoComplete="email"
+          tabIndex={TAB.email}
           label={t("emailLabel")}
           placeholder={t("emailPlaceholder")}
           value={email}
           onChange={(e) => setEmail(e.target.value)}
         />
         <div className="space-y-1">
+          <div className="flex items-baseline justify-between gap-3">
+            <label htmlFor="login-password" className="text-sm font-medium">
+              {t("passwordLabel")}
+            </label>
+            <Link tabIndex={TAB.forgot} to="/forgot-password" className="text-xs text-amber-700 hover:underline dark:text-amber-300">
+              {t("forgotPassword")}
+            </Link>
+          </div>
           <GlassInput
             id="login-password"
             name="password"
             type="password"
             required
             autoComplete="current-password"
-            label={t("passwordLabel")}
+            tabIndex={TAB.password}
             placeholder={t("passwordPlaceholder")}
             value={password}
             onChange={(e) => setPassword(e.target.value)}
           />
-          <a href="/forgot-password" className="text-xs text-amber-700 hover:underline dark:text-amber-300">
-            {t("forgotPassword")}
-          </a>
         </div>
-        <PrimaryButton type="submit" disabled={busy} data-testid="login-submit">
+        <PrimaryButton type="submit" tabIndex={TAB.submit} disabled={busy} data-testid="login-submit">
           {busy ? t("submitLoading") : t("submit")}
         </PrimaryButton>
       </AuthForm>
-      <p className="text-center text-sm">
-        {t("signupPrompt")}{" "}
-        <a href={next ? `/register?next=${encodeURIComponent(next)}` : "/register"} className="text-amber-700 hover:underline dark:text-amber-300">
-          {t("signupLink")}
-        </a>
-      </p>
     </AuthFormShell>
   );
 }

@@ -1,65 +1,178 @@
-import { useState, type FormEvent } from "react";
-import { useNavigate } from "react-router";
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
-import { GlassInput, PrimaryButton } from "@/app/ui/pieces";
+import { registerErrorKey } from "@/app/auth/authErrors";
+import { checkNewPassword, PASSWORD_MIN_LENGTH, type NewPasswordFailure } from "@/app/auth/passwordRule";
+import { buildRegisterFailurePath, getThirdPartyAuthError } from "@/app/auth/thirdPartyAuthQuery";
+import { startAppleLogin, startGoogleLogin } from "@/app/auth/thirdPartyStart";
+import { AdornedInput, PrimaryButton } from "@/app/ui/pieces";
 import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
-import { useSafeNext } from "../auth-forms/useSafeNext";
+import { linkClass } from "../auth-forms/BackLink";
+import { PasswordToggle } from "../auth-forms/PasswordToggle";
+import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
+import { thirdPartyErrorMessage } from "../auth-forms/thirdPartyMessage";
+import { useMountedSearchParams, useSafeNext } from "../auth-forms/useSafeNext";
+import { RegisterNotice } from "./RegisterNotice";
 
-// Registration. The full page (password rules, verification notice) comes with the sign-in pages' work.
+const PASSWORD_ERROR_KEYS: Record<NewPasswordFailure, string> = {
+  password_mismatch: "errors.passwordMismatch",
+  password_too_short: "errors.passwordTooShort",
+  password_missing_letter: "errors.passwordMissingLetter",
+  password_missing_digit: "errors.passwordMissingDigit",
+};
+
+// The longest placeholders (French, Spanish) stay whole beside the visibility toggle on a phone.
+const fieldClass = "placeholder:text-[13px] sm:placeholder:text-sm";
+
 export default function RegisterPage() {
   const t = useTranslations("AuthRegister");
+  const tThirdParty = useTranslations("ThirdPartyAuth");
   const { register } = useAuth();
   const navigate = useNavigate();
+  const params = useMountedSearchParams();
   const next = useSafeNext();
   const [displayName, setDisplayName] = useState("");
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
+  const [showPasswords, setShowPasswords] = useState(false);
   const [error, setError] = useState<string | undefined>();
   const [busy, setBusy] = useState(false);
+  const [notice, setNotice] = useState<{ email: string; required: boolean } | undefined>();
+
+  // A failed Apple or Google attempt comes back in the address: show it in the form, then drop the keys.
+  const shownFor = useRef<string | null>(null);
+  const thirdPartyError = params ? getThirdPartyAuthError(params) : undefined;
+  const query = params?.toString() ?? "";
+  useEffect(() => {
+    if (!thirdPartyError || shownFor.current === query) return;
+    shownFor.current = query;
+    setError(thirdPartyErrorMessage(thirdPartyError, tThirdParty, false).text);
+    navigate(buildRegisterFailurePath(next), { replace: true });
+  }, [thirdPartyError, query, next, navigate, tThirdParty]);
 
   async function onSubmit(e: FormEvent) {
     e.preventDefault();
-    if (password !== confirm) {
-      setError(t("errors.passwordMismatch"));
+    if (busy) return;
+    setError(undefined);
+    const failure = checkNewPassword(password, confirm);
+    if (failure) {
+      setError(t(PASSWORD_ERROR_KEYS[failure]));
       return;
     }
-    setError(undefined);
     setBusy(true);
     try {
       const reply = await register(email, password, displayName);
-      navigate(reply.user ? (next ?? "/today") : "/login", { replace: true });
+      if (reply.email_verification_sent) {
+        setNotice({ email, required: reply.email_verification_required });
+        setBusy(false);
+      } else {
+        navigate(next ?? "/onboarding", { replace: true });
+      }
     } catch (err) {
       console.error("Failed to register:", err);
-      setError(err instanceof Error && err.message ? err.message : t("errors.fallback"));
+      const key = registerErrorKey(err, (k) => t.has(k));
+      setError(t.has(key) ? t(key) : t("errors.fallback"));
       setBusy(false);
     }
   }
 
+  if (notice) return <RegisterNotice email={notice.email} required={notice.required} next={next} />;
+
+  const startOptions = { nextPath: next, failurePath: buildRegisterFailurePath(next) };
+  const passwordType = showPasswords ? "text" : "password";
+
   return (
-    <AuthFormShell>
-      <p className="text-center text-sm text-stone-600 dark:text-stone-300">{t("subtitle")}</p>
-      <AuthForm className="space-y-4" onSubmit={onSubmit}>
+    <AuthFormShell
+      below={
+        <div className="space-y-2">
+          <p>
+            {t("loginPrompt")}{" "}
+            <Link to={next ? `/login?next=${encodeURIComponent(next)}` : "/login"} className={linkClass} data-testid="login-link">
+              {t("loginLink")}
+            </Link>
+          </p>
+          <p className="text-xs text-stone-500 dark:text-stone-400">
+            {t("termsPrefix")}
+            <Link to="/terms" className={linkClass}>
+              {t("terms")}
+            </Link>
+            {t("termsJoiner")}
+            <Link to="/privacy" className={linkClass}>
+              {t("privacy")}
+            </Link>
+          </p>
+        </div>
+      }
+    >
+      <p className="text-center text-lg font-semibold">{t("subtitle")}</p>
+      <ThirdPartyButtons
+        appleLabel={t("appleButton")}
+        googleLabel={t("googleButton")}
+        divider={t("divider")}
+        onApple={() => startAppleLogin(startOptions)}
+        onGoogle={() => startGoogleLogin(startOptions)}
+      />
+      <AuthForm className="space-y-3" onSubmit={onSubmit}>
         {error ? (
-          <div role="alert" className="rounded-lg bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950 dark:text-red-200">
+          <div role="alert" data-testid="register-error" className="rounded-xl bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950 dark:text-red-200">
             {error}
           </div>
         ) : null}
-        <GlassInput id="register-name" name="display_name" required placeholder={t("displayNamePlaceholder")} value={displayName} onChange={(e) => setDisplayName(e.target.value)} />
-        <GlassInput id="register-email" name="email" type="email" required placeholder={t("emailPlaceholder")} value={email} onChange={(e) => setEmail(e.target.value)} />
-        <GlassInput id="register-password" name="password" type="password" required minLength={8} placeholder={t("passwordPlaceholder")} value={password} onChange={(e) => setPassword(e.target.value)} />
-        <GlassInput id="register-confirm" name="confirm_password" type="password" required placeholder={t("confirmPasswordPlaceholder")} value={confirm} onChange={(e) => setConfirm(e.target.value)} />
+        <AdornedInput
+          className={fieldClass}
+          id="register-name"
+          name="display_name"
+          required
+          autoComplete="name"
+          aria-label={t("displayNamePlaceholder")}
+          placeholder={t("displayNamePlaceholder")}
+          value={displayName}
+          onChange={(e) => setDisplayName(e.target.value)}
+        />
+        <AdornedInput
+          className={fieldClass}
+          id="register-email"
+          name="email"
+          type="email"
+          required
+          autoComplete="email"
+          aria-label={t("emailPlaceholder")}
+          placeholder={t("emailPlaceholder")}
+          value={email}
+          onChange={(e) => setEmail(e.target.value)}
+        />
+        <AdornedInput
+          className={fieldClass}
+          id="register-password"
+          name="password"
+          type={passwordType}
+          required
+          minLength={PASSWORD_MIN_LENGTH}
+          autoComplete="new-password"
+          aria-label={t("passwordPlaceholder")}
+          placeholder={t("passwordPlaceholder")}
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+          rightAdornment={<PasswordToggle shown={showPasswords} onToggle={() => setShowPasswords((v) => !v)} label={t("passwordPlaceholder")} />}
+        />
+        <AdornedInput
+          className={fieldClass}
+          id="register-confirm"
+          name="confirm_password"
+          type={passwordType}
+          required
+          autoComplete="new-password"
+          aria-label={t("confirmPasswordPlaceholder")}
+          placeholder={t("confirmPasswordPlaceholder")}
+          value={confirm}
+          onChange={(e) => setConfirm(e.target.value)}
+        />
         <PrimaryButton type="submit" disabled={busy} data-testid="register-submit">
           {busy ? t("submitLoading") : t("submit")}
         </PrimaryButton>
       </AuthForm>
-      <p className="text-center text-sm">
-        {t("loginPrompt")}{" "}
-        <a href={next ? `/login?next=${encodeURIComponent(next)}` : "/login"} className="text-amber-700 hover:underline dark:text-amber-300">
-          {t("loginLink")}
-        </a>
-      </p>
     </AuthFormShell>
   );
 }

@@ -1,5 +1,180 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { useEffect, useState, type FormEvent } from "react";
+import { Link, useNavigate } from "react-router";
+import { Lock } from "lucide-react";
+import { authApi } from "@/api/operations/auth";
+import { AdornedInput, PrimaryButton } from "@/app/ui/pieces";
+import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
+import { BackLink, linkClass } from "../auth-forms/BackLink";
+import { FailureMark, InlineSpinner, SuccessMark } from "../auth-forms/marks";
+import { PasswordToggle } from "../auth-forms/PasswordToggle";
+import { useMountedSearchParams } from "../auth-forms/useSafeNext";
+import { afterReset, afterTokenCheck, initialResetState, RESET_TEXTS as T, submissionProblem, type ResetState } from "./resetFlow";
 
-export default function Page() {
-  return <PlaceholderPage pageKey="resetPassword" />;
+const secondaryButton =
+  "block w-full rounded-xl border border-stone-200 px-5 py-3 text-center text-sm font-semibold text-stone-700 hover:bg-stone-50 dark:border-stone-700 dark:text-stone-200 dark:hover:bg-stone-800";
+
+export default function ResetPasswordPage() {
+  const params = useMountedSearchParams();
+  const token = params ? params.get("token") : null;
+  const navigate = useNavigate();
+  const [state, setState] = useState<ResetState>({ phase: "validating" });
+  const [password, setPassword] = useState("");
+  const [confirm, setConfirm] = useState("");
+  const [shown, setShown] = useState(false);
+
+  useEffect(() => {
+    if (!params) return;
+    const start = initialResetState(token);
+    setState(start);
+    if (start.phase !== "validating" || !token) return;
+    let current = true;
+    authApi.validateResetToken(token).then(
+      (value) => current && setState(afterTokenCheck({ ok: true, value })),
+      (error) => {
+        console.error("Failed to validate reset token:", error);
+        if (current) setState(afterTokenCheck({ ok: false, error }));
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [params, token]);
+
+  async function onSubmit(e: FormEvent) {
+    e.preventDefault();
+    if (state.phase !== "ready") return;
+    const problem = submissionProblem(password, confirm, token);
+    if (problem || !token) {
+      setState({ ...state, inline: problem });
+      return;
+    }
+    const before: ResetState = { ...state, inline: undefined };
+    setState({ ...before, phase: "submitting" });
+    try {
+      const value = await authApi.resetPassword(token, password);
+      setState(afterReset(before, { ok: true, value }));
+    } catch (error) {
+      console.error("Failed to reset password:", error);
+      setState(afterReset(before, { ok: false, error }));
+    }
+  }
+
+  const above = <BackLink to="/login">{T.backToLogin}</BackLink>;
+
+  if (state.phase === "validating") {
+    return (
+      <AuthFormShell logo={false} above={above}>
+        <div className="space-y-3 py-6 text-center" data-testid="reset-validating">
+          <div className="flex justify-center text-amber-500">
+            <InlineSpinner className="h-10 w-10 border-4" />
+          </div>
+          <h1 className="text-xl font-semibold">{T.validatingTitle}</h1>
+          <p className="text-sm text-stone-600 dark:text-stone-300">{T.validatingDescription}</p>
+        </div>
+      </AuthFormShell>
+    );
+  }
+
+  if (state.phase === "success") {
+    return (
+      <AuthFormShell logo={false} above={above}>
+        <div className="space-y-4 text-center" data-testid="reset-success">
+          <SuccessMark />
+          <h1 className="text-2xl font-semibold">{T.successTitle}</h1>
+          <p className="text-sm text-stone-600 dark:text-stone-300">{T.successDescription}</p>
+          <PrimaryButton type="button" onClick={() => navigate("/login")}>
+            {T.backToLogin}
+          </PrimaryButton>
+        </div>
+      </AuthFormShell>
+    );
+  }
+
+  if (state.phase === "error") {
+    return (
+      <AuthFormShell logo={false} above={above}>
+        <div className="space-y-4 text-center" data-testid="reset-error">
+          <FailureMark />
+          <h1 className="text-2xl font-semibold">{T.errorTitle}</h1>
+          <p className="text-sm text-stone-700 dark:text-stone-200" data-testid="reset-error-text">
+            {state.error}
+          </p>
+          <PrimaryButton type="button" onClick={() => navigate("/forgot-password")}>
+            {T.requestAgain}
+          </PrimaryButton>
+          <Link to="/login" className={`${linkClass} inline-block text-sm`}>
+            {T.backToLogin}
+          </Link>
+        </div>
+      </AuthFormShell>
+    );
+  }
+
+  const submitting = state.phase === "submitting";
+  const type = shown ? "text" : "password";
+  return (
+    <AuthFormShell logo={false} above={above}>
+      <div className="space-y-2 text-center">
+        <div className="flex justify-center">
+          <span className="flex h-14 w-14 items-center justify-center rounded-full bg-amber-100 text-amber-700 dark:bg-amber-900/40 dark:text-amber-300">
+            <Lock className="h-7 w-7" aria-hidden="true" />
+          </span>
+        </div>
+        <h1 className="text-2xl font-semibold">{T.formTitle}</h1>
+        {state.email ? (
+          <p className="break-all text-sm text-stone-600 dark:text-stone-300" data-testid="reset-account">
+            {T.accountPrefix}
+            {state.email}
+          </p>
+        ) : null}
+      </div>
+      <AuthForm className="space-y-4" onSubmit={onSubmit}>
+        <label className="block space-y-1" htmlFor="reset-password">
+          <span className="text-sm font-medium">{T.newPasswordLabel}</span>
+          <AdornedInput
+            id="reset-password"
+            name="new_password"
+            type={type}
+            required
+            autoComplete="new-password"
+            disabled={submitting}
+            placeholder={T.newPasswordPlaceholder}
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+            rightAdornment={<PasswordToggle shown={shown} onToggle={() => setShown((v) => !v)} label={T.newPasswordLabel} />}
+          />
+        </label>
+        <label className="block space-y-1" htmlFor="reset-confirm">
+          <span className="text-sm font-medium">{T.confirmLabel}</span>
+          <AdornedInput
+            id="reset-confirm"
+            name="confirm_password"
+            type={type}
+            required
+            autoComplete="new-password"
+            disabled={submitting}
+            placeholder={T.confirmPlaceholder}
+            value={confirm}
+            onChange={(e) => setConfirm(e.target.value)}
+          />
+        </label>
+        {state.inline ? (
+          <p role="alert" className="text-sm text-red-600 dark:text-red-300" data-testid="reset-inline-error">
+            {state.inline}
+          </p>
+        ) : null}
+        <PrimaryButton type="submit" disabled={submitting} data-testid="reset-submit" className="inline-flex items-center justify-center gap-2">
+          {submitting ? (
+            <>
+              <InlineSpinner />
+              {T.submitting}
+            </>
+          ) : (
+            T.submit
+          )}
+        </PrimaryButton>
+        <p className="text-center text-xs text-stone-500 dark:text-stone-400">{T.footnote}</p>
+      </AuthForm>
+    </AuthFormShell>
+  );
 }

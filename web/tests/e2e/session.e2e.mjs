@@ -38,6 +38,9 @@ export const tests = [
         await page.locator("#register-password").fill(password);
         await page.locator("#register-confirm").fill(password);
         await page.getByTestId("register-submit").click();
+        // A new account starts with onboarding.
+        await page.waitForURL((url) => url.pathname === "/onboarding");
+        await page.goto(`${site}/today/`);
         await expectTodayShown(page);
 
         // A fresh browser session: no cookies, so the sign-in form is the way back in.
@@ -47,6 +50,8 @@ export const tests = [
         await page.locator("#login-email").fill(email);
         await page.locator("#login-password").fill(password);
         await page.getByTestId("login-submit").click();
+        await page.waitForURL((url) => url.pathname === "/onboarding");
+        await page.goto(`${site}/today/`);
         await expectTodayShown(page);
 
         await page.reload();
