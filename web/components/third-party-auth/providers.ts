@@ -41,8 +41,13 @@ interface QueryLike {
   get(key: string): string | null;
 }
 
+export interface ThirdPartyAuthErrorResult {
+  provider: ThirdPartyAuthProvider;
+  error: string;
+}
+
 /** The failed attempt in the query: a known provider and a non-empty error code. */
-export function getThirdPartyAuthError(params: QueryLike): { provider: ThirdPartyAuthProvider; error: string } | undefined {
+export function getThirdPartyAuthError(params: QueryLike): ThirdPartyAuthErrorResult | undefined {
   const provider = params.get(PROVIDER_KEY);
   const error = (params.get(ERROR_KEY) ?? "").trim();
   if (!isThirdPartyAuthProvider(provider) || !error) return undefined;

@@ -1,7 +1,7 @@
 import { useLocation, useNavigate } from "react-router";
 import { useAuth } from "@/app/auth/AuthProvider";
 import { Spinner } from "@/app/ui/Spinner";
-import { useRouteAfterSignIn } from "./afterSignIn";
+import { useRouteAfterSignIn } from "@/app/auth/routeAfterSignIn";
 import { useDesktopAuthCompletion } from "./useDesktopAuthCompletion";
 
 export default function AuthCompletePage() {

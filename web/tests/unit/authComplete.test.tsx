@@ -3,7 +3,6 @@ import { act, renderHook } from "@testing-library/react";
 import { ApiError } from "@/api/ApiError";
 import { createPendingDesktopAuthFlow, getPendingDesktopAuthFlow } from "@/components/third-party-auth";
 import { useDesktopAuthCompletion, type CompletionDeps } from "@/pages/auth-complete/useDesktopAuthCompletion";
-import { resolveAfterSignInTarget } from "@/pages/auth-complete/afterSignIn";
 import type { User } from "@/model/types";
 
 beforeEach(() => localStorage.clear());
@@ -58,25 +57,5 @@ describe("completion page", () => {
     rerender({ user: undefined, loading: false, search: "?next=%2Fonboarding%3Fstep%3D2&desktop_grant=g&desktop_flow_id=gone&thirdPartyAuthProvider=google" });
     expect(replacePage).toHaveBeenCalledWith("/login?next=%2Fonboarding%3Fstep%3D2");
     expect(complete).not.toHaveBeenCalled();
-  });
-});
-
-describe("routing after sign-in", () => {
-  it.each([
-    ["/tasks", undefined, "/tasks"],
-    ["/onboarding?step=2", true, "/today"],
-    ["/onboarding?step=2", false, "/onboarding?step=2"],
-    ["/onboarding?step=2", "fail", "/onboarding?step=2"],
-    [undefined, true, "/today"],
-    [undefined, false, "/onboarding"],
-    [undefined, "fail", "/today"],
-  ])("next %j with completed %j goes to %s", async (next, completed, target) => {
-    vi.spyOn(console, "error").mockImplementation(() => {});
-    const ask = vi.fn(async () => {
-      if (completed === "fail") throw new Error("offline");
-      return completed === true;
-    });
-    expect(await resolveAfterSignInTarget(next, ask)).toBe(target);
-    if (completed === undefined) expect(ask).not.toHaveBeenCalled();
   });
 });
