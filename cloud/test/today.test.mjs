@@ -103,3 +103,42 @@ test('tasks are private to their owner and ids are checked', async () => {
   assert.equal((await a.delete(`/tasks/${task.id}`)).status, 204);
   assert.equal((await a.get(`/tasks/${task.id}`)).status, 404);
 });
+
+test('day items carry the display status the timeline draws', async () => {
+  await control(svc.url, 'POST', '/clock', { offset_ms: Date.parse('2026-05-10T06:00:00Z') - Date.now() });
+  try {
+    const client = await signedIn(svc.url, 'display-status@example.com');
+    const steps = [{ title: 'First' }, { title: 'Second' }];
+    const make = async (body) => (await client.post('/tasks', body)).json.id;
+    const ids = {
+      bare: await make({ title: 'No steps yet' }),
+      draft: await make({ title: 'Draft', status: 'draft', steps }),
+      late: await make({ title: 'Started earlier', scheduled_at: '2026-05-10T01:00:00Z', steps }), // 09:00 Shanghai
+      later: await make({ title: 'Tonight', scheduled_at: '2026-05-10T12:00:00Z', steps }),
+      doing: await make({ title: 'Doing', status: 'in_progress', steps }),
+      open: await make({ title: 'Unscheduled', steps }),
+      done: await make({ title: 'Done', steps }),
+    };
+    await client.post(`/tasks/${ids.done}/complete`);
+    const today = (await client.get('/tasks/today?timezone=Asia%2FShanghai')).json.tasks;
+    const byId = Object.fromEntries(today.map((t) => [t.id, t]));
+    assert.deepEqual(
+      Object.fromEntries(Object.entries(ids).map(([k, id]) => [k, [byId[id].status, byId[id].is_draft, byId[id].is_completed]])),
+      {
+        bare: ['not_decomposed', true, false],
+        draft: ['not_decomposed', true, false],
+        late: ['overdue', false, false],
+        later: ['scheduled', false, false],
+        doing: ['in_progress', false, false],
+        open: ['scheduled', false, false],
+        done: ['completed', false, true],
+      },
+    );
+    assert.equal(byId[ids.bare].progress_percentage, null);
+    assert.equal(byId[ids.late].progress_percentage, 0);
+    // The stored task keeps its own status.
+    assert.equal((await client.get(`/tasks/${ids.late}`)).json.status, 'active');
+  } finally {
+    await control(svc.url, 'POST', '/clock', { offset_ms: 0 });
+  }
+});

@@ -3,14 +3,23 @@ import type { Task } from "./types";
 
 const ACTIVE_WORDS = new Set(["draft", "active", "in_progress", "deferred", "scheduled", "overdue", "not_decomposed", "ai_running"]);
 
-export function isTaskCompleted(task: Pick<Task, "status" | "completed_at">): boolean {
+/** The members completion is decided by; full tasks and list items both carry them. */
+export interface CompletionFields {
+  status?: string | null;
+  completed_at?: string | null;
+}
+
+export function isTaskCompleted(task: CompletionFields | null | undefined): boolean {
+  if (!task) return false;
   if (task.status === "completed") return true;
   if (!task.completed_at) return false;
   return !task.status || !ACTIVE_WORDS.has(task.status);
 }
 
-export function normalizeTaskCompletion<T extends Task>(task: T): T {
-  return isTaskCompleted(task) && task.status !== "completed" ? { ...task, status: "completed" } : task;
+/** Makes a task that counts as completed say so; an archived one stays archived. */
+export function normalizeTaskCompletion<T extends CompletionFields>(task: T): T {
+  if (!isTaskCompleted(task) || task.status === "completed" || task.status === "archived") return task;
+  return { ...task, status: "completed" };
 }
 
 export type TaskDisplayStatus = "completed" | "not_decomposed" | "in_progress" | "overdue" | "scheduled";

@@ -14,9 +14,11 @@ export interface User {
 export type TaskStatus = "draft" | "active" | "in_progress" | "deferred" | "completed" | "archived" | (string & {});
 
 export interface AiQuickAction {
-  code?: string;
   label?: string;
+  action?: string;
   params?: Record<string, unknown>;
+  /** "link" marks a link action. */
+  icon?: string;
   [extra: string]: unknown;
 }
 

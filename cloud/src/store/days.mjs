@@ -34,7 +34,24 @@ function firstOpenStep(task) {
     .sort((a, b) => a.order - b.order)[0];
 }
 
-// The list item of the day views: the task plus its progress and next-step summary.
+const ACTIVE_WORDS = ['draft', 'active', 'in_progress', 'deferred', 'scheduled', 'overdue', 'not_decomposed', 'ai_running'];
+
+function countsAsCompleted(task) {
+  if (task.status === 'completed') return true;
+  return Boolean(task.completed_at) && (!task.status || !ACTIVE_WORDS.includes(task.status));
+}
+
+// The status a list shows: completed, not broken down yet, in progress, overdue (an active task
+// whose start has passed) or scheduled.
+export function displayStatus(task, visibleSteps, nowMs) {
+  if (countsAsCompleted(task)) return 'completed';
+  if (task.status === 'draft' || visibleSteps.length === 0) return 'not_decomposed';
+  if (task.status === 'in_progress') return 'in_progress';
+  if (task.status === 'active' && task.scheduled_at) return Date.parse(task.scheduled_at) < nowMs ? 'overdue' : 'scheduled';
+  return 'scheduled';
+}
+
+// The list item of the day views: the task with its display status, progress and next-step summary.
 export function listItem(store, task, zone) {
   const view = taskView(store, task);
   const visible = task.steps.filter((s) => s.min_density <= task.density);
@@ -43,12 +60,13 @@ export function listItem(store, task, zone) {
   const mva = task.steps.find((s) => s.id === task.mva_step_id) ?? task.steps.find((s) => s.is_mva) ?? null;
   return {
     ...view,
-    is_completed: task.status === 'completed',
-    is_draft: task.status === 'draft',
+    status: displayStatus(task, visible, now(store)),
+    is_completed: countsAsCompleted(task),
+    is_draft: task.status === 'draft' || visible.length === 0,
     time_label: task.scheduled_at ? localTime(Date.parse(task.scheduled_at), zone) : null,
     total_steps: visible.length,
     completed_steps: done,
-    progress_percentage: visible.length === 0 ? 0 : Math.round((done * 100) / visible.length),
+    progress_percentage: visible.length === 0 ? null : Math.round((done * 100) / visible.length),
     ai_running: false,
     ai_status_label: null,
     mva_step_id: mva ? mva.id : task.mva_step_id,

@@ -1,5 +1,11 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { TodayQuickTimerSlot } from "./slots";
+import { TodayPage } from "./TodayPage";
 
+// The route already sits behind the sign-in guard.
 export default function Page() {
-  return <PlaceholderPage pageKey="today" />;
+  return (
+    <TodayQuickTimerSlot>
+      <TodayPage />
+    </TodayQuickTimerSlot>
+  );
 }

@@ -1,0 +1,4 @@
+export { TimelineSection, type TimelineSectionProps } from "./TimelineSection";
+export type { TimelineTaskItem, TimelineSectionData, TimelineNextStep, TimelineOverlay } from "./types";
+export { rowKind, rowChips, isNotDecomposed, type RowKind } from "./rowRules";
+export { toTimelineTaskItem, progressPercentage } from "./timelineItem";

@@ -1,0 +1,194 @@
+// The Today page against the development cloud service: seeded tasks show, completing one from its
+// row menu reaches the service and redraws that row. With NORVANTA_SCREENSHOTS set to a folder, the
+// page is also photographed at a desktop and a phone size in every language.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { newLoopbackContext } from "./browser.mjs";
+import { nativeStandInScript } from "./nativeStandIn.mjs";
+
+async function control(cloud, method, route, body) {
+  const res = await fetch(`${cloud}/__control${route}`, {
+    method,
+    headers: { "Content-Type": "application/json", "X-Norvanta-Control": "1" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`control ${route}: ${res.status} ${await res.text()}`);
+  return res.status === 204 ? null : res.json();
+}
+
+const dayText = (offsetDays) => new Date(Date.now() + offsetDays * 86400000).toISOString().slice(0, 10);
+
+// A person with a day's worth of tasks: one with steps, one not broken down, one for tomorrow, one
+// overdue and one already done today.
+async function seedPerson(cloud, { locale = "en-US", titles }) {
+  const email = `today-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
+  const password = "calm-pace-42";
+  const seeded = await control(cloud, "POST", "/seed", {
+    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default" } }],
+    tasks: [
+      {
+        user: email,
+        title: titles.report,
+        must_do_today: true,
+        estimated_minutes: 45,
+        status: "active",
+        steps: [
+          { title: titles.outline, estimated_minutes: 10, description: titles.outlineNote },
+          { title: titles.draft, estimated_minutes: 25 },
+        ],
+      },
+      { user: email, title: titles.dentist, status: "draft" },
+      { user: email, title: titles.tomorrow, status: "active", planned_date: dayText(1), steps: [{ title: titles.pack }] },
+      { user: email, title: titles.overdue, status: "active", scheduled_at: new Date(Date.now() - 2 * 86400000).toISOString(), steps: [{ title: titles.pay }] },
+    ],
+  });
+  return { email, password, tasks: seeded.tasks };
+}
+
+async function openSignedIn(browser, site, person, viewport = { width: 1280, height: 800 }, locale = "en-US") {
+  const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
+  await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
+  // The language picked on the sign-in page is the one saved after sign-in.
+  await context.addInitScript((l) => {
+    if (!window.localStorage.getItem("kelvra-app-web:pre-auth-locale:v1")) window.localStorage.setItem("kelvra-app-web:pre-auth-locale:v1", l);
+  }, locale);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  await page.goto(`${site}/login/`);
+  await page.locator("#login-email").fill(person.email);
+  await page.locator("#login-password").fill(person.password);
+  await page.getByTestId("login-submit").click();
+  await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+  return { context, page, errors };
+}
+
+const EN = {
+  report: "Write the weekly report",
+  outline: "Outline three highlights",
+  outlineNote: "Start with the launch",
+  draft: "Draft the summary",
+  dentist: "Call the dentist",
+  tomorrow: "Pack for the trip",
+  pack: "Make a list",
+  overdue: "Pay the electricity bill",
+  pay: "Open the bank app",
+};
+
+const LOCALE_TITLES = {
+  "en-US": EN,
+  "zh-CN": { ...EN, report: "写周报", outline: "列出三个亮点", outlineNote: "从发布开始", draft: "起草总结", dentist: "给牙医打电话", tomorrow: "收拾行李", pack: "列清单", overdue: "交电费", pay: "打开银行应用" },
+  "fr-FR": { ...EN, report: "Rédiger le rapport hebdomadaire", outline: "Lister trois points forts", outlineNote: "Commencer par le lancement", draft: "Écrire le résumé", dentist: "Appeler le dentiste", tomorrow: "Préparer la valise", overdue: "Payer la facture d'électricité" },
+  "es-ES": { ...EN, report: "Escribir el informe semanal", outline: "Anotar tres logros", outlineNote: "Empezar por el lanzamiento", draft: "Redactar el resumen", dentist: "Llamar al dentista", tomorrow: "Hacer la maleta", overdue: "Pagar la factura de la luz" },
+};
+
+const row = (page, title) => page.getByTestId("timeline-row").filter({ hasText: title });
+
+export const tests = [
+  {
+    name: "Today shows the seeded day and completes a task from its row menu",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const person = await seedPerson(cloud, { titles: EN });
+      const reportId = person.tasks.find((t) => t.title === EN.report).id;
+      const { context, page, errors } = await openSignedIn(browser, site, person);
+      const completes = [];
+      page.on("request", (req) => {
+        if (req.method() === "POST" && req.url().endsWith(`/api/v1/tasks/${reportId}/complete`)) completes.push(req.url());
+      });
+      try {
+        // The hero proposes the must-do task's first open step.
+        await page.getByTestId("hero-default").waitFor({ timeout: 15000 });
+        assert.equal(await page.getByTestId("hero-title").textContent(), EN.outline);
+        await row(page, EN.report).waitFor();
+        await row(page, EN.dentist).waitFor();
+        assert.equal(await page.getByTestId("reschedule-alert").isVisible(), true);
+        // Tomorrow starts collapsed with its count.
+        assert.match(await page.getByRole("button", { name: /Tomorrow \(1\)/ }).textContent(), /Tomorrow \(1\)/);
+        assert.equal(await row(page, EN.tomorrow).count(), 0);
+        // The draft shows the decompose chip.
+        assert.equal(await row(page, EN.dentist).getByTestId("row-chip").first().textContent(), "Break it down");
+
+        const dentistBefore = await row(page, EN.dentist).elementHandle();
+        await row(page, EN.report).getByTestId("row-menu-button").click();
+        await page.getByTestId("row-complete").click();
+        await page.locator(`[data-task-id="${reportId}"][data-kind="completed"]`).waitFor({ timeout: 15000 });
+        assert.equal(completes.length, 1);
+        // The unchanged row was not replaced.
+        assert.equal(await dentistBefore.evaluate((el) => el.isConnected), true);
+        // The hero moved on to the next open task.
+        await page.waitForFunction(
+          (title) => document.querySelector('[data-testid="hero-title"]')?.textContent === title,
+          EN.dentist,
+          { timeout: 15000 },
+        );
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+  {
+    name: "the view follows taskView and the mode switch keeps other query keys",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const person = await seedPerson(cloud, { titles: EN });
+      const { context, page, errors } = await openSignedIn(browser, site, person);
+      try {
+        await page.getByTestId("hero-default").waitFor({ timeout: 15000 });
+        await page.goto(`${site}/today?from=x&taskView=text`, { waitUntil: "domcontentloaded" });
+        await page.getByTestId("today-text-view").waitFor({ state: "attached", timeout: 15000 });
+        await page.getByTestId("mode-starter").click();
+        await page.getByTestId("hero-starter").waitFor();
+        const url = new URL(page.url());
+        assert.equal(url.search, "?from=x&taskView=timeline");
+        // An empty starter submit is refused with a message; typing clears it.
+        await page.getByTestId("starter-input").fill(" ");
+        await page.getByTestId("starter-input").press("Enter");
+        await page.getByRole("alert").waitFor();
+        await page.getByTestId("starter-input").fill("Plan my week");
+        assert.equal(await page.getByRole("alert").count(), 0);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+  {
+    name: "Today looks finished at desktop and phone sizes in every language",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const dir = process.env.NORVANTA_SCREENSHOTS;
+      if (!dir) return;
+      fs.mkdirSync(dir, { recursive: true });
+      for (const [locale, titles] of Object.entries(LOCALE_TITLES)) {
+        const person = await seedPerson(cloud, { locale, titles });
+        for (const [label, viewport] of [
+          ["1280x800", { width: 1280, height: 800 }],
+          ["390x844", { width: 390, height: 844 }],
+        ]) {
+          const { context, page, errors } = await openSignedIn(browser, site, person, viewport, locale);
+          try {
+            // The stored language has been adopted once the switch speaks it.
+            const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8")).HeroNextAction.variant.default;
+            await page.waitForFunction((text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text, nextStep, { timeout: 15000 });
+            await page.getByTestId("hero-default").waitFor({ timeout: 15000 });
+            await row(page, titles.report).waitFor();
+            await page.waitForTimeout(400);
+            await page.screenshot({ path: path.join(dir, `today-${locale}-${label}.png`), fullPage: true });
+            await row(page, titles.report).getByTestId("row-menu-button").click();
+            await page.getByTestId("row-menu").waitFor();
+            await page.screenshot({ path: path.join(dir, `today-${locale}-${label}-menu.png`) });
+            assert.deepEqual(errors, []);
+          } catch (err) {
+            await page.screenshot({ path: path.join(dir, `failed-${locale}-${label}.png`), fullPage: true });
+            throw err;
+          } finally {
+            await context.close();
+          }
+        }
+      }
+    },
+  },
+];
