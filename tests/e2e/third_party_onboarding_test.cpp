@@ -247,6 +247,30 @@ TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
     EXPECT_TRUE(program.running()) << program.error_output();
 }
 
+TEST(ThirdPartySignIn, AppleRunsInTheDesktopSessionAndReturnsAtOnce) {
+    Cloud cloud;
+    ASSERT_TRUE(cloud.ensure()) << "development cloud service unavailable";
+    const std::string email = unique_email("apple");
+    ASSERT_EQ(http_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "apple"}, {"email", email}})).status, 200);
+
+    Sandbox sandbox;
+    FakeBrowser browser(sandbox);
+    Program program(sandbox, {{}, {{"PATH", browser.path_env()}}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    Window window(program);
+    ASSERT_TRUE(window.open("/onboarding?step=1"));
+    const int before = redemptions();
+    ASSERT_TRUE(window.click("[data-testid=onboarding-apple]"));
+    // The service's start answers the callback at once, which ends the session window.
+    EXPECT_TRUE(window.wait_for("location.pathname === '/onboarding' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')", 60000))
+        << window.path();
+    EXPECT_EQ(redemptions(), before + 1);
+    EXPECT_TRUE(browser.opened().empty());
+    auto me = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/auth/me', { credentials: 'include' }).then(r => r.json())");
+    ASSERT_TRUE(me);
+    EXPECT_EQ((*me).value("email", ""), email) << norvanta::to_json_text(*me);
+}
+
 TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
     Cloud cloud;
     ASSERT_TRUE(cloud.ensure()) << "development cloud service unavailable";
