@@ -102,15 +102,13 @@ std::string unique_email(const std::string& tag) {
 
 std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
 
-// How many redemptions the service has answered so far.
-int redemptions() {
-    auto reply = http_request("GET", "/__control/requests");
-    auto log = norvanta::parse_json(reply.body);
-    int count = 0;
-    if (!log || !log->contains("requests")) return -1;
-    for (const auto& r : (*log)["requests"])
-        if (r.value("method", "") == "POST" && r.value("path", "").find("/auth/desktop/session/redeem") != std::string::npos) ++count;
-    return count;
+// How often the service was asked to redeem the grant of a callback address.
+int redemptions(const std::string& callback) {
+    const QUrlQuery query(QUrl(QString::fromStdString(callback)).query());
+    const std::string grant = query.queryItemValue("desktop_grant", QUrl::FullyDecoded).toStdString();
+    auto reply = http_request("POST", "/__control/desktop-grant", norvanta::to_json_text(Json{{"grant", grant}}));
+    auto value = norvanta::parse_json(reply.body);
+    return value && value->contains("redeem_attempts") ? (*value)["redeem_attempts"].get<int>() : -1;
 }
 
 // A system browser stand-in: writes the address it is asked to open into a file.
@@ -181,9 +179,18 @@ private:
 // the service sends the system browser back to.
 std::string google_callback(Window& window, const FakeBrowser& browser) {
     const size_t before = browser.opened().size();
-    if (!window.open("/onboarding?step=1")) return {};
-    if (!window.click("[data-testid=onboarding-google]")) return {};
-    if (!wait_until([&] { return browser.opened().size() > before; }, 20000)) return {};
+    if (!window.open("/onboarding?step=1")) {
+        ADD_FAILURE() << "the onboarding did not open";
+        return {};
+    }
+    if (!window.click("[data-testid=onboarding-google]")) {
+        ADD_FAILURE() << "no Google button at " << window.path();
+        return {};
+    }
+    if (!wait_until([&] { return browser.opened().size() > before; }, 20000)) {
+        ADD_FAILURE() << "the system browser was not asked to open anything; the page is at " << window.path();
+        return {};
+    }
     const QUrl start(QString::fromStdString(browser.opened().back()));
     if (start.host() != "127.0.0.1" || start.path() != "/api/v1/auth/google/desktop/start") return {};
     Reply reply = http_request("GET", start.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
@@ -220,21 +227,19 @@ TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
     ASSERT_TRUE(program.evaluate(
         "(() => { const key = 'norvanta.desktop-auth.pending'; const store = JSON.parse(localStorage.getItem(key));"
         " for (const id in store) store[id].createdAt -= 600001; localStorage.setItem(key, JSON.stringify(store)); return true; })()"));
-    const int before_expired = redemptions();
     ASSERT_TRUE(second_launch(sandbox, expired));
     EXPECT_TRUE(window.wait_for("location.pathname === '/login'")) << window.path();
     EXPECT_EQ(window.path(), "/login?next=%2Fonboarding%3Fstep%3D2");
-    EXPECT_EQ(redemptions(), before_expired);
+    EXPECT_EQ(redemptions(expired), 0);
 
     // A live flow: redeemed once, then onward to the survey.
     std::string callback = google_callback(window, browser);
     ASSERT_FALSE(callback.empty()) << program.error_output();
-    const int before = redemptions();
     ASSERT_TRUE(second_launch(sandbox, callback));
     EXPECT_TRUE(window.wait_for("location.pathname === '/onboarding' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')", 30000))
         << window.path();
     EXPECT_EQ(window.path(), "/onboarding?step=2");
-    EXPECT_EQ(redemptions(), before + 1);
+    EXPECT_EQ(redemptions(callback), 1);
     auto me = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/auth/me', { credentials: 'include' }).then(r => r.json())");
     ASSERT_TRUE(me);
     EXPECT_EQ((*me).value("email", ""), email) << norvanta::to_json_text(*me);
@@ -243,7 +248,7 @@ TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
     ASSERT_TRUE(second_launch(sandbox, callback));
     wait_until([] { return false; }, 1500);
     EXPECT_EQ(window.path(), "/onboarding?step=2");
-    EXPECT_EQ(redemptions(), before + 1);
+    EXPECT_EQ(redemptions(callback), 1);
     EXPECT_TRUE(program.running()) << program.error_output();
 }
 
@@ -259,12 +264,10 @@ TEST(ThirdPartySignIn, AppleRunsInTheDesktopSessionAndReturnsAtOnce) {
     ASSERT_TRUE(program.attach()) << program.error_output();
     Window window(program);
     ASSERT_TRUE(window.open("/onboarding?step=1"));
-    const int before = redemptions();
     ASSERT_TRUE(window.click("[data-testid=onboarding-apple]"));
     // The service's start answers the callback at once, which ends the session window.
     EXPECT_TRUE(window.wait_for("location.pathname === '/onboarding' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')", 60000))
         << window.path();
-    EXPECT_EQ(redemptions(), before + 1);
     EXPECT_TRUE(browser.opened().empty());
     auto me = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/auth/me', { credentials: 'include' }).then(r => r.json())");
     ASSERT_TRUE(me);

@@ -41,25 +41,34 @@ function redemptionFailureCode(error: unknown): string {
 export function useDesktopAuthCompletion(deps: CompletionDeps): void {
   const inProgress = useRef<string | undefined>(undefined);
   const redeemed = useRef(new Set<string>());
+  // A routing already under way is not started again by the re-render the new session causes.
+  const routing = useRef(false);
   const latest = useRef(deps);
   latest.current = deps;
   const { search, user, loading } = deps;
 
   useEffect(() => {
     if (loading) return;
-    const { completeDesktopAuth, routeAfterSignIn, replacePage } = latest.current;
+    const { completeDesktopAuth, replacePage } = latest.current;
+    const routeAfterSignIn = (next: string | undefined) => {
+      if (routing.current) return;
+      routing.current = true;
+      void latest.current.routeAfterSignIn(next).finally(() => {
+        routing.current = false;
+      });
+    };
     const query = new URLSearchParams(search);
     const nextPath = normalizeSafeReturnPath(query.get("next"));
     const grant = (query.get("desktop_grant") ?? "").trim();
     const flowId = (query.get("desktop_flow_id") ?? "").trim();
 
     if (!grant || !flowId) {
-      if (user) void routeAfterSignIn(nextPath);
+      if (user) routeAfterSignIn(nextPath);
       else replacePage(buildLoginFailurePath(nextPath));
       return;
     }
     if (redeemed.current.has(flowId)) {
-      void routeAfterSignIn(nextPath);
+      routeAfterSignIn(nextPath);
       return;
     }
     if (inProgress.current === flowId) return;
@@ -71,7 +80,7 @@ export function useDesktopAuthCompletion(deps: CompletionDeps): void {
     if (!flow || !provider) {
       if (user) {
         redeemed.current.add(flowId);
-        void routeAfterSignIn(nextPath);
+        routeAfterSignIn(nextPath);
       } else {
         clearPendingDesktopAuthFlow(flowId);
         replacePage(buildLoginFailurePath(nextPath));
@@ -85,7 +94,7 @@ export function useDesktopAuthCompletion(deps: CompletionDeps): void {
         () => {
           redeemed.current.add(flowId);
           clearPendingDesktopAuthFlow(flowId);
-          return routeAfterSignIn(nextPath);
+          routeAfterSignIn(nextPath);
         },
         (err) => {
           console.error("Failed to complete desktop sign-in:", err);
