@@ -8,9 +8,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "framework/app.h"
 #include "framework/cookie_jar.h"
+#include "framework/http_rules.h"
 #include "framework/modules.h"
 #include "framework/page_scripts.h"
 
@@ -20,19 +22,14 @@ namespace {
 
 constexpr const char* kCancelled = "Request cancelled";
 
-std::string scope_text(std::string_view url) { return "url not allowed on the configured scope: " + std::string(url); }
-
-bool is_followed_redirect(QNetworkReply* reply) {
-    int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
-           reply->hasRawHeader("Location");
-}
-
 struct Fetch {
-    QPointer<QNetworkReply> reply;
+    QPointer<QNetworkReply> reply;  // of the current hop
+    OutgoingRequest request;        // the current hop
+    int hops = 0;                   // redirects followed so far
     std::optional<ModuleResponder> send_waiter;
     std::optional<ModuleResponder> read_waiter;
     QByteArray body;
+    Json head;  // the answer's head, kept once it arrived: the reply may be gone before the page asks
     bool head_ready = false;
     bool finished = false;
     std::string error;  // a failure before or instead of a response
@@ -52,17 +49,21 @@ struct HttpState {
         if (!network) {
             network = new QNetworkAccessManager(&app->profile());
             network->setCookieJar(new SharedCookieJar(app->profile().cookieStore()));
-            network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+            // Redirects are followed here, one new request per hop, so that every hop passes
+            // the scope and the method rules before anything is sent.
+            network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         }
         return *network;
     }
 };
 
+int status_of(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+
 Json head_of(QNetworkReply* reply, std::int64_t rid) {
     Json headers = Json::array();
     for (const auto& [name, value] : reply->rawHeaderPairs())
         headers.push_back(Json::array({name.toStdString(), value.toStdString()}));
-    return Json{{"status", reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()},
+    return Json{{"status", status_of(reply)},
                 {"statusText", reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString()},
                 {"url", reply->url().toString(QUrl::FullyEncoded).toStdString()},
                 {"headers", headers},
@@ -71,12 +72,12 @@ Json head_of(QNetworkReply* reply, std::int64_t rid) {
 
 bool has_status(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }
 
-void answer_send(Fetch& fetch, std::int64_t rid) {
+void answer_send(Fetch& fetch) {
     if (!fetch.send_waiter) return;
     if (!fetch.error.empty()) {
         (*fetch.send_waiter)(Reply::reject(fetch.error));
-    } else if (fetch.head_ready && fetch.reply) {
-        (*fetch.send_waiter)(Reply::resolve(head_of(fetch.reply, rid)));
+    } else if (fetch.head_ready) {
+        (*fetch.send_waiter)(Reply::resolve(fetch.head));
     } else {
         return;
     }
@@ -87,7 +88,7 @@ void answer_send(Fetch& fetch, std::int64_t rid) {
 bool answer_read(Fetch& fetch) {
     if (!fetch.read_waiter) return false;
     if (!fetch.body.isEmpty()) {
-        bool done = fetch.finished;
+        bool done = fetch.finished && fetch.error.empty();
         (*fetch.read_waiter)(Reply::resolve(Json{{"data", fetch.body.toBase64().toStdString()}, {"done", done}}));
         fetch.body.clear();
         fetch.read_waiter.reset();
@@ -106,78 +107,139 @@ std::optional<std::int64_t> rid_of(const Json& args) {
     return it->get<std::int64_t>();
 }
 
-void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, const ModuleResponder& respond) {
+// The request the page asked for, or the refusal of what it may not send.
+std::variant<OutgoingRequest, std::string> request_of(const HttpState& state, const Json& config) {
     auto text = [&](const char* key, const char* fallback) {
         auto it = config.find(key);
         return it != config.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
     };
-    const std::string url = text("url", "");
+    OutgoingRequest request;
+    request.url = text("url", "");
     // The scope first: nothing leaves the machine for an address outside it.
-    if (!state->allowed(url)) {
-        respond(Reply::reject(scope_text(url)));
-        return;
-    }
-    QNetworkRequest request(QUrl(QString::fromStdString(url), QUrl::StrictMode));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (!state.allowed(request.url)) return scope_refusal(request.url);
+    request.method = text("method", "GET");
+    if (auto refusal = refuse_method(request.method)) return *refusal;
     if (auto headers = config.find("headers"); headers != config.end() && headers->is_array()) {
         for (const auto& pair : *headers) {
-            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) continue;
-            request.setRawHeader(QByteArray::fromStdString(pair[0].get<std::string>()),
-                                 QByteArray::fromStdString(pair[1].get<std::string>()));
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+                return std::string("invalid header: expected a [name, value] pair of texts");
+            std::string name = pair[0].get<std::string>();
+            std::string value = normalized_header_value(pair[1].get<std::string>());
+            if (auto refusal = refuse_header(name, value)) return *refusal;
+            request.headers.emplace_back(std::move(name), std::move(value));
         }
     }
-    QByteArray body;
     if (auto data = config.find("data"); data != config.end() && data->is_string())
-        body = QByteArray::fromBase64(QByteArray::fromStdString(data->get<std::string>()));
+        request.body = QByteArray::fromBase64(QByteArray::fromStdString(data->get<std::string>())).toStdString();
+    return request;
+}
 
-    const std::int64_t rid = state->next_rid++;
-    auto fetch = std::make_shared<Fetch>();
-    state->fetches[rid] = fetch;
-    QNetworkReply* reply =
-        state->manager().sendCustomRequest(request, QByteArray::fromStdString(text("method", "GET")), body);
+void send_hop(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fetch>& fetch, std::int64_t rid);
+
+// Ends the fetch with a failure; the current hop's reply says nothing more.
+void fail_fetch(const std::shared_ptr<HttpState>& state, Fetch& f, std::int64_t rid, std::string error) {
+    // The hop is no longer the fetch's: what its reply still reports is ignored.
+    if (QNetworkReply* reply = f.reply) {
+        f.reply = nullptr;
+        reply->abort();
+        reply->deleteLater();
+    }
+    f.error = std::move(error);
+    f.body.clear();
+    f.finished = true;
+    // Kept until the page asks for its answer; gone once the failure was told.
+    const bool told = f.send_waiter.has_value();
+    answer_send(f);
+    if (answer_read(f) || told) state->fetches.erase(rid);
+}
+
+// A failure of the connection itself (not an HTTP status): after the head it means the
+// body was cut short.
+bool is_transport_error(QNetworkReply::NetworkError error) {
+    const int code = int(error);
+    return (code >= 1 && code < 200) || (code >= 301 && code < 400);
+}
+
+// Looks at the current hop's answer once it has a status: follow a redirect, refuse it, or
+// let the page have the answer. False when the hop was left for another one or failed.
+bool take_head(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fetch>& f, QNetworkReply* reply,
+               std::int64_t rid) {
+    if (f->head_ready) return true;
+    if (!has_status(reply)) return false;
+    std::optional<std::string> location;
+    if (reply->hasRawHeader("Location")) location = reply->rawHeader("Location").toStdString();
+    RedirectStep step = next_redirect(f->request, status_of(reply), location, f->hops,
+                                      [&](std::string_view url) { return state->allowed(url); });
+    switch (step.kind) {
+    case RedirectStep::Kind::Deliver:
+        f->head = head_of(reply, rid);
+        f->head_ready = true;
+        answer_send(*f);
+        return true;
+    case RedirectStep::Kind::Fail:
+        fail_fetch(state, *f, rid, step.error);
+        return false;
+    case RedirectStep::Kind::Follow:
+        // The next hop becomes the fetch's before this one is ended, so nothing this reply
+        // still reports is taken for the fetch's.
+        f->request = std::move(step.next);
+        f->hops++;
+        f->body.clear();
+        send_hop(state, f, rid);
+        reply->abort();
+        reply->deleteLater();
+        return false;
+    }
+    return false;
+}
+
+void send_hop(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fetch>& fetch, std::int64_t rid) {
+    QNetworkRequest request(QUrl(QString::fromStdString(fetch->request.url), QUrl::StrictMode));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    for (const auto& [name, value] : fetch->request.headers)
+        request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    QNetworkReply* reply = state->manager().sendCustomRequest(
+        request, QByteArray::fromStdString(fetch->request.method), QByteArray::fromStdString(fetch->request.body));
     fetch->reply = reply;
     std::weak_ptr<Fetch> weak = fetch;
 
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [state, weak, reply](const QUrl& target) {
-        auto f = weak.lock();
-        const std::string next = target.toString(QUrl::FullyEncoded).toStdString();
-        if (!state->allowed(next)) {
-            if (f) f->error = scope_text(next);
-            reply->abort();
-            return;
-        }
-        Q_EMIT reply->redirectAllowed();
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, reply, rid] {
-        auto f = weak.lock();
-        if (!f || f->head_ready || !has_status(reply) || is_followed_redirect(reply)) return;
-        f->head_ready = true;
-        answer_send(*f, rid);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, weak, reply, rid] {
+        if (auto f = weak.lock(); f && f->reply == reply) take_head(state, f, reply, rid);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, weak, reply, rid] {
         auto f = weak.lock();
-        if (!f) return;
+        if (!f || f->reply != reply || !take_head(state, f, reply, rid)) return;
         f->body.append(reply->readAll());
-        if (!f->head_ready && has_status(reply)) {
-            f->head_ready = true;
-            answer_send(*f, rid);
-        }
         if (answer_read(*f)) state->fetches.erase(rid);
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [state, weak, reply, rid] {
         reply->deleteLater();
         auto f = weak.lock();
-        if (!f) return;
+        if (!f || f->reply != reply) return;
+        if (!has_status(reply)) {
+            fail_fetch(state, *f, rid, f->error.empty() ? reply->errorString().toStdString() : f->error);
+            return;
+        }
+        if (!take_head(state, f, reply, rid)) return;
         f->body.append(reply->readAll());
         f->finished = true;
-        if (has_status(reply)) {
-            f->head_ready = true;
-        } else if (f->error.empty()) {
-            f->error = reply->errorString().toStdString();
-        }
-        answer_send(*f, rid);
+        if (is_transport_error(reply->error())) f->error = reply->errorString().toStdString();
+        answer_send(*f);
         if (answer_read(*f)) state->fetches.erase(rid);
     });
+}
+
+void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, const ModuleResponder& respond) {
+    auto request = request_of(*state, config);
+    if (auto* refusal = std::get_if<std::string>(&request)) {
+        respond(Reply::reject(*refusal));
+        return;
+    }
+    const std::int64_t rid = state->next_rid++;
+    auto fetch = std::make_shared<Fetch>();
+    fetch->request = std::move(std::get<OutgoingRequest>(request));
+    state->fetches[rid] = fetch;
+    send_hop(state, fetch, rid);
     respond(Reply::resolve(Json(rid)));
 }
 
@@ -235,7 +297,7 @@ Module http_module() {
         if (c == "fetch_send") {
             if (fetch.send_waiter) (*fetch.send_waiter)(Reply::reject(kCancelled));
             fetch.send_waiter = respond;
-            answer_send(fetch, *rid);
+            answer_send(fetch);
             if (!fetch.error.empty()) state->fetches.erase(*rid);  // no response to read
             return true;
         }

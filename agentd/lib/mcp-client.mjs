@@ -1,5 +1,6 @@
 // A client for MCP servers that speak newline-delimited JSON-RPC 2.0 over their standard input and output.
 import { spawn } from 'node:child_process';
+import { childBaseEnv } from './child-env.mjs';
 import os from 'node:os';
 import path from 'node:path';
 import { RpcError } from './errors.mjs';
@@ -13,8 +14,7 @@ export function stdioConfig(name, config) {
   if (typeof config.url === 'string') throw new RpcError('mcp_transport_unsupported', `${name} is reached over HTTP; only stdio servers are run here`);
   if (typeof config.command !== 'string' || config.command === '') throw new RpcError('mcp_server_invalid', `${name} has no command`);
   const args = Array.isArray(config.args) ? config.args.filter((a) => typeof a === 'string') : [];
-  const env = { ...process.env };
-  delete env.NODE_TEST_CONTEXT;
+  const env = childBaseEnv();
   if (isPlainObject(config.env)) for (const [k, v] of Object.entries(config.env)) if (typeof v === 'string') env[k] = v;
   const cwd = typeof config.cwd === 'string' && config.cwd !== '' ? path.resolve(os.homedir(), config.cwd) : os.homedir();
   return { command: config.command, args, env, cwd };

@@ -1,6 +1,7 @@
 // Skill management: install (from the configured skill hub or a local folder), uninstall, Python
 // environments; and the lookups on the skill hub, the MCP registry and the managed Python source.
 import { execFile } from 'node:child_process';
+import { childBaseEnv } from './child-env.mjs';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -21,7 +22,7 @@ export function validSlug(slug) {
 
 function run(file, args, opts) {
   return new Promise((resolve) => {
-    execFile(file, args, { maxBuffer: 8 * 1024 * 1024, timeout: SETUP_TIMEOUT_MS, ...opts }, (err, stdout, stderr) => {
+    execFile(file, args, { maxBuffer: 8 * 1024 * 1024, timeout: SETUP_TIMEOUT_MS, env: childBaseEnv(), ...opts }, (err, stdout, stderr) => {
       resolve({ ok: !err, code: err ? err.code : 0, stdout: String(stdout), stderr: String(stderr), error: err });
     });
   });

@@ -1,6 +1,7 @@
 // The process manager: programs started with an argument list (a shell only when one is asked for),
 // their output held in memory and logged to files with byte offsets, time limits, signals and waiting.
 import { spawn } from 'node:child_process';
+import { childBaseEnv } from './child-env.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -56,8 +57,7 @@ export function textList(params, key) {
 }
 
 export function buildEnv(value) {
-  const env = { ...process.env };
-  delete env.NODE_TEST_CONTEXT;
+  const env = childBaseEnv();
   if (value === undefined || value === null) return env;
   if (!isPlainObject(value)) fail('invalid_params', 'env must be an object of texts');
   for (const [k, v] of Object.entries(value)) {

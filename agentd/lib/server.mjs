@@ -29,35 +29,95 @@ function send(res, status, body) {
   res.end(data);
 }
 
-function readBody(req) {
+// Limits on request bodies: each body must arrive within BODY_TIMEOUT_MS, and all bodies being
+// received at once hold at most PENDING_BODY_BYTES, so slow or parallel uploads cannot hold
+// the service's connections or memory.
+export const BODY_TIMEOUT_MS = 30 * 1000;
+export const PENDING_BODY_BYTES = 128 * 1024 * 1024;
+
+const CLIENT_ERROR_STATUS = {
+  agentd_request_too_large: 413,
+  agentd_request_timeout: 408,
+  agentd_busy: 503,
+};
+
+// Reads the whole body, or rejects with the service's own error. A refused body is still read
+// to its end (and thrown away) before the answer goes out, so the client gets the answer rather
+// than a reset connection; the time limit bounds that too.
+function readBody(req, limits) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
+    let held = 0;
+    let refusal = null;
+    let done = false;
+    const release = () => {
+      limits.pending.bytes -= held;
+      held = 0;
+      chunks.length = 0;
+    };
+    const finish = (err, value) => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      if (err) reject(err);
+      else resolve(value);
+    };
+    const refuse = (code) => {
+      if (!refusal) refusal = new RpcError(code);
+      release();
+    };
+    const timer = setTimeout(() => {
+      release();
+      req.pause();
+      finish(new RpcError('agentd_request_timeout'));
+    }, limits.bodyTimeoutMs);
+    const announced = Number(req.headers['content-length']);
+    if (Number.isFinite(announced) && announced > limits.maxBodyBytes) refuse('agentd_request_too_large');
     req.on('data', (chunk) => {
       size += chunk.length;
-      if (size > MAX_BODY_BYTES) {
-        reject(new RpcError('agentd_request_too_large'));
-        req.destroy();
-        return;
-      }
+      if (refusal || done) return;
+      if (size > limits.maxBodyBytes) return refuse('agentd_request_too_large');
+      if (limits.pending.bytes + chunk.length > limits.pendingBodyBytes) return refuse('agentd_busy');
+      limits.pending.bytes += chunk.length;
+      held += chunk.length;
       chunks.push(chunk);
     });
-    req.on('end', () => resolve(Buffer.concat(chunks)));
-    req.on('error', reject);
+    req.on('end', () => {
+      if (refusal) return finish(refusal);
+      const body = Buffer.concat(chunks, held);
+      release();
+      finish(null, body);
+    });
+    req.on('error', (err) => { release(); finish(err); });
+    req.on('close', () => { release(); finish(new RpcError('agentd_request_timeout')); });
   });
+}
+
+// Exactly one Host header naming the loopback address.
+export function hostProblem(rawHeaders, port) {
+  const hosts = [];
+  for (let i = 0; i + 1 < rawHeaders.length; i += 2) if (rawHeaders[i].toLowerCase() === 'host') hosts.push(rawHeaders[i + 1]);
+  if (hosts.length !== 1) return 'agentd_bad_host';
+  return allowedHost(hosts[0], port) ? null : 'agentd_forbidden_host';
 }
 
 // `dispatch(method, params)` returns the result or throws; `afterReply(method)` runs once the
 // reply has been written (the shutdown method ends the service from there).
-export function createAgentServer({ getPort, getToken, dispatch, afterReply, log }) {
+export function createAgentServer({
+  getPort, getToken, dispatch, afterReply, log,
+  maxBodyBytes = MAX_BODY_BYTES, pendingBodyBytes = PENDING_BODY_BYTES, bodyTimeoutMs = BODY_TIMEOUT_MS,
+}) {
+  const limits = { maxBodyBytes, pendingBodyBytes, bodyTimeoutMs, pending: { bytes: 0 } };
   const server = http.createServer(async (req, res) => {
     const port = getPort();
     if (req.headers.origin !== undefined) {
       send(res, 403, { ok: false, error: 'agentd_forbidden_origin' });
       return;
     }
-    if (!allowedHost(req.headers.host, port)) {
-      send(res, 403, { ok: false, error: 'agentd_forbidden_host' });
+    const badHost = hostProblem(req.rawHeaders, port);
+    if (badHost) {
+      send(res, badHost === 'agentd_bad_host' ? 400 : 403, { ok: false, error: badHost });
       return;
     }
     const url = (req.url || '').split('?')[0];
@@ -80,7 +140,7 @@ export function createAgentServer({ getPort, getToken, dispatch, afterReply, log
     let method = '';
     res.on('finish', () => afterReply(method));
     try {
-      const body = await readBody(req);
+      const body = await readBody(req, limits);
       let request;
       try {
         request = JSON.parse(body.toString('utf8'));
@@ -96,7 +156,9 @@ export function createAgentServer({ getPort, getToken, dispatch, afterReply, log
       send(res, 200, { ok: true, result: result === undefined ? null : result });
     } catch (err) {
       if (err instanceof RpcError) {
-        send(res, 200, { ok: false, error: err.message });
+        const status = CLIENT_ERROR_STATUS[err.code] || 200;
+        if (status !== 200) res.on('finish', () => req.socket.destroy());
+        if (!req.socket.destroyed) send(res, status, { ok: false, error: err.message });
       } else {
         log(`method ${method || '(none)'} failed: ${err && err.stack ? err.stack.split('\n')[0] : err}`);
         send(res, 200, { ok: false, error: `agentd_internal_error:${err && err.message ? err.message : err}` });

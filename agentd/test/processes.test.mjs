@@ -131,3 +131,15 @@ test('runs are recorded in the history', async () => {
   assert.ok(item.completed_at);
   assert.equal((await svc.rpc('list_run_history', { limit: 1 })).length, 1);
 });
+
+test('programs the service starts do not learn where its home and token are', async () => {
+  const script = 'console.log(JSON.stringify(Object.keys(process.env).filter((k) => k.startsWith("NORVANTA_"))))';
+  const plain = await svc.rpc('run_local_command', { command: node, args: ['-e', script] });
+  assert.equal(plain.stdout, '[]\n');
+  // What the caller sets for the run on purpose still arrives.
+  const given = await svc.rpc('run_local_command', { command: node, args: ['-e', script], env: { NORVANTA_X: '1' } });
+  assert.equal(given.stdout, '["NORVANTA_X"]\n');
+  assert.ok(plain.stdout !== undefined && process.env.PATH, 'the rest of the environment is kept');
+  const path = await svc.rpc('run_local_command', { command: node, args: ['-e', 'console.log(process.env.PATH)'] });
+  assert.equal(path.stdout, `${process.env.PATH}\n`);
+});

@@ -91,3 +91,25 @@ test('an edit on an old snapshot is a conflict; a bad operation changes nothing'
   assert.deepEqual(after.today.map((t) => t.title), ['Changed elsewhere']);
   assert.equal(after.server_snapshot_at, fresh);
 });
+
+test('a step created under an existing task may bring its own substeps', async () => {
+  const client = await signedIn(svc.url, 'tree-nested@example.com');
+  const made = await client.post('/tasks', { title: 'Existing' });
+  const base = (await client.get(`/tasks/day-sections?timezone=${encodeURIComponent(ZONE)}`)).json;
+  const taskId = made.json.id;
+  const res = await client.post('/tasks/batch-tree-mutate', {
+    base_snapshot_at: base.server_snapshot_at,
+    timezone: ZONE,
+    operations: [
+      { type: 'create_step', client_temp_id: 'tmp-step-1', task_ref: null, parent_step_ref: null, title: 'New step', is_completed: false },
+      { type: 'create_step', client_temp_id: 'tmp-step-2', task_ref: null, parent_step_ref: 'tmp-step-1', title: 'Its substep', is_completed: true },
+      { type: 'reorder_tasks', bucket: 'today', task_refs: [taskId] },
+      { type: 'reorder_steps', task_ref: taskId, parent_step_ref: null, step_refs: ['tmp-step-1'] },
+      { type: 'reorder_steps', task_ref: taskId, parent_step_ref: 'tmp-step-1', step_refs: ['tmp-step-2'] },
+    ],
+  });
+  assert.equal(res.status, 200, res.text);
+  assert.equal(res.json.status, 'applied');
+  assert.deepEqual(titles(res.json.snapshot.today), [['Existing', [['New step', ['Its substep']]]]]);
+  assert.equal(res.json.snapshot.today[0].steps[0].substeps[0].is_completed, true);
+});

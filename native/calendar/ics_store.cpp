@@ -8,7 +8,9 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,15 @@ namespace fs = std::filesystem;
 constexpr const char* kCalendarIdProperty = "X-NORVANTA-CALENDAR-ID";
 constexpr const char* kCalendarNameProperty = "X-WR-CALNAME";
 constexpr const char* kReadOnlyProperty = "X-NORVANTA-READ-ONLY";
-constexpr const char* kExactNotesProperty = "X-NORVANTA-NOTES";  // base64, when the notes hold a CR
+// The exact texts and instants, kept beside properties that cannot hold them as they are
+// (iCalendar text has no CR or NUL, a URL no blank, DTSTART no fraction of a second, and
+// the library does not read every year back as it was written). Each is used only while
+// its property still shows it, so an edit in another program wins.
+constexpr const char* kExactTitleProperty = "X-NORVANTA-TITLE";  // base64
+constexpr const char* kExactNotesProperty = "X-NORVANTA-NOTES";  // base64
+constexpr const char* kExactUrlProperty = "X-NORVANTA-URL";      // base64
+constexpr const char* kExactStartProperty = "X-NORVANTA-START";  // microseconds since 1970
+constexpr const char* kExactEndProperty = "X-NORVANTA-END";
 constexpr const char* kTimeZoneProperty = "X-NORVANTA-TIME-ZONE";
 const CalendarSource kLocalSource{"local", SourceType::Local};
 
@@ -143,62 +153,144 @@ std::optional<std::string> text_of(icalcomponent* component, icalproperty_kind k
     return std::string(value);
 }
 
-std::string without_cr(std::string_view text) {
+// The text as an iCalendar TEXT value can hold it: no control characters but tab and
+// line feed.
+std::string shown_text(std::string_view text) {
     std::string out;
-    for (char c : text)
-        if (c != '\r') out += c;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 || c == '\t' || c == '\n') out += c;
+    }
     return out;
+}
+
+// The text as a URI can hold it: every byte outside the URI characters percent-encoded.
+std::string shown_url(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char u = static_cast<unsigned char>(text[i]);
+        bool plain = std::isalnum(u) || (u != 0 && std::strchr("-._~:/?#[]@!$&'()*+,;=", u) != nullptr) ||
+                     (u == '%' && i + 2 < text.size() && hex(text[i + 1]) && hex(text[i + 2]));
+        if (plain) {
+            out += static_cast<char>(u);
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+    return out;
+}
+
+// The seconds as microseconds, held at the ends of the range instead of overflowing.
+Micros saturated_micros(std::int64_t seconds) {
+    constexpr std::int64_t kLimit = std::numeric_limits<Micros>::max() / 1000000;
+    if (seconds > kLimit) return std::numeric_limits<Micros>::max();
+    if (seconds < -kLimit) return std::numeric_limits<Micros>::min();
+    return seconds * 1000000;
 }
 
 Micros micros_of(icaltimetype time) {
     if (icaltime_is_null_time(time)) return 0;
     icaltimezone* zone = const_cast<icaltimezone*>(time.zone);
-    return static_cast<Micros>(icaltime_as_timet_with_zone(time, zone ? zone : icaltimezone_get_utc_timezone())) *
-           1000000;
+    return saturated_micros(
+        static_cast<std::int64_t>(icaltime_as_timet_with_zone(time, zone ? zone : icaltimezone_get_utc_timezone())));
 }
 
+bool same_fields(const icaltimetype& a, const icaltimetype& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second && a.is_date == b.is_date;
+}
+
+std::optional<Micros> parse_micros(std::string_view text) {
+    if (text.empty() || text.size() > 20) return std::nullopt;
+    std::size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, text[i] - '0', &value))
+            return std::nullopt;
+    }
+    return text[0] == '-' ? -value : value;
+}
+
+// The instant as the DTSTART/DTEND value written for it: whole seconds, rounded down,
+// held within the years 0000 to 3000, which the library writes.
 icaltimetype utc_time(Micros micros) {
-    // Whole seconds, rounded down.
-    Micros seconds = micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
+    constexpr std::int64_t kLastWritable = 32535215999;  // 3000-12-31T23:59:59Z
+    std::int64_t seconds = micros / 1000000;
+    if (micros % 1000000 < 0) --seconds;
+    constexpr std::int64_t kFirstWritable = -62167219200;  // 0000-01-01T00:00:00Z
+    if (seconds > kLastWritable) seconds = kLastWritable;
+    if (seconds < kFirstWritable) seconds = kFirstWritable;
     return icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0, icaltimezone_get_utc_timezone());
+}
+
+// The property's text, or the exact text kept beside it while the property still shows it.
+std::optional<std::string> exact_text(icalcomponent* vevent, icalproperty_kind kind, const char* exact_name,
+                                      std::string (*shown)(std::string_view)) {
+    auto value = text_of(vevent, kind);
+    if (!value) return value;
+    if (auto exact = x_value(vevent, exact_name)) {
+        auto decoded = base64_decode(*exact);
+        if (decoded && shown(*decoded) == *value) return decoded;
+    }
+    return value;
+}
+
+Micros exact_instant(icalcomponent* vevent, icaltimetype written, const char* exact_name) {
+    if (auto exact = x_value(vevent, exact_name)) {
+        auto micros = parse_micros(*exact);
+        if (micros && same_fields(utc_time(*micros), written)) return *micros;
+    }
+    return micros_of(written);
 }
 
 CalendarEvent read_event(icalcomponent* vevent, const std::string& handle, const std::string& calendar_handle) {
     CalendarEvent event;
     event.handle = handle;
     event.calendar_handle = calendar_handle;
-    event.title = text_of(vevent, ICAL_SUMMARY_PROPERTY);
-    event.notes = text_of(vevent, ICAL_DESCRIPTION_PROPERTY);
-    // Line breaks of iCalendar text lose their CR; the exact notes are kept beside
-    // them and used while they still match the description.
-    if (auto exact = x_value(vevent, kExactNotesProperty)) {
-        auto decoded = base64_decode(*exact);
-        if (decoded && event.notes && without_cr(*decoded) == *event.notes) event.notes = *decoded;
-    }
-    event.url = text_of(vevent, ICAL_URL_PROPERTY);
-    event.start = micros_of(icalcomponent_get_dtstart(vevent));
+    event.title = exact_text(vevent, ICAL_SUMMARY_PROPERTY, kExactTitleProperty, shown_text);
+    event.notes = exact_text(vevent, ICAL_DESCRIPTION_PROPERTY, kExactNotesProperty, shown_text);
+    event.url = exact_text(vevent, ICAL_URL_PROPERTY, kExactUrlProperty, shown_url);
+    icaltimetype start = icalcomponent_get_dtstart(vevent);
+    event.start = exact_instant(vevent, start, kExactStartProperty);
     icaltimetype end = icalcomponent_get_dtend(vevent);
-    event.end = icaltime_is_null_time(end) ? event.start : micros_of(end);
+    event.end = icaltime_is_null_time(end) ? event.start : exact_instant(vevent, end, kExactEndProperty);
     event.time_zone = x_value(vevent, kTimeZoneProperty).value_or("");
     return event;
 }
 
+// Writes the property as it can hold the text, and the exact text beside it when they differ.
+void write_text(icalcomponent* vevent, icalproperty_kind kind, const std::optional<std::string>& text,
+                const char* exact_name, std::string (*shown)(std::string_view),
+                icalproperty* (*make)(const char*)) {
+    if (!text) {
+        remove_all(vevent, kind);
+        remove_x(vevent, exact_name);
+        return;
+    }
+    const std::string value = shown(*text);
+    replace(vevent, kind, make(value.c_str()));
+    if (value != *text)
+        set_x(vevent, exact_name, base64_encode(*text));
+    else
+        remove_x(vevent, exact_name);
+}
+
 void write_event(icalcomponent* vevent, const CalendarEvent& event) {
     replace(vevent, ICAL_DTSTAMP_PROPERTY, icalproperty_new_dtstamp(utc_time(static_cast<Micros>(std::time(nullptr)) * 1000000)));
-    replace(vevent, ICAL_SUMMARY_PROPERTY, event.title ? icalproperty_new_summary(event.title->c_str()) : nullptr);
-    if (event.notes) {
-        replace(vevent, ICAL_DESCRIPTION_PROPERTY, icalproperty_new_description(without_cr(*event.notes).c_str()));
-        if (event.notes->find('\r') != std::string::npos)
-            set_x(vevent, kExactNotesProperty, base64_encode(*event.notes));
-        else
-            remove_x(vevent, kExactNotesProperty);
-    } else {
-        remove_all(vevent, ICAL_DESCRIPTION_PROPERTY);
-        remove_x(vevent, kExactNotesProperty);
-    }
-    replace(vevent, ICAL_URL_PROPERTY, event.url ? icalproperty_new_url(event.url->c_str()) : nullptr);
+    write_text(vevent, ICAL_SUMMARY_PROPERTY, event.title, kExactTitleProperty, shown_text, icalproperty_new_summary);
+    write_text(vevent, ICAL_DESCRIPTION_PROPERTY, event.notes, kExactNotesProperty, shown_text,
+               icalproperty_new_description);
+    write_text(vevent, ICAL_URL_PROPERTY, event.url, kExactUrlProperty, shown_url, icalproperty_new_url);
     replace(vevent, ICAL_DTSTART_PROPERTY, icalproperty_new_dtstart(utc_time(event.start)));
     replace(vevent, ICAL_DTEND_PROPERTY, icalproperty_new_dtend(utc_time(event.end)));
+    set_x(vevent, kExactStartProperty, std::to_string(event.start));
+    set_x(vevent, kExactEndProperty, std::to_string(event.end));
     if (event.time_zone.empty())
         remove_x(vevent, kTimeZoneProperty);
     else
@@ -313,11 +405,24 @@ IcsStore::~IcsStore() {
         if (file->root != nullptr) icalcomponent_free(file->root);
 }
 
+// A temporary file of `write_file_atomically` for a calendar file: ".<name>.ics.XXXXXX".
+static bool is_calendar_temp_file(const std::string& name) {
+    if (name.size() < 13 || name.front() != '.') return false;
+    auto dot = name.rfind('.');
+    return dot != std::string::npos && name.size() - dot == 7 && name.compare(dot - 4, 4, ".ics") == 0;
+}
+
 void IcsStore::load() {
     std::error_code error;
     std::vector<fs::path> paths;
     for (const auto& entry : fs::directory_iterator(folder_, error)) {
         const auto& path = entry.path();
+        // Syncs hold the folder while they write: a temporary file found now was left by
+        // a write that never finished.
+        if (is_calendar_temp_file(path.filename().string()) && entry.is_regular_file(error)) {
+            fs::remove(path, error);
+            continue;
+        }
         if (path.extension() == ".ics" && path.filename().string().front() != '.' && entry.is_regular_file(error))
             paths.push_back(path);
     }

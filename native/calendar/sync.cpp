@@ -1,6 +1,8 @@
 #include "native/calendar/sync.h"
 
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -9,7 +11,6 @@
 
 #include "native/calendar/dates.h"
 #include "native/calendar/envelope.h"
-#include "native/calendar/url_text.h"
 #include "native/text/utf8.h"
 
 namespace norvanta::calendar {
@@ -48,6 +49,8 @@ std::variant<NormalisedItem, SyncError> normalise(const Json& item) {
     std::string deep_link(text::trim_unicode_white_space(member_text(item, "deepLink")));
     if (title.empty() || deep_link.empty() || !starts_with(deep_link, kKeyPrefix))
         return SyncError{"invalid_request", "Calendar sync event is missing a title or deep link"};
+    if (title.size() > kMaxTitleBytes || notes.size() > kMaxNotesBytes || deep_link.size() > kMaxDeepLinkBytes)
+        return SyncError{"invalid_request", "Calendar sync event is too large"};
     auto start = parse_calendar_date(member_text(item, "startAt"));
     auto end = parse_calendar_date(member_text(item, "endAt"));
     if (!start || !end || *end <= *start)
@@ -56,11 +59,16 @@ std::variant<NormalisedItem, SyncError> normalise(const Json& item) {
 }
 
 // Whether the event already shows the item: equal texts, instants within a second.
-bool unchanged(const CalendarEvent& event, const NormalisedItem& item) {
+bool within_a_second(Micros a, Micros b) {
     constexpr Micros kSecond = 1000000;
+    Micros difference = 0;
+    return !__builtin_sub_overflow(a, b, &difference) && difference / kSecond == 0;
+}
+
+bool unchanged(const CalendarEvent& event, const NormalisedItem& item) {
     return event.title.value_or("") == item.title && event.notes.value_or("") == item.notes &&
-           event.url.value_or("") == item.deep_link && (event.start - item.start) / kSecond == 0 &&
-           (event.end - item.end) / kSecond == 0;
+           event.url.value_or("") == item.deep_link && within_a_second(event.start, item.start) &&
+           within_a_second(event.end, item.end);
 }
 
 void apply_calendar_event_fields(CalendarEvent& event, const CalendarInfo& calendar, const NormalisedItem& item,
@@ -71,7 +79,8 @@ void apply_calendar_event_fields(CalendarEvent& event, const CalendarInfo& calen
     event.start = item.start;
     event.end = item.end;
     event.time_zone = time_zone;
-    event.url = url_from_text(item.deep_link);
+    // The deep link exactly as given: it is the key the next sync finds the event by.
+    event.url = item.deep_link;
 }
 
 std::optional<CalendarSource> choose_source(EventStore& store) {
@@ -109,20 +118,25 @@ std::variant<Json, SyncError> apply_snapshot(const Json& events, EventStore& sto
     auto managed = find_or_create_managed_calendar(store);
     if (auto* error = std::get_if<SyncError>(&managed)) return *error;
     const CalendarInfo& calendar = std::get<CalendarInfo>(managed);
+    // The identifier goes back to the page as JSON text: one that is not UTF-8 is refused
+    // before anything of the sync is written.
+    if (calendar.identifier && !text::is_valid_utf8(*calendar.identifier))
+        return SyncError{"failed", "The managed calendar's identifier is not valid UTF-8"};
 
-    // Every event of the managed calendar: keyed ones by their deep link (the first one
-    // wins), the rest stale.
-    std::map<std::string, CalendarEvent> keyed;
+    // Every event of the managed calendar: keyed ones by their deep link, in fetch order
+    // (items that share a deep link take its events one after another), the rest stale.
+    std::map<std::string, std::deque<CalendarEvent>> keyed;
     std::vector<std::string> key_order;
     std::vector<CalendarEvent> stale;
     for (auto& event : store.events(calendar)) {
         std::string key = event.url.value_or("");
-        if (key.empty() || !starts_with(key, kKeyPrefix) || keyed.count(key) > 0) {
+        if (key.empty() || !starts_with(key, kKeyPrefix)) {
             stale.push_back(std::move(event));
             continue;
         }
-        key_order.push_back(key);
-        keyed.emplace(std::move(key), std::move(event));
+        auto& same = keyed[key];
+        if (same.empty()) key_order.push_back(key);
+        same.push_back(std::move(event));
     }
 
     Counts counts;
@@ -131,9 +145,9 @@ std::variant<Json, SyncError> apply_snapshot(const Json& events, EventStore& sto
         if (auto* error = std::get_if<SyncError>(&normalised)) return *error;
         const NormalisedItem& wanted = std::get<NormalisedItem>(normalised);
         auto found = keyed.find(wanted.deep_link);
-        if (found != keyed.end()) {
-            CalendarEvent event = std::move(found->second);
-            keyed.erase(found);
+        if (found != keyed.end() && !found->second.empty()) {
+            CalendarEvent event = std::move(found->second.front());
+            found->second.pop_front();
             if (unchanged(event, wanted)) continue;
             apply_calendar_event_fields(event, calendar, wanted, time_zone);
             auto saved = store.stage_save(event);
@@ -147,10 +161,8 @@ std::variant<Json, SyncError> apply_snapshot(const Json& events, EventStore& sto
             ++counts.created;
         }
     }
-    for (const auto& key : key_order) {
-        auto left = keyed.find(key);
-        if (left != keyed.end()) stale.push_back(std::move(left->second));
-    }
+    for (const auto& key : key_order)
+        for (auto& left : keyed[key]) stale.push_back(std::move(left));
     for (const auto& event : stale) {
         auto removed = store.stage_remove(event);
         if (!removed) return store_failure(removed.error(), "Failed to remove stale mirrored event");
@@ -173,6 +185,8 @@ std::variant<Json, SyncError> apply_snapshot(const Json& events, EventStore& sto
 Json calendar_sync_envelope(const char* payload, int authorization, const StoreOpener& open_store,
                             const std::string& time_zone) {
     if (payload == nullptr) return calendar_error_envelope("invalid_request", "Missing calendar sync payload");
+    if (std::strlen(payload) > kMaxPayloadBytes)
+        return calendar_error_envelope("invalid_request", "Calendar sync payload is too large");
     Json request = Json::parse(std::string_view(payload), nullptr, /*allow_exceptions=*/false);
     if (request.is_discarded()) return calendar_error_envelope("invalid_request", "Calendar sync payload is not valid JSON");
     if (map_calendar_authorization_status(authorization) != "granted")
@@ -186,6 +200,8 @@ Json calendar_sync_envelope(const char* payload, int authorization, const StoreO
     }
     if (events == nullptr)
         return calendar_error_envelope("invalid_request", "Calendar sync payload has no events list");
+    if (events->size() > kMaxEvents)
+        return calendar_error_envelope("invalid_request", "Calendar sync payload has too many events");
 
     auto store = open_store();
     if (!store) return calendar_error_envelope("failed", "Calendar store is not available");

@@ -3,6 +3,7 @@
 // removed. Changes are staged and committed together, and only when something changed.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,13 @@ namespace norvanta::calendar {
 
 inline constexpr const char* kManagedCalendarTitle = "Norvanta Tasks";
 inline constexpr const char* kKeyPrefix = "norvanta://task/";
+
+// What one sync may hold; more is refused before anything is written.
+inline constexpr std::size_t kMaxPayloadBytes = 64u << 20;
+inline constexpr std::size_t kMaxEvents = 10000;
+inline constexpr std::size_t kMaxTitleBytes = 16u << 10;
+inline constexpr std::size_t kMaxNotesBytes = 256u << 10;
+inline constexpr std::size_t kMaxDeepLinkBytes = 8u << 10;
 
 using StoreOpener = std::function<std::unique_ptr<EventStore>()>;
 

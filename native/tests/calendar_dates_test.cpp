@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "native/calendar/dates.h"
-#include "native/calendar/url_text.h"
 
 namespace norvanta::calendar {
 namespace {
@@ -32,14 +31,6 @@ TEST(CalendarDates, InternetDateTimesWithAndWithoutFraction) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_calendar_date(c.text), c.expected) << c.text;
-}
-
-TEST(CalendarUrls, OnlyTextsThatAreURLsBecomeOne) {
-    EXPECT_EQ(url_from_text("norvanta://task/abc-1?x=%20y#f"), "norvanta://task/abc-1?x=%20y#f");
-    EXPECT_EQ(url_from_text("norvanta://task/a b"), std::nullopt);
-    EXPECT_EQ(url_from_text("norvanta://task/%zz"), std::nullopt);
-    EXPECT_EQ(url_from_text("norvanta://task/\xC3\xA9"), std::nullopt);
-    EXPECT_EQ(url_from_text(""), std::nullopt);
 }
 
 }  // namespace

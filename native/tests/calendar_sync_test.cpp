@@ -1,6 +1,8 @@
 // The sync algorithm against the in-memory store.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "native/calendar/dates.h"
 #include "native/calendar/envelope.h"
 #include "native/calendar/memory_store.h"
@@ -121,11 +123,14 @@ TEST_F(CalendarSyncTest, UserAddedAndDuplicateKeyEventsAreRemoved) {
     EXPECT_EQ(data->events[0].title, "first");
 }
 
-TEST_F(CalendarSyncTest, TwoItemsWithOneDeepLinkCreateADuplicateThatTheNextSyncReplaces) {
-    Json first = sync({Item{}, Item{}});
+TEST_F(CalendarSyncTest, ItemsSharingADeepLinkKeepTheirEventsFromSyncToSync) {
+    Json first = sync({Item{.title = "a"}, Item{.title = "b"}});
     EXPECT_EQ(counts(first), Json::parse("[2,0,0,2]"));
-    Json second = sync({Item{}, Item{}});
-    EXPECT_EQ(counts(second), Json::parse("[1,0,1,2]"));
+    EXPECT_EQ(counts(sync({Item{.title = "a"}, Item{.title = "b"}})), Json::parse("[0,0,0,2]"));
+    // One item fewer: the event left over goes.
+    EXPECT_EQ(counts(sync({Item{.title = "a"}})), Json::parse("[0,0,1,1]"));
+    ASSERT_EQ(data->events.size(), 1u);
+    EXPECT_EQ(data->events[0].title, "a");
 }
 
 TEST_F(CalendarSyncTest, ItemsFailValidationBeforeAnythingIsCommitted) {
@@ -284,11 +289,47 @@ TEST_F(CalendarSyncTest, EventsOutsideTheYears2000To2100AreMatchedToo) {
     EXPECT_EQ(data->events.size(), 1u);
 }
 
-TEST_F(CalendarSyncTest, ADeepLinkThatIsNoURLIsCreatedAnewEveryTime) {
-    Item spaced{.link = "norvanta://task/a b"};
-    EXPECT_EQ(counts(sync({spaced})), Json::parse("[1,0,0,1]"));
-    EXPECT_FALSE(data->events[0].url.has_value());
-    EXPECT_EQ(counts(sync({spaced})), Json::parse("[1,0,1,1]"));
+TEST_F(CalendarSyncTest, DeepLinksAreKeptExactlyAndFoundAgain) {
+    for (const char* link : {"norvanta://task/a b", "norvanta://task/\u00e9t\u00e9", "norvanta://task/a^b", "norvanta://task/%zz"}) {
+        Item item{.link = link};
+        EXPECT_EQ(counts(sync({item})).at(0), 1) << link;
+        EXPECT_EQ(data->events.back().url, link);
+        EXPECT_EQ(counts(sync({item})), Json::parse("[0,0,0,1]")) << link;
+    }
+}
+
+TEST_F(CalendarSyncTest, SizesBeyondTheLimitsAreRefusedBeforeWriting) {
+    sync({Item{}});
+    const auto before = data->events;
+    const Json too_large = failure("invalid_request", "Calendar sync event is too large");
+    EXPECT_EQ(sync({Item{.title = std::string(kMaxTitleBytes + 1, 'x')}}), too_large);
+    EXPECT_EQ(sync({Item{.notes = std::string(kMaxNotesBytes + 1, 'x')}}), too_large);
+    EXPECT_EQ(sync({Item{.link = "norvanta://task/" + std::string(kMaxDeepLinkBytes, 'x')}}), too_large);
+    EXPECT_EQ(counts(sync({Item{.title = std::string(kMaxTitleBytes, 'x')}})).at(1), 1);
+    Json many = Json::array();
+    for (std::size_t i = 0; i <= kMaxEvents; ++i) many.push_back(item_json(Item{}));
+    EXPECT_EQ(sync_text(Json{{"events", many}}.dump()),
+              failure("invalid_request", "Calendar sync payload has too many events"));
+    EXPECT_EQ(data->events.size(), before.size());
+}
+
+TEST_F(CalendarSyncTest, AnIdentifierThatIsNotUTF8IsRefusedBeforeWriting) {
+    auto& managed = add_calendar("Norvanta Tasks");
+    managed.identifier = std::string("id-\xff");
+    add_event(managed.handle, "norvanta://task/9");
+    EXPECT_EQ(sync({Item{}}), failure("failed", "The managed calendar's identifier is not valid UTF-8"));
+    ASSERT_EQ(data->events.size(), 1u);
+    EXPECT_EQ(data->events[0].url, "norvanta://task/9");
+}
+
+TEST_F(CalendarSyncTest, InstantsAtTheEndsOfTheRangeCompareWithoutOverflow) {
+    auto& managed = add_calendar("Norvanta Tasks");
+    add_event(managed.handle, "norvanta://task/1", "Write report");
+    data->events[0].notes = "Mirrored from Norvanta.";
+    data->events[0].start = std::numeric_limits<Micros>::max();
+    data->events[0].end = std::numeric_limits<Micros>::min();
+    EXPECT_EQ(counts(sync({Item{.start = "0000-01-01T00:00:00Z", .end = "9999-12-31T23:59:59.999Z"}})),
+              Json::parse("[0,1,0,1]"));
 }
 
 TEST(CalendarEnvelope, StatusMappingAndEnvelopes) {

@@ -60,11 +60,11 @@ TEST_F(IcsStoreTest, NotesAndTitlesSurviveARoundTrip) {
     EXPECT_EQ(events[0].notes, notes);
     EXPECT_EQ(events[0].title, "Plan \u65e5\u672c, a;b \\ \"q\"");
     EXPECT_EQ(events[0].url, "norvanta://task/1");
-    EXPECT_EQ(events[0].start, *parse_calendar_date("2025-03-01T09:00:00Z"));
+    EXPECT_EQ(events[0].start, *parse_calendar_date("2025-03-01T09:00:00.750Z"));
     EXPECT_EQ(events[0].time_zone, "Europe/Paris");
     EXPECT_EQ(events[1].notes, "plain\nnotes");
 
-    // Read back from the files, the same snapshot is unchanged (whole seconds stored).
+    // Read back from the files, the same snapshot is unchanged.
     Json second = sync({event(notes), event("plain\nnotes", "norvanta://task/2")});
     EXPECT_EQ(second["payload"]["updatedCount"], 0);
     EXPECT_EQ(second["payload"]["createdCount"], 0);
@@ -108,6 +108,89 @@ TEST_F(IcsStoreTest, ReadOnlyCalendarsAndOtherFilesAreLeftAlone) {
     ASSERT_EQ(calendars.size(), 2u);
     for (const auto& calendar : calendars)
         EXPECT_EQ(calendar.allows_modifications, calendar.handle != "a-read-only.ics") << calendar.handle;
+}
+
+TEST_F(IcsStoreTest, EveryFieldThePayloadAllowsReadsBackExactly) {
+    struct Case {
+        const char* what;
+        std::string title, notes, link, start, end;
+    };
+    const std::string nul_title("Call\0mum", 8);
+    const std::string nul_notes("before\0after", 12);
+    const Case cases[] = {
+        {"blank in link", "t", "", "norvanta://task/a b", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
+        {"non-ASCII link", "t", "", "norvanta://task/\u00e9t\u00e9/\u65e5", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
+        {"caret and percent", "t", "", "norvanta://task/a^b%zz%2", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
+        {"NUL in title", nul_title, nul_notes, "norvanta://task/n", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
+        {"CR and controls in title", "a\rb\x01" "c\td", "x\r\ny\x1b", "norvanta://task/c", "2025-03-01T09:00:00Z",
+         "2025-03-01T10:00:00Z"},
+        {"year 0000", "t", "", "norvanta://task/y0", "0000-01-01T00:00:00Z", "0000-01-02T00:00:00.5Z"},
+        {"year 9999", "t", "", "norvanta://task/y9", "9999-12-31T22:00:00.250Z", "9999-12-31T23:59:59.999Z"},
+        {"fractions", "t", "", "norvanta://task/f", "2025-03-01T09:00:00.999Z", "2025-03-01T09:00:01.001Z"},
+    };
+    Json items = Json::array();
+    for (const auto& c : cases)
+        items.push_back(Json{{"title", c.title}, {"notes", c.notes}, {"deepLink", c.link}, {"startAt", c.start},
+                             {"endAt", c.end}});
+    Json first = sync(items);
+    ASSERT_TRUE(first["ok"].get<bool>()) << first.dump();
+
+    IcsStore store(folder);
+    auto events = store.events(store.calendars().at(0));
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(events[i].title, c.title) << c.what;
+        EXPECT_EQ(events[i].notes.value_or(""), c.notes) << c.what;
+        EXPECT_EQ(events[i].url, c.link) << c.what;
+        EXPECT_EQ(events[i].start, *parse_calendar_date(c.start)) << c.what;
+        EXPECT_EQ(events[i].end, *parse_calendar_date(c.end)) << c.what;
+    }
+    Json second = sync(items);
+    EXPECT_EQ(second["payload"]["createdCount"], 0) << second.dump();
+    EXPECT_EQ(second["payload"]["updatedCount"], 0) << second.dump();
+    EXPECT_EQ(second["payload"]["removedCount"], 0) << second.dump();
+}
+
+TEST_F(IcsStoreTest, AnEditInAnotherProgramWinsOverTheKeptExactText) {
+    Json item{{"title", "a\rb"}, {"deepLink", "norvanta://task/e"}, {"startAt", "2025-03-01T09:00:00Z"},
+              {"endAt", "2025-03-01T10:00:00Z"}};
+    ASSERT_TRUE(sync(Json::array({item}))["ok"].get<bool>());
+    fs::path file;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".ics") file = entry.path();
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    auto at = text.find("SUMMARY:ab");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 10, "SUMMARY:edited");
+    auto start = text.find("DTSTART:20250301T090000Z");
+    ASSERT_NE(start, std::string::npos) << text;
+    text.replace(start, 24, "DTSTART:20250301T083000Z");
+    std::ofstream(file) << text;
+    IcsStore store(folder);
+    auto events = store.events(store.calendars().at(0));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].title, "edited");
+    EXPECT_EQ(events[0].start, *parse_calendar_date("2025-03-01T08:30:00Z"));
+}
+
+TEST_F(IcsStoreTest, TemporaryFilesOfAnUnfinishedWriteAreCleanedAndDamagedDatesAreRead) {
+    std::ofstream(folder + "/.0a1b.ics.Ab12Cd") << std::string(4096, 'x');
+    std::ofstream(folder + "/.authorization.json.Ab12Cd") << "other";
+    // A damaged file: a start far beyond what an instant can hold, an exact instant at the end
+    // of the range.
+    std::ofstream(folder + "/damaged.ics")
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Norvanta Tasks\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+           "URL:norvanta://task/1\r\nDTSTART:99991231T235959Z\r\nDTEND:00000101T000000Z\r\n"
+           "X-NORVANTA-START:9223372036854775807\r\nX-NORVANTA-END:-9223372036854775808\r\n"
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    Json result = sync(Json::array({event("n")}));
+    ASSERT_TRUE(result["ok"].get<bool>()) << result.dump();
+    EXPECT_EQ(result["payload"]["updatedCount"], 1);
+    EXPECT_FALSE(fs::exists(folder + "/.0a1b.ics.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(folder + "/.authorization.json.Ab12Cd"));
 }
 
 TEST(CalendarFolder, FollowsTheUserDataFolder) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -87,6 +88,24 @@ std::recursive_mutex& start_mutex() {
     return mutex;
 }
 
+// How deep this thread is inside `with_agentd_start_lock`.
+thread_local int t_start_lock_depth = 0;
+
+// The start in progress: callers that find the service down while one runs take its outcome
+// instead of queueing for starts of their own, so each call ends within one start's time.
+struct StartFlight {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool running = false;
+    std::uint64_t generation = 0;
+    Result<RuntimeMeta> outcome = fail("agentd_start_timeout");
+};
+
+StartFlight& start_flight() {
+    static StartFlight flight;
+    return flight;
+}
+
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
@@ -105,15 +124,20 @@ bool is_agentd_healthy(std::uint16_t port, const ClientTimings& timings) {
 
 void with_agentd_start_lock(const std::function<void()>& work) {
     std::lock_guard guard(start_mutex());
+    struct Depth {
+        Depth() { ++t_start_lock_depth; }
+        ~Depth() { --t_start_lock_depth; }
+    } depth;
     work();
 }
 
-Result<RuntimeMeta> ensure_agentd_running() { return ensure_agentd_running(StartOptions{}); }
+namespace {
 
-Result<RuntimeMeta> ensure_agentd_running(const StartOptions& options) {
+// One start, while no other start or restart runs in this process.
+Result<RuntimeMeta> start_agentd(const StartOptions& options) {
     std::lock_guard guard(start_mutex());
     RuntimeMeta meta = read_runtime_meta();
-    if (is_agentd_healthy(meta.port, options.timings)) return meta;
+    if (is_agentd_healthy(meta.port, options.timings)) return meta;  // started meanwhile
 
     const std::string executable = agentd_node_executable();
     auto script = find_agentd_script(options.exe_dir ? options.exe_dir : current_executable_dir());
@@ -127,6 +151,34 @@ Result<RuntimeMeta> ensure_agentd_running(const StartOptions& options) {
         sleep_ms(options.timings.poll_interval_ms);
     }
     return fail("agentd_start_timeout");
+}
+
+}  // namespace
+
+Result<RuntimeMeta> ensure_agentd_running() { return ensure_agentd_running(StartOptions{}); }
+
+Result<RuntimeMeta> ensure_agentd_running(const StartOptions& options) {
+    RuntimeMeta meta = read_runtime_meta();
+    if (is_agentd_healthy(meta.port, options.timings)) return meta;
+    // A restart holding the start lock on this thread starts the service itself.
+    if (t_start_lock_depth > 0) return start_agentd(options);
+
+    StartFlight& flight = start_flight();
+    std::unique_lock lock(flight.mutex);
+    if (flight.running) {
+        const std::uint64_t joined = flight.generation;
+        flight.done.wait(lock, [&] { return flight.generation != joined; });
+        return flight.outcome;
+    }
+    flight.running = true;
+    lock.unlock();
+    Result<RuntimeMeta> outcome = start_agentd(options);
+    lock.lock();
+    flight.running = false;
+    ++flight.generation;
+    flight.outcome = outcome;
+    flight.done.notify_all();
+    return outcome;
 }
 
 Result<Json> agentd_rpc(const std::string& method, const Json& params, std::uint64_t read_timeout_secs,

@@ -36,8 +36,8 @@ struct StartOptions {
     ClientTimings timings;
 };
 
-// The record of a healthy service, starting one first when none answers. Starts are
-// serialised within the process: callers that find the service down together start one.
+// The record of a healthy service, starting one first when none answers. Callers that find
+// the service down while a start runs share that start and its outcome.
 Result<RuntimeMeta> ensure_agentd_running();
 Result<RuntimeMeta> ensure_agentd_running(const StartOptions& options);
 

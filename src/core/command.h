@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/args.h"
 #include "core/json_text.h"
@@ -70,6 +71,11 @@ public:
         return it == bodies_.end() ? nullptr : &it->second;
     }
     std::size_t size() const { return bodies_.size(); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& [name, body] : bodies_) out.push_back(name);
+        return out;
+    }
 
 private:
     std::map<std::string, CommandBody> bodies_;

@@ -43,13 +43,26 @@ CommandRegistry build_command_registry() {
     return registry;
 }
 
-AppDispatcher::AppDispatcher(framework::App& app, CommandRegistry registry)
-    : app_(app), host_(app), registry_(std::move(registry)) {
-    serial_.setMaxThreadCount(1);
-    serial_.setExpiryTimeout(-1);
+std::set<std::string> agent_service_command_names() {
+    CommandRegistry agent;
+    register_agent_commands(agent);
+    auto names = agent.names();
+    return {names.begin(), names.end()};
 }
 
-AppDispatcher::~AppDispatcher() { serial_.waitForDone(); }
+AppDispatcher::AppDispatcher(framework::App& app, CommandRegistry registry)
+    : app_(app), host_(app), registry_(std::move(registry)), agent_commands_(agent_service_command_names()) {
+    serial_.setMaxThreadCount(1);
+    serial_.setExpiryTimeout(-1);
+    // Calls to the service mostly wait on a socket; a worker each, up to a bound far above
+    // what the page runs at once.
+    agent_.setMaxThreadCount(256);
+}
+
+AppDispatcher::~AppDispatcher() {
+    serial_.waitForDone();
+    agent_.waitForDone();
+}
 
 bool AppDispatcher::handle(framework::Invoke& invoke) {
     const CommandSpec* spec = find_command(invoke.call.name);
@@ -61,6 +74,12 @@ bool AppDispatcher::handle(framework::Invoke& invoke) {
         return true;
     }
     CommandBody body = *found;
+    if (agent_commands_.contains(std::string(spec->name))) {
+        agent_.start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
+            respond(run_body(body, call, host_));
+        });
+        return true;
+    }
     if (spec->mode == CommandMode::Async) {
         app_.pool().start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
             respond(run_body(body, call, host_));

@@ -4,6 +4,8 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "core/command.h"
 #include "framework/app.h"
@@ -14,9 +16,14 @@ namespace norvanta {
 // Every subsystem's bodies, by command name.
 CommandRegistry build_command_registry();
 
-// Runs the bodies: asynchronous ones on the app's pool; synchronous ones in call order on
-// one serial worker, so that a body waiting on the agent service never freezes the window
-// (the few that never wait run at once on the GUI thread when nothing is queued before them).
+// The commands that wait on the local agent service.
+std::set<std::string> agent_service_command_names();
+
+// Runs the bodies. Commands that wait on the agent service each get a worker of their own
+// (a hung or dead service holds up nobody but its own callers, and each call ends within
+// its own time limit); other asynchronous ones run on the app's pool; other synchronous
+// ones in call order on one serial worker (the few that never wait run at once on the GUI
+// thread when nothing is queued before them).
 class AppDispatcher {
 public:
     AppDispatcher(framework::App& app, CommandRegistry registry);
@@ -27,7 +34,9 @@ private:
     framework::App& app_;
     FrameworkAppHost host_;
     CommandRegistry registry_;
+    std::set<std::string> agent_commands_;
     QThreadPool serial_;
+    QThreadPool agent_;
     std::atomic<int> queued_{0};
 };
 

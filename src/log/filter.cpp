@@ -1,5 +1,7 @@
 #include "log/filter.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 
 namespace norvanta::log {
@@ -91,11 +93,15 @@ ParsedFilter parse_filter_spec(std::optional<std::string_view> spec) {
                 }
             }
             if (parts.size() == 2) {
-                try {
-                    parsed.filter.text.emplace(std::string(parts[1]), std::regex::ECMAScript);
+                RE2::Options options;
+                options.set_log_errors(false);
+                options.set_max_mem(8 << 20);
+                auto text = std::make_shared<const RE2>(re2::StringPiece(parts[1].data(), parts[1].size()), options);
+                if (text->ok()) {
+                    parsed.filter.text = std::move(text);
                     parsed.filter.text_source = std::string(parts[1]);
-                } catch (const std::regex_error& error) {
-                    parsed.errors.push_back(error.what());
+                } else {
+                    parsed.errors.push_back("invalid regex '" + std::string(parts[1]) + "': " + text->error());
                 }
             }
         }
@@ -116,7 +122,7 @@ bool Filter::enabled(Level level, std::string_view target) const {
 
 bool Filter::matches(Level level, std::string_view target, std::string_view message) const {
     if (!enabled(level, target)) return false;
-    if (text && !std::regex_search(message.begin(), message.end(), *text)) return false;
+    if (text && !RE2::PartialMatch(re2::StringPiece(message.data(), message.size()), *text)) return false;
     return true;
 }
 

@@ -2,18 +2,23 @@
 //   directives: comma-separated, each trimmed, empty ones skipped; a directive is a level
 //   name alone (the default level), a target alone or "target=" (that target at trace),
 //   or "target=level". Level names: off, error, warn, info, debug, trace (any case).
-//   regex: a message must match it (anywhere) to be written.
+//   regex: a message must match it (anywhere) to be written. It runs on a linear-time
+//   engine, so no message can make a match take long.
 // Of the directives whose target begins the record's target, the longest decides; the
 // default applies to every target; no valid directive at all means errors only.
 #pragma once
 
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "log/log.h"
+
+namespace re2 {
+class RE2;
+}
 
 namespace norvanta::log {
 
@@ -29,7 +34,7 @@ struct Directive {
 
 struct Filter {
     std::vector<Directive> directives;  // sorted by target length; at most one per target
-    std::optional<std::regex> text;
+    std::shared_ptr<const re2::RE2> text;
     std::string text_source;
 
     bool enabled(Level level, std::string_view target) const;

@@ -29,7 +29,7 @@ const ENGLISH_ONLY_IN_FR_ES = [
 const EXPECTED_KEYS_PER_NAMESPACE = {
   Metadata: 5, Manifest: 3, OpenGraph: 4, Topbar: 16, DesktopSidebar: 5, MobileBottomNav: 4,
   Language: 17, SettingsPage: 21, AccountSection: 24, Preferences: 42, AssistantPersonalization: 38,
-  GeneralSection: 5, DeleteAccount: 8, OverviewCards: 2, TodayPage: 113, QuickTimer: 10,
+  GeneralSection: 5, DeleteAccount: 8, OverviewCards: 2, TodayPage: 114, QuickTimer: 10,
   TodayStarterPrompt: 11, Onboarding: 88, AuthLogin: 53, AuthRegister: 64, ThirdPartyAuth: 14,
   AuthForgotPassword: 14, VerifyEmailPage: 15, Inbox: 25, Notifications: 39, InboxPage: 29,
   TasksPage: 34, ChatPanel: 137, FocusPage: 48, TaskDecomposeScreen: 6, TaskDecompose: 42,
@@ -67,7 +67,7 @@ test('English catalog has the expected key count per namespace', () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat['en-US'].size, 1898);
+  assert.equal(flat['en-US'].size, 1899);
 });
 
 test('Chinese catalog has exactly the English keys', () => {

@@ -71,11 +71,13 @@ function asStep(store, node) {
   if (Array.isArray(node.substeps)) return node;
   const step = newStep(store, { title: node.title, is_completed: node.is_completed }, 0);
   step.id = node.id;
+  step.substeps = node.pendingSubsteps ?? [];
   return step;
 }
 
 function asSubstep(node, index) {
-  if (Array.isArray(node.substeps) && node.substeps.length > 0) throw opError(index, 'a step with substeps cannot become a substep');
+  const children = node.substeps ?? node.pendingSubsteps ?? [];
+  if (children.length > 0) throw opError(index, 'a step with substeps cannot become a substep');
   return { id: node.id, title: node.title, is_completed: node.is_completed, min_density: node.min_density ?? 0, updated_at: node.updated_at };
 }
 
@@ -149,15 +151,21 @@ function applyOperation(store, userId, work, op, index, ctx) {
       const title = text(op.title, index, 'title');
       const parentRef = optionalRef(op.parent_step_ref, index, 'parent_step_ref');
       const taskRef = optionalRef(op.task_ref, index, 'task_ref');
-      const node = { id: newId('stp'), title, is_completed: op.is_completed === true, updated_at: at };
+      const node = { id: newId('stp'), title, is_completed: op.is_completed === true, updated_at: at, pendingSubsteps: [] };
       work.refs.set(tmp, node.id);
       if (parentRef) {
         const parent = findStepNode(work, parentRef, index);
-        if (parent.unplaced || parent.parent) throw opError(index, 'parent_step_ref must name a placed step');
+        if (parent.parent) throw opError(index, 'parent_step_ref must name a step');
         const sub = newSubstep(store, { title, is_completed: node.is_completed });
         sub.id = node.id;
-        parent.step.substeps.push(sub);
-        work.touched.add(parent.task.id);
+        if (parent.unplaced) {
+          // A substep of a step created in this request: it travels with that step to the
+          // place its "reorder_steps" gives it.
+          parent.unplaced.pendingSubsteps.push(sub);
+        } else {
+          parent.step.substeps.push(sub);
+          work.touched.add(parent.task.id);
+        }
       } else if (taskRef) {
         const task = findTask(work, taskRef, index);
         const step = newStep(store, { title, is_completed: node.is_completed }, task.steps.length);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,9 +7,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "agent/agentd_launch.h"
 #include "agent/client.h"
+#include "agent/fs_util.h"
 #include "agent/listener_owner.h"
 #include "agent/rpc_wire.h"
 #include "fake_agentd.h"
@@ -255,6 +259,33 @@ TEST(EnsureAgentd, SpawnAndStartFailures) {
     // the started child was never our child: nothing is left to reap
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(EnsureAgentd, CallersFindingAHungServiceShareOneStart) {
+    TempHome home;
+    FakeAgentd hung;
+    hung.set_hanging(true);  // accepts, never answers: every probe runs into its time limit
+    hung.publish(home.path());
+    // A launcher that counts its starts and exits, so the service never comes up.
+    home.write("launch.sh", "#!/bin/sh\necho started >> \"" + home.file("starts") + "\"\n");
+    ::chmod(home.file("launch.sh").c_str(), 0755);
+    ::setenv("NORVANTA_NODE_PATH", home.file("launch.sh").c_str(), 1);
+    StartOptions options;
+    options.timings = quick();
+    options.timings.start_polls = 10;
+    std::vector<Result<RuntimeMeta>> outcomes(6, fail("not run"));
+    std::vector<std::thread> callers;
+    for (auto& outcome : outcomes) callers.emplace_back([&outcome, &options] { outcome = ensure_agentd_running(options); });
+    for (auto& caller : callers) caller.join();
+    for (const auto& outcome : outcomes) {
+        EXPECT_FALSE(outcome);
+        if (!outcome) EXPECT_EQ(outcome.error(), "agentd_start_timeout");
+    }
+    EXPECT_EQ(read_file_bytes(home.file("starts")).value_or(""), "started\n");
+    // A later caller starts anew.
+    EXPECT_FALSE(ensure_agentd_running(options));
+    ::unsetenv("NORVANTA_NODE_PATH");
+    EXPECT_EQ(read_file_bytes(home.file("starts")).value_or(""), "started\nstarted\n");
 }
 
 TEST(AgentdScript, SearchesFromTheExecutableFolder) {

@@ -91,6 +91,23 @@ TEST(LogFilter, TextFilter) {
     EXPECT_TRUE(bad.filter.matches(Level::Info, kApp, "anything"));  // the directives still apply
 }
 
+TEST(LogFilter, TextFilterRunsInLinearTime) {
+    // Patterns that backtracking engines take exponential time (or overflow their stack) on.
+    const std::string message = std::string(40, 'a') + "!";
+    for (const char* pattern : {"info/(a+)+$", "info/(a|a)*b", "info/(a*)*(b|c)+$", "info/((a+)+)+x"}) {
+        auto parsed = parse_filter_spec(pattern);
+        ASSERT_TRUE(parsed.errors.empty()) << pattern;
+        EXPECT_FALSE(parsed.filter.matches(Level::Info, kApp, message)) << pattern;
+    }
+    EXPECT_TRUE(parse_filter_spec("info/(a+)+!$").filter.matches(Level::Info, kApp, message));
+    EXPECT_TRUE(parse_filter_spec("info/x").filter.matches(Level::Info, kApp, std::string(1 << 20, 'a') + "x"));
+    // Patterns whose compiled form would be huge are refused, the directives still apply.
+    auto huge = parse_filter_spec("info/((a{1000}){1000}){1000}");
+    ASSERT_EQ(huge.errors.size(), 1u);
+    EXPECT_TRUE(huge.errors[0].starts_with("invalid regex '((a{1000}){1000}){1000}': ")) << huge.errors[0];
+    EXPECT_TRUE(huge.filter.matches(Level::Info, kApp, "anything"));
+}
+
 TEST(LogFilter, MaxLevel) {
     EXPECT_EQ(parse_filter_spec(std::nullopt).filter.max_level(), LevelFilter::Error);
     EXPECT_EQ(parse_filter_spec("warn,kelvra=debug").filter.max_level(), LevelFilter::Debug);

@@ -1,13 +1,10 @@
-// Stand-in for the text view of the Today checklist; the real editor replaces this file.
-export interface TodayTextViewProps {
-  /** Leaves the text view for the timeline. */
-  onBack: () => void;
-  /** Every increase above 0 asks the view to reload silently. */
-  refreshToken: number;
-}
+// The Today page's text view, as the page mounts it.
+import { ChecklistTextMode, type ChecklistTextModeProps } from "./ChecklistTextMode";
 
-export function TodayTextView(_props: TodayTextViewProps) {
-  return null;
+export type TodayTextViewProps = ChecklistTextModeProps;
+
+export function TodayTextView(props: TodayTextViewProps) {
+  return <ChecklistTextMode {...props} />;
 }
 
 export default TodayTextView;

@@ -1,0 +1,165 @@
+#include "framework/http_rules.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <array>
+
+namespace norvanta::framework {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), lower);
+    return out;
+}
+
+bool is_token_char(unsigned char c) {
+    if (c >= '0' && c <= '9') return true;
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(char(c)) != std::string_view::npos;
+}
+
+bool is_token(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return is_token_char(c); });
+}
+
+// Control bytes shown as \xNN, so that an error text never carries a raw line break.
+std::string shown(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text.substr(0, 200)) {
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    if (text.size() > 200) out += "...";
+    return out;
+}
+
+constexpr std::array<std::string_view, 21> kForbiddenHeaders = {
+    "accept-charset", "accept-encoding", "access-control-request-headers", "access-control-request-method",
+    "connection",     "content-length",  "cookie",                         "cookie2",
+    "date",           "dnt",             "expect",                         "host",
+    "keep-alive",     "origin",          "referer",                        "set-cookie",
+    "te",             "trailer",         "transfer-encoding",              "upgrade",
+    "via",
+};
+
+constexpr std::array<std::string_view, 3> kMethodOverrides = {"x-http-method", "x-http-method-override",
+                                                              "x-method-override"};
+
+bool is_forbidden_method(std::string_view method) {
+    std::string m = lowered(method);
+    return m == "connect" || m == "trace" || m == "track";
+}
+
+bool is_http_space(char c) { return c == ' ' || c == '\t'; }
+
+// The Location text as a URL parser reads it: outer spaces and controls dropped, tabs and
+// line breaks removed wherever they are.
+std::string cleaned_location(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+    std::string out;
+    for (char c : text)
+        if (c != '\t' && c != '\n' && c != '\r') out += c;
+    return out;
+}
+
+bool same_origin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host() == b.host() &&
+           a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
+}
+
+void drop_headers(HeaderList& headers, std::initializer_list<std::string_view> names) {
+    std::erase_if(headers, [&](const auto& pair) {
+        std::string name = lowered(pair.first);
+        return std::find(names.begin(), names.end(), name) != names.end();
+    });
+}
+
+}  // namespace
+
+std::string scope_refusal(std::string_view url) { return "url not allowed on the configured scope: " + std::string(url); }
+
+std::optional<std::string> refuse_method(std::string_view method) {
+    if (!is_token(method)) return "invalid HTTP method: " + shown(method);
+    if (is_forbidden_method(method)) return "forbidden HTTP method: " + std::string(method);
+    return std::nullopt;
+}
+
+std::string normalized_header_value(std::string_view value) {
+    while (!value.empty() && is_http_space(value.front())) value.remove_prefix(1);
+    while (!value.empty() && is_http_space(value.back())) value.remove_suffix(1);
+    return std::string(value);
+}
+
+std::optional<std::string> refuse_header(std::string_view name, std::string_view value) {
+    if (!is_token(name)) return "invalid header name: " + shown(name);
+    if (value.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos)
+        return "invalid header value for " + std::string(name);
+    std::string key = lowered(name);
+    bool forbidden = std::find(kForbiddenHeaders.begin(), kForbiddenHeaders.end(), key) != kForbiddenHeaders.end() ||
+                     key.starts_with("proxy-") || key.starts_with("sec-");
+    if (!forbidden && std::find(kMethodOverrides.begin(), kMethodOverrides.end(), key) != kMethodOverrides.end()) {
+        // A method override may not name a method the module refuses to send.
+        std::string_view rest = value;
+        while (!rest.empty()) {
+            std::size_t comma = rest.find(',');
+            std::string item = normalized_header_value(rest.substr(0, comma));
+            if (is_forbidden_method(item)) forbidden = true;
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+    }
+    if (forbidden) return "forbidden header name: " + std::string(name);
+    return std::nullopt;
+}
+
+bool is_redirect_status(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+RedirectStep next_redirect(const OutgoingRequest& current, int status, const std::optional<std::string>& location,
+                           int hops, const std::function<bool(std::string_view)>& in_scope) {
+    RedirectStep step;
+    if (!is_redirect_status(status) || !location) return step;
+    auto fail = [&](std::string error) {
+        step.kind = RedirectStep::Kind::Fail;
+        step.error = std::move(error);
+        return step;
+    };
+    if (hops >= kMaxRedirects) return fail("too many redirects: " + current.url);
+
+    const QUrl base(QString::fromStdString(current.url));
+    QUrl relative(QString::fromUtf8(cleaned_location(*location)), QUrl::TolerantMode);
+    if (!relative.isValid()) return fail("invalid redirect location: " + shown(*location));
+    QUrl target = base.resolved(relative);
+    if (!target.isValid() || target.host().isEmpty())
+        return fail("invalid redirect location: " + shown(*location));
+    if (!target.hasFragment() && base.hasFragment()) target.setFragment(base.fragment(QUrl::FullyEncoded),
+                                                                        QUrl::StrictMode);
+    const std::string next_url = target.toString(QUrl::FullyEncoded).toStdString();
+    if (!in_scope || !in_scope(next_url)) return fail(scope_refusal(next_url));
+
+    step.kind = RedirectStep::Kind::Follow;
+    step.next = current;
+    step.next.url = next_url;
+    const bool to_get = ((status == 301 || status == 302) && current.method == "POST") ||
+                        (status == 303 && current.method != "GET" && current.method != "HEAD");
+    if (to_get) {
+        step.next.method = "GET";
+        step.next.body.clear();
+        drop_headers(step.next.headers, {"content-encoding", "content-language", "content-location", "content-type"});
+    }
+    if (!same_origin(base, target)) drop_headers(step.next.headers, {"authorization"});
+    return step;
+}
+
+}  // namespace norvanta::framework

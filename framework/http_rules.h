@@ -1,0 +1,51 @@
+// What the http module lets the page put on a request and how it follows redirects: the
+// rules browsers apply to fetch, kept apart from the network code.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace norvanta::framework {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// One request as it goes out: after every redirect the next hop is a new one.
+struct OutgoingRequest {
+    std::string method;
+    std::string url;
+    HeaderList headers;
+    std::string body;
+};
+
+inline constexpr int kMaxRedirects = 20;
+
+// The refusal for a method the module does not send (not a token, or CONNECT/TRACE/TRACK).
+std::optional<std::string> refuse_method(std::string_view method);
+
+// The header value as it is sent: leading and trailing spaces and tabs removed.
+std::string normalized_header_value(std::string_view value);
+
+// The refusal for a header the page may not send: a name that is not a token, a value with
+// NUL, CR or LF, or a header the network layer owns (Host, Cookie, Content-Length...).
+std::optional<std::string> refuse_header(std::string_view name, std::string_view value);
+
+// The redirect statuses that are followed when the answer names a Location.
+bool is_redirect_status(int status);
+
+// What to do with an answer of `status` to `current` after `hops` redirects already followed.
+struct RedirectStep {
+    enum class Kind { Deliver, Follow, Fail };
+    Kind kind = Kind::Deliver;
+    OutgoingRequest next;  // Follow
+    std::string error;     // Fail
+};
+RedirectStep next_redirect(const OutgoingRequest& current, int status, const std::optional<std::string>& location,
+                           int hops, const std::function<bool(std::string_view)>& in_scope);
+
+std::string scope_refusal(std::string_view url);  // "url not allowed on the configured scope: <url>"
+
+}  // namespace norvanta::framework

@@ -1,0 +1,218 @@
+// The http module in the program's window, against a server on the development API address:
+// headers the page may not send, and redirects followed as browsers follow them.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kDevelopmentPort = 5066;
+
+// A small HTTP server on 127.0.0.1:5066 answering by path; every request is recorded.
+//   /hop/<n>  302 to /hop/<n-1>; /hop/0 redirects out of the scope
+//   /see      303 to /echo;  /temp  307 to /echo;  /moved  301 to /echo
+//   /tab      302 to "/ec<TAB>ho"
+//   /loop     302 to /loop
+//   /echo     200 with "<method> <body> <x-a header>"
+class DevServer {
+public:
+    bool start() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int yes = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(kDevelopmentPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 64) != 0) return false;
+        thread_ = std::thread([this] { serve(); });
+        return true;
+    }
+    ~DevServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (auto& connection : connections_) connection.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // The requests for this test's paths (the page itself also calls the API address).
+    std::vector<std::string> requests() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> ours;
+        for (const auto& r : requests_)
+            for (const char* path : {" /echo", " /see", " /moved", " /temp", " /tab", " /loop", " /hop/"})
+                if (r.find(path) != std::string::npos) {
+                    ours.push_back(r);
+                    break;
+                }
+        return ours;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd wait{fd_, POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0) continue;
+            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            // One thread per connection: the engine may open connections it sends nothing on.
+            timeval limit{2, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            connections_.emplace_back([this, client] {
+                answer(client);
+                ::close(client);
+            });
+        }
+    }
+
+    static std::string header(const std::string& head, const std::string& name) {
+        std::string lower = head;
+        for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        auto at = lower.find("\r\n" + name + ":");
+        if (at == std::string::npos) return {};
+        auto start = at + name.size() + 3;
+        auto end = head.find("\r\n", start);
+        std::string value = head.substr(start, end - start);
+        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        return value;
+    }
+
+    void answer(int client) {
+        std::string data;
+        char buffer[4096];
+        std::size_t body_at = std::string::npos;
+        std::size_t length = 0;
+        while (true) {
+            ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) return;
+            data.append(buffer, std::size_t(got));
+            if (body_at == std::string::npos && (body_at = data.find("\r\n\r\n")) != std::string::npos) {
+                body_at += 4;
+                std::string len = header(data.substr(0, body_at), "content-length");
+                length = len.empty() ? 0 : std::stoul(len);
+            }
+            if (body_at != std::string::npos && data.size() >= body_at + length) break;
+        }
+        const std::string head = data.substr(0, body_at);
+        const std::string body = data.substr(body_at, length);
+        const std::string method = head.substr(0, head.find(' '));
+        const std::string path = head.substr(method.size() + 1, head.find(' ', method.size() + 1) - method.size() - 1);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(method + " " + path);
+        }
+        auto redirect = [&](int status, const std::string& location) {
+            return "HTTP/1.1 " + std::to_string(status) + " Redirect\r\nLocation: " + location +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        };
+        std::string reply;
+        if (path.rfind("/hop/", 0) == 0) {
+            int n = std::stoi(path.substr(5));
+            reply = redirect(302, n == 0 ? "http://127.0.0.1:5067/outside" : "/hop/" + std::to_string(n - 1));
+        } else if (path == "/see") {
+            reply = redirect(303, "/echo");
+        } else if (path == "/temp") {
+            reply = redirect(307, "/echo");
+        } else if (path == "/moved") {
+            reply = redirect(301, "/echo");
+        } else if (path == "/tab") {
+            reply = redirect(302, "/ec\tho");
+        } else if (path == "/loop") {
+            reply = redirect(302, "/loop");
+        } else if (path == "/echo") {
+            std::string text = method + " " + body + " " + header(head, "x-a");
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
+                    "\r\nConnection: close\r\n\r\n" + text;
+        } else {
+            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        }
+        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::vector<std::thread> connections_;
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
+};
+
+// fetch through the page's shim: "<status> <body>" or "error: <message>".
+std::string page_fetch(Program& program, const std::string& path, const std::string& init = "{}") {
+    auto value = program.evaluate("window.__NORVANTA__.http.fetch('http://127.0.0.1:5066" + path + "', " + init +
+                                  ").then(async (r) => r.status + ' ' + await r.text(), (e) => 'error: ' + "
+                                  "(e && e.message ? e.message : String(e)))");
+    return value && value->is_string() ? value->get<std::string>() : "evaluation failed";
+}
+
+}  // namespace
+
+// Needs answers given after the call was taken to reach the page.
+TEST(HttpModule, HeadersAndRedirects) {
+    DevServer server;
+    // Where another program (the development cloud service) holds the address, run the suite
+    // in a network namespace of its own: unshare -n sh -c 'ip link set lo up; ...'.
+    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+
+    // Refused before anything is sent.
+    struct Refusal {
+        std::string config;
+        std::string error;
+    };
+    const Refusal refusals[] = {
+        {R"({"method":"GET","url":"http://127.0.0.1:5066/echo","headers":[["X-A","1\r\nX-Injected: yes"]]})",
+         "invalid header value for X-A"},
+        {R"({"method":"GET","url":"http://127.0.0.1:5066/echo","headers":[["Host","evil.example"]]})",
+         "forbidden header name: Host"},
+        {R"({"method":"GET /x HTTP/1.1\r\nX: y\r\n\r\nGET","url":"http://127.0.0.1:5066/echo","headers":[]})",
+         "invalid HTTP method: GET /x HTTP/1.1\\x0D\\x0AX: y\\x0D\\x0A\\x0D\\x0AGET"},
+    };
+    for (const auto& r : refusals) {
+        Json answer = program.invoke("plugin:http|fetch", {{"clientConfig", Json::parse(r.config)}});
+        EXPECT_EQ(answer, (Json{{"ok", false}, {"value", r.error}})) << r.config;
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    EXPECT_EQ(page_fetch(program, "/echo", "{headers: {'X-A': 'one'}}"), "200 GET  one");
+
+    // Redirects: method rules, a Location with a tab, the scope on every hop, a bound.
+    server.clear();
+    auto seen = [&] {
+        std::string text;
+        for (const auto& r : server.requests()) text += r + "; ";
+        return text;
+    };
+    EXPECT_EQ(page_fetch(program, "/see", "{method: 'POST', body: 'data'}"), "200 GET  ") << seen();
+    EXPECT_EQ(page_fetch(program, "/moved", "{method: 'POST', body: 'data'}"), "200 GET  ") << seen();
+    EXPECT_EQ(page_fetch(program, "/temp", "{method: 'POST', body: 'data'}"), "200 POST data ") << seen();
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"POST /see", "GET /echo", "POST /moved", "GET /echo",
+                                                           "POST /temp", "POST /echo"}));
+    EXPECT_EQ(page_fetch(program, "/tab"), "200 GET  ");
+
+    server.clear();
+    EXPECT_EQ(page_fetch(program, "/hop/3", "{method: 'POST', body: 'data'}"),
+              "error: url not allowed on the configured scope: http://127.0.0.1:5067/outside");
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"POST /hop/3", "GET /hop/2", "GET /hop/1", "GET /hop/0"}));
+
+    server.clear();
+    EXPECT_EQ(page_fetch(program, "/loop"), "error: too many redirects: http://127.0.0.1:5066/loop");
+    EXPECT_EQ(server.requests().size(), 21u);
+}

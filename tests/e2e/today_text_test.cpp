@@ -1,0 +1,287 @@
+// The Today text view in the real program's window, against the development cloud service: sign
+// in, open the checklist text, type into it, and after a reload see the tree the service saved.
+// With NORVANTA_E2E_SCREENSHOTS set to a folder, the view is also photographed at 1280x800 and
+// 390x844 in every language.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpSocket>
+
+#include <cstdlib>
+#include <memory>
+
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kCloudPort = 5066;  // the address the web build talks to
+const char* kPassword = "calm-pace-42";
+
+std::optional<std::pair<int, std::string>> http_request(int port, const std::string& method, const std::string& path,
+                                                        const std::string& body, const std::string& extra_headers) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket.waitForConnected(1000)) return std::nullopt;
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n" + extra_headers + "\r\n" + body;
+    socket.write(QByteArray::fromStdString(request));
+    socket.flush();
+    QByteArray data;
+    wait_until(
+        [&] {
+            socket.waitForReadyRead(5);
+            data.append(socket.readAll());
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        15000);
+    data.append(socket.readAll());
+    auto split = data.indexOf("\r\n\r\n");
+    if (split < 0 || !data.startsWith("HTTP/1.1 ")) return std::nullopt;
+    int status = data.mid(9, 3).toInt();
+    QByteArray payload = data.mid(split + 4);
+    if (data.left(split).toLower().contains("transfer-encoding: chunked")) {
+        QByteArray joined;
+        int pos = 0;
+        while (pos < payload.size()) {
+            int eol = payload.indexOf("\r\n", pos);
+            if (eol < 0) break;
+            bool ok = false;
+            int size = payload.mid(pos, eol - pos).toInt(&ok, 16);
+            if (!ok || size == 0) break;
+            joined.append(payload.mid(eol + 2, size));
+            pos = eol + 2 + size + 2;
+        }
+        payload = joined;
+    }
+    return std::make_pair(status, payload.toStdString());
+}
+
+std::optional<Json> control(const std::string& method, const std::string& path, const Json& body) {
+    auto reply = http_request(kCloudPort, method, "/__control" + path, norvanta::to_json_text(body), "X-Norvanta-Control: 1\r\n");
+    if (!reply || reply->first >= 300) return std::nullopt;
+    if (reply->second.empty()) return Json(nullptr);
+    return norvanta::parse_json(reply->second);
+}
+
+bool cloud_up() {
+    auto body = http_get(kCloudPort, "/__control/health", 1000);
+    return body && body->find("\"ok\":true") != std::string::npos;
+}
+
+// The development cloud service: the one already listening, else one started here.
+class Cloud {
+public:
+    bool start() {
+        if (cloud_up()) return true;
+        process_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
+        // The test's own data, never the user's file.
+        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
+        process_->setProcessEnvironment(env);
+        process_->setProgram("node");
+        process_->setArguments({QStringLiteral(NORVANTA_CLOUD_MAIN)});
+        process_->start();
+        if (!process_->waitForStarted(10000)) return false;
+        return wait_until([] { return cloud_up(); }, 20000);
+    }
+    ~Cloud() {
+        if (process_ && process_->state() != QProcess::NotRunning) {
+            process_->terminate();
+            if (!process_->waitForFinished(5000)) process_->kill();
+        }
+    }
+
+private:
+    std::unique_ptr<QProcess> process_;
+};
+
+std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
+
+bool page_true(Program& program, const std::string& expression, int timeout_ms) {
+    return wait_until(
+        [&] {
+            auto value = program.evaluate(expression, 5000);
+            return value && value->is_boolean() && value->get<bool>();
+        },
+        timeout_ms);
+}
+
+std::optional<std::string> seed_person(const std::string& locale, const std::vector<std::string>& titles) {
+    std::string email = "window-text-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "-" +
+                        std::to_string(std::rand() % 100000) + "@example.test";
+    Json body = {
+        {"users",
+         Json::array({{{"email", email},
+                       {"password", kPassword},
+                       {"display_name", "Mia"},
+                       {"preferences", {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "text"}}}}})},
+        {"tasks",
+         Json::array({
+             {{"user", email},
+              {"title", titles[0]},
+              {"status", "active"},
+              {"steps", Json::array({{{"title", titles[1]}}, {{"title", titles[2]}, {"substeps", Json::array({{{"title", titles[3]}}})}}})}},
+             {{"user", email}, {"title", titles[4]}, {"status", "active"}},
+         })},
+    };
+    auto seeded = control("POST", "/seed", body);
+    if (!seeded || !(*seeded).contains("tasks") || (*seeded)["tasks"].empty()) return std::nullopt;
+    return email;
+}
+
+// Signs in with a session the service hands out for `email` (the sign-in form has its own
+// tests): the session cookie goes into the engine's cookie store, which the program's HTTP module
+// shares, and the page opens "/today".
+::testing::AssertionResult sign_in(Program& program, const std::string& email, const std::string& locale) {
+    auto session = control("POST", "/session", Json{{"email", email}});
+    if (!session || !session->contains("cookie")) return ::testing::AssertionFailure() << "no session for " << email;
+    const Json& cookie = (*session)["cookie"];
+    auto set = program.devtools("Network.setCookie", Json{{"name", cookie["name"]},
+                                                          {"value", cookie["value"]},
+                                                          {"url", "http://127.0.0.1:" + std::to_string(kCloudPort) + "/"},
+                                                          {"secure", true},
+                                                          {"httpOnly", true},
+                                                          {"sameSite", "None"}});
+    if (!set) return ::testing::AssertionFailure() << "the cookie was not taken";
+    program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
+    program.devtools("Page.addScriptToEvaluateOnNewDocument",
+                     Json{{"source",
+                           "window.__errs = []; addEventListener('error', e => window.__errs.push(String(e.error && e.error.stack || e.message)));"
+                           " addEventListener('unhandledrejection', e => window.__errs.push('rejection: ' + String(e.reason && e.reason.stack || e.reason)));"
+                           " const ce = console.error; console.error = (...a) => { window.__errs.push(a.map(x => String(x && x.stack || x)).join(' ')); ce(...a); };"}});
+    program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/today/?taskView=text"}});
+    if (!page_true(program, "location.pathname === '/today' && !!document.querySelector('[data-testid=checklist-text-mode]')", 60000))
+        return ::testing::AssertionFailure() << "no text view at " << program.evaluate("location.href").value_or(Json()) << " "
+                                             << program.evaluate("document.body.innerText.slice(0, 400)").value_or(Json())
+                                             << program.evaluate("JSON.stringify(window.__errs)").value_or(Json());
+    return ::testing::AssertionSuccess();
+}
+
+// The editor's lines as text (header lines show as "# " and their label).
+const char* kEditorText = "[...document.querySelectorAll('.cm-line')].map(l => l.textContent).join('\\n')";
+
+// Clicks into the editor line that contains `needle` and moves the caret to its end, as a person
+// would.
+bool click_line_end(Program& program, const std::string& needle) {
+    auto rect = program.evaluate(
+        "(() => { const line = [...document.querySelectorAll('.cm-line')].find(l => l.textContent.includes(" + js(needle) + "));"
+        " if (!line) return null; const r = line.getBoundingClientRect(); return [r.left + 40, r.top + r.height / 2]; })()");
+    if (!rect || !rect->is_array()) return false;
+    for (const char* type : {"mousePressed", "mouseReleased"})
+        program.devtools("Input.dispatchMouseEvent",
+                         Json{{"type", type}, {"x", (*rect)[0]}, {"y", (*rect)[1]}, {"button", "left"}, {"clickCount", 1}});
+    wait_until([] { return false; }, 150);
+    for (const char* type : {"rawKeyDown", "keyUp"})
+        program.devtools("Input.dispatchKeyEvent", Json{{"type", type}, {"key", "End"}, {"code", "End"}, {"windowsVirtualKeyCode", 35}});
+    return true;
+}
+
+void press_enter(Program& program) {
+    for (const char* type : {"rawKeyDown", "char", "keyUp"}) {
+        Json event = {{"type", type}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}};
+        if (std::string(type) == "char") event["text"] = "\r";
+        program.devtools("Input.dispatchKeyEvent", event);
+    }
+}
+
+void press_key(Program& program, const std::string& key, int code, int modifiers = 0) {
+    for (const char* type : {"rawKeyDown", "keyUp"})
+        program.devtools("Input.dispatchKeyEvent",
+                         Json{{"type", type}, {"key", key}, {"code", key}, {"windowsVirtualKeyCode", code}, {"modifiers", modifiers}});
+}
+
+void type_text(Program& program, const std::string& text) { program.devtools("Input.insertText", Json{{"text", text}}); }
+
+const char* kSaveState = "document.querySelector('[data-testid=checklist-text-mode]')?.dataset.saveState";
+
+}  // namespace
+
+TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
+    ensure_qt();
+    Cloud cloud;
+    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+    auto email = seed_person("en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary", "Intro", "Call the dentist"});
+    ASSERT_TRUE(email);
+
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(sign_in(program, *email, "en-US")) << program.error_output();
+
+    // The address asks for the text view: the page opens the checklist.
+    ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-content')", 60000))
+        << program.evaluate("location.href + ' ' + document.body.innerText.slice(0, 600)").value_or(Json())
+        << program.evaluate("JSON.stringify(window.__errs)").value_or(Json());
+    EXPECT_EQ(program.evaluate(kEditorText),
+              Json("# Today\n[] Write the weekly report\n  [] Outline three highlights\n  [] Draft the summary\n    [] Intro\n"
+                   "[] Call the dentist\n\n# Tomorrow"));
+
+    // Tick the dentist, add a task below it, and move "Intro" up to a step of its own.
+    // "[] Call the dentist": from its end back over the title and the space, between the brackets.
+    ASSERT_TRUE(click_line_end(program, "Call the dentist"));
+    for (int i = 0; i < 18; ++i) press_key(program, "ArrowLeft", 37);
+    type_text(program, "x");
+    ASSERT_TRUE(click_line_end(program, "Call the dentist"));
+    press_enter(program);
+    type_text(program, "Book the venue @16:30");
+    ASSERT_TRUE(click_line_end(program, "Intro"));
+    press_key(program, "Tab", 9, 8);  // Shift+Tab
+
+    const std::string expected =
+        "# Today\n[] Write the weekly report\n  [] Outline three highlights\n  [] Draft the summary\n  [] Intro\n"
+        "[x] Call the dentist\n[] Book the venue @16:30\n\n# Tomorrow";
+    ASSERT_TRUE(page_true(program, std::string(kEditorText) + " === " + js(expected), 10000)) << program.evaluate(kEditorText).value_or(Json());
+    ASSERT_TRUE(page_true(program, std::string(kSaveState) + " === 'saved'", 30000))
+        << program.evaluate(kSaveState).value_or(Json()) << program.error_output();
+
+    // A reload without the session's draft shows what the service holds.
+    program.evaluate("sessionStorage.clear(); true");
+    program.devtools("Page.reload", Json::object());
+    ASSERT_TRUE(page_true(program, "location.pathname === '/today' && !!document.querySelector('.cm-content')", 30000));
+    EXPECT_TRUE(page_true(program, std::string(kEditorText) + " === " + js(expected), 15000)) << program.evaluate(kEditorText).value_or(Json());
+    EXPECT_EQ(program.evaluate(kSaveState), Json("idle"));
+}
+
+TEST(TodayTextInWindow, LooksFinishedInEveryLanguage) {
+    const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
+    ensure_qt();
+    Cloud cloud;
+    ASSERT_TRUE(cloud.start());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> locales = {
+        {"en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary", "Intro", "Call the dentist"}},
+        {"zh-CN", {"写周报", "列出三个亮点", "起草总结", "开头", "给牙医打电话"}},
+        {"fr-FR", {"Rédiger le rapport hebdomadaire", "Lister trois points forts", "Écrire le résumé", "Introduction", "Appeler le dentiste"}},
+        {"es-ES", {"Escribir el informe semanal", "Anotar tres logros", "Redactar el resumen", "Introducción", "Llamar al dentista"}},
+    };
+    for (const auto& [locale, titles] : locales) {
+        auto email = seed_person(locale, titles);
+        ASSERT_TRUE(email);
+        Sandbox sandbox;
+        Program program(sandbox, {});
+        ASSERT_TRUE(program.attach()) << program.error_output();
+        ASSERT_TRUE(sign_in(program, *email, locale)) << locale;
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-content')", 60000)) << locale;
+        ASSERT_TRUE(click_line_end(program, titles[4]));
+        type_text(program, " [y]");
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=checklist-diagnostics]')", 10000)) << locale;
+        for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
+            program.devtools("Emulation.setDeviceMetricsOverride",
+                             Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
+            wait_until([] { return false; }, 800);
+            auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
+            ASSERT_TRUE(shot && shot->contains("data"));
+            QFile file(QString("%1/window-today-text-%2-%3x%4.png").arg(folder, QString::fromStdString(locale)).arg(width).arg(height));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
+        }
+    }
+}

@@ -1,0 +1,67 @@
+// The unsaved checklist draft, kept in session storage so that it survives leaving the text view
+// (and a reload) within one browser session.
+import type { HeaderLabels } from "../checklist";
+
+export const DRAFT_STORAGE_KEY = "task-text-mode:today";
+
+export interface StoredDraft {
+  text: string;
+  baseSnapshotAt: string | null;
+  headerLabels: HeaderLabels | null;
+}
+
+function sessionStore(): Storage | null {
+  try {
+    return typeof window === "undefined" ? null : window.sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** Reads a stored draft value: a value that is not JSON is the text itself; JSON without a text is none. */
+export function parseStoredDraft(raw: string | null): StoredDraft | null {
+  if (raw === null) return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(raw);
+  } catch {
+    return { text: raw, baseSnapshotAt: null, headerLabels: null };
+  }
+  if (typeof value !== "object" || value === null) return null;
+  const record = value as Record<string, unknown>;
+  if (typeof record.text !== "string") return null;
+  const labels = record.headerLabels as Record<string, unknown> | null | undefined;
+  const headerLabels =
+    labels && typeof labels === "object" && typeof labels.today === "string" && typeof labels.tomorrow === "string"
+      ? { today: labels.today, tomorrow: labels.tomorrow }
+      : null;
+  return {
+    text: record.text,
+    baseSnapshotAt: typeof record.baseSnapshotAt === "string" ? record.baseSnapshotAt : null,
+    headerLabels,
+  };
+}
+
+export function readStoredDraft(): StoredDraft | null {
+  try {
+    return parseStoredDraft(sessionStore()?.getItem(DRAFT_STORAGE_KEY) ?? null);
+  } catch {
+    return null;
+  }
+}
+
+export function writeStoredDraft(draft: StoredDraft): void {
+  try {
+    sessionStore()?.setItem(DRAFT_STORAGE_KEY, JSON.stringify(draft));
+  } catch (err) {
+    console.error("Failed to store the checklist draft:", err);
+  }
+}
+
+export function removeStoredDraft(): void {
+  try {
+    sessionStore()?.removeItem(DRAFT_STORAGE_KEY);
+  } catch {
+    // Storage that cannot be reached holds nothing to remove.
+  }
+}
