@@ -7,6 +7,8 @@ import { localPlan, planFromTask, type DemoPlan } from "./demoPlan";
 import { requestNotificationPermission } from "./notificationPermission";
 import { createMilestoneSounds, unlockMilestoneSounds } from "./milestoneSounds";
 import { Milestone } from "./Milestone";
+import { DemoVoiceButton } from "./DemoVoiceButton";
+import { applyTranscript } from "@/components/voice/transcript";
 
 export type DemoState = "input" | "notification" | "processing" | "result" | "focus" | "stuck" | "success";
 
@@ -19,13 +21,11 @@ export function DemoStep({
   onNotificationChoice,
   onComplete,
   completing,
-  voiceSlot,
 }: {
   signedIn: boolean;
   onNotificationChoice: (enabled: boolean) => void;
   onComplete: () => void;
   completing: boolean;
-  voiceSlot?: (append: (text: string) => void) => ReactNode;
 }) {
   const t = useTranslations("Onboarding");
   const [state, setState] = useState<DemoState>("input");
@@ -76,7 +76,7 @@ export function DemoStep({
   }
 
   function append(recognised: string) {
-    setText((current) => (current.trim() ? `${current} ${recognised}` : recognised));
+    setText((current) => applyTranscript(current, recognised, { separator: " " }));
   }
 
   return (
@@ -93,9 +93,11 @@ export function DemoStep({
               value={text}
               onChange={(e) => setText(e.target.value)}
               placeholder={t("demo.input.placeholder")}
-              className="w-full rounded-xl border border-stone-200 bg-white/80 px-4 py-3 pr-14 text-sm outline-none focus:border-amber-500 focus:ring-2 focus:ring-amber-200 dark:border-stone-700 dark:bg-stone-900/80"
+              className="w-full rounded-xl border border-stone-200 bg-white/80 px-4 py-3 pr-24 text-sm outline-none focus:border-amber-500 focus:ring-2 focus:ring-amber-200 dark:border-stone-700 dark:bg-stone-900/80"
             />
-            {voiceSlot ? <div className="absolute inset-y-0 right-2 flex items-center">{voiceSlot(append)}</div> : null}
+            <div className="absolute inset-y-0 right-2 flex items-center">
+              <DemoVoiceButton onText={append} />
+            </div>
           </div>
           <PrimaryButton disabled={!text.trim()} onClick={() => setState("notification")} data-testid="demo-submit">
             {t("demo.input.submit")}

@@ -5,11 +5,11 @@ import { useTranslations } from "use-intl";
 import { uploadsApi } from "@/api/operations/onboarding";
 import { toast } from "@/app/toast/store";
 import { DefaultAvatar } from "./DefaultAvatar";
-import { useAvatarUrl } from "./useAvatarUrl";
+import { useResolvedProtectedMediaUrl } from "@/components/attachments/useResolvedProtectedMediaUrl";
 import { isImageFile, shownName, shownSyncStatus, uploadedPath } from "./settingsRules";
 
 function Avatar({ path, name, failureText }: { path: string; name: string; failureText: string }) {
-  const url = useAvatarUrl(path, failureText);
+  const url = useResolvedProtectedMediaUrl(path.trim() || undefined, { filename: "avatar", errorMessage: failureText });
   if (path.trim() && url) return <img src={url} alt={name} className="h-16 w-16 rounded-full object-cover" data-testid="account-avatar" />;
   return <DefaultAvatar name={name} />;
 }

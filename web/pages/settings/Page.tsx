@@ -10,6 +10,10 @@ import { useAppLocaleController } from "@/locale/AppLocaleProvider";
 import { loadTranslator } from "@/locale/catalogs";
 import { useStoredLocaleSync } from "@/locale/hooks";
 import type { AssistantPersonalization, UserPreferences } from "@/model/types";
+import { AIFabButton } from "@/components/assistant-button/AIFabButton";
+import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
+import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
+import { QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
 import { AccountSection } from "./AccountSection";
 import { AssistantPersonalizationSection } from "./AssistantPersonalizationSection";
 import { DeleteAccountButton } from "./DeleteAccountButton";
@@ -18,12 +22,20 @@ import { KELVRAPreferencesSection } from "./PreferencesSection";
 import { canChangePreference } from "./settingsRules";
 
 function Frame({ children }: { children: React.ReactNode }) {
+  const assistant = useAiHelperModalState();
   return (
-    <div className="flex min-h-screen bg-amber-50/60 dark:bg-stone-950">
-      <DesktopSidebar activeKey="settings" />
-      <main className="min-w-0 flex-1 px-4 pb-28 pt-6 md:px-8 md:pb-10">{children}</main>
-      <MobileBottomNav activeKey="me" />
-    </div>
+    <QuickTimerProvider>
+      <div className="flex min-h-screen bg-amber-50/60 dark:bg-stone-950">
+        <DesktopSidebar activeKey="settings" />
+        <main className="min-w-0 flex-1 px-4 pb-28 pt-6 md:px-8 md:pb-10">{children}</main>
+        <MobileBottomNav activeKey="me" center={<AIFabButton id="aiFabMobile" className="-mt-6" onAction={(tab) => assistant.openOn(tab)} />} />
+        <div className="fixed bottom-8 right-8 z-40 hidden md:block">
+          <AIFabButton id="aiFabDesktop" showDesktopTooltip onAction={(tab) => assistant.openOn(tab)} />
+        </div>
+      </div>
+      <AiHelperModal {...assistant.modalProps} />
+      <QuickTimerToast />
+    </QuickTimerProvider>
   );
 }
 
