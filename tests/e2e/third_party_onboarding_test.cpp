@@ -292,10 +292,10 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
     ASSERT_TRUE(second_launch(sandbox, callback));
     ASSERT_TRUE(window.wait_for("location.pathname === '/onboarding'", 30000)) << window.path();
 
-    // The next start of the interface opens "/", which sends the new account to the onboarding.
+    // The next start of the interface opens "/", which sends the new account to the onboarding;
+    // it resumes at the first question, where the sign-in left it.
     ASSERT_TRUE(window.open("/"));
     ASSERT_TRUE(window.wait_for("location.pathname === '/onboarding'", 30000)) << window.path();
-    ASSERT_TRUE(window.click("[data-testid=onboarding-start]")) << window.path();
     for (int question = 0; question < 5; ++question) {
         const std::string step = std::to_string(question + 2);
         ASSERT_TRUE(window.wait_for("document.querySelector('[data-testid=onboarding][data-step=\"" + step + "\"]')")) << window.path();
