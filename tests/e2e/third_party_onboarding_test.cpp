@@ -151,9 +151,11 @@ public:
         auto value = program_.evaluate("location.pathname + location.search", 5000);
         return value && value->is_string() ? value->get<std::string>() : std::string();
     }
+    // Loads the address as a new document and waits until that document (not the old one) is there.
     bool open(const std::string& path) {
+        program_.evaluate("window.__previousDocument = true", 5000);
         if (!program_.devtools("Page.navigate", Json{{"url", kAppOrigin + path}})) return false;
-        return wait_for("window.__NORVANTA__ && document.readyState === 'complete'");
+        return wait_for("!window.__previousDocument && window.__NORVANTA__ && document.readyState === 'complete'");
     }
     // Waits until React has taken over the element, then clicks it.
     bool click(const std::string& selector) {
@@ -290,7 +292,10 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
     std::string callback = google_callback(window, browser);
     ASSERT_FALSE(callback.empty()) << program.error_output();
     ASSERT_TRUE(second_launch(sandbox, callback));
-    ASSERT_TRUE(window.wait_for("location.pathname === '/onboarding'", 30000)) << window.path();
+    ASSERT_TRUE(window.wait_for("location.pathname === '/onboarding' && location.search === '?step=2' && "
+                                "document.querySelector('[data-testid=onboarding][data-step=\"2\"]')",
+                                30000))
+        << window.path();
 
     // The next start of the interface opens "/", which sends the new account to the onboarding;
     // it resumes at the first question, where the sign-in left it.
@@ -298,7 +303,8 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
     ASSERT_TRUE(window.wait_for("location.pathname === '/onboarding'", 30000)) << window.path();
     for (int question = 0; question < 5; ++question) {
         const std::string step = std::to_string(question + 2);
-        ASSERT_TRUE(window.wait_for("document.querySelector('[data-testid=onboarding][data-step=\"" + step + "\"]')")) << window.path();
+        ASSERT_TRUE(window.wait_for("document.querySelector('[data-testid=onboarding][data-step=\"" + step + "\"]')"))
+            << window.path() << " shows step " << norvanta::to_json_text(*program.evaluate("document.querySelector('[data-testid=onboarding]')?.dataset.step ?? null"));
         ASSERT_TRUE(window.click("[data-testid=onboarding-survey] button:nth-of-type(" + std::to_string(1 + question % 4) + ")"));
     }
     ASSERT_TRUE(window.type("[data-testid=demo-input]", "收拾房间"));
