@@ -165,6 +165,18 @@ public:
         auto done = program_.evaluate("(() => { document.querySelector(" + js(selector) + ").click(); return true; })()");
         return done && *done == Json(true);
     }
+    // A click by the mouse at the element's centre, as a person makes it.
+    bool mouse_click(const std::string& selector) {
+        if (!wait_for("document.querySelector(" + js(selector) + ")")) return false;
+        auto box = program_.evaluate("(() => { const r = document.querySelector(" + js(selector) +
+                                     ").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+        if (!box || !box->is_array()) return false;
+        for (const char* type : {"mousePressed", "mouseReleased"}) {
+            if (!program_.devtools("Input.dispatchMouseEvent", Json{{"type", type}, {"x", (*box)[0]}, {"y", (*box)[1]}, {"button", "left"}, {"clickCount", 1}}))
+                return false;
+        }
+        return true;
+    }
     bool type(const std::string& selector, const std::string& text) {
         if (!wait_for("document.querySelector(" + js(selector) + ")")) return false;
         auto done = program_.evaluate(
@@ -337,7 +349,8 @@ TEST(Onboarding, DISABLED_Screenshots) {
     Cloud cloud;
     ASSERT_TRUE(cloud.ensure());
     Sandbox sandbox;
-    Program program(sandbox, {});
+    FakeBrowser browser(sandbox);
+    Program program(sandbox, {{}, {{"PATH", browser.path_env()}}});
     ASSERT_TRUE(program.attach()) << program.error_output();
     Window window(program);
     ASSERT_TRUE(program.devtools("Page.enable", Json::object()));
@@ -367,6 +380,41 @@ TEST(Onboarding, DISABLED_Screenshots) {
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
             }
+        }
+    }
+
+    // Signed in: the settings page in each language (chosen on the page itself) and a survey step.
+    const std::string email = unique_email("shots");
+    http_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}, {"display_name", "Pat Page"}}));
+    ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride", Json{{"width", 1280}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+    std::string callback = google_callback(window, browser);
+    ASSERT_FALSE(callback.empty());
+    ASSERT_TRUE(second_launch(sandbox, callback));
+    ASSERT_TRUE(window.wait_for("location.search === '?step=2' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')", 30000));
+    for (const char* locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
+        ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride", Json{{"width", 1280}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+        ASSERT_TRUE(window.open("/settings"));
+        ASSERT_TRUE(window.wait_for("document.querySelector('[data-testid=language-select]')", 30000));
+        const std::string option = std::string("[data-testid=language-option-") + locale + "]";
+        bool listed = false;
+        for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
+            wait_until([] { return false; }, 1000);
+            window.mouse_click("[data-testid=language-select]");
+            listed = window.wait_for("document.querySelector(" + js(option) + ")", 3000);
+        }
+        ASSERT_TRUE(listed);
+        ASSERT_TRUE(window.mouse_click(option));
+        window.wait_for(std::string("document.documentElement.lang === '") + locale + "' || false", 5000);
+        wait_until([] { return false; }, 2500);
+        for (const auto& [w, h] : sizes) {
+            ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride",
+                                         Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", w < 500}}));
+            wait_until([] { return false; }, 800);
+            auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
+            ASSERT_TRUE(shot && shot->contains("data"));
+            QFile file(dir + QString("/settings-%1-%2x%3.png").arg(locale).arg(w).arg(h));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
         }
     }
 }
