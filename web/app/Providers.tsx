@@ -6,6 +6,7 @@ import { ThemeProvider } from "./theme/ThemeProvider";
 import { AuthProvider } from "./auth/AuthProvider";
 import { PlatformAttributeSync } from "./PlatformAttributeSync";
 import { Toaster } from "./toast/Toaster";
+import { AchievementNotificationBridge, AchievementUnlockCenter } from "@/components/achievements";
 
 export interface ProvidersProps {
   children: ReactNode;
@@ -23,6 +24,8 @@ export function Providers({ children, locale, messages }: ProvidersProps) {
           <ShellLocaleSync />
           {children}
           <Toaster />
+          <AchievementUnlockCenter />
+          <AchievementNotificationBridge />
         </AuthProvider>
       </ThemeProvider>
     </AppLocaleProvider>
