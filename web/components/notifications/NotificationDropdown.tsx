@@ -23,7 +23,7 @@ function isNarrow(): boolean {
   return typeof window.matchMedia === "function" && window.matchMedia(NARROW_QUERY).matches;
 }
 
-export function NotificationDropdown({ onOpenList }: { onOpenList: () => void }) {
+export function NotificationDropdown({ onOpenList, reloadToken = 0 }: { onOpenList: () => void; reloadToken?: number }) {
   const t = useTranslations("Notifications.dropdown");
   const tModal = useTranslations("Notifications.modal");
   const navigate = useNavigate();
@@ -142,6 +142,11 @@ export function NotificationDropdown({ onOpenList }: { onOpenList: () => void })
       window.removeEventListener("focus", onFocus);
     };
   }, [load, announce]);
+
+  // The full list may have marked notifications read: reload when it closes.
+  useEffect(() => {
+    if (reloadToken > 0) void load();
+  }, [reloadToken, load]);
 
   useEffect(() => {
     if (!open) return;

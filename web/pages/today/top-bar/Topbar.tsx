@@ -23,6 +23,7 @@ export function Topbar({
 }: Partial<TodayTopbarProps> & { onEnergyToggle?: () => void }) {
   const t = useTranslations("Topbar");
   const [listOpen, setListOpen] = useState(false);
+  const [listClosed, setListClosed] = useState(0);
   return (
     <header className="flex items-start justify-between gap-3 pb-2" data-testid="today-topbar">
       <NativeSyncBridge />
@@ -39,10 +40,16 @@ export function Topbar({
         <button type="button" id="energyBtn" title={t("energyTitle")} aria-label={t("energyTitle")} onClick={onEnergyToggle} className={ROUND}>
           <BatteryLow className="h-[18px] w-[18px]" />
         </button>
-        <NotificationDropdown onOpenList={() => setListOpen(true)} />
+        <NotificationDropdown onOpenList={() => setListOpen(true)} reloadToken={listClosed} />
         <AvatarMenu avatarUrl={avatarUrl} uiLocale={uiLocale} onLocaleChange={onLocaleChange} isLocaleUpdating={isLocaleUpdating} />
       </div>
-      <NotificationListModal open={listOpen} onClose={() => setListOpen(false)} />
+      <NotificationListModal
+        open={listOpen}
+        onClose={() => {
+          setListOpen(false);
+          setListClosed((n) => n + 1);
+        }}
+      />
     </header>
   );
 }
