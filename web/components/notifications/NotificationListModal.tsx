@@ -136,7 +136,7 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
             />
           </label>
           <div className="flex gap-2">
-            <select aria-label={t("categoryAll")} value={type} onChange={(e) => setType(e.target.value)} className={`${field} min-w-0 flex-1`}>
+            <select aria-label={t("categoryAll")} value={type} onChange={(e) => setType(e.target.value)} className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}>
               <option value="all">{t("categoryAll")}</option>
               {types.map((ty) => (
                 <option key={ty} value={ty}>
@@ -148,7 +148,7 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
               aria-label={t("statusAll")}
               value={status}
               onChange={(e) => setStatus(e.target.value === "unread" ? "unread" : "all")}
-              className={`${field} min-w-0 flex-1`}
+              className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}
             >
               <option value="all">{t("statusAll")}</option>
               <option value="unread">{t("statusUnread")}</option>

@@ -54,7 +54,13 @@ async function openSignedIn(browser, site, person, viewport = { width: 1280, hei
   await page.locator("#login-email").fill(person.email);
   await page.locator("#login-password").fill(person.password);
   await page.getByTestId("login-submit").click();
-  await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+  try {
+    await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+  } catch (err) {
+    const shown = await page.locator("body").innerText().catch(() => "");
+    await context.close();
+    throw new Error(`sign-in did not reach /today (at ${page.url()}): ${shown.slice(0, 300)}`, { cause: err });
+  }
   return { context, page, errors };
 }
 

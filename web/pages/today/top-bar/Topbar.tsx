@@ -25,7 +25,7 @@ export function Topbar({
   const [listOpen, setListOpen] = useState(false);
   const [listClosed, setListClosed] = useState(0);
   return (
-    <header className="flex items-start justify-between gap-3 pb-2" data-testid="today-topbar">
+    <header className="flex flex-col-reverse gap-3 pb-2 sm:flex-row sm:items-start sm:justify-between" data-testid="today-topbar">
       <NativeSyncBridge />
       <div className="min-w-0 flex-1">
         <p className="break-words text-2xl font-semibold tracking-tight text-stone-900 sm:text-3xl dark:text-stone-50" data-testid="today-greeting">
@@ -33,7 +33,7 @@ export function Topbar({
         </p>
         <p className="mt-1 text-sm text-stone-500 dark:text-stone-400">{statusLabel ?? t("defaultStatus")}</p>
       </div>
-      <div className="flex shrink-0 items-center gap-2">
+      <div className="flex shrink-0 items-center justify-end gap-2">
         <Link to={companionHref} title={t("companionTitle")} aria-label={t("companionAria")} className={ROUND}>
           <HeartHandshake className="h-[18px] w-[18px]" />
         </Link>
