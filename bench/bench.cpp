@@ -18,6 +18,7 @@
 
 #include "bench/invoke_bench.h"
 #include "config/assets.h"
+#include "framework/asset_cache.h"
 
 namespace {
 
@@ -27,28 +28,53 @@ double median(std::vector<double> v) {
 }
 
 // ---- 2: assets ----
+// Each file of the asset table served by key: decoded every time (the table alone), through the
+// window's bounded cache of served files, and read raw from the export folder. Round 0 finds the
+// cache empty; rounds 1-4 are what reloads and later pages see.
 void bench_assets(const std::string& dist) {
-    double served = 0, raw = 0;
+    constexpr int kRounds = 5;
+    auto serve_cached = norvanta::framework::with_asset_cache(
+        [](std::string_view key) -> norvanta::Result<norvanta::framework::ServedAsset> {
+            auto bytes = norvanta::assets::get_asset(key);
+            if (!bytes) return norvanta::fail("asset not found: " + std::string(key));
+            return norvanta::framework::ServedAsset{std::move(*bytes), norvanta::assets::content_type_for(key, "")};
+        });
+    double decoded = 0, raw = 0, cold = 0, warm = 0, raw_cold = 0;
     std::size_t files = 0;
-    for (int round = 0; round < 5; ++round) {
+    auto since = [](QElapsedTimer& t) {
+        double ns = double(t.nsecsElapsed());
+        t.restart();
+        return ns;
+    };
+    for (int round = 0; round < kRounds; ++round) {
         for (std::string_view key : norvanta::assets::asset_keys()) {
             QElapsedTimer t;
-            t.nsecsElapsed();
             t.start();
             auto asset = norvanta::assets::get_asset(key);
-            served += double(t.nsecsElapsed());
-            t.restart();
+            decoded += since(t);
+            auto cached = serve_cached(key);
+            (round == 0 ? cold : warm) += since(t);
             std::ifstream in(dist + std::string(key), std::ios::binary);
             std::stringstream bytes;
             bytes << in.rdbuf();
-            raw += double(t.nsecsElapsed());
-            if (round == 0) ++files;
-            if (!asset) std::fprintf(stderr, "missing asset %.*s\n", int(key.size()), key.data());
+            const double r = since(t);
+            raw += r;
+            if (round == 0) {
+                raw_cold += r;
+                ++files;
+            }
+            if (!asset || !cached || cached->bytes != *asset)
+                std::fprintf(stderr, "asset %.*s missing or different\n", int(key.size()), key.data());
         }
     }
+    const double per = 1000.0 * double(files);
+    const double raw_warm = raw - raw_cold;
+    std::printf("assets: %zu files, %d rounds; raw read %.1f us/file; decoded each time %.1f us/file (ratio %.2fx); "
+                "through the cache: first round %.1f us/file (%.2fx), later rounds %.1f us/file (%.2fx), "
+                "all rounds %.2fx (target < 2x)\n",
+                files, kRounds, raw / per / kRounds, decoded / per / kRounds, decoded / raw, cold / per,
+                cold / raw_cold, warm / per / (kRounds - 1), warm / raw_warm, (cold + warm) / raw);
     std::fflush(stdout);
-    std::printf("assets: %zu files, serve %.1f us/file, raw read %.1f us/file, ratio %.2fx\n", files,
-                served / 1000.0 / (5.0 * double(files)), raw / 1000.0 / (5.0 * double(files)), served / raw);
 }
 
 // ---- 3: launch ----
@@ -80,45 +106,33 @@ double launch_until(const QString& program, const QStringList& args, const QByte
     return at;
 }
 
-int bare_view(const char* file) {
-    int argc = 1;
-    char name[] = "bare";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QWebEngineView view;
-    view.resize(1400, 1000);
-    QObject::connect(&view, &QWebEngineView::loadFinished, [](bool) {
-        std::printf("loaded\n");
-        std::fflush(stdout);
-    });
-    view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(file)));
-    view.show();
-    std::printf("shown\n");
-    std::fflush(stdout);
-    return app.exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // The engine refuses its sandbox when run by root (as in containers).
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (argc == 3 && std::string(argv[1]) == "--bare-view") return bare_view(argv[2]);
     const std::string dist = NORVANTA_WEB_DIST;
+    if (argc == 2 && std::string(argv[1]) == "--launch-app") return norvanta::bench::launch_app_child();
+    if (argc == 2 && std::string(argv[1]) == "--bare-view") return norvanta::bench::bare_view_child(dist);
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
     bench_assets(dist);
 
-    std::vector<double> ours, bare, ours_loaded, bare_loaded;
-    for (int i = 0; i < (std::getenv("BENCH_SKIP_LAUNCH") ? 0 : 5); ++i) {
-        ours.push_back(launch_until(NORVANTA_PROGRAM, {}, "启动完成", false));
-        bare.push_back(launch_until(argv[0], {"--bare-view", QString::fromStdString(dist + "/index.html")}, "shown", true));
-        bare_loaded.push_back(
-            launch_until(argv[0], {"--bare-view", QString::fromStdString(dist + "/index.html")}, "loaded", true));
+    // Launch as a user feels it: from process start to the first page's interface started, against
+    // a bare view of the same export reporting "loaded" (and, for reference, its interface started).
+    std::vector<double> ours, bare_loaded, bare_started;
+    for (int i = 0; i < (std::getenv("BENCH_SKIP_LAUNCH") ? 0 : 7); ++i) {
+        ours.push_back(launch_until(argv[0], {"--launch-app"}, "started", true));
+        bare_loaded.push_back(launch_until(argv[0], {"--bare-view"}, "loaded", true));
+        bare_started.push_back(launch_until(argv[0], {"--bare-view"}, "started", true));
     }
-    std::fflush(stdout);
-    std::printf("launch: to \"启动完成\" %.0f ms, bare view shown %.0f ms (ratio %.2fx); bare view loaded %.0f ms\n",
-                median(ours), median(bare), median(ours) / median(bare), median(bare_loaded));
+    if (!ours.empty()) {
+        std::printf("launch (median of %zu): app to interface started %.0f ms, bare view loaded %.0f ms (ratio %.2fx, "
+                    "target <= 1.15x); bare view to interface started %.0f ms (ratio %.2fx)\n",
+                    ours.size(), median(ours), median(bare_loaded), median(ours) / median(bare_loaded),
+                    median(bare_started), median(ours) / median(bare_started));
+        std::fflush(stdout);
+    }
 
     return norvanta::bench::bench_invoke(dist);
 }

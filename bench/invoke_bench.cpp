@@ -1,5 +1,6 @@
 #include "bench/invoke_bench.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@
 
 #include "framework/app.h"
 #include "framework/context.h"
+#include "framework/scheme.h"
 #include "lib/dispatcher.h"
 #include "lib/generated_context.h"
 #include "lib/lib.h"
@@ -42,6 +44,8 @@ constexpr int kChunks = 10;       // the timed calls alternate between the sides
 constexpr int kSettleMs = 1000;   // after both pages are up, before the first call
 constexpr int kPageTimeoutMs = 60000;
 const char* const kGreeting = "Hello, x! Welcome to Norvanta!";
+// An asynchronous command whose body does no I/O: it runs on the pool and answers null.
+const char* const kAsyncCommand = "mobile_auth_clear_google_credential_state";
 
 QString js_string(const char* text) {
     return QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(text)}).toJson(QJsonDocument::Compact)) + "[0]";
@@ -100,9 +104,9 @@ protected:
 // run inside a nested event loop started from an event handler, so waiting in one would keep the
 // page from ever loading.
 void when_string(QWebEnginePage* page, const QString& expression, std::function<void(QString)> done,
-                 int remaining_ms = kPageTimeoutMs) {
+                 int remaining_ms = kPageTimeoutMs, int every_ms = 20) {
     QPointer<QWebEnginePage> guard(page);
-    page->runJavaScript(expression, [guard, expression, done = std::move(done), remaining_ms](const QVariant& v) {
+    page->runJavaScript(expression, [guard, expression, done = std::move(done), remaining_ms, every_ms](const QVariant& v) {
         if (v.typeId() == QMetaType::QString) {
             done(v.toString());
             return;
@@ -111,8 +115,8 @@ void when_string(QWebEnginePage* page, const QString& expression, std::function<
             done(QString());
             return;
         }
-        QTimer::singleShot(20, guard, [guard, expression, done, remaining_ms] {
-            if (guard) when_string(guard, expression, done, remaining_ms - 20);
+        QTimer::singleShot(every_ms, guard, [guard, expression, done, remaining_ms, every_ms] {
+            if (guard) when_string(guard, expression, done, remaining_ms - every_ms, every_ms);
         });
     });
 }
@@ -122,7 +126,7 @@ void when_string(QWebEnginePage* page, const QString& expression, std::function<
 // jitter), so calls are timed in runs of kBatch and each run gives its mean per call.
 constexpr int kBatch = 10;
 
-QString timing_script(const QString& call, int warm, int count) {
+QString timing_script(const QString& call, const QString& expected, int warm, int count) {
     return QString(
                "window.__bench = undefined;"
                "(async () => { const call = %1; const expected = %2;"
@@ -134,7 +138,7 @@ QString timing_script(const QString& call, int warm, int count) {
                "   times.push((performance.now() - t) / %5); }"
                " window.__bench = JSON.stringify({ times }); })()"
                ".catch(e => { window.__bench = JSON.stringify({ error: String(e) }); });")
-        .arg(call, js_string(kGreeting))
+        .arg(call, expected)
         .arg(warm)
         .arg(count)
         .arg(kBatch);
@@ -206,21 +210,26 @@ private:
                     });
     }
 
-    // Chunk n: the app window then the bare view; the first chunk warms both up.
+    // Chunk n: the app window (greet, then the asynchronous command), then the bare view; the
+    // first chunk warms all three up.
     void run_chunk(int n) {
         if (n == kChunks) return report();
         const int warm = n == 0 ? kWarmUp : 0;
-        time_calls(ours_->page(), "() => window.__NORVANTA__.core.invoke('greet', { name: 'x' })", warm, ours_times_,
-                   [this, n, warm] {
-                       time_calls(bare_->page(),
-                                  QString("() => new Promise(r => window.__echo.echo(%1, r))").arg(js_string(kGreeting)),
-                                  warm, bare_times_, [this, n] { run_chunk(n + 1); });
+        const QString greeting = js_string(kGreeting);
+        time_calls(ours_->page(), "() => window.__NORVANTA__.core.invoke('greet', { name: 'x' })", greeting, warm,
+                   ours_times_, [this, n, warm, greeting] {
+                       time_calls(ours_->page(), QString("() => window.__NORVANTA__.core.invoke('%1')").arg(kAsyncCommand),
+                                  "null", warm, async_times_, [this, n, warm, greeting] {
+                                      time_calls(bare_->page(),
+                                                 QString("() => new Promise(r => window.__echo.echo(%1, r))").arg(greeting),
+                                                 greeting, warm, bare_times_, [this, n] { run_chunk(n + 1); });
+                                  });
                    });
     }
 
-    void time_calls(QWebEnginePage* page, const QString& call, int warm, std::vector<double>& into,
-                    std::function<void()> next) {
-        page->runJavaScript(timing_script(call, warm, kCalls / kChunks));
+    void time_calls(QWebEnginePage* page, const QString& call, const QString& expected, int warm,
+                    std::vector<double>& into, std::function<void()> next) {
+        page->runJavaScript(timing_script(call, expected, warm, kCalls / kChunks));
         when_string(page, kPoll, [this, &into, next = std::move(next)](const QString& text) {
             const QJsonObject result = QJsonDocument::fromJson(text.toUtf8()).object();
             if (text.isEmpty()) return finish_with("invoke: the calls did not finish in time; no timing");
@@ -232,12 +241,16 @@ private:
     }
 
     void report() {
-        const Stats ours = stats_of(ours_times_), bare = stats_of(bare_times_);
+        const Stats ours = stats_of(ours_times_), async = stats_of(async_times_), bare = stats_of(bare_times_);
         std::printf("invoke: %d calls each after %d warm-up calls, timed in runs of %d; per call (ms): greet median %.3f "
                     "p95 %.3f mean %.3f; bare web-channel echo median %.3f p95 %.3f mean %.3f\n",
                     int(ours_times_.size()) * kBatch, kWarmUp, kBatch, ours.median, ours.p95, ours.mean, bare.median, bare.p95, bare.mean);
         std::printf("invoke ratio: median %.2fx, p95 %.2fx, mean %.2fx (target <= 1.25x)\n", ours.median / bare.median,
                     ours.p95 / bare.p95, ours.mean / bare.mean);
+        std::printf("async invoke (%s, answered on a worker thread, no I/O): median %.3f p95 %.3f mean %.3f ms; "
+                    "ratio to the echo: median %.2fx, p95 %.2fx, mean %.2fx (target <= 1.5x)\n",
+                    kAsyncCommand, async.median, async.p95, async.mean, async.median / bare.median, async.p95 / bare.p95,
+                    async.mean / bare.mean);
         std::fflush(stdout);
         code_ = 0;
         close();
@@ -267,7 +280,7 @@ private:
     QWebEngineProfile* profile_ = nullptr;
     QWebChannel* channel_ = nullptr;
     Echo echo_;
-    std::vector<double> ours_times_, bare_times_;
+    std::vector<double> ours_times_, async_times_, bare_times_;
 };
 
 // The in-process app keeps its web profile, logs and instance socket in a throw-away home.
@@ -281,7 +294,65 @@ void use_home(const QString& home) {
     setenv("XDG_RUNTIME_DIR", (h + "/run").constData(), 1);
 }
 
+// The marker the root component sets on <html> after its first commit.
+const QString kStartedProbe = "document.documentElement.dataset.norvantaStarted === '1' ? 'started' : null";
+
+void print_line(const char* text) {
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
 }  // namespace
+
+int launch_app_child() {
+    std::shared_ptr<AppDispatcher> dispatcher;
+    framework::AppBuilder builder = program_builder({}, dispatcher);
+    builder.setup([](framework::App& app) -> Status {
+        Status status = setup_app(app);
+        if (!status) return status;
+        QWebEngineView* view = app.webview("main");
+        if (!view) return fail("no window \"main\"");
+        when_string(view->page(), kStartedProbe, [&app](const QString& started) {
+            print_line(started.isEmpty() ? "never started" : "started");
+            app.exit(0);
+        }, kPageTimeoutMs, 5);
+        return ok_status();
+    });
+    static char name[] = "norvanta_bench";
+    static char* argv[] = {name, nullptr};
+    auto built = builder.build(1, argv, create_generated_context());
+    if (!built) return 1;
+    std::unique_ptr<framework::App> app = std::move(built).value();
+    dispatcher = std::make_shared<AppDispatcher>(*app, build_command_registry());
+    const int code = app->run();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+int bare_view_child(const std::string& web_dist) {
+    framework::register_app_scheme();
+    static int argc = 1;
+    static char name[] = "bare";
+    static char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+    QWebEngineProfile profile;
+    profile.installUrlSchemeHandler(QByteArray(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())),
+                                    new RawFiles(QDir(QString::fromStdString(web_dist)).absolutePath(), &profile));
+    QWebEngineView view;
+    auto* page = new BarePage(&profile, &view);
+    view.setPage(page);
+    view.resize(1400, 1000);
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool) {
+        print_line("loaded");
+        when_string(page, kStartedProbe, [](const QString& started) {
+            print_line(started.isEmpty() ? "never started" : "started");
+        }, kPageTimeoutMs, 5);
+    });
+    view.load(QUrl(QString::fromUtf8(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())) +
+                   "://localhost/"));
+    view.show();
+    return qapp.exec();
+}
 
 int bench_invoke(const std::string& web_dist) {
     QTemporaryDir home;

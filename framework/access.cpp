@@ -16,6 +16,10 @@ bool is_embedded_page(const Caller& caller) {
     return caller.scheme == kAppScheme && caller.host == kAppHost && caller.port == -1;
 }
 
+bool follows_in_window(std::string_view scheme, std::string_view host, int port, bool loaded_by_program) {
+    return loaded_by_program || (scheme == kAppScheme && host == kAppHost && port == -1);
+}
+
 std::optional<std::string> refuse_call(std::string_view name, const Caller& caller,
                                        const std::function<bool(std::string_view)>& module_command_allowed) {
     if (!caller.key_matches || caller.window_label != kMainWindow || !is_embedded_page(caller))

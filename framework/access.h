@@ -32,6 +32,10 @@ struct Caller {
 // True for a page of the embedded interface: the app's scheme and host, no port.
 bool is_embedded_page(const Caller& caller);
 
+// True when the window's main frame follows a navigation to this address: the app's own pages,
+// or an address the program itself loads (`loaded_by_program`, which no page can cause).
+bool follows_in_window(std::string_view scheme, std::string_view host, int port, bool loaded_by_program);
+
 // The rejection text for a call that may not pass, or nullopt when it may go on to its
 // dispatcher. `module_command_allowed` is the permission table.
 std::optional<std::string> refuse_call(std::string_view name, const Caller& caller,

@@ -20,7 +20,10 @@
 
 #include "framework/access.h"
 #include "framework/app_impl.h"
+#include "framework/asset_cache.h"
+#include "framework/app_page.h"
 #include "framework/page_scripts.h"
+#include "framework/permission_requests.h"
 #include "framework/scheme.h"
 #include "framework/tray.h"
 
@@ -60,6 +63,7 @@ bool on_gui_thread() {
 
 struct ReplyState {
     QPointer<PageBridge> bridge;
+    std::uint64_t generation = 0;
     double call_id;
     std::string name;
     std::shared_ptr<std::atomic<int>> in_flight;
@@ -70,13 +74,15 @@ struct ReplyState {
         // An answer given on the GUI thread while nothing else is queued for the pages goes out
         // at once (with the call's own return value when the call is still being taken);
         // otherwise it queues behind what is there, so the page sees replies and events in the
-        // order they were given.
+        // order they were given. Either way it reaches only the document that made the call.
         if (on_gui_thread() && in_flight->load() == 0) {
-            if (bridge && !bridge->keep_reply(call_id, reply.ok, reply.json)) bridge->send_reply(call_id, reply.ok, reply.json);
+            if (bridge && !bridge->keep_reply(call_id, reply.ok, reply.json))
+                bridge->send_reply(generation, call_id, reply.ok, reply.json);
             return;
         }
-        post_page_work(in_flight, [bridge = bridge, id = call_id, ok = reply.ok, json = reply.json] {
-            if (bridge) bridge->send_reply(id, ok, json);
+        post_page_work(in_flight, [bridge = bridge, generation = generation, id = call_id, ok = reply.ok,
+                                   json = reply.json] {
+            if (bridge) bridge->send_reply(generation, id, ok, json);
         });
     }
     ~ReplyState() {
@@ -90,6 +96,7 @@ Responder make_responder(PageBridge* bridge, double call_id, std::string name,
                          std::shared_ptr<std::atomic<int>> in_flight) {
     auto state = std::make_shared<ReplyState>();
     state->bridge = bridge;
+    state->generation = bridge ? bridge->generation() : 0;
     state->call_id = call_id;
     state->name = std::move(name);
     state->in_flight = std::move(in_flight);
@@ -163,7 +170,7 @@ App::Impl::~Impl() {
 QWebEngineProfile& App::Impl::ensure_profile() {
     if (!profile) {
         profile = new QWebEngineProfile(QStringLiteral("main"));
-        scheme_handler = new AssetSchemeHandler(context.serve_asset, profile);
+        scheme_handler = new AssetSchemeHandler(with_asset_cache(context.serve_asset), profile);
         profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), qsizetype(kAppScheme.size())), scheme_handler);
     }
     return *profile;
@@ -171,7 +178,8 @@ QWebEngineProfile& App::Impl::ensure_profile() {
 
 void App::Impl::create_window(const WindowSpec& spec) {
     auto* view = new QWebEngineView();
-    auto* page = new QWebEnginePage(&ensure_profile(), view);
+    auto* page = new AppPage(&ensure_profile(), view);
+    install_permission_requests(page);
 
     std::vector<std::string> scripts;
     for (const auto& module : modules) scripts.push_back(module.page_script);
@@ -190,6 +198,7 @@ void App::Impl::create_window(const WindowSpec& spec) {
                                       dispatch(b, name, args, id);
                                   });
     channel->registerObject(QStringLiteral("norvanta"), bridge);
+    page->set_bridge(bridge);
     page->setWebChannel(channel, QWebEngineScript::MainWorld);
     bridges.emplace_back(bridge);
 
@@ -216,6 +225,12 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
                   bridge.last_key_matched()};
     if (auto refusal = refuse_call(name, caller, context.module_command_allowed)) {
         respond(Reply::reject(*refusal));
+        return;
+    }
+    // Arguments nested deeper than any command reads are refused before anything walks them.
+    if (json_nesting_exceeds(args_json, kMaxArgumentNesting)) {
+        respond(Reply::reject("invalid args for command `" + name + "`: nested deeper than " +
+                              std::to_string(kMaxArgumentNesting) + " levels"));
         return;
     }
     auto parsed = parse_json(args_json);

@@ -1,6 +1,5 @@
 #include "framework/bridge.h"
 
-#include <QJsonArray>
 #include <QWebEnginePage>
 #include <utility>
 
@@ -13,19 +12,23 @@ PageBridge::PageBridge(QWebEnginePage* page, std::string window_label, std::stri
       page_(page),
       window_label_(std::move(window_label)),
       invoke_key_(std::move(invoke_key)),
-      dispatch_(std::move(dispatch)) {
-    // A new document starts without listeners.
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { listeners_.clear(); });
+      dispatch_(std::move(dispatch)) {}
+
+void PageBridge::new_document() {
+    ++generation_;
+    listeners_.clear();
 }
 
-QJsonValue PageBridge::invoke(const QString& key, const QString& name, const QString& args_json, double call_id) {
+QJsonObject PageBridge::invoke(const QString& key, const QString& name, const QString& args_json, double call_id) {
     last_key_matched_ = key.toStdString() == invoke_key_;
     KeptReply kept{call_id};
     KeptReply* outer = std::exchange(taking_, &kept);
     dispatch_(*this, name.toStdString(), args_json.toStdString(), call_id);
     taking_ = outer;
-    if (!kept.answered) return QJsonValue();
-    return QJsonArray{kept.ok, QString::fromStdString(kept.json)};
+    if (!kept.answered) return QJsonObject{{QStringLiteral("now"), false}};
+    return QJsonObject{{QStringLiteral("now"), true},
+                       {QStringLiteral("ok"), kept.ok},
+                       {QStringLiteral("json"), QString::fromStdString(kept.json)}};
 }
 
 bool PageBridge::keep_reply(double call_id, bool ok, const std::string& json) {
@@ -36,7 +39,8 @@ bool PageBridge::keep_reply(double call_id, bool ok, const std::string& json) {
     return true;
 }
 
-void PageBridge::send_reply(double call_id, bool ok, const std::string& json) {
+void PageBridge::send_reply(std::uint64_t generation, double call_id, bool ok, const std::string& json) {
+    if (generation != generation_) return;
     Q_EMIT reply(call_id, ok, QString::fromStdString(json));
 }
 

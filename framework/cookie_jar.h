@@ -5,15 +5,25 @@
 
 #include <QNetworkCookieJar>
 #include <QPointer>
+#include <QUrl>
 
 class QWebEngineCookieStore;
 
 namespace norvanta::framework {
 
+// True for 127.0.0.0/8, ::1, "localhost" and names under ".localhost".
+bool is_loopback_host(const QString& host);
+
+// True when requests to the URL carry `Secure` cookies: https, and (as in browsers) http to a
+// loopback host: 127.0.0.0/8, ::1, "localhost" and names under ".localhost".
+bool sends_secure_cookies(const QUrl& url);
+
 class SharedCookieJar : public QNetworkCookieJar {
 public:
     SharedCookieJar(QWebEngineCookieStore* store, QObject* parent = nullptr);
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
+    // The cookies for the URL, `Secure` ones included wherever `sends_secure_cookies` holds.
+    QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;
 
 private:
     QPointer<QWebEngineCookieStore> store_;

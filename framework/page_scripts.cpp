@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "core/json_text.h"
+#include "framework/context.h"
 
 static void init_script_resources() { Q_INIT_RESOURCE(scripts); }
 
@@ -23,7 +24,7 @@ std::string core_page_script(const PageScriptConfig& config) {
                      {"key", config.invoke_key},
                      {"platform", config.platform},
                      {"type", config.os_type},
-                     {"scheme", "norvanta-app"}};
+                     {"scheme", std::string(kAppScheme)}};
     std::string out = "(function () {\nconst config = " + to_json_text(settings) + ";\n";
     out += resource_text(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     out += "\n";
@@ -37,11 +38,16 @@ std::string module_page_script(const std::string& module) {
 }
 
 std::string compose_page_scripts(const PageScriptConfig& config, const std::vector<std::string>& module_scripts) {
-    std::string out = core_page_script(config);
+    // Only the app's own documents get the page API and the launch's key: the check runs at
+    // document creation, before any script of the document can change what it reads.
+    std::string out = "if (location.protocol === " + to_json_text(Json(std::string(kAppScheme) + ":")) +
+                      " && location.host === " + to_json_text(Json(std::string(kAppHost))) + ") {\n";
+    out += core_page_script(config);
     for (const auto& script : module_scripts) {
         if (script.empty()) continue;
         out += "(function () {\ntry {\n" + script + "\n} catch (e) { console.error(e); }\n})();\n";
     }
+    out += "}\n";
     return out;
 }
 

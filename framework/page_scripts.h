@@ -20,7 +20,8 @@ std::string core_page_script(const PageScriptConfig& config);
 // A ready-made module's page script by module name ("http", "os", ...); empty when none.
 std::string module_page_script(const std::string& module);
 
-// The whole injected text: the core script, then every module script in order, each on its own.
+// The whole injected text: the core script, then every module script in order, each on its own;
+// it does nothing in a document of another origin.
 std::string compose_page_scripts(const PageScriptConfig& config, const std::vector<std::string>& module_scripts);
 
 }  // namespace norvanta::framework

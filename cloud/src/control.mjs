@@ -60,14 +60,18 @@ async function seed(store, body) {
 
 // Shapes the next chat turn: its reply text, an error event instead of the answer, a cut of
 // every connection after `cut_after` events, whole connections that bring nothing
-// (`stall_connections`), and a pause between frames (`delay_ms`).
+// (`stall_connections`), a pause between frames (`delay_ms`), the first `drop_connections`
+// (1) connections torn down without a clean end after `drop_after` events, and `pending`: the
+// reply stays "streaming" in the history until a connection has delivered the whole stream.
 function pickChatScript(body) {
   const script = {};
   if (typeof body.reply === 'string') script.reply = body.reply;
   if (typeof body.error === 'string') script.error = body.error;
-  for (const key of ['cut_after', 'stall_connections', 'delay_ms']) {
+  for (const key of ['cut_after', 'stall_connections', 'delay_ms', 'drop_after', 'drop_connections']) {
     if (Number.isInteger(body[key]) && body[key] >= 0) script[key] = body[key];
   }
+  if (script.drop_after !== undefined && script.drop_connections === undefined) script.drop_connections = 1;
+  if (body.pending === true) script.pending = true;
   return script;
 }
 
@@ -183,6 +187,15 @@ export async function handleControl(store, req, res, url) {
         if (['completed', 'failed', 'canceled', 'timed_out'].includes(body.status)) run.completed_at = nowIso(store);
         for (const key of ['stdout', 'stderr', 'error_message', 'response_payload']) if (body[key] !== undefined) run[key] = body[key];
         return send(res, 200, { id: run.id, status: run.status });
+      }
+      case 'POST /__control/uploads': {
+        // The next ingest answers an unsettled job that settles after `ready_after_polls` job
+        // reads, or never when it is null.
+        const status = typeof body.status === 'string' && body.status.trim() ? body.status.trim() : 'processing';
+        const after = body.ready_after_polls;
+        if (after !== null && after !== undefined && !(Number.isInteger(after) && after >= 0)) throw new HttpError(422, 'ready_after_polls must be a non-negative integer or null');
+        store.uploadScript = { status, ready_after_polls: after ?? null };
+        return send(res, 200, store.uploadScript);
       }
       case 'POST /__control/voice':
         store.voiceScript = typeof body.transcript === 'string' ? { transcript: body.transcript } : null;

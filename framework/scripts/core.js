@@ -44,8 +44,11 @@ if (!window.__NORVANTA_INTERNALS__) {
     calls.set(id, { resolve, reject });
     let text;
     try { text = JSON.stringify(args === undefined || args === null ? {} : args); } catch (e) { calls.delete(id); reject(String(e)); return; }
-    // An answer given at once comes back as the call's own value ([ok, json]); a later one as `reply`.
-    const send = () => bridge.invoke(config.key, String(cmd), text, id, (now) => { if (Array.isArray(now)) settle(id, now[0], now[1]); });
+    // An answer given at once comes back as the call's own value, marked "now"; a later one as
+    // `reply`. Only the marker counts: an engine may hand an empty value over as [] or null.
+    const send = () => bridge.invoke(config.key, String(cmd), text, id, (answer) => {
+      if (answer && typeof answer === 'object' && answer.now === true) settle(id, answer.ok === true, answer.json);
+    });
     if (bridge) send(); else if (transport) queued.push(send); else { calls.delete(id); reject('native bridge unavailable'); }
   });
 

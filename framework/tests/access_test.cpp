@@ -54,3 +54,24 @@ TEST(Access, SplitsModuleKeys) {
     EXPECT_FALSE(split_module_key("Plugin:fs|x"));
     EXPECT_EQ(split_module_key("plugin:fs")->command, "");
 }
+
+TEST(Access, TheMainFrameFollowsOnlyTheAppsOwnPages) {
+    struct Case {
+        const char* scheme;
+        const char* host;
+        int port;
+        bool typed;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"norvanta-app", "localhost", -1, false, true},
+        {"norvanta-app", "localhost", 8080, false, false},
+        {"norvanta-app", "evil", -1, false, false},
+        {"https", "evil.example", -1, false, false},
+        {"http", "localhost", 3000, false, false},
+        {"file", "", -1, false, false},
+        {"https", "evil.example", -1, true, true},  // loaded by the program itself
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(follows_in_window(c.scheme, c.host, c.port, c.typed), c.follows) << c.scheme << "://" << c.host;
+}

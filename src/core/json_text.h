@@ -20,6 +20,14 @@ using OrderedJson = nlohmann::ordered_json;
 std::string to_json_text(const Json& value);
 std::string to_json_text(const OrderedJson& value);
 
+// The deepest nesting of arrays and objects a caller's JSON may have; deeper input is refused
+// before it is parsed (parsing, copying and writing JSON recurse once per level).
+inline constexpr int kMaxArgumentNesting = 128;
+
+// True when arrays and objects in `text` nest deeper than `limit` (one pass over the text,
+// brackets inside strings not counted; the text need not be valid JSON).
+bool json_nesting_exceeds(std::string_view text, int limit);
+
 // Parses JSON text; nullopt when it is not JSON.
 std::optional<Json> parse_json(std::string_view text);
 

@@ -64,7 +64,8 @@ void forward_second_instance_deep_links(framework::App& app, const std::vector<s
                                         const std::string&) {
     std::vector<std::string> links = deep_links_from_args(argv);
     if (!links.empty()) {
-        app.emit(std::string(kDeepLinkEvent), to_json_text(string_list_to_json_value(links)));
+        // Kept until a page listens, as the first launch's links are.
+        app.emit_when_listened(std::string(kDeepLinkEvent), to_json_text(string_list_to_json_value(links)));
         log::info(log::kAppTarget, "forwarded " + std::to_string(links.size()) + " deep link(s) to existing instance");
     }
     app.focus_window("main");

@@ -20,7 +20,8 @@ std::optional<std::string> deep_link_from_arg(std::string_view arg);
 // The kept links of an argument list, in order.
 std::vector<std::string> deep_links_from_args(const std::vector<std::string>& args);
 
-// The second-launch handler: emits "deep-link://new-url" with the kept links (never empty),
+// The second-launch handler: emits "deep-link://new-url" with the kept links (never empty; kept
+// until a page listens when none does),
 // logs the count, and focuses the window "main" without showing it. Runs on a worker thread.
 void forward_second_instance_deep_links(framework::App& app, const std::vector<std::string>& argv,
                                         const std::string& cwd);

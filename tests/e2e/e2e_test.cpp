@@ -1,9 +1,6 @@
 // The real program under a virtual display, driven through its window's page.
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-#include <QTcpSocket>
-
 #include "harness.h"
 #include "tray_watcher.h"
 
@@ -15,29 +12,6 @@ constexpr const char* kStarting = "澄序 Norvanta 启动中...";
 constexpr const char* kStarted = "澄序 Norvanta 启动完成";
 
 Json invoke_result(bool ok, Json value) { return Json{{"ok", ok}, {"value", std::move(value)}}; }
-
-// A page of another origin, served on loopback.
-class ForeignSite {
-public:
-    ForeignSite() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    socket->readAll();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
-                                  "<!doctype html><html><body>elsewhere</body></html>");
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/page.html"; }
-
-private:
-    QTcpServer server_;
-};
 
 }  // namespace
 
@@ -185,23 +159,4 @@ TEST(EndToEnd, ALinkGivenAtLaunchReachesTheFirstListener) {
         "new Promise(resolve => { window.__NORVANTA__.deepLink.onOpenUrl(urls => resolve(urls));"
         " setTimeout(() => resolve('none'), 1000); })");
     EXPECT_EQ(again, Json("none"));
-}
-
-TEST(EndToEnd, APageFromAnotherOriginReachesNoCommand) {
-    ensure_qt();
-    ForeignSite site;
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
-    ASSERT_TRUE(program.devtools("Page.navigate", Json{{"url", site.url()}}));
-    ASSERT_TRUE(wait_until(
-        [&] {
-            auto here = program.evaluate("location.href + ' ' + typeof window.__NORVANTA__", 5000);
-            return here && *here == site.url() + " object";
-        },
-        30000));
-    EXPECT_EQ(program.invoke("greet", {{"name", "Ada"}}), invoke_result(false, "Command greet not allowed by ACL"));
-    EXPECT_EQ(program.invoke("plugin:os|locale"), invoke_result(false, "Command plugin:os|locale not allowed by ACL"));
-    EXPECT_EQ(program.invoke("plugin:event|listen", {{"event", "deep-link://new-url"}, {"handler", 1}}),
-              invoke_result(false, "Command plugin:event|listen not allowed by ACL"));
 }

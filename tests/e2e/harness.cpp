@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -49,6 +50,14 @@ Sandbox::Sandbox() {
 }
 
 Sandbox::~Sandbox() { QDir(QString::fromStdString(root)).removeRecursively(); }
+
+void use_own_agent_port(const Sandbox& sandbox) {
+    const std::string folder = sandbox.home() + "/.norvanta";
+    mkdir(folder.c_str(), 0700);
+    QFile file(QString::fromStdString(folder + "/config.json"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray::fromStdString(norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
+}
 
 // ---- WebSocket ----
 
@@ -313,5 +322,70 @@ Finished run_to_end(const Sandbox& sandbox, const std::vector<std::string>& args
     finished.error_output = process.readAllStandardError().toStdString();
     return finished;
 }
+
+ForeignSite::ForeignSite() : server_(std::make_unique<QTcpServer>()) {
+    ensure_qt();
+    server_->listen(QHostAddress::LocalHost, 0);
+    QTcpServer* server = server_.get();
+    QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+        while (QTcpSocket* socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                              "<!doctype html><html><body>elsewhere</body></html>");
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+std::string ForeignSite::url() const { return "http://127.0.0.1:" + std::to_string(server_->serverPort()) + "/page.html"; }
+
+const char* const kRawChannelScript = R"JS(
+(() => {
+  if (window.__raw) return true;
+  const t = window.qt && window.qt.webChannelTransport;
+  if (!t) return false;
+  const send = t.send.bind(t);
+  const waiting = new Map();
+  let template = null;
+  let next = 1000000000;
+  t.send = (text) => {
+    try {
+      const m = JSON.parse(text);
+      if (!template && m.type === 6 && Array.isArray(m.args) && m.args.length === 4) template = m;
+    } catch (_) {}
+    send(text);
+  };
+  const pageHandler = t.onmessage;
+  t.onmessage = (message) => {
+    let m = null;
+    try { m = JSON.parse(message.data); } catch (_) {}
+    if (m && m.type === 10 && waiting.has(m.id)) {
+      const done = waiting.get(m.id);
+      if (m.data && m.data.now === true) { waiting.delete(m.id); done(m.data); }
+      return;
+    }
+    if (m && m.type === 1 && Array.isArray(m.args) && waiting.has(m.args[0])) {
+      const done = waiting.get(m.args[0]);
+      waiting.delete(m.args[0]);
+      done({ later: true, ok: m.args[1], json: m.args[2] });
+      return;
+    }
+    if (pageHandler) pageHandler.call(t, message);
+  };
+  window.__raw = {
+    ready: () => template !== null,
+    get template() { return template; },
+    call: (name, text) => new Promise((resolve) => {
+      const id = next++;
+      waiting.set(id, resolve);
+      send(JSON.stringify(Object.assign({}, template, { args: [template.args[0], name, text, id], id })));
+    }),
+  };
+  return true;
+})()
+)JS";
 
 }  // namespace e2e

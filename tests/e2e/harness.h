@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
 #include <memory>
@@ -34,6 +35,10 @@ public:
     std::string home() const { return root + "/home"; }
     std::string runtime() const { return root + "/run"; }
 };
+
+// Gives the sandbox's agent service a free port of its own (its config.json), so that no agent
+// service of another run on the default port answers in its place.
+void use_own_agent_port(const Sandbox& sandbox);
 
 // The text frames of one WebSocket connection (client side, unfragmented messages).
 class WebSocket {
@@ -80,6 +85,24 @@ private:
     std::string stderr_;
     WebSocket socket_;
 };
+
+// A page of another origin, served on loopback.
+class ForeignSite {
+public:
+    ForeignSite();
+    std::string url() const;
+
+private:
+    std::unique_ptr<QTcpServer> server_;
+};
+
+// Page script that installs `window.__raw`: a second, bare client of the window's web channel
+// beside the page's own, for messages the page API would never send. `__raw.ready()` is true once
+// the page API has made one call (its message is the template: object, method and key);
+// `__raw.call(name, argsText)` sends that call with other arguments and resolves with the answer
+// ({now, ok, json} or, for a later answer, {later: true, ok, json}); `__raw.template` is the
+// template message.
+extern const char* const kRawChannelScript;
 
 // Starts `program` with `args` in the sandbox (no remote debugging) and waits for it.
 struct Finished {

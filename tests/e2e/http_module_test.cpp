@@ -163,7 +163,7 @@ std::string page_fetch(Program& program, const std::string& path, const std::str
 }  // namespace
 
 // Needs answers given after the call was taken to reach the page.
-TEST(HttpModule, DISABLED_HeadersAndRedirects) {
+TEST(HttpModule, HeadersAndRedirects) {
     DevServer server;
     // Where another program (the development cloud service) holds the address, run the suite
     // in a network namespace of its own: unshare -n sh -c 'ip link set lo up; ...'.

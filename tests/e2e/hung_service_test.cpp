@@ -101,7 +101,7 @@ TEST(HungAgentService, GreetAnswersAtOnceWhileCallsToTheServiceWait) {
 }
 
 // Needs answers given after the call was taken to reach the page.
-TEST(HungAgentService, DISABLED_OtherCommandsAnswerAndEveryWaitingCallEndsWithTheSharedStart) {
+TEST(HungAgentService, OtherCommandsAnswerAndEveryWaitingCallEndsWithTheSharedStart) {
     HungSetup setup;
     Program& program = *setup.program;
     ASSERT_TRUE(program.attach()) << program.error_output();

@@ -2,7 +2,7 @@
 import { compileRoute } from '../http/router.mjs';
 import { json, noContent, HttpError, validationError, queryValidationError } from '../http/reply.mjs';
 import { frame, comment, DONE_FRAME, openEventStream, eventsAfter } from '../http/sse.mjs';
-import { chatOf, createTurn, turnView } from '../store/chat.mjs';
+import { chatOf, createTurn, settleTurn, turnView } from '../store/chat.mjs';
 import { intQuery } from './tasks.mjs';
 
 const MESSAGE_MAX = 20000;
@@ -74,9 +74,10 @@ function clearHistory(ctx) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Writes stored events after `after_seq` as frames, then "[DONE]" when the stream is complete.
-// A script may cut a connection after some events, or stall whole connections, so that
-// clients' resume logic can be exercised.
+// Writes stored events after `after_seq` as frames, then "[DONE]" when the stream is complete;
+// answers whether "[DONE]" went out. A script may cut a connection after some events, tear it
+// down without a clean end, or stall whole connections, so that clients' resume logic can be
+// exercised.
 async function writeStoredEvents(ctx, { events, complete, script = {}, connection = 1 }) {
   const afterSeq = parseAfterSeq(ctx.query);
   const { res } = ctx;
@@ -91,14 +92,24 @@ async function writeStoredEvents(ctx, { events, complete, script = {}, connectio
   const cut = Number.isInteger(script.cut_after) && script.cut_after > 0 ? script.cut_after : null;
   const truncated = cut !== null && pending.length > cut;
   if (truncated) pending = pending.slice(0, cut);
+  const dropping = Number.isInteger(script.drop_after) && connection <= (script.drop_connections ?? 0) && pending.length > script.drop_after;
+  if (dropping) pending = pending.slice(0, script.drop_after);
   for (const event of pending) {
-    if (closed) return;
+    if (closed) return false;
     if (script.delay_ms) await sleep(script.delay_ms);
     const { attempt_id: _a, ...wire } = event;
     res.write(frame({ id: event.seq, data: wire }));
   }
-  if (!closed && complete && !truncated && !stalled) res.write(DONE_FRAME);
+  if (dropping) {
+    // Give the written frames a moment to leave, then tear the connection down mid-stream.
+    await sleep(50);
+    res.socket?.destroy();
+    return false;
+  }
+  const done = !closed && complete && !truncated && !stalled;
+  if (done) res.write(DONE_FRAME);
   res.end();
+  return done;
 }
 
 async function turnEventsStream(ctx) {
@@ -107,7 +118,8 @@ async function turnEventsStream(ctx) {
   if (attempt !== null && attempt.trim() !== '' && attempt.trim() !== turn.attempt_id) throw new HttpError(404, 'attempt_not_found');
   parseAfterSeq(ctx.query);
   turn.connections += 1;
-  await writeStoredEvents(ctx, { events: turn.events, complete: true, script: turn.script, connection: turn.connections });
+  const done = await writeStoredEvents(ctx, { events: turn.events, complete: true, script: turn.script, connection: turn.connections });
+  if (done) settleTurn(ctx.store, turn);
 }
 
 function ownSystem2(ctx) {

@@ -34,9 +34,9 @@ function storeFile(ctx, file) {
     filename,
     content_type: file.contentType,
     size: file.data.length,
-    data: file.data,
     created_at: nowIso(ctx.store),
   };
+  ctx.store.files.write(id, file.data);
   ctx.store.uploads.set(record.file_path, record);
   return record;
 }
@@ -58,6 +58,8 @@ async function ingest(ctx) {
     }
   }
   const record = storeFile(ctx, file);
+  const script = ctx.store.uploadScript;
+  ctx.store.uploadScript = null;
   const job = {
     job_id: newId('job'),
     user_id: ctx.user.id,
@@ -74,16 +76,26 @@ async function ingest(ctx) {
     internal_filters: {},
     created_at: record.created_at,
   };
-  ctx.store.uploadJobs.set(job.job_id, job);
-  const { user_id: _u, ...view } = job;
-  return json(view);
+  const hidden = { user_id: ctx.user.id, polls: 0, ready_after_polls: null };
+  if (script) {
+    // A scripted job starts unsettled, without material, and settles after some polls (or never).
+    Object.assign(job, { status: script.status, material_ref: {}, material_manifest: {}, internal_filters: {} });
+    hidden.ready_after_polls = script.ready_after_polls;
+    hidden.ready = { file_path: record.file_path, size: record.size };
+  }
+  ctx.store.uploadJobs.set(job.job_id, { job, ...hidden });
+  return json(job);
 }
 
 function getJob(ctx) {
-  const job = ctx.store.uploadJobs.get(ctx.params.job_id);
-  if (!job || job.user_id !== ctx.user.id) throw new HttpError(404, 'job_not_found');
-  const { user_id: _u, ...view } = job;
-  return json(view);
+  const entry = ctx.store.uploadJobs.get(ctx.params.job_id);
+  if (!entry || entry.user_id !== ctx.user.id) throw new HttpError(404, 'job_not_found');
+  entry.polls += 1;
+  if (entry.ready && entry.ready_after_polls !== null && entry.polls >= entry.ready_after_polls) {
+    Object.assign(entry.job, { status: 'indexed', material_ref: entry.ready, result_ids: ['mem_' + entry.job.job_id.slice(-6)] });
+    entry.ready = null;
+  }
+  return json(entry.job);
 }
 
 function sign(secret, text) {
@@ -115,12 +127,14 @@ function serveFile(ctx) {
   const [id, expires] = token.split('.');
   if (!(Number(expires) * 1000 > now(ctx.store))) throw new HttpError(403, 'link_expired');
   const record = [...ctx.store.uploads.values()].find((r) => r.id === id);
-  if (!record) throw new HttpError(404, 'file_not_found');
+  const data = record ? ctx.store.files.read(record.id) : null;
+  if (!data) throw new HttpError(404, 'file_not_found');
   const filename = safeFilename(ctx.query.get('filename') ?? record.filename);
-  const inline = /^image\/(png|jpeg|gif|webp)$/i.test(record.content_type);
+  // Pictures and PDFs show in the page (the PDF in a sandboxed frame); everything else downloads.
+  const inline = /^(image\/(png|jpeg|gif|webp)|application\/pdf)$/i.test(record.content_type);
   return {
     status: 200,
-    raw: record.data,
+    raw: data,
     headers: {
       'Content-Type': inline ? record.content_type : 'application/octet-stream',
       'Content-Disposition': `${inline ? 'inline' : 'attachment'}; filename="${filename}"`,

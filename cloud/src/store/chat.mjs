@@ -64,6 +64,7 @@ export function createTurn(store, userId, { message, context, attachments }) {
   };
   store.chatScript = null;
   const answer = turn.script.reply ?? assistantReply(message, context);
+  turn.answer = answer;
   turn.events = turnEvents(turn, answer);
   if (turn.script.error) {
     turn.events.splice(turn.events.length - 1, 1, {
@@ -88,20 +89,38 @@ export function createTurn(store, userId, { message, context, attachments }) {
     attachments: attachments ?? [],
     artifacts: [],
   });
-  chat.messages.push({
+  const reply = {
     id: turn.assistant_message_id,
     role: 'assistant',
-    content: turn.script.error ? '' : answer,
+    content: '',
     turn_id: turn.id,
-    delivery_status: turn.script.error ? 'failed' : 'completed',
+    delivery_status: 'streaming',
     created_at: at,
     updated_at: at,
-    finalized_at: at,
+    finalized_at: null,
     attachments: [],
     artifacts: [],
-  });
+  };
+  chat.messages.push(reply);
   store.turns.set(turn.id, turn);
+  if (!turn.script.pending) settleTurn(store, turn);
+  else turn.status = 'running';
   return turn;
+}
+
+// Writes the turn's outcome into its reply in the history.
+export function settleTurn(store, turn) {
+  if (turn.settled) return;
+  turn.settled = true;
+  const failed = Boolean(turn.script.error);
+  turn.status = failed ? 'failed' : 'completed';
+  const reply = chatOf(store, turn.user_id).messages.find((m) => m.id === turn.assistant_message_id);
+  if (!reply) return;
+  const at = nowIso(store);
+  reply.content = failed ? '' : turn.answer;
+  reply.delivery_status = failed ? 'failed' : 'completed';
+  reply.updated_at = at;
+  reply.finalized_at = at;
 }
 
 export function turnView(turn) {

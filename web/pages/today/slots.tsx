@@ -6,8 +6,13 @@
 //   TodayAssistantSlot    -> the assistant buttons and the AI modal
 //   TodayQuickTimerSlot   -> the quick-timer provider and its toast
 //   useStarterVoice       -> the starter hero's dictation
-import type { ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import type { PendingAction, AiHelperTab } from "@/model/aiAssist";
+import { AIFabButton } from "@/components/assistant-button/AIFabButton";
+import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
+import { QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
+import { useVADSTTController } from "@/components/voice/useVADSTTController";
+import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import type { TimelineTaskItem } from "@/components/timeline";
 import type { OverdueItem } from "./rowReuse";
 import { Topbar } from "./top-bar/Topbar";
@@ -63,19 +68,44 @@ export interface TodayAssistantProps {
   onTasksChanged: () => void;
 }
 
-/** Slot for the assistant modal. */
-export function TodayAssistantSlot(_props: TodayAssistantProps): ReactNode {
-  return null;
+/** The assistant modal; the tab follows each opening and the modal's own tab bar. */
+export function TodayAssistantSlot({ state, onClose, onPendingActionConsumed, onTasksChanged }: TodayAssistantProps): ReactNode {
+  const [tab, setTab] = useState<AiHelperTab>(state.tab);
+  useEffect(() => setTab(state.tab), [state.tab, state.open, state.clearComposerToken]);
+  return (
+    <AiHelperModal
+      open={state.open}
+      activeTab={tab}
+      onClose={onClose}
+      onTabChange={setTab}
+      pendingAction={state.pendingAction}
+      clearComposerContextToken={state.clearComposerToken}
+      onPendingActionConsumed={onPendingActionConsumed}
+      onAIResponse={(_content, context, meta) => {
+        if (meta.hasTaskMutation || context?.task_id) onTasksChanged();
+      }}
+    />
+  );
 }
 
-/** Slot for the mobile bar's centre button ("aiFabMobile") and the desktop one ("aiFabDesktop"). */
-export function TodayAssistantButtonSlot(_props: { id: "aiFabMobile" | "aiFabDesktop"; onOpen: (tab: AiHelperTab) => void }): ReactNode {
-  return null;
+/** The mobile bar's centre button ("aiFabMobile") and the floating desktop one ("aiFabDesktop"). */
+export function TodayAssistantButtonSlot({ id, onOpen }: { id: "aiFabMobile" | "aiFabDesktop"; onOpen: (tab: AiHelperTab) => void }): ReactNode {
+  if (id === "aiFabMobile") return <AIFabButton id={id} className="-mt-6" onAction={onOpen} />;
+  return (
+    <div className="fixed bottom-8 right-8 z-40 hidden md:block">
+      <AIFabButton id={id} showDesktopTooltip onAction={onOpen} />
+    </div>
+  );
 }
 
-/** Slot for the quick timer around the whole page. */
+/** The quick timer around the whole page, with its toast. */
 export function TodayQuickTimerSlot({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+  return (
+    <QuickTimerProvider>
+      {children}
+      <QuickTimerToast />
+    </QuickTimerProvider>
+  );
 }
 
 export interface StarterVoice {
@@ -84,7 +114,20 @@ export interface StarterVoice {
   indicator?: ReactNode;
 }
 
-/** Slot for dictation into the starter hero; null (no microphone button) until it lands. */
-export function useStarterVoice(_handlers: { onTranscript: (text: string) => void; onError: (error: unknown) => void }): StarterVoice | null {
-  return null;
+/** Dictation into the starter hero: each final transcription, with the microphone's indicator. */
+export function useStarterVoice(handlers: { onTranscript: (text: string) => void; onError: (error: unknown) => void }): StarterVoice | null {
+  const voice = useVADSTTController({
+    onTranscription: (result) => handlers.onTranscript(result.text.trim()),
+    onError: (error) => handlers.onError(error),
+  });
+  const recording = voice.state.isRecording;
+  return {
+    recording,
+    toggle: () => (recording ? voice.stopRecording() : void voice.startRecording()),
+    indicator: recording ? (
+      <span className="relative mt-2 inline-flex h-5 w-5 align-middle" data-testid="starter-voice-indicator">
+        <VoiceIndicator active={voice.state.isSpeaking} />
+      </span>
+    ) : undefined,
+  };
 }

@@ -1,6 +1,6 @@
 // The Today text view against the development cloud service: typing in the checklist saves the
 // tree, and a change made by a second writer in the meantime leads to the conflict dialog. The view
-// is mounted alone on a small harness page built from tests/e2e/harness.
+// is mounted alone on a small harness page built from tests/e2e/harness-today-text.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -17,7 +17,7 @@ const SCREENSHOTS = process.env.NORVANTA_E2E_SCREENSHOTS;
 async function buildHarness(cloud) {
   await build({
     configFile: path.join(webRoot, "vite.config.ts"),
-    root: path.join(here, "harness"),
+    root: path.join(here, "harness-today-text"),
     logLevel: "warn",
     define: { __NORVANTA_API_BASE_URL__: JSON.stringify(cloud) },
     build: { outDir: harnessOut, emptyOutDir: true, manifest: false, target: "chrome102" },

@@ -23,6 +23,11 @@ vi.mock("@/app/auth/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u", d
 vi.mock("@/locale/hooks", () => ({ useStoredLocaleSync: () => undefined }));
 const setLocale = vi.hoisted(() => vi.fn());
 vi.mock("@/locale/AppLocaleProvider", () => ({ useAppLocaleController: () => ({ locale: "en-US", isPending: false, setLocale }) }));
+// The assistant pieces in the page's slots have their own tests.
+vi.mock("@/components/ai-modal/AiHelperModal", () => ({ AiHelperModal: () => null }));
+vi.mock("@/components/voice/useVADSTTController", () => ({
+  useVADSTTController: () => ({ state: { isRecording: false, isSpeaking: false }, startRecording: vi.fn(), stopRecording: vi.fn(), connect: vi.fn(), disconnect: vi.fn() }),
+}));
 vi.mock("@/pages/today/text-view/TodayTextView", () => ({
   TodayTextView: ({ refreshToken }: { refreshToken: number }) => <p data-testid="text-view-token">{refreshToken}</p>,
 }));

@@ -1,42 +1,39 @@
-// A page that shows the Today text view alone, against the development cloud service, for the
-// browser tests. ?locale= picks the language.
-import "@/app/styles.css";
-import { StrictMode, useState } from "react";
+// Test page for the browser tests: the assistant button, the AI modal and the quick timer the way a
+// main page carries them, in the language named by ?locale=.
 import { createRoot } from "react-dom/client";
-import { BrowserRouter } from "react-router";
-import { Providers } from "@/app/Providers";
+import { IntlProvider } from "use-intl";
+import "@/app/styles.css";
 import { loadMessages } from "@/locale/catalogs";
-import { normalizeAppLocale, setAppLocaleCookie } from "@/locale/locales";
-import { TodayTextView } from "@/pages/today/text-view/TodayTextView";
+import { AIFabButton } from "@/components/assistant-button/AIFabButton";
+import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
+import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
+import { QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
 
-declare global {
-  interface Window {
-    __TEXT_VIEW_BACK__?: number;
-  }
-}
-
-function Harness() {
-  const [token, setToken] = useState(0);
+function Page() {
+  const modal = useAiHelperModalState();
   return (
-    <main className="mx-auto max-w-3xl px-4 py-6">
-      <TodayTextView onBack={() => (window.__TEXT_VIEW_BACK__ = (window.__TEXT_VIEW_BACK__ ?? 0) + 1)} refreshToken={token} />
-      <button type="button" data-testid="harness-refresh-token" style={{ position: "absolute", left: -9999 }} onClick={() => setToken((t) => t + 1)}>
-        refresh token
-      </button>
-    </main>
+    <QuickTimerProvider>
+      <main className="min-h-screen bg-amber-50/40 p-6 dark:bg-stone-950">
+        <h1 className="text-lg font-semibold text-stone-700">harness</h1>
+        <div className="fixed bottom-24 right-6 hidden md:block">
+          <AIFabButton id="aiFabDesktop" showDesktopTooltip onAction={(kind) => modal.openOn(kind)} />
+        </div>
+        <div className="fixed bottom-4 left-1/2 -translate-x-1/2 md:hidden">
+          <AIFabButton id="aiFabMobile" onAction={(kind) => modal.openOn(kind)} />
+        </div>
+      </main>
+      <AiHelperModal {...modal.modalProps} />
+      <QuickTimerToast />
+    </QuickTimerProvider>
   );
 }
 
-const locale = normalizeAppLocale(new URLSearchParams(window.location.search).get("locale") ?? "en-US");
-// The language is chosen here, so the page does not adopt the system's.
-setAppLocaleCookie(locale);
-const messages = await loadMessages(locale);
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <BrowserRouter>
-      <Providers locale={locale} messages={messages}>
-        <Harness />
-      </Providers>
-    </BrowserRouter>
-  </StrictMode>,
-);
+const locale = new URLSearchParams(window.location.search).get("locale") ?? "en-US";
+document.documentElement.lang = locale;
+loadMessages(locale).then((messages) => {
+  createRoot(document.getElementById("root")!).render(
+    <IntlProvider locale={locale} messages={messages} timeZone="UTC">
+      <Page />
+    </IntlProvider>,
+  );
+});

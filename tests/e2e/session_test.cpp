@@ -1,0 +1,205 @@
+// Registration, sign-in, a reload and sign-out in the program's own window against the
+// development cloud service; the page's requests go through the native http module.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <signal.h>
+
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+// The origin the development build's web export and HTTP scope name.
+constexpr int kCloudPort = 5066;
+
+bool cloud_up() {
+    auto body = http_get(kCloudPort, "/__control/health", 1000);
+    return body.has_value();
+}
+
+// The cloud service on its development port: one already running there is used as it is
+// (accounts here are unique), otherwise one is started for the test and stopped after it.
+class Cloud {
+public:
+    Cloud() {
+        ensure_qt();
+        if (cloud_up()) {
+            up_ = true;
+            return;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
+        // The test's own data, never the user's file.
+        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(QStringLiteral(NORVANTA_SOURCE_DIR "/cloud"));
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral("node"), {QStringLiteral("src/main.mjs")});
+        up_ = process_.waitForStarted(10000) && wait_until([] { return cloud_up(); }, 20000);
+    }
+    ~Cloud() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool up() const { return up_; }
+
+private:
+    QProcess process_;
+    bool up_ = false;
+};
+
+std::string js(const Json& value) { return norvanta::to_json_text(value); }
+
+// Waits until the page shows `path` with its interface started and a page title of `title`
+// (or, with an empty title, any content).
+bool shows(Program& program, const std::string& path, const std::string& title, int timeout_ms = 30000) {
+    const std::string probe =
+        "(() => { const h = document.querySelector('[data-testid=page-title]');"
+        " return location.pathname.replace(/\\/$/, '') + '|' + (h ? h.textContent.trim() : ''); })()";
+    std::string text;
+    bool shown = wait_until(
+        [&] {
+            auto seen = program.evaluate(probe, 5000);
+            if (!seen || !seen->is_string()) return false;
+            text = seen->get<std::string>();
+            const std::string want_path = path + "|";
+            return text.rfind(want_path, 0) == 0 && (title.empty() || text.substr(want_path.size()) == title);
+        },
+        timeout_ms);
+    if (!shown) {
+        auto where = program.evaluate("location.href + ' started=' + document.documentElement.dataset.norvantaStarted + ' ' + "
+                                      "(document.body ? document.body.innerText.slice(0, 200) : '')");
+        ADD_FAILURE() << "the page shows \"" << text << "\", not " << path << " " << title << ": "
+                      << (where ? where->dump() : "?");
+    }
+    return shown;
+}
+
+// Fills the form's inputs the way typing does and submits it with its button, once the page's
+// interface has started (the root component marks its first commit on <html>) and has taken over
+// the form's elements.
+bool fill_and_submit(Program& program, const Json& fields, const std::string& submit_test_id) {
+    const std::string script =
+        "(() => { if (document.documentElement.dataset.norvantaStarted !== '1') return 'not started';"
+        " const live = (el) => el && Object.keys(el).some(k => k.startsWith('__reactProps'));"
+        " const fields = " + js(fields) + ";"
+        " const button = document.querySelector('[data-testid=" + submit_test_id + "]');"
+        " if (!live(button) || !Object.keys(fields).every(s => live(document.querySelector(s)))) return 'not ready';"
+        " const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
+        " for (const [selector, value] of Object.entries(fields)) {"
+        "   const input = document.querySelector(selector);"
+        "   setter.call(input, value); input.dispatchEvent(new Event('input', { bubbles: true })); }"
+        " button.click(); return 'sent'; })()";
+    Json result;
+    bool sent = wait_until(
+        [&] {
+            result = program.evaluate(script, 5000).value_or(Json(nullptr));
+            return result == "sent";
+        },
+        30000);
+    if (!sent) ADD_FAILURE() << "the form was not sent: " << result.dump();
+    return sent;
+}
+
+// Signs out through the http module: the CSRF token first, then the sign-out request.
+Json sign_out(Program& program) {
+    return program
+        .evaluate("(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) + "/api/v1';"
+                  " const http = window.__NORVANTA__.http;"
+                  " const csrf = await (await http.fetch(api + '/auth/csrf')).json();"
+                  " const out = await http.fetch(api + '/auth/logout', { method: 'POST',"
+                  "   headers: { 'X-CSRF-Token': csrf.csrf_token } });"
+                  " const me = await http.fetch(api + '/auth/me');"
+                  " return { logout: out.status, me: me.status }; })().catch(e => 'sign-out failed: ' + e)")
+        .value_or(Json(nullptr));
+}
+
+// The status of the session probe, sent through the http module once the page's API is there.
+Json session_status(Program& program) {
+    Json status;
+    wait_until(
+        [&] {
+            status = program
+                         .evaluate("window.__NORVANTA__ && window.__NORVANTA__.http ? window.__NORVANTA__.http.fetch("
+                                   "'http://127.0.0.1:" + std::to_string(kCloudPort) +
+                                   "/api/v1/auth/me').then(r => r.status, String) : null")
+                         .value_or(Json(nullptr));
+            return !status.is_null();
+        },
+        20000);
+    return status;
+}
+
+void go_to(Program& program, const std::string& path) {
+    program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost" + path}});
+}
+
+}  // namespace
+
+TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
+    Cloud cloud;
+    if (!cloud.up()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    const std::string email = "window-" + std::to_string(QRandomGenerator::global()->generate64()) + "@example.test";
+    const std::string password = "calm-pace-42";
+
+    // A new account goes on to onboarding, signed in.
+    go_to(program, "/register/");
+    ASSERT_TRUE(fill_and_submit(program,
+                                {{"#register-name", "Window Person"},
+                                 {"#register-email", email},
+                                 {"#register-password", password},
+                                 {"#register-confirm", password}},
+                                "register-submit"))
+        << program.error_output();
+    ASSERT_TRUE(shows(program, "/onboarding", "")) << program.error_output();
+    EXPECT_EQ(session_status(program), 200);
+
+    // Signed out, a signed-in page sends the visitor to the sign-in form.
+    EXPECT_EQ(sign_out(program), (Json{{"logout", 204}, {"me", 401}}));
+    go_to(program, "/today/");
+    ASSERT_TRUE(shows(program, "/login", ""));
+
+    ASSERT_TRUE(fill_and_submit(program, {{"#login-email", email}, {"#login-password", password}}, "login-submit"));
+    ASSERT_TRUE(shows(program, "/onboarding", "")) << program.error_output();
+    EXPECT_EQ(session_status(program), 200);
+    // The password never went into the address.
+    EXPECT_EQ(program.evaluate("location.search"), Json(""));
+
+    // The session holds after a reload.
+    ASSERT_TRUE(program.devtools("Page.reload", Json::object()));
+    ASSERT_TRUE(shows(program, "/onboarding", ""));
+    EXPECT_EQ(session_status(program), 200);
+
+    EXPECT_EQ(sign_out(program), (Json{{"logout", 204}, {"me", 401}}));
+    go_to(program, "/today/");
+    EXPECT_TRUE(shows(program, "/login", ""));
+}
+
+TEST(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
+    Cloud cloud;
+    if (!cloud.up()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    // Loopback answers often finish before the page asks for their head; each must still arrive.
+    auto statuses = program.evaluate(
+        "(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) + "/api/v1';"
+        " const one = (path) => Promise.race([new Promise(r => setTimeout(() => r('no answer'), 10000)),"
+        "   window.__NORVANTA__.http.fetch(api + path).then(async (res) => { await res.text(); return res.status; }, String)]);"
+        " const all = [];"
+        " for (let round = 0; round < 3; round++)"
+        "   all.push(...(await Promise.all(Array.from({ length: 16 }, (_, i) => one(i % 2 ? '/auth/me' : '/auth/csrf')))));"
+        " return all; })()",
+        60000);
+    ASSERT_TRUE(statuses && statuses->size() == 48) << (statuses ? statuses->dump() : "no result");
+    for (std::size_t i = 0; i < statuses->size(); ++i) EXPECT_EQ((*statuses)[i], i % 2 ? 401 : 200) << i;
+}

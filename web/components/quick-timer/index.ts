@@ -1,0 +1,3 @@
+export { QuickTimerProvider, useQuickTimer } from "./QuickTimerProvider";
+export { QuickTimerPanel } from "./QuickTimerPanel";
+export { QuickTimerToast } from "./QuickTimerToast";

@@ -1,0 +1,95 @@
+// The microphone recorder: 100 ms chunks of 16-bit mono PCM at 16 kHz from the audio worklet.
+export const RECORDER_SAMPLE_RATE = 16000;
+export const RECORDER_CHUNK_MS = 100;
+export const WORKLET_URL = "/worklets/pcm16-recorder-processor.js";
+export const WORKLET_NAME = "pcm16-recorder-processor";
+
+export interface PcmRecorder {
+  stop(): void;
+}
+
+type AudioContextClass = typeof AudioContext;
+
+/** The first environment problem that keeps the page from recording, as the text to show. */
+export function recorderEnvironmentProblem(env: {
+  navigator?: Navigator;
+  isSecureContext?: boolean;
+  audioContextClass?: AudioContextClass;
+}): string | undefined {
+  if (!env.navigator) return "当前环境不支持录音";
+  if (!env.isSecureContext) return "当前页面不是安全上下文，无法访问麦克风";
+  if (!env.navigator.mediaDevices || typeof env.navigator.mediaDevices.getUserMedia !== "function") {
+    return "当前应用环境未提供麦克风采集能力，请检查 iOS 原生应用是否已配置麦克风权限并重新构建";
+  }
+  if (!env.audioContextClass) return "当前应用环境不支持音频处理";
+  return undefined;
+}
+
+function audioContextClass(): AudioContextClass | undefined {
+  if (typeof window === "undefined") return undefined;
+  const w = window as unknown as { AudioContext?: AudioContextClass; webkitAudioContext?: AudioContextClass };
+  return w.AudioContext ?? w.webkitAudioContext;
+}
+
+/** Starts recording; every chunk's buffer goes to onChunk. Throws with the text to show. */
+export async function startPcmRecorder(onChunk: (chunk: ArrayBuffer) => void): Promise<PcmRecorder> {
+  const Ctx = audioContextClass();
+  const problem = recorderEnvironmentProblem({
+    navigator: typeof navigator === "undefined" ? undefined : navigator,
+    isSecureContext: typeof window !== "undefined" && window.isSecureContext,
+    audioContextClass: Ctx,
+  });
+  if (problem) throw new Error(problem);
+  const stream = await navigator.mediaDevices.getUserMedia({
+    audio: {
+      channelCount: 1,
+      sampleRate: { ideal: RECORDER_SAMPLE_RATE },
+      echoCancellation: true,
+      noiseSuppression: true,
+      autoGainControl: true,
+    },
+  });
+  const stopTracks = () => stream.getTracks().forEach((track) => track.stop());
+  let context: AudioContext | undefined;
+  try {
+    context = new Ctx!({ sampleRate: RECORDER_SAMPLE_RATE });
+    if (!context.audioWorklet) throw new Error("AudioWorklet is not supported in this browser/environment");
+    if (context.state === "suspended") await context.resume();
+    await context.audioWorklet.addModule(WORKLET_URL);
+    const source = context.createMediaStreamSource(stream);
+    const worklet = new AudioWorkletNode(context, WORKLET_NAME, {
+      numberOfInputs: 1,
+      numberOfOutputs: 1,
+      outputChannelCount: [1],
+      channelCount: 1,
+      processorOptions: { chunkSizeMs: RECORDER_CHUNK_MS },
+    });
+    const gain = context.createGain();
+    gain.gain.value = 0;
+    worklet.port.onmessage = (event: MessageEvent) => {
+      if (event.data instanceof ArrayBuffer) onChunk(event.data);
+    };
+    source.connect(worklet);
+    worklet.connect(gain);
+    gain.connect(context.destination);
+    const ctx = context;
+    return {
+      stop() {
+        worklet.port.onmessage = null;
+        for (const node of [worklet, gain, source]) {
+          try {
+            node.disconnect();
+          } catch {
+            // not connected
+          }
+        }
+        ctx.close().catch(() => {});
+        stopTracks();
+      },
+    };
+  } catch (err) {
+    context?.close().catch(() => {});
+    stopTracks();
+    throw err;
+  }
+}
