@@ -304,3 +304,108 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
         30000))
         << program.error_output();
 }
+
+namespace {
+
+void save_shot(Program& program, const char* folder, const std::string& name, const std::string& locale, int width, int height) {
+    auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
+    ASSERT_TRUE(shot && shot->contains("data"));
+    QFile file(QString("%1/window-%2-%3-%4x%5.png").arg(folder, QString::fromStdString(name), QString::fromStdString(locale)).arg(width).arg(height));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
+}
+
+void click(Program& program, const std::string& selector) {
+    program.evaluate("document.querySelector(" + js(selector) + ")?.click(); true");
+}
+
+}  // namespace
+
+TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
+    const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
+    ensure_qt();
+    Cloud cloud;
+    ASSERT_TRUE(cloud.start());
+    for (const std::string locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
+        const std::string email = "window-bell-" + locale + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
+        auto seeded = control("POST", "/seed",
+                              Json{{"users", Json::array({{{"email", email},
+                                                           {"password", kPassword},
+                                                           {"display_name", "Mia"},
+                                                           {"preferences",
+                                                            {{"ui_locale", locale},
+                                                             {"content_locale", locale},
+                                                             {"today_entry_view_preference", "default"},
+                                                             {"notification_enabled", true}}}}})},
+                                   {"tasks", Json::array({
+                                                 {{"user", email}, {"title", "Water the plants"}, {"status", "active"}, {"scheduled_at", iso_in(2 * 3600 * 1000)}},
+                                                 {{"user", email}, {"title", "Pay the electricity bill"}, {"status", "active"}, {"scheduled_at", iso_in(-48 * 3600 * 1000)}},
+                                             })},
+                                   {"notifications", Json::array({
+                                                         {{"user", email}, {"type", "message"}, {"title", "Welcome to Norvanta"}, {"message", "Start with one small step."}},
+                                                         {{"user", email}, {"type", "task_reminder"}, {"title", "Water the plants"}, {"message", "Starts in 5 minutes"}},
+                                                         {{"user", email}, {"type", "task_completed"}, {"title", "Finished: Morning walk"}, {"is_read", true}},
+                                                     })}});
+        ASSERT_TRUE(seeded) << locale;
+        Sandbox sandbox;
+        Program program(sandbox, {});
+        ASSERT_TRUE(program.attach()) << program.error_output();
+        program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
+        ASSERT_TRUE(sign_in(program, email)) << locale;
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-badge]')", 30000)) << locale;
+        for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
+            program.devtools("Emulation.setDeviceMetricsOverride",
+                             Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
+            wait_until([] { return false; }, 800);
+            save_shot(program, folder, "topbar", locale, width, height);
+            click(program, "[data-testid=notification-bell]");
+            if (width > 767) {
+                ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-dropdown]')", 10000));
+                wait_until([] { return false; }, 300);
+                save_shot(program, folder, "bell", locale, width, height);
+                program.evaluate("[...document.querySelectorAll('[data-testid=notification-dropdown] button')].pop().click(); true");
+            }
+            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-list-modal] [data-testid=notification-item]')", 10000));
+            wait_until([] { return false; }, 300);
+            save_shot(program, folder, "list", locale, width, height);
+            program.evaluate("document.querySelector('[data-testid=notification-list-modal]').dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); true");
+            ASSERT_TRUE(page_true(program, "!document.querySelector('[data-testid=notification-list-modal]')", 10000));
+            click(program, "[data-testid=topbar-avatar]");
+            wait_until([] { return false; }, 300);
+            save_shot(program, folder, "avatar-menu", locale, width, height);
+            click(program, "[data-testid=topbar-avatar]");
+            click(program, "[data-testid=reschedule-alert] button");
+            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=arrange-confirm]')", 15000)) << locale;
+            wait_until([] { return false; }, 300);
+            save_shot(program, folder, "arrange", locale, width, height);
+            program.evaluate("document.querySelector('[data-testid=arrange-backdrop]').dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); true");
+            ASSERT_TRUE(control("POST", "/notify",
+                                Json{{"email", email},
+                                     {"type", "achievement_unlocked"},
+                                     {"title", "Deep hour"},
+                                     {"message", "Unlocked: Deep hour!"},
+                                     {"payload",
+                                      {{"achievement",
+                                        {{"id", "focus_hour"},
+                                         {"type", "focus_minutes"},
+                                         {"title", "Deep hour"},
+                                         {"icon", "⏱️"},
+                                         {"description", "Focus for sixty minutes in total."},
+                                         {"progress", 60},
+                                         {"target", 60},
+                                         {"unit", "minutes"},
+                                         {"accent_color", "sky"},
+                                         {"unlocked_at", iso_in(0)}}}}}}));
+            ASSERT_TRUE(page_true(program, "[...document.querySelectorAll('ol > li')].some(li => li.querySelector('button:not([aria-label])'))", 15000)) << locale;
+            wait_until([] { return false; }, 300);
+            save_shot(program, folder, "achievement-toast", locale, width, height);
+            program.evaluate("[...document.querySelectorAll('ol > li button:not([aria-label])')].pop().click(); true");
+            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=achievement-overlay]')", 10000)) << locale;
+            wait_until([] { return false; }, 800);
+            save_shot(program, folder, "achievement", locale, width, height);
+            click(program, "[data-testid=achievement-main-button]");
+            ASSERT_TRUE(page_true(program, "!document.querySelector('[data-testid=achievement-overlay]')", 10000));
+        }
+    }
+}
