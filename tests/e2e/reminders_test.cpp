@@ -121,8 +121,8 @@ bool page_true(Program& program, const std::string& expression, int timeout_ms) 
         timeout_ms);
 }
 
-::testing::AssertionResult sign_in(Program& program, const std::string& email) {
-    program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', 'en-US'); true");
+::testing::AssertionResult sign_in(Program& program, const std::string& email, const std::string& locale = "en-US") {
+    program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
     program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/login/"}});
     if (!page_true(program,
                    "(() => { const el = document.querySelector('[data-testid=login-submit]');"
@@ -351,8 +351,7 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
         Sandbox sandbox;
         Program program(sandbox, {});
         ASSERT_TRUE(program.attach()) << program.error_output();
-        program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
-        ASSERT_TRUE(sign_in(program, email)) << locale;
+        ASSERT_TRUE(sign_in(program, email, locale)) << locale;
         ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-badge]')", 30000)) << locale;
         for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
             program.devtools("Emulation.setDeviceMetricsOverride",
