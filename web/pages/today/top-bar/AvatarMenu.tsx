@@ -6,7 +6,7 @@ import { Check, Loader2 } from "lucide-react";
 import clsx from "clsx";
 import { useTheme, type ThemeChoice } from "@/app/theme/ThemeProvider";
 import { APP_LOCALES, getLocaleMessageKey, normalizeAppLocale, type AppLocale } from "@/locale/locales";
-import { avatarSourceOf } from "./avatarSource";
+import { useResolvedProtectedMediaUrl } from "@/components/attachments/useResolvedProtectedMediaUrl";
 import { DEFAULT_AVATAR_URL } from "./defaultAvatar";
 
 const THEMES: ThemeChoice[] = ["auto", "light", "dark"];
@@ -28,10 +28,11 @@ export function AvatarMenu({
   const locale = useLocale();
   const { theme, setTheme } = useTheme();
   const [open, setOpen] = useState(false);
-  const [src, setSrc] = useState(() => avatarSourceOf(avatarUrl));
+  const resolved = useResolvedProtectedMediaUrl(avatarUrl, { fallbackUrl: DEFAULT_AVATAR_URL, errorMessage: "Failed to resolve topbar avatar:" });
+  const [broken, setBroken] = useState<string | undefined>();
+  const src = resolved && resolved === broken ? DEFAULT_AVATAR_URL : resolved;
   const rootRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => setSrc(avatarSourceOf(avatarUrl)), [avatarUrl]);
   useEffect(() => {
     if (!open) return;
     const onDown = (e: MouseEvent) => {
@@ -55,7 +56,11 @@ export function AvatarMenu({
         onClick={() => setOpen((v) => !v)}
         className="flex h-10 w-10 items-center justify-center overflow-hidden rounded-full border border-stone-200 bg-white shadow-sm dark:border-stone-700"
       >
-        <img src={src} alt={t("avatarAlt")} className="h-full w-full object-cover" onError={() => setSrc(DEFAULT_AVATAR_URL)} />
+        {src ? (
+          <img src={src} alt={t("avatarAlt")} className="h-full w-full object-cover" onError={() => setBroken(src)} />
+        ) : (
+          <span className="px-1 text-[10px] text-stone-500">{t("avatarAlt")}</span>
+        )}
       </button>
       {open ? (
         <div role="menu" data-testid="topbar-menu" className="absolute right-0 top-12 z-40 w-64 rounded-2xl border border-stone-200 bg-white p-2 shadow-xl dark:border-stone-700 dark:bg-stone-900">
