@@ -13,7 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   xvfb xauth dbus-x11 chromium iproute2
-  fonts-noto-cjk fonts-dejavu-core
+  fonts-noto-cjk fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm python3 python3-venv
 )
 

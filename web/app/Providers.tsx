@@ -7,6 +7,7 @@ import { AuthProvider } from "./auth/AuthProvider";
 import { PlatformAttributeSync } from "./PlatformAttributeSync";
 import { Toaster } from "./toast/Toaster";
 import { DesktopAuthDeepLinkListener } from "@/components/third-party-auth/DesktopAuthDeepLinkListener";
+import { AchievementNotificationBridge, AchievementUnlockCenter } from "@/components/achievements";
 
 export interface ProvidersProps {
   children: ReactNode;
@@ -24,6 +25,8 @@ export function Providers({ children, locale, messages }: ProvidersProps) {
           <ShellLocaleSync />
           <DesktopAuthDeepLinkListener />
           {children}
+          <AchievementNotificationBridge />
+          <AchievementUnlockCenter />
           <Toaster />
         </AuthProvider>
       </ThemeProvider>

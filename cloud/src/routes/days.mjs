@@ -65,7 +65,7 @@ export function planSlots(tasks, nowMs, zone) {
 }
 
 function previewItems(ctx, plan, zone) {
-  return plan.map(({ task, scheduled_at }) => ({ ...listItem(ctx.store, task, zone), scheduled_at, time_label: localTimeLabel(scheduled_at, zone) }));
+  return plan.map(({ task, scheduled_at }) => ({ ...listItem(ctx.store, { ...task, scheduled_at }, zone), scheduled_at, time_label: localTimeLabel(scheduled_at, zone) }));
 }
 
 function localTimeLabel(iso, zone) {

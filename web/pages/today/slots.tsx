@@ -15,6 +15,8 @@ import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import type { TimelineTaskItem } from "@/components/timeline";
 import type { OverdueItem } from "./rowReuse";
+import { Topbar } from "./top-bar/Topbar";
+import { ScheduleArrange } from "./arrange/ScheduleArrange";
 
 export interface TodayTopbarProps {
   greetingTitle: string;
@@ -27,16 +29,9 @@ export interface TodayTopbarProps {
   isLocaleUpdating?: boolean;
 }
 
-/** Slot for the top bar: until it lands, the greeting and the status line. */
-export function TodayTopbarSlot({ greetingTitle, statusLabel }: TodayTopbarProps) {
-  return (
-    <header className="flex flex-col gap-1 pb-2" data-testid="today-topbar">
-      <p className="text-2xl font-semibold tracking-tight text-stone-900 sm:text-3xl dark:text-stone-50" data-testid="today-greeting">
-        {greetingTitle}
-      </p>
-      <p className="text-sm text-stone-500 dark:text-stone-400">{statusLabel}</p>
-    </header>
-  );
+/** The top bar. */
+export function TodayTopbarSlot(props: TodayTopbarProps) {
+  return <Topbar {...props} />;
 }
 
 export interface ScheduleArrangeRequest {
@@ -46,13 +41,13 @@ export interface ScheduleArrangeRequest {
 }
 
 /** Slot for the arrange dialog. The page hands it the request it opened and the refreshes it runs after a confirmation. */
-export function ScheduleArrangeSlot(_props: {
+export function ScheduleArrangeSlot(props: {
   request: ScheduleArrangeRequest | null;
   onClose: () => void;
   refreshTodayAndOverdue: () => Promise<void>;
   refreshToday: () => Promise<void>;
 }): ReactNode {
-  return null;
+  return <ScheduleArrange {...props} />;
 }
 
 export interface AssistantState {

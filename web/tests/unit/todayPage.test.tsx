@@ -9,7 +9,14 @@ const api = vi.hoisted(() => ({
   aiApi: { getStatus: vi.fn() },
   tasksApi: { getTodayTasks: vi.fn(), getTomorrowTasks: vi.fn(), getOverdueTasks: vi.fn() },
   settingsApi: { getPreferences: vi.fn(), updatePreferences: vi.fn() },
-  taskApi: { complete: vi.fn(), create: vi.fn(), snooze: vi.fn(), update: vi.fn(), delete: vi.fn() },
+  taskApi: { complete: vi.fn(), create: vi.fn(), snooze: vi.fn(), update: vi.fn(), delete: vi.fn(), list: vi.fn() },
+  notificationApi: {
+    list: vi.fn(async () => ({ notifications: [], unread_count: 0 })),
+    getStreamUrl: () => "http://127.0.0.1:9/api/v1/notifications/stream",
+    markRead: vi.fn(),
+    markSingleRead: vi.fn(),
+    listNativeReminders: vi.fn(),
+  },
 }));
 vi.mock("@/api", () => api);
 vi.mock("@/app/auth/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u", display_name: "Mia" } }) }));

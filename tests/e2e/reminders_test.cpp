@@ -1,0 +1,410 @@
+// Reminders and the calendar mirror in the real program's window, against the development cloud
+// service: after sign-in the Today page mirrors the scheduled tasks into the calendar file of the
+// sandbox's data folder, completing one removes it at the next sync, and a reminder pushed over
+// the notification stream reaches the desktop's notification service (a stand-in on a private
+// session bus).
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kCloudPort = 5066;  // the address the web build talks to
+const char* kPassword = "calm-pace-42";
+
+std::optional<std::pair<int, std::string>> http_request(int port, const std::string& method, const std::string& path,
+                                                        const std::string& body, const std::string& extra_headers) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket.waitForConnected(1000)) return std::nullopt;
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n" + extra_headers + "\r\n" + body;
+    socket.write(QByteArray::fromStdString(request));
+    socket.flush();
+    QByteArray data;
+    wait_until(
+        [&] {
+            socket.waitForReadyRead(5);
+            data.append(socket.readAll());
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        15000);
+    data.append(socket.readAll());
+    auto split = data.indexOf("\r\n\r\n");
+    if (split < 0 || !data.startsWith("HTTP/1.1 ")) return std::nullopt;
+    int status = data.mid(9, 3).toInt();
+    QByteArray payload = data.mid(split + 4);
+    if (data.left(split).toLower().contains("transfer-encoding: chunked")) {
+        QByteArray joined;
+        int pos = 0;
+        while (pos < payload.size()) {
+            int eol = payload.indexOf("\r\n", pos);
+            if (eol < 0) break;
+            bool ok = false;
+            int size = payload.mid(pos, eol - pos).toInt(&ok, 16);
+            if (!ok || size == 0) break;
+            joined.append(payload.mid(eol + 2, size));
+            pos = eol + 2 + size + 2;
+        }
+        payload = joined;
+    }
+    return std::make_pair(status, payload.toStdString());
+}
+
+std::optional<Json> control(const std::string& method, const std::string& path, const Json& body) {
+    auto reply = http_request(kCloudPort, method, "/__control" + path, norvanta::to_json_text(body), "X-Norvanta-Control: 1\r\n");
+    if (!reply || reply->first >= 300) return std::nullopt;
+    if (reply->second.empty()) return Json(nullptr);
+    return norvanta::parse_json(reply->second);
+}
+
+bool cloud_up() {
+    auto body = http_get(kCloudPort, "/__control/health", 1000);
+    return body && body->find("\"ok\":true") != std::string::npos;
+}
+
+class Cloud {
+public:
+    bool start() {
+        if (cloud_up()) return true;
+        process_ = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
+        // The test's own data, never the user's file.
+        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
+        process_->setProcessEnvironment(env);
+        process_->setProgram("node");
+        process_->setArguments({QStringLiteral(NORVANTA_CLOUD_MAIN)});
+        process_->start();
+        if (!process_->waitForStarted(10000)) return false;
+        return wait_until([] { return cloud_up(); }, 20000);
+    }
+    ~Cloud() {
+        if (process_ && process_->state() != QProcess::NotRunning) {
+            process_->terminate();
+            if (!process_->waitForFinished(5000)) process_->kill();
+        }
+    }
+
+private:
+    std::unique_ptr<QProcess> process_;
+};
+
+std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
+
+bool page_true(Program& program, const std::string& expression, int timeout_ms) {
+    return wait_until(
+        [&] {
+            auto value = program.evaluate(expression, 5000);
+            return value && value->is_boolean() && value->get<bool>();
+        },
+        timeout_ms);
+}
+
+::testing::AssertionResult sign_in(Program& program, const std::string& email, const std::string& locale = "en-US") {
+    program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
+    program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/login/"}});
+    if (!page_true(program,
+                   "(() => { const el = document.querySelector('[data-testid=login-submit]');"
+                   " return !!el && Object.keys(el).some(k => k.startsWith('__reactProps')); })()",
+                   30000))
+        return ::testing::AssertionFailure() << "no sign-in form at " << program.evaluate("location.href").value_or(Json());
+    const std::string fill =
+        "(() => { const set = (sel, v) => { const el = document.querySelector(sel);"
+        " Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, v);"
+        " el.dispatchEvent(new Event('input', { bubbles: true })); };"
+        " set('#login-email', " + js(email) + "); set('#login-password', " + js(kPassword) + ");"
+        " document.querySelector('[data-testid=login-submit]').click(); return true; })()";
+    program.evaluate(fill);
+    if (!page_true(program, "location.pathname === '/today'", 30000))
+        return ::testing::AssertionFailure() << "still at " << program.evaluate("location.href").value_or(Json());
+    return ::testing::AssertionSuccess();
+}
+
+// The desktop notification service's side: records Notify calls and answers them.
+class FakeNotificationService : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        std::lock_guard lock(mutex);
+        if (message.member() == QLatin1String("GetCapabilities")) {
+            connection.send(message.createReply(QVariant(QStringList{QStringLiteral("body")})));
+        } else if (message.member() == QLatin1String("Notify")) {
+            calls.push_back(message.arguments());
+            connection.send(message.createReply(QVariant::fromValue(++next_id)));
+        } else {
+            connection.send(message.createReply());
+        }
+        return true;
+    }
+    // Summary and body of each notification so far.
+    std::vector<std::pair<std::string, std::string>> notified() {
+        std::lock_guard lock(mutex);
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& args : calls)
+            if (args.size() >= 5) out.emplace_back(args[3].toString().toStdString(), args[4].toString().toStdString());
+        return out;
+    }
+
+    std::mutex mutex;
+    std::vector<QVariantList> calls;
+    quint32 next_id = 0;
+};
+
+// A private session bus with the stand-in service on it, for the program under test.
+class PrivateBus {
+public:
+    bool start() {
+        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!bus_.waitForStarted(5000) || !bus_.waitForReadyRead(5000)) return false;
+        address = bus_.readLine().trimmed().toStdString();
+        thread_.start();
+        service = new FakeNotificationService;
+        service->moveToThread(&thread_);
+        QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("reminders-fake"));
+        connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), service);
+        return connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~PrivateBus() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("reminders-fake"));
+        thread_.quit();
+        thread_.wait();
+        delete service;
+        bus_.kill();
+        bus_.waitForFinished(5000);
+    }
+    std::string address;
+    FakeNotificationService* service = nullptr;
+
+private:
+    QProcess bus_;
+    QThread thread_;
+};
+
+std::string iso_in(qint64 ms) { return QDateTime::currentDateTimeUtc().addMSecs(ms).toString(Qt::ISODateWithMs).toStdString(); }
+
+// Every calendar file of the folder, joined.
+std::string calendar_text(const std::string& folder) {
+    std::string text;
+    QDir dir(QString::fromStdString(folder));
+    for (const QString& name : dir.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) text += file.readAll().toStdString();
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDesktop) {
+    ensure_qt();
+    Cloud cloud;
+    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+    PrivateBus bus;
+    if (!bus.start()) GTEST_SKIP() << "no private session bus (dbus-daemon)";
+
+    const std::string email = "window-reminders-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
+    auto seeded = control("POST", "/seed",
+                          Json{{"users", Json::array({{{"email", email},
+                                                       {"password", kPassword},
+                                                       {"display_name", "Mia"},
+                                                       {"preferences",
+                                                        {{"ui_locale", "en-US"},
+                                                         {"content_locale", "en-US"},
+                                                         {"today_entry_view_preference", "default"},
+                                                         {"notification_enabled", true}}}}})},
+                               {"tasks", Json::array({
+                                             {{"user", email}, {"title", "Water the plants"}, {"status", "active"}, {"estimated_minutes", 45}, {"scheduled_at", iso_in(2 * 3600 * 1000)}},
+                                             {{"user", email}, {"title", "Call the bank"}, {"status", "active"}, {"scheduled_at", iso_in(3 * 3600 * 1000)}},
+                                             {{"user", email}, {"title", "Someday idea"}, {"status", "draft"}},
+                                         })}});
+    ASSERT_TRUE(seeded && (*seeded)["tasks"].size() == 3);
+    const std::string water = (*seeded)["tasks"][0]["id"].get<std::string>();
+    const std::string bank = (*seeded)["tasks"][1]["id"].get<std::string>();
+
+    Sandbox sandbox;
+    // Calendar access was given earlier (the consent prompt is a dialog of its own).
+    const std::string calendars = sandbox.home() + "/.local/share/norvanta/calendars";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(calendars)));
+    chmod(calendars.c_str(), 0700);
+    {
+        QFile permission(QString::fromStdString(calendars + "/permission"));
+        ASSERT_TRUE(permission.open(QIODevice::WriteOnly));
+        permission.write("3\n");
+    }
+
+    Program program(sandbox, {{}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address}}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(sign_in(program, email)) << program.error_output();
+
+    // The scheduled tasks land in the calendar file; the draft does not.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::string text = calendar_text(calendars);
+            return text.find("norvanta://task/" + water) != std::string::npos && text.find("norvanta://task/" + bank) != std::string::npos;
+        },
+        60000))
+        << "calendar folder holds: " << calendar_text(calendars) << "\n" << program.error_output();
+    {
+        const std::string text = calendar_text(calendars);
+        EXPECT_NE(text.find("SUMMARY:Water the plants"), std::string::npos) << text;
+        EXPECT_NE(text.find("Estimated duration: 45 minutes"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Someday idea"), std::string::npos) << text;
+    }
+
+    // Completing one removes its event at the next sync.
+    const std::string row = "[data-testid=timeline-row][data-task-id=" + js(water) + "]";
+    ASSERT_TRUE(page_true(program, "!!document.querySelector(" + js(row) + ")", 30000));
+    program.evaluate("document.querySelector(" + js(row + " [data-testid=row-menu-button]") + ").click(); true");
+    ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=row-complete]')", 10000));
+    program.evaluate("document.querySelector('[data-testid=row-complete]').click(); true");
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const std::string text = calendar_text(calendars);
+            return text.find("norvanta://task/" + water) == std::string::npos && text.find("norvanta://task/" + bank) != std::string::npos;
+        },
+        60000))
+        << "calendar folder holds: " << calendar_text(calendars);
+
+    // A reminder pushed over the notification stream reaches the desktop's notification service.
+    ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-bell]')", 10000));
+    wait_until([] { return false; }, 1500);  // the stream is open once the bell has loaded
+    ASSERT_TRUE(control("POST", "/notify",
+                        Json{{"email", email},
+                             {"type", "task_reminder"},
+                             {"title", "Call the bank"},
+                             {"message", "Starts in 10 minutes"},
+                             {"payload", {{"task_id", bank}}}}));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            for (const auto& [summary, body] : bus.service->notified())
+                if (summary == "Call the bank" && body == "Starts in 10 minutes") return true;
+            return false;
+        },
+        30000))
+        << program.error_output();
+}
+
+namespace {
+
+void save_shot(Program& program, const char* folder, const std::string& name, const std::string& locale, int width, int height) {
+    auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
+    ASSERT_TRUE(shot && shot->contains("data"));
+    QFile file(QString("%1/window-%2-%3-%4x%5.png").arg(folder, QString::fromStdString(name), QString::fromStdString(locale)).arg(width).arg(height));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
+}
+
+void click(Program& program, const std::string& selector) {
+    program.evaluate("document.querySelector(" + js(selector) + ")?.click(); true");
+}
+
+}  // namespace
+
+TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
+    const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
+    ensure_qt();
+    Cloud cloud;
+    ASSERT_TRUE(cloud.start());
+    for (const std::string locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
+        const std::string email = "window-bell-" + locale + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
+        auto seeded = control("POST", "/seed",
+                              Json{{"users", Json::array({{{"email", email},
+                                                           {"password", kPassword},
+                                                           {"display_name", "Mia"},
+                                                           {"preferences",
+                                                            {{"ui_locale", locale},
+                                                             {"content_locale", locale},
+                                                             {"today_entry_view_preference", "default"},
+                                                             {"notification_enabled", true}}}}})},
+                                   {"tasks", Json::array({
+                                                 {{"user", email}, {"title", "Water the plants"}, {"status", "active"}, {"scheduled_at", iso_in(2 * 3600 * 1000)}},
+                                                 {{"user", email}, {"title", "Pay the electricity bill"}, {"status", "active"}, {"scheduled_at", iso_in(-48 * 3600 * 1000)}},
+                                             })},
+                                   {"notifications", Json::array({
+                                                         {{"user", email}, {"type", "message"}, {"title", "Welcome to Norvanta"}, {"message", "Start with one small step."}},
+                                                         {{"user", email}, {"type", "task_reminder"}, {"title", "Water the plants"}, {"message", "Starts in 5 minutes"}},
+                                                         {{"user", email}, {"type", "task_completed"}, {"title", "Finished: Morning walk"}, {"is_read", true}},
+                                                     })}});
+        ASSERT_TRUE(seeded) << locale;
+        Sandbox sandbox;
+        Program program(sandbox, {});
+        ASSERT_TRUE(program.attach()) << program.error_output();
+        ASSERT_TRUE(sign_in(program, email, locale)) << locale;
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-badge]')", 30000)) << locale;
+        for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
+            program.devtools("Emulation.setDeviceMetricsOverride",
+                             Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
+            wait_until([] { return false; }, 800);
+            save_shot(program, folder, "topbar", locale, width, height);
+            click(program, "[data-testid=notification-bell]");
+            if (width > 767) {
+                ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-dropdown]')", 10000));
+                wait_until([] { return false; }, 300);
+                save_shot(program, folder, "bell", locale, width, height);
+                program.evaluate("[...document.querySelectorAll('[data-testid=notification-dropdown] button')].pop().click(); true");
+            }
+            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-list-modal] [data-testid=notification-item]')", 10000));
+            wait_until([] { return false; }, 300);
+            save_shot(program, folder, "list", locale, width, height);
+            program.evaluate("document.querySelector('[data-testid=notification-list-modal]').dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); true");
+            ASSERT_TRUE(page_true(program, "!document.querySelector('[data-testid=notification-list-modal]')", 10000));
+            click(program, "[data-testid=topbar-avatar]");
+            wait_until([] { return false; }, 300);
+            save_shot(program, folder, "avatar-menu", locale, width, height);
+            click(program, "[data-testid=topbar-avatar]");
+            click(program, "[data-testid=reschedule-alert] button");
+            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=arrange-confirm]')", 15000)) << locale;
+            wait_until([] { return false; }, 300);
+            save_shot(program, folder, "arrange", locale, width, height);
+            program.evaluate("document.querySelector('[data-testid=arrange-backdrop]').dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); true");
+            ASSERT_TRUE(control("POST", "/notify",
+                                Json{{"email", email},
+                                     {"type", "achievement_unlocked"},
+                                     {"title", "Deep hour"},
+                                     {"message", "Unlocked: Deep hour!"},
+                                     {"payload",
+                                      {{"achievement",
+                                        {{"id", "focus_hour"},
+                                         {"type", "focus_minutes"},
+                                         {"title", "Deep hour"},
+                                         {"icon", "⏱️"},
+                                         {"description", "Focus for sixty minutes in total."},
+                                         {"progress", 60},
+                                         {"target", 60},
+                                         {"unit", "minutes"},
+                                         {"accent_color", "sky"},
+                                         {"unlocked_at", iso_in(0)}}}}}}));
+            ASSERT_TRUE(page_true(program, "[...document.querySelectorAll('ol > li')].some(li => li.querySelector('button:not([aria-label])'))", 15000)) << locale;
+            wait_until([] { return false; }, 300);
+            save_shot(program, folder, "achievement-toast", locale, width, height);
+            program.evaluate("[...document.querySelectorAll('ol > li button:not([aria-label])')].pop().click(); true");
+            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=achievement-overlay]')", 10000)) << locale;
+            wait_until([] { return false; }, 800);
+            save_shot(program, folder, "achievement", locale, width, height);
+            click(program, "[data-testid=achievement-main-button]");
+            ASSERT_TRUE(page_true(program, "!document.querySelector('[data-testid=achievement-overlay]')", 10000));
+        }
+    }
+}

@@ -1,0 +1,55 @@
+// Opens the arrange dialog for each request the Today page makes and runs its previews.
+import { useEffect } from "react";
+import type { ScheduleArrangeRequest } from "../slots";
+import { ScheduleArrangeModal } from "./ScheduleArrangeModal";
+import { useScheduleArrange } from "./useScheduleArrange";
+
+export function ScheduleArrange({
+  request,
+  onClose,
+  refreshTodayAndOverdue,
+  refreshToday,
+}: {
+  request: ScheduleArrangeRequest | null;
+  onClose: () => void;
+  refreshTodayAndOverdue: () => Promise<void>;
+  refreshToday: () => Promise<void>;
+}) {
+  const arrange = useScheduleArrange(refreshTodayAndOverdue, refreshToday);
+  const { previewReschedule, previewOptimize } = arrange;
+
+  useEffect(() => {
+    if (!request) return;
+    if (request.mode === "reschedule") {
+      if (request.overdueTasks.length === 0) onClose();
+      else void previewReschedule(request.overdueTasks, request.todayTasks, false);
+    } else {
+      void previewOptimize(request.todayTasks);
+    }
+    // A new request object is a new opening.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [request]);
+
+  const { state } = arrange;
+  return (
+    <ScheduleArrangeModal
+      open={state.open}
+      mode={state.mode}
+      message={state.message}
+      suggestions={state.suggestions}
+      tasks={state.tasks}
+      previewing={state.phase === "previewing"}
+      applying={state.phase === "applying"}
+      includeTodayTasks={state.includeToday}
+      onIncludeTodayTasksChange={arrange.setIncludeToday}
+      onClose={() => {
+        if (arrange.close()) onClose();
+      }}
+      onConfirm={() => {
+        void arrange.confirm().then((done) => {
+          if (done) onClose();
+        });
+      }}
+    />
+  );
+}
