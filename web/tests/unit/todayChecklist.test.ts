@@ -259,6 +259,40 @@ describe("diff", () => {
         { type: "reorder_tasks", bucket: "today", task_refs: ["b"] },
       ],
     ],
+    [
+      "a task moved to Tomorrow and a new one typed in its place",
+      snapshot([task("a", "Alpha"), task("b", "Beta")], [task("c", "Gamma")]),
+      () => "Today\n[] New\n[] Beta\n\nTomorrow\n[] Gamma\n[] Alpha",
+      [
+        { type: "create_task", client_temp_id: "tmp-task-1", bucket: "today", title: "New", is_completed: false, scheduled_time: null },
+        { type: "reorder_tasks", bucket: "today", task_refs: ["tmp-task-1", "b"] },
+        { type: "reorder_tasks", bucket: "tomorrow", task_refs: ["c", "a"] },
+      ],
+    ],
+    [
+      "a moved task with an edited step keeps its id while a new task takes its place",
+      snapshot([withSteps("a", "Alpha", ["One", "Two"])]),
+      () => "Today\n[] New\n\nTomorrow\n[] Alpha\n  [] One\n  [] Two more",
+      [
+        { type: "create_task", client_temp_id: "tmp-task-1", bucket: "today", title: "New", is_completed: false, scheduled_time: null },
+        { type: "update_step", step_ref: "a-s2", title: "Two more", is_completed: false },
+        { type: "reorder_tasks", bucket: "today", task_refs: ["tmp-task-1"] },
+        { type: "reorder_tasks", bucket: "tomorrow", task_refs: ["a"] },
+        { type: "reorder_steps", task_ref: "a", parent_step_ref: null, step_refs: ["a-s1", "a-s2"] },
+      ],
+    ],
+    [
+      "a step moved to another task and a new step typed in its place",
+      snapshot([withSteps("a", "Alpha", ["One", "Two"]), task("b", "Beta")]),
+      () => "Today\n[] Alpha\n  [] One\n  [] Fresh\n[] Beta\n  [] Two\n\nTomorrow",
+      [
+        { type: "create_step", client_temp_id: "tmp-step-1", task_ref: null, parent_step_ref: null, title: "Fresh", is_completed: false },
+        { type: "move_step", step_ref: "a-s2", task_ref: "b", parent_step_ref: null },
+        { type: "reorder_tasks", bucket: "today", task_refs: ["a", "b"] },
+        { type: "reorder_steps", task_ref: "a", parent_step_ref: null, step_refs: ["a-s1", "tmp-step-1"] },
+        { type: "reorder_steps", task_ref: "b", parent_step_ref: null, step_refs: ["a-s2"] },
+      ],
+    ],
   ])("%s", (_name, base, edit, expected) => {
     expect(ops(base, edit)).toEqual(expected);
   });
@@ -346,6 +380,56 @@ describe("saving never alters what the user did not edit", () => {
       { type: "update_step", step_ref: "a-s2", title: "Two", is_completed: true },
       { type: "reorder_tasks", bucket: "today", task_refs: ["a"] },
       { type: "reorder_steps", task_ref: "a", parent_step_ref: null, step_refs: ["a-s1", "a-s2"] },
+    ]);
+  });
+});
+
+describe("stored titles that end like a time", () => {
+  // Other parts of the app store titles freely: a step "Call Bob @10:30", a task "Pay @1:30".
+  const base = snapshot([
+    task("a", "Alpha", {
+      steps: [
+        { id: "s1", title: "Call Bob @10:30", is_completed: false, substeps: [{ id: "x1", title: "Dial @１０：３０", is_completed: false }] },
+        { id: "s2", title: "Plain", is_completed: false, substeps: [] },
+      ],
+    }),
+    task("p", "Pay @1:30"),
+    task("b", "Beta"),
+  ]);
+
+  it("renders them and saves the unchanged text without diagnostics or operations", () => {
+    const doc = renderSnapshot(base, EN);
+    expect(doc.text).toBe("Today\n[] Alpha\n  [] Call Bob @10:30\n    [] Dial @１０：３０\n  [] Plain\n[] Pay @1:30\n[] Beta\n\nTomorrow");
+    expect(validateChecklist(doc, undefined, doc)).toEqual([]);
+    expect(diffChecklist(doc, doc.text, EN, AT, ZONE)).toMatchObject({ request: null, diagnostics: [] });
+  });
+
+  it.each<[string, (text: string) => string, Array<[number, string]>, ChecklistOperation | null]>([
+    ["another line edited", (t) => t.replace("[] Beta", "[x] Beta"), [], { type: "update_task", task_ref: "b", title: "Beta", is_completed: true, scheduled_time: null }],
+    ["the stored step ticked", (t) => t.replace("[] Call Bob", "[x] Call Bob"), [], { type: "update_step", step_ref: "s1", title: "Call Bob @10:30", is_completed: true }],
+    ["the stored task ticked", (t) => t.replace("[] Pay", "[x] Pay"), [], { type: "update_task", task_ref: "p", title: "Pay @1:30", is_completed: true, scheduled_time: null }],
+    [
+      "the stored step copied under another task",
+      (t) => t.replace("[] Beta", "[] Beta\n  [] Call Bob @10:30"),
+      [],
+      { type: "create_step", client_temp_id: "tmp-step-1", task_ref: null, parent_step_ref: null, title: "Call Bob @10:30", is_completed: false },
+    ],
+    ["a time typed on a step", (t) => t.replace("  [] Plain", "  [] Plain @09:00"), [[5, "time-not-allowed"]], null],
+    ["the stored step's time changed", (t) => t.replace("Bob @10:30", "Bob @11:00"), [[3, "time-not-allowed"]], null],
+    ["the stored task's time text changed", (t) => t.replace("Pay @1:30", "Pay @1:45"), [[6, "invalid-time"]], null],
+  ])("%s", (_name, edit, diagnostics, firstOperation) => {
+    const doc = renderSnapshot(base, EN);
+    const result = diffChecklist(doc, edit(doc.text), EN, AT, ZONE);
+    expect(result.diagnostics.map((d) => [d.lineNumber, d.code])).toEqual(diagnostics);
+    if (firstOperation) expect(result.request?.operations[0]).toEqual(firstOperation);
+  });
+
+  it("does not block saving an unscheduled task whose title ends in a valid time", () => {
+    const doc = renderSnapshot(snapshot([task("a", "Call @10:30"), task("b", "Beta")]), EN);
+    const result = diffChecklist(doc, doc.text.replace("[] Beta", "[x] Beta"), EN, AT, ZONE);
+    expect(result.diagnostics).toEqual([]);
+    expect(result.request?.operations.filter((op) => op.type === "update_task")).toEqual([
+      { type: "update_task", task_ref: "b", title: "Beta", is_completed: true, scheduled_time: null },
     ]);
   });
 });

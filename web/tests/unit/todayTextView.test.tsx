@@ -174,6 +174,26 @@ describe("autosave", () => {
     expect(result.current.diagnostics.map((d) => d.code)).toEqual(["invalid-checkbox"]);
   });
 
+  it("saves around a stored step whose title ends in a time and still flags a typed one", async () => {
+    const base = snap("s1", ["Alpha", "Beta"]);
+    base.today[0].steps = [{ id: "st", title: "Call Bob @10:30", is_completed: false, updated_at: "s1", substeps: [] }];
+    const { api, saves } = fakeApi(base);
+    const { result } = await mount(api);
+    expect(result.current.text).toBe("Today\n[] Alpha\n  [] Call Bob @10:30\n[] Beta\n\nTomorrow");
+    expect(result.current.diagnostics).toEqual([]);
+
+    await settle(() => result.current.setText("Today\n[] Alpha\n  [] Call Bob @10:30\n[] Beta\n  [] Dial @11:00\n\nTomorrow"));
+    await settle(() => vi.advanceTimersByTime(700));
+    expect(saves).toHaveLength(0);
+    expect(result.current.diagnostics.map((d) => [d.lineNumber, d.code])).toEqual([[5, "time-not-allowed"]]);
+
+    await settle(() => result.current.setText("Today\n[] Alpha\n  [] Call Bob @10:30\n[x] Beta\n\nTomorrow"));
+    await settle(() => vi.advanceTimersByTime(700));
+    expect(result.current.diagnostics).toEqual([]);
+    expect(saves).toHaveLength(1);
+    expect(saves[0].request.operations[0]).toEqual({ type: "update_task", task_ref: "t-1", title: "Beta", is_completed: true, scheduled_time: null });
+  });
+
   it("a failed save waits for the retry", async () => {
     const { api, saves } = fakeApi(snap("s1", ["Alpha"]));
     const { result } = await mount(api);

@@ -1,11 +1,13 @@
 // Turning an edited checklist into tree operations against the text it was rendered as.
 //
 // Phases: match the draft's items to the base's (longest common subsequence of alike siblings,
-// then leftovers by position), recognise moved subtrees among the created and deleted roots,
+// then leftovers alike to exactly one leftover anywhere, then leftovers by position), recognise
+// moved subtrees among the created and deleted roots,
 // hand out temporary references, then emit creates, deletes, updates and moves, task order and
 // step order.
 import { normalizeHeaders, baseAlternatives } from "./headers";
 import { parseChecklist } from "./parse";
+import { lineContent, storedContents } from "./storedText";
 import { buildTree, walkNodes } from "./tree";
 import { validateChecklist, type DescribeDiagnostic } from "./validate";
 import type {
@@ -67,11 +69,29 @@ export function documentLabels(doc: ChecklistDocument): HeaderLabels | null {
   return today !== undefined && tomorrow !== undefined ? { today, tomorrow } : null;
 }
 
+interface Leftovers {
+  base: ChecklistNode[];
+  draft: DraftNode[];
+}
+
+// Matching runs in rounds. Each round first pairs the leftovers of all sibling lists by likeness
+// where exactly one base item is alike (an item moved to another list keeps its id), and only then
+// pairs what is still left in each list by position. Children of the new pairs go to the next round.
 class Matcher {
   readonly createdRoots: DraftNode[] = [];
   readonly deletedRoots: ChecklistNode[] = [];
+  private readonly taken = new Set<ChecklistNode>();
+  private readonly draftTaken = new Set<DraftNode>();
+  private pending: Leftovers[] = [];
 
-  match(base: ChecklistNode[], draft: DraftNode[]): void {
+  /** Matches several pairs of sibling lists together, so that moves between them are seen. */
+  matchAll(lists: Array<[ChecklistNode[], DraftNode[]]>): void {
+    for (const [base, draft] of lists) this.matchAlike(base, draft);
+    this.settle();
+  }
+
+  /** Pairs the longest common subsequence of alike items, recursively; leftovers wait. */
+  private matchAlike(base: ChecklistNode[], draft: DraftNode[]): void {
     const n = base.length;
     const m = draft.length;
     const baseKeys = base.map(likeness);
@@ -102,27 +122,58 @@ class Matcher {
         j--;
       }
     }
-    // Leftovers pair up by position, whatever their titles.
-    const leftBase = base.map((_, k) => k).filter((k) => !baseTaken[k]);
-    const leftDraft = draft.map((_, k) => k).filter((k) => pairOfDraft[k] < 0);
-    const paired = Math.min(leftBase.length, leftDraft.length);
-    for (let k = 0; k < paired; k++) {
-      pairOfDraft[leftDraft[k]] = leftBase[k];
-      baseTaken[leftBase[k]] = true;
-    }
     for (let d = 0; d < m; d++) {
       const b = pairOfDraft[d];
-      if (b < 0) continue;
-      this.pair(base[b], draft[d]);
+      if (b >= 0) this.link(base[b], draft[d], (bb, dd) => this.matchAlike(bb, dd));
     }
-    for (let b = 0; b < n; b++) if (!baseTaken[b]) this.deletedRoots.push(base[b]);
-    for (let d = 0; d < m; d++) if (pairOfDraft[d] < 0) this.createdRoots.push(draft[d]);
+    const left: Leftovers = { base: base.filter((_, k) => !baseTaken[k]), draft: draft.filter((_, k) => pairOfDraft[k] < 0) };
+    if (left.base.length > 0 || left.draft.length > 0) this.pending.push(left);
   }
 
+  private settle(): void {
+    while (this.pending.length > 0) {
+      const round = this.pending;
+      this.pending = [];
+      // Moves: a leftover alike to exactly one leftover base item stands for it.
+      const alike = new Map<string, ChecklistNode[]>();
+      for (const left of round) {
+        for (const b of left.base) {
+          const key = likeness(b);
+          const list = alike.get(key);
+          if (list) list.push(b);
+          else alike.set(key, [b]);
+        }
+      }
+      for (const left of round) {
+        for (const d of left.draft) {
+          if (this.draftTaken.has(d)) continue;
+          const candidates = alike.get(likeness(d))?.filter((b) => !this.taken.has(b));
+          if (candidates?.length === 1) this.link(candidates[0], d, (bb, dd) => this.matchAlike(bb, dd));
+        }
+      }
+      // What is left in a list pairs up by position, whatever the titles.
+      for (const left of round) {
+        const base = left.base.filter((b) => !this.taken.has(b));
+        const draft = left.draft.filter((d) => !this.draftTaken.has(d));
+        const paired = Math.min(base.length, draft.length);
+        for (let k = 0; k < paired; k++) this.link(base[k], draft[k], (bb, dd) => this.matchAlike(bb, dd));
+        for (let k = paired; k < base.length; k++) this.deletedRoots.push(base[k]);
+        for (let k = paired; k < draft.length; k++) this.createdRoots.push(draft[k]);
+      }
+    }
+  }
+
+  /** Pairs two items and matches their children (a recognised move matches them fully). */
   pair(base: ChecklistNode, draft: DraftNode): void {
+    this.link(base, draft, (bb, dd) => this.matchAll([[bb, dd]]));
+  }
+
+  private link(base: ChecklistNode, draft: DraftNode, children: (base: ChecklistNode[], draft: DraftNode[]) => void): void {
+    this.taken.add(base);
+    this.draftTaken.add(draft);
     draft.matchedBaseId = base.id;
     draft.resolvedRef = base.id;
-    this.match(base.children, draft.children);
+    children(base.children, draft.children);
   }
 }
 
@@ -167,7 +218,7 @@ export function diffChecklist(
 ): ChecklistDiffResult {
   const text = normalizeHeaders(draftText, labels, baseAlternatives(documentLabels(baseDoc), labels));
   const draftDoc = parseChecklist(text, labels);
-  const diagnostics = validateChecklist(draftDoc, describe);
+  const diagnostics = validateChecklist(draftDoc, describe, baseDoc);
   if (draftDoc.text === baseDoc.text) return { request: null, diagnostics, text };
 
   const baseTree = buildTree(baseDoc);
@@ -175,10 +226,7 @@ export function diffChecklist(
   const baseIndex = indexBase(baseTree);
   const matcher = new Matcher();
 
-  for (const section of draftTree) {
-    const base = baseTree.find((s) => s.key === section.key)?.nodes ?? [];
-    matcher.match(base, section.nodes);
-  }
+  matcher.matchAll(draftTree.map((section) => [baseTree.find((s) => s.key === section.key)?.nodes ?? [], section.nodes]));
 
   // Moves: a created subtree equal to exactly one deleted subtree stands for it.
   const taken = new Set<ChecklistNode>();
@@ -205,6 +253,14 @@ export function diffChecklist(
     }
   }
 
+  // A step line showing a stored step's text means that step's title, time-like ending included.
+  const storedByContent = storedContents(baseDoc);
+  const storedStepTitle = (node: DraftNode): string | null => {
+    if (node.kind === "task") return null;
+    const line = draftDoc.lines[node.lineNumber - 1];
+    return (line && storedByContent.get(lineContent(line) ?? "")?.title) ?? null;
+  };
+
   const operations: ChecklistOperation[] = [];
 
   // Creates.
@@ -226,7 +282,7 @@ export function diffChecklist(
         client_temp_id: ref,
         task_ref: taskRef,
         parent_step_ref: parentStepRef,
-        title: node.title,
+        title: storedStepTitle(node) ?? node.title,
         is_completed: node.checked,
       });
       for (const child of node.children) emitCreates(child, taskRef, ref);
@@ -267,7 +323,7 @@ export function diffChecklist(
           operations.push({
             type: "update_step",
             step_ref: stepRef,
-            title: pick(node.title, base.title, stored?.title),
+            title: node.title !== base.title ? (storedStepTitle(node) ?? node.title) : pick(node.title, base.title, stored?.title),
             is_completed: pick(node.checked, base.checked, stored?.checked),
           });
         }

@@ -1,6 +1,7 @@
 // Checking every line of a checklist against the grammar. A diagnostic never throws; any
 // diagnostic blocks saving.
 import { buildTree, walkNodes } from "./tree";
+import { lineContent, storedContents } from "./storedText";
 import type { ChecklistDiagnostic, ChecklistDocument, ChecklistLine, DiagnosticCode } from "./types";
 
 export const DIAGNOSTIC_MESSAGE_KEYS: Record<DiagnosticCode, string> = {
@@ -65,7 +66,16 @@ function itemRange(text: string): [number, number] {
   return [leadingSpace(text), end];
 }
 
-export function validateChecklist(doc: ChecklistDocument, describe: DescribeDiagnostic = (code) => code): ChecklistDiagnostic[] {
+/**
+ * Diagnostics of a document, sorted. With the base it was edited from, a line that shows a stored
+ * item's text unchanged gets no time diagnostic: the time-like ending is part of the stored title.
+ */
+export function validateChecklist(
+  doc: ChecklistDocument,
+  describe: DescribeDiagnostic = (code) => code,
+  base?: ChecklistDocument,
+): ChecklistDiagnostic[] {
+  const stored = storedContents(base);
   const found: ChecklistDiagnostic[] = [];
   const seen = new Set<string>();
   const add = (code: DiagnosticCode, lineNumber: number, from: number, to: number) => {
@@ -80,7 +90,7 @@ export function validateChecklist(doc: ChecklistDocument, describe: DescribeDiag
     const box = checkboxIssue(line);
     if (box) add("invalid-checkbox", line.lineNumber, box[0], box[1]);
     const time = timeIssue(line);
-    if (time) add(time.code, line.lineNumber, time.from, time.to);
+    if (time && !stored.has(lineContent(line) ?? "")) add(time.code, line.lineNumber, time.from, time.to);
     // An item above the first header belongs to no section and would be lost on saving.
     if (line.sectionKey === null) {
       const [from, to] = itemRange(line.text);

@@ -393,7 +393,7 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
   }, [labels, takeSnapshot]);
 
   const diagnostics: ChecklistDiagnostic[] = useMemo(
-    () => (model.baseDoc ? validateChecklist(parseChecklist(model.text, labels), describe) : []),
+    () => (model.baseDoc ? validateChecklist(parseChecklist(model.text, labels), describe, model.baseDoc) : []),
     [model.text, model.baseDoc, labels, describe],
   );
 
