@@ -270,6 +270,15 @@ TEST(Bridge, ALinkOfASecondLaunchWaitsForAListener) {
     Sandbox sandbox;
     Program first(sandbox, {{}, {{"NORVANTA_LOG", "info"}}});
     ASSERT_TRUE(first.attach()) << first.error_output();
+    // Every page of the interface listens for links; a plain file of the app (its page scripts,
+    // no interface) does not.
+    ASSERT_TRUE(first.evaluate("location.href = 'norvanta-app://localhost/worklets/pcm16-recorder-processor.js'; true"));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto state = first.evaluate("location.pathname + ' ' + typeof window.__NORVANTA__");
+            return state && *state == Json("/worklets/pcm16-recorder-processor.js object");
+        },
+        20000));
     Finished second = run_to_end(sandbox, {"norvanta://task/42"}, {}, 60000);
     ASSERT_TRUE(second.exited);
     EXPECT_EQ(second.code, 0) << second.error_output;

@@ -149,11 +149,18 @@ TEST(EndToEnd, SecondLaunchHandsItsLinksToTheRunningInstance) {
 
 TEST(EndToEnd, ALinkGivenAtLaunchReachesTheFirstListener) {
     Sandbox sandbox;
-    Program program(sandbox, {{"norvanta://auth/desktop/callback?state=s"}, {}});
+    const std::string link = "norvanta://auth/desktop/callback?state=s";
+    Program program(sandbox, {{link}, {}});
     ASSERT_TRUE(program.attach()) << program.error_output();
-    auto received = program.evaluate(
-        "new Promise(resolve => window.__NORVANTA__.deepLink.onOpenUrl(urls => resolve(urls)))");
-    EXPECT_EQ(received, Json::array({"norvanta://auth/desktop/callback?state=s"}));
+    // The interface's own sign-in listener is the first one: it records every callback it acts on.
+    EXPECT_TRUE(wait_until(
+        [&] {
+            auto handled = program.evaluate(
+                "Object.keys(JSON.parse(sessionStorage.getItem('norvanta.desktop-auth.handled-callbacks') || '{}'))");
+            return handled && *handled == Json::array({link});
+        },
+        20000))
+        << program.error_output();
     // Delivered once: a later listener gets nothing.
     auto again = program.evaluate(
         "new Promise(resolve => { window.__NORVANTA__.deepLink.onOpenUrl(urls => resolve(urls));"
