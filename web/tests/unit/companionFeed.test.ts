@@ -143,3 +143,26 @@ describe("frame sizing", () => {
     expect(base64OfDataUrl("nocomma")).toBeNull();
   });
 });
+
+import { EventQueue, type PendingEvent } from "@/components/companion/eventQueue";
+
+describe("event queue", () => {
+  const ev = (content: string): PendingEvent => ({ event_type: "status", source: "system", content, payload_json: {} });
+  it("keeps failed events in order and sends them on the next flush", async () => {
+    const q = new EventQueue();
+    ["a", "b", "c"].forEach((c) => q.push(ev(c)));
+    const sent: string[] = [];
+    let fail = true;
+    const send = async (e: PendingEvent) => {
+      if (e.content === "b" && fail) throw new Error("down");
+      sent.push(e.content);
+    };
+    await expect(q.flush(send)).rejects.toThrow("down");
+    expect(sent).toEqual(["a"]);
+    expect(q.size).toBe(2);
+    fail = false;
+    await q.flush(send);
+    expect(sent).toEqual(["a", "b", "c"]);
+    expect(q.size).toBe(0);
+  });
+});
