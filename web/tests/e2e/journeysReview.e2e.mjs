@@ -1,0 +1,255 @@
+// Journeys, the weekly review and the companion page against the development cloud service. With
+// NORVANTA_SCREENSHOTS set to a folder, the pages are photographed at a desktop and a phone size in
+// every language.
+import assert from "node:assert/strict";
+import path from "node:path";
+import { chromium } from "playwright-core";
+import { CHROMIUM_PATH, newLoopbackContext } from "./browser.mjs";
+import { nativeStandInScript } from "./nativeStandIn.mjs";
+
+async function control(cloud, method, route, body) {
+  const res = await fetch(`${cloud}/__control${route}`, {
+    method,
+    headers: { "Content-Type": "application/json", "X-Norvanta-Control": "1" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`control ${route}: ${res.status} ${await res.text()}`);
+  return res.status === 204 ? null : res.json();
+}
+
+async function seedJourneyPerson(cloud, locale = "en-US") {
+  const email = `journey-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
+  const password = "calm-pace-42";
+  const seeded = await control(cloud, "POST", "/seed", {
+    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default" } }],
+    journeys: [
+      {
+        user: email,
+        title: "Run a half marathon",
+        target_outcome: "Finish the autumn race comfortably",
+        category: "fitness",
+        stages: [
+          {
+            title: "Build a base",
+            target_outcome: "Three easy runs a week",
+            tasks: [
+              { title: "20-minute easy run", task_type: "action", status: "active" },
+              { title: "Weekly long-run check-in", task_type: "checkin", status: "active" },
+            ],
+          },
+          { title: "Add distance" },
+        ],
+      },
+    ],
+  });
+  return { email, password, journey: seeded.journeys[0] };
+}
+
+async function signIn(browser, site, person, { viewport = { width: 1280, height: 800 }, locale = "en-US" } = {}) {
+  const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
+  await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
+  await context.addInitScript((l) => {
+    if (!window.localStorage.getItem("kelvra-app-web:pre-auth-locale:v1")) window.localStorage.setItem("kelvra-app-web:pre-auth-locale:v1", l);
+  }, locale);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  await page.goto(`${site}/login/`);
+  await page.locator("#login-email").fill(person.email);
+  await page.locator("#login-password").fill(person.password);
+  await page.getByTestId("login-submit").click();
+  await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+  return { context, page, errors };
+}
+
+// A write from inside the signed-in page, with the session cookie and the CSRF token.
+async function apiWrite(page, cloud, method, route, body) {
+  return page.evaluate(
+    async ({ cloud, method, route, body }) => {
+      const csrf = await fetch(`${cloud}/api/v1/auth/csrf`, { credentials: "include" }).then((r) => r.json());
+      const res = await fetch(`${cloud}/api/v1${route}`, {
+        method,
+        credentials: "include",
+        headers: { "Content-Type": "application/json", "X-CSRF-Token": csrf.csrf_token },
+        body: JSON.stringify(body),
+      });
+      return { status: res.status, body: await res.json().catch(() => null) };
+    },
+    { cloud, method, route, body },
+  );
+}
+
+async function apiRead(page, cloud, route) {
+  return page.evaluate(
+    async ({ cloud, route }) => (await fetch(`${cloud}/api/v1${route}`, { credentials: "include" })).json(),
+    { cloud, route },
+  );
+}
+
+const LOCALES = ["en-US", "zh-CN", "fr-FR", "es-ES"];
+const SIZES = [
+  ["desktop", { width: 1280, height: 800 }],
+  ["phone", { width: 390, height: 844 }],
+];
+
+export const tests = [
+  {
+    name: "a journey shows its stages, takes a new check-in and shows the recorded result",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const person = await seedJourneyPerson(cloud);
+      const { context, page, errors } = await signIn(browser, site, person);
+      try {
+        await page.goto(`${site}/journeys/${person.journey.id}`);
+        await page.getByTestId("journey-detail").waitFor();
+        assert.equal(await page.getByTestId("page-title").textContent(), "Run a half marathon");
+        assert.equal(await page.getByTestId("journey-theme").getAttribute("data-theme"), "fitness");
+        assert.equal(await page.getByTestId("stage-item").count(), 2);
+        assert.match(await page.getByTestId("checkin-tasks").textContent(), /Weekly long-run check-in/);
+
+        await page.getByRole("button", { name: "+ Add check-in" }).click();
+        await page.getByTestId("task-title").fill("Sunday weigh-in");
+        await page.getByTestId("task-submit").click();
+        await page.waitForURL((url) => url.pathname.startsWith("/task/") && url.searchParams.get("from") === "inbox");
+        const taskId = decodeURIComponent(new URL(page.url()).pathname.split("/")[2]);
+
+        const recorded = await apiWrite(page, cloud, "POST", `/tasks/${taskId}/records`, { result_status: "completed", numeric_value: 42, text_value: "Felt strong" });
+        assert.ok(recorded.status < 300, `record write: ${recorded.status}`);
+        const records = await apiRead(page, cloud, `/tasks/${taskId}/records?limit=8`);
+        assert.equal(records.length, 1);
+        assert.equal(records[0].numeric_value, 42);
+
+        await page.goto(`${site}/journeys/${person.journey.id}`);
+        const item = page.getByTestId("checkin-item").filter({ hasText: "Sunday weigh-in" });
+        await item.waitFor();
+        assert.doesNotMatch(await item.getByTestId("checkin-latest").textContent(), /^No records yet$/);
+
+        await page.getByTestId("journey-toggle").click();
+        await page.getByTestId("journey-status").filter({ hasText: "Paused" }).waitFor();
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+  {
+    name: "the weekly review shows its cards and the journey tab",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const person = await seedJourneyPerson(cloud);
+      const { context, page, errors } = await signIn(browser, site, person);
+      try {
+        const journeyReplies = [];
+        page.on("request", (r) => {
+          if (r.url().includes("/review/")) journeyReplies.push(new URL(r.url()).pathname + new URL(r.url()).search);
+        });
+        await page.goto(`${site}/review/`);
+        await page.getByTestId("review-overview").waitFor();
+        for (const id of ["focus-trend", "strategy-card", "trait-radar", "stuck-reasons", "highlights", "companion-sessions", "achievements"]) {
+          assert.equal(await page.getByTestId(id).count(), 1, id);
+        }
+        assert.equal(await page.locator("#aiFabDesktop").count(), 1);
+        await page.getByRole("button", { name: "Last week" }).click();
+        await page.getByTestId("review-overview").waitFor();
+        assert.ok(journeyReplies.some((u) => u.includes("/review/weekly?week_offset=1")));
+        const before = journeyReplies.length;
+        const tab = page.getByTestId("tab-journeys");
+        if (await tab.count()) {
+          await tab.click();
+          await page.getByTestId("journey-review").waitFor();
+          await page.getByRole("button", { name: "Monthly" }).click();
+          assert.equal(journeyReplies.length, before, "the period selector does not reload");
+        }
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+  {
+    name: "a companion session with the fake camera sends frames and ends cleanly",
+    needsCloud: true,
+    async run({ site, cloud }) {
+      const media = await chromium.launch({
+        executablePath: CHROMIUM_PATH,
+        headless: true,
+        args: ["--headless", "--no-sandbox", "--disable-gpu", "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream", "--autoplay-policy=no-user-gesture-required"],
+      });
+      const person = await seedJourneyPerson(cloud);
+      const { context, page, errors } = await signIn(media, site, person);
+      try {
+        const sent = [];
+        page.on("websocket", (ws) => {
+          if (ws.url().endsWith("/api/v1/companion/ws")) ws.on("framesent", (f) => sent.push(JSON.parse(String(f.payload))));
+        });
+        await page.goto(`${site}/companion/`);
+        await page.getByTestId("companion-page").waitFor();
+        await page.waitForFunction(() => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"), null, { timeout: 10000 });
+        const active = await apiRead(page, cloud, "/companion/sessions/active");
+        assert.ok(active?.id, "a session was started");
+        assert.equal(active.source_page, "standalone");
+
+        await page.getByTestId("companion-camera").click();
+        await page.getByTestId("companion-video").waitFor();
+        await page.getByTestId("companion-camera").filter({ hasText: "关闭视觉" }).waitFor();
+        await page.waitForFunction(() => true, null);
+        await new Promise((r) => setTimeout(r, 9000));
+        const frames = sent.filter((m) => m.type === "frame_sample");
+        assert.ok(frames.length >= 1, "a frame went over the live channel");
+        assert.ok(frames[0].frame.width <= 640 && frames[0].frame.width > 0);
+        assert.ok(frames[0].frame.data_base64.length > 100);
+        assert.equal(frames[0].frame.mime_type, "image/jpeg");
+        assert.ok(sent.some((m) => m.type === "session_init" && m.session_id === active.id));
+        assert.ok(sent.some((m) => m.type === "camera_state" && m.enabled === true));
+
+        await page.getByTestId("companion-distraction").click();
+        await page.getByTestId("distraction-text").fill("回复邮件");
+        await page.getByTestId("distraction-save").click();
+
+        await page.getByTestId("companion-end").click();
+        await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+        const bundle = await apiRead(page, cloud, `/companion/sessions/${active.id}/linked-messages?include_all=true`);
+        const types = bundle.events.map((e) => `${e.event_type}:${e.source}`);
+        assert.ok(types.includes("status:system"), "the new-session event is stored");
+        assert.ok(types.includes("frame_observation:camera"), "the frame event is stored");
+        assert.ok(bundle.events.some((e) => e.event_type === "note" && e.payload_json?.category === "distraction_capture"));
+        assert.ok(bundle.session.ended_at, "the session ended");
+        const final = bundle.summaries.find((s) => s.summary_type === "final");
+        assert.match(final?.content ?? "", /^这次陪伴进行了一段简短互动。\n还记录了一个分心念头：回复邮件$/);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+        await media.close();
+      }
+    },
+  },
+  {
+    name: "journey, review and companion pages in every language and size",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const dir = process.env.NORVANTA_SCREENSHOTS;
+      if (!dir) return;
+      for (const locale of LOCALES) {
+        const person = await seedJourneyPerson(cloud, locale);
+        for (const [label, viewport] of SIZES) {
+          const { context, page } = await signIn(browser, site, person, { viewport, locale });
+          try {
+            await page.goto(`${site}/journeys/${person.journey.id}`);
+            await page.getByTestId("journey-detail").waitFor();
+            await page.screenshot({ path: path.join(dir, `journey-${locale}-${label}.png`), fullPage: true });
+            await page.goto(`${site}/review/`);
+            await page.getByTestId("review-overview").waitFor();
+            await page.screenshot({ path: path.join(dir, `review-${locale}-${label}.png`), fullPage: true });
+            if (await page.getByTestId("tab-journeys").count()) {
+              await page.getByTestId("tab-journeys").click();
+              await page.getByTestId("journey-review").waitFor();
+              await page.screenshot({ path: path.join(dir, `review-journeys-${locale}-${label}.png`), fullPage: true });
+            }
+          } finally {
+            await context.close();
+          }
+        }
+      }
+    },
+  },
+];
