@@ -41,7 +41,7 @@ export function AchievementsCard({
   const unlocked = achievements.filter((a) => a.is_unlocked).length;
   const unitWord = (u: string) => {
     const key = unitKey(u);
-    return key ? t(key) : u;
+    return key ? t(key) : ` ${u.trim()}`;
   };
   return (
     <section className={card} data-testid="achievements">

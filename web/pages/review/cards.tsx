@@ -121,7 +121,7 @@ export function TraitRadarChart({ data }: { data: Partial<Record<RadarAxis, numb
           <Info className="h-4 w-4" />
         </button>
       </div>
-      <svg viewBox="0 0 200 200" className="mx-auto mt-2 h-64 w-64" role="img" aria-label={t("title")}>
+      <svg viewBox="-40 0 280 200" className="mx-auto mt-2 h-64 w-full max-w-sm overflow-visible" role="img" aria-label={t("title")}>
         {RADAR_RINGS.map(([f, opacity]) => (
           <polygon key={f} points={pts(f)} fill="none" stroke="#e7e5e4" strokeOpacity={opacity} />
         ))}

@@ -2,6 +2,7 @@
 // NORVANTA_SCREENSHOTS set to a folder, the pages are photographed at a desktop and a phone size in
 // every language.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_PATH, newLoopbackContext } from "./browser.mjs";
@@ -55,11 +56,21 @@ async function signIn(browser, site, person, { viewport = { width: 1280, height:
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
   await page.goto(`${site}/login/`);
-  await page.locator("#login-email").fill(person.email);
-  await page.locator("#login-password").fill(person.password);
-  await page.getByTestId("login-submit").click();
-  await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
-  return { context, page, errors };
+  // The form may be filled before the page has taken it over; try again when nothing happened.
+  for (let attempt = 1; ; attempt++) {
+    await page.locator("#login-email").fill(person.email);
+    await page.locator("#login-password").fill(person.password);
+    await page.getByTestId("login-submit").click();
+    try {
+      await page.waitForURL((url) => url.pathname === "/today", { timeout: attempt < 3 ? 6000 : 15000 });
+      // Today adopts the stored language; later page loads keep it.
+      const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8")).HeroNextAction.variant.default;
+      await page.waitForFunction((text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text, nextStep, { timeout: 15000 });
+      return { context, page, errors };
+    } catch (err) {
+      if (attempt >= 3) throw err;
+    }
+  }
 }
 
 // A write from inside the signed-in page, with the session cookie and the CSRF token.
