@@ -151,12 +151,19 @@ export function TraitRadarChart({ data }: { data: Partial<Record<RadarAxis, numb
   );
 }
 
-const REASONS: Record<string, [string, string]> = {
-  start_difficulty: ["reasons.startDifficulty", "bg-amber-400"],
-  distraction: ["reasons.distraction", "bg-rose-400"],
-  time_underestimate: ["reasons.timeUnderestimate", "bg-sky-400"],
-  unclear_next_step: ["reasons.unclearNextStep", "bg-violet-400"],
-  overwhelmed: ["reasons.overwhelmed", "bg-emerald-400"],
+const REASON_KEYS: Record<string, string> = {
+  start_difficulty: "reasons.startDifficulty",
+  distraction: "reasons.distraction",
+  time_underestimate: "reasons.timeUnderestimate",
+  unclear_next_step: "reasons.unclearNextStep",
+  overwhelmed: "reasons.overwhelmed",
+};
+const REASON_COLOURS: Record<string, string> = {
+  start_difficulty: "bg-amber-400",
+  distraction: "bg-rose-400",
+  time_underestimate: "bg-sky-400",
+  unclear_next_step: "bg-violet-400",
+  overwhelmed: "bg-emerald-400",
 };
 
 export function StuckReasonsCard({ reasons }: { reasons: { reason: string; label: string; percentage: number }[] }) {
@@ -169,15 +176,15 @@ export function StuckReasonsCard({ reasons }: { reasons: { reason: string; label
       ) : (
         <ul className="mt-3 space-y-3">
           {reasons.map((r) => {
-            const known = REASONS[r.reason];
+            const key = REASON_KEYS[r.reason];
             return (
               <li key={r.reason}>
                 <div className="flex justify-between text-sm">
-                  <span>{known ? t(known[0]) : r.label}</span>
+                  <span>{key ? t(key) : r.label}</span>
                   <span className="font-medium">{r.percentage}%</span>
                 </div>
                 <div className="mt-1 h-2 rounded-full bg-stone-100 dark:bg-stone-800">
-                  <div className={clsx("h-2 rounded-full", known?.[1] ?? "bg-stone-400")} style={{ width: `${Math.max(0, Math.min(100, r.percentage))}%` }} />
+                  <div className={clsx("h-2 rounded-full", REASON_COLOURS[r.reason] ?? "bg-stone-400")} style={{ width: `${Math.max(0, Math.min(100, r.percentage))}%` }} />
                 </div>
               </li>
             );
