@@ -33,6 +33,8 @@ export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { 
   const lastTrigger = useRef(createTrigger);
   const countCallback = useRef(onJourneyCountChange);
   countCallback.current = onJourneyCountChange;
+  const tRef = useRef(t);
+  tRef.current = t;
 
   useEffect(() => {
     if (triggerOpens(lastTrigger.current, createTrigger)) setDialogOpen(true);
@@ -55,13 +57,13 @@ export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { 
       .catch((e) => {
         if (!live) return;
         console.error("Failed to load journeys:", e);
-        setError(t("loadError"));
+        setError(tRef.current("loadError"));
       })
       .finally(() => live && setLoading(false));
     return () => {
       live = false;
     };
-  }, [t]);
+  }, []);
 
   const shown = useMemo(() => visibleJourneys(journeys ?? [], query, filter), [journeys, query, filter]);
 

@@ -7,6 +7,7 @@ import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
 import { AIFabButton } from "@/components/assistant-button/AIFabButton";
 import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
 import { QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
+import { useStoredLanguage } from "./useStoredLanguage";
 
 export interface MainPageFrameProps {
   activeKey: string;
@@ -17,6 +18,7 @@ export interface MainPageFrameProps {
 }
 
 export function MainPageFrame({ activeKey, fabIds, children, mainClassName }: MainPageFrameProps) {
+  useStoredLanguage();
   const [open, setOpen] = useState(false);
   const [tab, setTab] = useState<AiHelperTab>("chat");
   const [clearToken, setClearToken] = useState(0);

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type FormEvent } from "react";
 import { useLocale, useTranslations } from "use-intl";
 import clsx from "clsx";
 import { taskApi } from "@/api";
@@ -48,6 +48,8 @@ function RecordPanel({ task, onRecorded }: { task: RecordPanelTask; onRecorded?:
   const [result, setResult] = useState<(typeof RESULTS)[number]>("completed");
   const [numeric, setNumeric] = useState("");
   const [note, setNote] = useState("");
+  const tRef = useRef(t);
+  tRef.current = t;
   const headline = t("headline", { taskType: t(task.task_type === "checkin" ? "taskType.checkin" : "taskType.action") });
 
   const load = useCallback(async () => {
@@ -57,12 +59,12 @@ function RecordPanel({ task, onRecorded }: { task: RecordPanelTask; onRecorded?:
       setLoadFailed(false);
     } catch (e) {
       console.error("Failed to load task records:", e);
-      setError(t("loadError"));
+      setError(tRef.current("loadError"));
       setLoadFailed(true);
     } finally {
       setLoading(false);
     }
-  }, [task.id, t]);
+  }, [task.id]);
 
   useEffect(() => {
     void load();

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { Loader2 } from "lucide-react";
@@ -6,14 +6,18 @@ import { companionApi } from "@/api";
 import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
 import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
 import { HistoryBackLink } from "@/app/ui/HistoryBackLink";
+import { useStoredLanguage } from "@/components/main-frame/useStoredLanguage";
 import { CompanionSessionDetailView, type CompanionDetail } from "./CompanionSessionDetailView";
 
 export default function Page() {
   const t = useTranslations("ReviewCompanionDetailPage");
+  useStoredLanguage();
   const { id = "" } = useParams();
   const [detail, setDetail] = useState<CompanionDetail | null>(null);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
+  const tRef = useRef(t);
+  tRef.current = t;
 
   const load = useCallback(async () => {
     if (!id) return;
@@ -23,11 +27,11 @@ export default function Page() {
       setDetail((await companionApi.getLinkedMessages(id, { includeAll: true })) as unknown as CompanionDetail);
     } catch (e) {
       console.error("Failed to load companion session detail:", e);
-      setError(t("loadError"));
+      setError(tRef.current("loadError"));
     } finally {
       setLoading(false);
     }
-  }, [id, t]);
+  }, [id]);
 
   useEffect(() => {
     void load();

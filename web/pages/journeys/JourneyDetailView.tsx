@@ -42,6 +42,8 @@ export function JourneyDetailView({ journeyId }: { journeyId: string }) {
   const selectedRef = useRef<string | null>(null);
   selectedRef.current = selected;
   const generation = useRef(0);
+  const tRef = useRef(t);
+  tRef.current = t;
 
   const load = useCallback(async () => {
     const gen = ++generation.current;
@@ -55,11 +57,11 @@ export function JourneyDetailView({ journeyId }: { journeyId: string }) {
     } catch (e) {
       if (gen !== generation.current) return;
       console.error("Failed to load journey detail:", e);
-      setError(t("loadError"));
+      setError(tRef.current("loadError"));
     } finally {
       if (gen === generation.current) setLoading(false);
     }
-  }, [journeyId, t]);
+  }, [journeyId]);
 
   useEffect(() => {
     void load();

@@ -30,6 +30,9 @@ export function ReviewPage() {
   const [error, setError] = useState<string | null>(null);
   const [tab, setTab] = useState<"overview" | "journeys">("overview");
   const generation = useRef(0);
+  // The texts follow the language; a change of language does not reload.
+  const tRef = useRef(t);
+  tRef.current = t;
 
   const load = useCallback(
     async (offset: number) => {
@@ -49,11 +52,11 @@ export function ReviewPage() {
         if (data.new_achievements?.length) enqueueAchievementUnlocks(data.new_achievements as unknown as Record<string, unknown>[]);
       } else {
         console.error("Failed to load review data:", weekly.reason);
-        setError(t("loadError"));
+        setError(tRef.current("loadError"));
       }
       setLoading(false);
     },
-    [t],
+    [],
   );
 
   useEffect(() => {

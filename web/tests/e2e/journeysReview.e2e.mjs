@@ -97,6 +97,14 @@ async function apiRead(page, cloud, route) {
   );
 }
 
+// Waits until a page shows its content in the stored language (adopted after the first paint).
+async function settled(page, testId) {
+  await page.getByTestId(testId).waitFor();
+  await page.waitForLoadState("networkidle");
+  await page.waitForTimeout(600);
+  await page.getByTestId(testId).waitFor();
+}
+
 const LOCALES = ["en-US", "zh-CN", "fr-FR", "es-ES"];
 const SIZES = [
   ["desktop", { width: 1280, height: 800 }],
@@ -246,16 +254,30 @@ export const tests = [
           const { context, page } = await signIn(browser, site, person, { viewport, locale });
           try {
             await page.goto(`${site}/journeys/${person.journey.id}`);
-            await page.getByTestId("journey-detail").waitFor();
+            await settled(page, "journey-detail");
             await page.screenshot({ path: path.join(dir, `journey-${locale}-${label}.png`), fullPage: true });
             await page.goto(`${site}/review/`);
-            await page.getByTestId("review-overview").waitFor();
+            await settled(page, "review-overview");
             await page.screenshot({ path: path.join(dir, `review-${locale}-${label}.png`), fullPage: true });
             if (await page.getByTestId("tab-journeys").count()) {
               await page.getByTestId("tab-journeys").click();
               await page.getByTestId("journey-review").waitFor();
               await page.screenshot({ path: path.join(dir, `review-journeys-${locale}-${label}.png`), fullPage: true });
             }
+            await page.goto(`${site}/companion/`);
+            await page.getByTestId("companion-page").waitFor();
+            await page.waitForFunction(() => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"), null, { timeout: 10000 });
+            await page.screenshot({ path: path.join(dir, `companion-${locale}-${label}.png`), fullPage: true });
+            const active = await apiRead(page, cloud, "/companion/sessions/active");
+            await page.getByTestId("companion-end").click();
+            await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+            await page.goto(`${site}/review/companion/${active.id}?back=%2Freview`);
+            await settled(page, "companion-detail");
+            await page.screenshot({ path: path.join(dir, `companion-review-${locale}-${label}.png`), fullPage: true });
+            await page.goto(`${site}/companion-bak/`);
+            await page.getByTestId("companion-bak-page").waitFor();
+            await page.waitForTimeout(1500);
+            await page.screenshot({ path: path.join(dir, `companion-bak-${locale}-${label}.png`), fullPage: true });
           } finally {
             await context.close();
           }
