@@ -1,3 +1,4 @@
+import { useStoredLanguage } from "@/components/main-frame/useStoredLanguage";
 import { useEffect, useState } from "react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 import clsx from "clsx";
@@ -16,6 +17,7 @@ const clock = (ms: number) => new Intl.DateTimeFormat("zh-CN", { hour: "2-digit"
 const panel = "rounded-3xl border border-amber-100 bg-white p-4 shadow-sm dark:border-stone-800 dark:bg-stone-900";
 
 function VariantPage() {
+  useStoredLanguage();
   const [params] = useSearchParams();
   const navigate = useNavigate();
   const taskId = params.get("task") || null;

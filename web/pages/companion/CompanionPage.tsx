@@ -1,3 +1,4 @@
+import { useStoredLanguage } from "@/components/main-frame/useStoredLanguage";
 import { useEffect, useState } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import clsx from "clsx";
@@ -13,6 +14,7 @@ import { useCompanion } from "./useCompanion";
 const clock = (ms: number) => new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false }).format(new Date(ms));
 
 export function CompanionPage() {
+  useStoredLanguage();
   const [params] = useSearchParams();
   const navigate = useNavigate();
   const taskId = params.get("task") || null;
