@@ -360,8 +360,10 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
   const summaryRef = useRef(summaryNow);
   summaryRef.current = summaryNow;
 
+  const endingRef = useRef(false);
   const end = useCallback(async () => {
-    if (ending) return;
+    if (endingRef.current) return;
+    endingRef.current = true;
     setEnding(true);
     endedRef.current = true;
     if (voice.state.isRecording) voice.stopRecording();
@@ -380,9 +382,10 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
       setSyncError(message);
       addFeed("system", "结束陪伴会话失败", message);
       endedRef.current = false;
+      endingRef.current = false;
       setEnding(false);
     }
-  }, [addFeed, camera, ending, flushQueue, onLeave, voice]);
+  }, [addFeed, camera, flushQueue, onLeave, voice]);
 
   useEffect(
     () => () => {

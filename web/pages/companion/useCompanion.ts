@@ -453,8 +453,10 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
   const summaryRef = useRef(summaryNow);
   summaryRef.current = summaryNow;
 
+  const endingRef = useRef(false);
   const end = useCallback(async () => {
-    if (ending) return;
+    if (endingRef.current) return;
+    endingRef.current = true;
     setEnding(true);
     endedRef.current = true;
     if (voice.state.isRecording) voice.stopRecording();
@@ -473,9 +475,10 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
       setSyncError(message);
       addFeed("system", "结束陪伴会话失败", message);
       endedRef.current = false;
+      endingRef.current = false;
       setEnding(false);
     }
-  }, [addFeed, camera, ending, flushQueue, onLeave, voice]);
+  }, [addFeed, camera, flushQueue, onLeave, voice]);
 
   // Leaving without the end button ends the session in the background.
   useEffect(
