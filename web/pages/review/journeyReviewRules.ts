@@ -140,7 +140,7 @@ export function buildSuggestions(scope: readonly ReviewJourney[], noStage: strin
       kind: "advanceStage",
       tone: "positive",
       journey: advance,
-      values: { journey: advance.title, weeks: Math.max(activeWeeks(points(advance)), 2), rate: Math.round(rateOf(w) * 100), actions: actionsOf(w) },
+      values: { journey: advance.title, stage: stageOf(advance), weeks: Math.max(activeWeeks(points(advance)), 2), rate: Math.round(rateOf(w) * 100), actions: actionsOf(w) },
     });
   }
   if (!reduce && !advance && scope.length) {

@@ -105,6 +105,24 @@ async function settled(page, testId) {
   await page.getByTestId(testId).waitFor();
 }
 
+const weekStarts = ["2026-11-16", "2026-11-23", "2026-11-30", "2026-12-07"];
+const JOURNEY_REVIEW = {
+  has_data: true,
+  journeys: [
+    {
+      id: "j1", title: "Run a half marathon", status: "active", risk_level: "low", risk_reason: null, latest_record_age_days: 1,
+      checkin_completion_rate: 0.9, pending_checkin_count: 0, progress_percent: 65, current_stage_title: "Build a base",
+      trend_points: weekStarts.map((w, i) => ({ week_start: w, action_completed_count: 1 + i, checkin_completed_count: 2, checkin_total_count: 2 })),
+    },
+    {
+      id: "j2", title: "Learn Python", status: "active", risk_level: "medium", risk_reason: "checkin_missing", latest_record_age_days: 9,
+      checkin_completion_rate: 0.4, pending_checkin_count: 3, progress_percent: 20, current_stage_title: "Basics",
+      trend_points: weekStarts.map((w, i) => ({ week_start: w, action_completed_count: i % 2, checkin_completed_count: i === 3 ? 1 : 3, checkin_total_count: 4 })),
+    },
+  ],
+  stats: { active_journeys: 2, active_stages: 2, risk_journeys: 1, checkin_completion_rate: 0.6 },
+};
+
 const LOCALES = ["en-US", "zh-CN", "fr-FR", "es-ES"];
 const SIZES = [
   ["desktop", { width: 1280, height: 800 }],
@@ -259,6 +277,12 @@ export const tests = [
             await page.goto(`${site}/review/`);
             await settled(page, "review-overview");
             await page.screenshot({ path: path.join(dir, `review-${locale}-${label}.png`), fullPage: true });
+            // The journeys tab drawn from a fixed reply with a few weeks of history.
+            await page.route("**/api/v1/review/journeys/weekly*", (route) =>
+              route.fulfill({ status: 200, contentType: "application/json", headers: { "Access-Control-Allow-Origin": site, "Access-Control-Allow-Credentials": "true" }, body: JSON.stringify(JOURNEY_REVIEW) }),
+            );
+            await page.reload();
+            await settled(page, "review-overview");
             if (await page.getByTestId("tab-journeys").count()) {
               await page.getByTestId("tab-journeys").click();
               await page.getByTestId("journey-review").waitFor();

@@ -167,7 +167,7 @@ describe("suggestions and alerts", () => {
   });
 
   it("figures of the advance suggestion and the drop alert", () => {
-    expect(buildSuggestions([steady(65)], "-")[0].values).toEqual({ journey: "steady", weeks: 4, rate: 100, actions: 4 });
+    expect(buildSuggestions([steady(65)], "-")[0].values).toEqual({ journey: "steady", stage: "Base", weeks: 4, rate: 100, actions: 4 });
     const drop = buildAlerts([rj("d", { trend_points: [pt(weeks[4], 0, 3, 4), pt(weeks[5], 0, 1, 4)] })], "-")[0];
     expect(drop.values).toMatchObject({ previousRate: 75, currentRate: 25 });
   });
