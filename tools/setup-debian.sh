@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libbrotli-dev libical-dev libre2-dev
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
-  xvfb xauth dbus-x11 chromium
+  xvfb xauth dbus-x11 chromium iproute2
   fonts-noto-cjk fonts-dejavu-core
   nodejs npm python3 python3-venv
 )

@@ -8,6 +8,8 @@ import { sessionFromToken } from './store/users.mjs';
 import { takeFailRule } from './store/failures.mjs';
 import { handleControl } from './control.mjs';
 import { allRoutes } from './routes/index.mjs';
+import { Tracker } from './db/persistent-store.mjs';
+import { guardResponse } from './db/guard.mjs';
 
 export const API_PREFIX = '/api/v1';
 
@@ -30,7 +32,14 @@ export function createApp(store, options = {}) {
   const extraOrigins = options.extraOrigins ?? [];
   const log = options.log ?? (() => {});
 
+  // Each request collects what it touches in the store; it is saved before the reply goes out.
   return async function handle(req, res) {
+    const tracker = new Tracker();
+    guardResponse(store.persistence, tracker, res);
+    return store.persistence.track(tracker, () => serve(req, res, tracker));
+  };
+
+  async function serve(req, res, tracker) {
     const url = new URL(req.url, 'http://127.0.0.1');
     const path = url.pathname;
     const method = (req.method ?? 'GET').toUpperCase();
@@ -79,10 +88,24 @@ export function createApp(store, options = {}) {
       entry.status = res.statusCode;
       return;
     }
-    entry.status = reply.status;
-    send(res, reply);
-    log(`${method} ${path} ${reply.status}`);
-  };
+    const saved = save(store, tracker, method, path) ?? reply;
+    entry.status = saved.status;
+    send(res, saved);
+    log(`${method} ${path} ${saved.status}`);
+  }
+}
+
+// Commits the request's changes; a reply that cannot be backed by saved data becomes a 500.
+function save(store, tracker, method, path) {
+  try {
+    store.persistence.commit(tracker);
+    tracker.sealed = true;
+    return null;
+  } catch (err) {
+    console.error(`norvanta-cloud: ${method} ${path}: could not save changes: ${err?.message ?? err}`);
+    tracker.sealed = true;
+    return { status: 500, body: { detail: 'internal_error' } };
+  }
 }
 
 function pickLoggedHeaders(headers) {

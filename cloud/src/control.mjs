@@ -10,6 +10,7 @@ import { findUserByEmail, createUser, publicUser, createSession } from './store/
 import { defaultPreferences, validatePreferenceChanges } from './store/preferences.mjs';
 import { validateTaskFields, createTask, applyTaskChanges } from './store/tasks.mjs';
 import { hashPassword } from './security/passwords.mjs';
+import { digest } from './security/tokens.mjs';
 import { notifyUser } from './store/notifications.mjs';
 import { SESSION_COOKIE } from './http/cookies.mjs';
 import { seedExtras } from './control-seed.mjs';
@@ -176,6 +177,10 @@ export async function handleControl(store, req, res, url) {
         else if (typeof body.email === 'string') store.thirdParty[body.provider] = { email: body.email, display_name: body.display_name };
         else delete store.thirdParty[body.provider];
         return send(res, 200, store.thirdParty[body.provider] ?? {});
+      }
+      case 'POST /__control/desktop-grant': {
+        if (typeof body.grant !== 'string' || !body.grant) throw new HttpError(422, 'grant is required');
+        return send(res, 200, { redeem_attempts: store.grantAttempts?.get(digest(body.grant)) ?? 0 });
       }
       case 'POST /__control/device-run': {
         const run = store.deviceRuns.get(body.run_id);

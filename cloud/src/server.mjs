@@ -1,6 +1,7 @@
 // Builds the HTTP server (REST, event streams and WebSockets) bound to loopback.
 import http from 'node:http';
 import { createStore } from './store/store.mjs';
+import { MEMORY } from './db/path.mjs';
 import { createApp } from './app.mjs';
 import { attachSockets } from './sockets.mjs';
 
@@ -8,8 +9,9 @@ export const DEFAULT_PORT = 5066;
 export const HOST = '127.0.0.1';
 
 // Starts the service; resolves with {server, store, port, url, close}. Port 0 picks a free one.
-export function startServer({ port = DEFAULT_PORT, extraOrigins = [], log } = {}) {
-  const store = createStore();
+// `database` is the file that keeps the data (":memory:", the default, keeps nothing).
+export async function startServer({ port = DEFAULT_PORT, extraOrigins = [], log, database = MEMORY } = {}) {
+  const store = createStore({}, { database });
   const handler = createApp(store, { extraOrigins, log });
   const server = http.createServer((req, res) => {
     handler(req, res).catch((err) => {
@@ -20,9 +22,14 @@ export function startServer({ port = DEFAULT_PORT, extraOrigins = [], log } = {}
   });
   const sockets = attachSockets(server, store, { extraOrigins });
   return new Promise((resolve, reject) => {
-    server.once('error', reject);
+    const failed = (err) => {
+      sockets.close();
+      store.persistence.close();
+      reject(err);
+    };
+    server.once('error', failed);
     server.listen(port, HOST, () => {
-      server.off('error', reject);
+      server.off('error', failed);
       const actual = server.address().port;
       resolve({
         server,
@@ -34,7 +41,10 @@ export function startServer({ port = DEFAULT_PORT, extraOrigins = [], log } = {}
             sockets.close();
             for (const listener of store.notificationListeners) listener.close();
             server.closeAllConnections?.();
-            server.close(() => done());
+            server.close(() => {
+              store.persistence.close();
+              done();
+            });
           }),
       });
     });

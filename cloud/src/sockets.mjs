@@ -6,6 +6,8 @@ import { isAllowedOrigin, isLoopbackAddress } from './http/origins.mjs';
 import { sessionFromToken } from './store/users.mjs';
 import { companionSocket } from './sockets/companion.mjs';
 import { vadSocket, sttSocket, ttsSocket } from './sockets/voice.mjs';
+import { Tracker } from './db/persistent-store.mjs';
+import { guardSocket } from './db/guard.mjs';
 
 export const SOCKET_HANDLERS = {
   '/api/v1/companion/ws': companionSocket,
@@ -34,7 +36,11 @@ export function attachSockets(server, store, { extraOrigins = [] } = {}) {
         ws.close(4401, 'not_authenticated');
         return;
       }
-      handler({ ws, store, user: found.user, url });
+      // What a connection touches stays tracked while it is open: its messages change records
+      // it read earlier, and each change is saved before the next message goes out.
+      const tracker = new Tracker();
+      guardSocket(store.persistence, tracker, ws);
+      store.persistence.track(tracker, () => handler({ ws, store, user: found.user, url }));
     });
   });
   return {

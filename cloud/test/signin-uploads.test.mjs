@@ -49,6 +49,8 @@ test('desktop sign-in: the grant goes to the callback and is redeemed once, only
   assert.equal(ok.status, 200);
   assert.equal(ok.json.user.email, 'apple-user@example.com');
   assert.equal((await client.get('/auth/me')).json.email, 'apple-user@example.com');
+  assert.deepEqual((await control(svc.url, 'POST', '/desktop-grant', { grant })).json, { redeem_attempts: 2 });
+  assert.deepEqual((await control(svc.url, 'POST', '/desktop-grant', { grant: grant2 })).json, { redeem_attempts: 1 });
 });
 
 test('return paths must stay on the app', () => {

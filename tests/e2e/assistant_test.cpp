@@ -21,6 +21,8 @@ public:
         if (up()) return;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("NORVANTA_CLOUD_PORT"), QStringLiteral("5066"));
+        // The test's own data, never the user's file.
+        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QStringLiteral(NORVANTA_CLOUD_DIR));
         process_.start(QStringLiteral("node"), {QStringLiteral("src/main.mjs")});

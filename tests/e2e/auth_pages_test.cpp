@@ -64,6 +64,7 @@ public:
         if (cloud_up()) return true;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
+        env.insert("NORVANTA_CLOUD_DB", QStringLiteral(":memory:"));
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QStringLiteral(NORVANTA_SOURCE_DIR "/cloud"));
         process_.setProgram("node");

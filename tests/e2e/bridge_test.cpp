@@ -39,6 +39,24 @@ void write_private_file(const std::string& folder, const std::string& name, cons
     file.write(text.c_str());
 }
 
+// Moves the window to a static page of the app and waits until its interface has started and
+// its own start-up calls are answered, so that the page makes no calls of its own while a test
+// counts messages or compares addresses (the root page moves on to another page by itself).
+std::string settle_on_static_page(Program& program) {
+    if (!program.evaluate("location.href = 'norvanta-app://localhost/privacy/'; true")) return "navigation refused";
+    std::string last;
+    bool started = wait_until(
+        [&] {
+            auto state = program.evaluate(
+                "location.pathname + ' ' + (document.documentElement.dataset.norvantaStarted || '')");
+            last = state ? state->dump() : "no answer";
+            return state && *state == Json("/privacy 1");
+        },
+        30000);
+    wait_until([] { return false; }, 1000);
+    return started ? "" : "not started: " + last;
+}
+
 }  // namespace
 
 TEST(Bridge, CommandsOfEveryKindAnswerInTheWindow) {
@@ -112,6 +130,7 @@ TEST(Bridge, ConcurrentCallsEachGetTheirOwnAnswerOnce) {
     Sandbox sandbox;
     Program program(sandbox, {});
     ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_EQ(settle_on_static_page(program), "") << program.error_output();
     // 50 asynchronous calls at once, each with a value of its own that its answer names; the
     // wire is watched for how many answers arrive.
     auto answers = program.evaluate(R"JS(
@@ -182,6 +201,7 @@ TEST(Bridge, LinksAndScriptsCannotTakeTheWindowElsewhere) {
     // The refused address goes to the system's browser: here a program that does nothing.
     Program program(sandbox, {{}, {{"BROWSER", "true"}}});
     ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_EQ(settle_on_static_page(program), "") << program.error_output();
     const std::string home = program.evaluate("location.href").value_or(Json("")).get<std::string>();
     for (const std::string how : {"location.href = " + js(site.url()),
                                   "(() => { const a = document.createElement('a'); a.href = " + js(site.url()) +

@@ -6,6 +6,7 @@ import { ThemeProvider } from "./theme/ThemeProvider";
 import { AuthProvider } from "./auth/AuthProvider";
 import { PlatformAttributeSync } from "./PlatformAttributeSync";
 import { Toaster } from "./toast/Toaster";
+import { DesktopAuthDeepLinkListener } from "@/components/third-party-auth/DesktopAuthDeepLinkListener";
 
 export interface ProvidersProps {
   children: ReactNode;
@@ -21,6 +22,7 @@ export function Providers({ children, locale, messages }: ProvidersProps) {
         <AuthProvider>
           <PlatformAttributeSync />
           <ShellLocaleSync />
+          <DesktopAuthDeepLinkListener />
           {children}
           <Toaster />
         </AuthProvider>

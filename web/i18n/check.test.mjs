@@ -33,7 +33,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   TodayStarterPrompt: 11, Onboarding: 88, AuthLogin: 53, AuthRegister: 64, ThirdPartyAuth: 14,
   AuthForgotPassword: 14, VerifyEmailPage: 15, Inbox: 25, Notifications: 39, InboxPage: 29,
   TasksPage: 34, ChatPanel: 137, FocusPage: 48, TaskDecomposeScreen: 6, TaskDecompose: 42,
-  SettingsDetailShell: 1, LocalRuntime: 457, PrivacyPage: 8, TermsPage: 8, HeroNextAction: 19,
+  SettingsDetailShell: 1, LocalRuntime: 469, PrivacyPage: 8, TermsPage: 8, HeroNextAction: 19,
   AIFabButton: 3, AiHelperModal: 17, TimelineSection: 30, PersonalizationNotice: 15,
   CompanionSessionsCard: 13, CompanionSessionDetailView: 61, ReviewPage: 6, JourneyDashboard: 67,
   JourneyDetail: 100, JourneyReview: 53, JourneyTaskRecord: 23, ReviewCompanionDetailPage: 4,
@@ -67,7 +67,7 @@ test('English catalog has the expected key count per namespace', () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat['en-US'].size, 1899);
+  assert.equal(flat['en-US'].size, 1911);
 });
 
 test('Chinese catalog has exactly the English keys', () => {

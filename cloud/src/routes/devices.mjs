@@ -3,7 +3,7 @@
 import { compileRoute } from '../http/router.mjs';
 import { json, noContent, HttpError, validationError } from '../http/reply.mjs';
 import { newId, nowIso } from '../store/store.mjs';
-import { newToken, digest } from '../security/tokens.mjs';
+import { newToken, digest, sameToken } from '../security/tokens.mjs';
 import { intQuery } from './tasks.mjs';
 
 const RUN_TYPES = [
@@ -131,6 +131,34 @@ function createRun(ctx) {
   return json(runView(run), 201);
 }
 
+// The paired agent reports what it offers, with its device token instead of a user session.
+function deviceFromToken(ctx) {
+  const d = ctx.store.devices.get(ctx.params.id);
+  const header = ctx.headers.authorization;
+  const match = typeof header === 'string' ? /^Device\s+(\S+)$/.exec(header.trim()) : null;
+  if (!d || !match || !sameToken(digest(match[1]), d.token_digest)) throw new HttpError(401, 'invalid_device_token');
+  return d;
+}
+
+function namedList(value, key) {
+  if (!Array.isArray(value)) throw validationError(key, 'Expected a list', 'list_type');
+  return value
+    .filter((x) => x && typeof x === 'object' && typeof x.name === 'string' && x.name.trim() !== '')
+    .slice(0, 500)
+    .map((x) => ({ name: x.name.slice(0, 200), enabled: x.enabled !== false }));
+}
+
+function reportCapabilities(ctx) {
+  const d = deviceFromToken(ctx);
+  const skills = namedList(ctx.body.skills ?? [], 'skills');
+  const mcpServers = namedList(ctx.body.mcp_servers ?? [], 'mcp_servers');
+  d.capabilities = { skills, mcp_servers: mcpServers };
+  d.capability_counts = { skills: skills.length, mcp_servers: mcpServers.length };
+  d.last_seen_at = nowIso(ctx.store);
+  d.status = 'online';
+  return json({ ok: true, capability_counts: d.capability_counts });
+}
+
 function approval(ctx) {
   const d = ownDevice(ctx);
   const run = ownRun(ctx, d);
@@ -150,10 +178,8 @@ export function deviceRoutes() {
     compileRoute('GET', '/devices/:id', (ctx) => json(deviceView(ownDevice(ctx)))),
     compileRoute('PATCH', '/devices/:id', rename),
     compileRoute('DELETE', '/devices/:id', remove),
-    compileRoute('GET', '/devices/:id/capabilities', (ctx) => {
-      ownDevice(ctx);
-      return json({ skills: [], mcp_servers: [] });
-    }),
+    compileRoute('GET', '/devices/:id/capabilities', (ctx) => json(ownDevice(ctx).capabilities ?? { skills: [], mcp_servers: [] })),
+    compileRoute('PUT', '/devices/:id/capabilities', reportCapabilities, { auth: false, csrf: false }),
     compileRoute('GET', '/devices/:id/runs', listRuns),
     compileRoute('POST', '/devices/:id/runs', createRun),
     compileRoute('GET', '/devices/:id/runs/:run_id', (ctx) => json(runView(ownRun(ctx, ownDevice(ctx))))),

@@ -144,10 +144,18 @@ function renumber(task) {
 function updateStep(ctx) {
   const { store, user, body } = ctx;
   const task = ownTask(store, user.id, ctx.params.id);
+  // A substep is addressed by its own id in the same path; it has only a title and a completion.
+  const parent = task.steps.find((s) => s.substeps.some((x) => x.id === ctx.params.step_id));
+  if (parent) return updateSubstep(ctx, task, parent.substeps.find((x) => x.id === ctx.params.step_id));
   const step = findStep(task, ctx.params.step_id);
   if ('is_completed' in body) {
     if (typeof body.is_completed !== 'boolean') throw validationError('is_completed', 'Expected a boolean', 'bool_type');
     step.is_completed = body.is_completed;
+  }
+  if ('description' in body) {
+    if (body.description !== null && typeof body.description !== 'string') throw validationError('description', 'Expected a text or null', 'string_type');
+    const note = typeof body.description === 'string' ? body.description.trim() : '';
+    step.description = note === '' ? null : note.slice(0, 2000);
   }
   if ('title' in body) {
     if (typeof body.title !== 'string' || body.title.trim() === '') throw validationError('title', 'Title must not be empty', 'string_too_short');
@@ -164,6 +172,21 @@ function updateStep(ctx) {
   step.updated_at = nowIso(store);
   touchTask(store, task);
   return json({ ...step });
+}
+
+function updateSubstep(ctx, task, substep) {
+  const { store, body } = ctx;
+  if ('is_completed' in body) {
+    if (typeof body.is_completed !== 'boolean') throw validationError('is_completed', 'Expected a boolean', 'bool_type');
+    substep.is_completed = body.is_completed;
+  }
+  if ('title' in body) {
+    if (typeof body.title !== 'string' || body.title.trim() === '') throw validationError('title', 'Title must not be empty', 'string_too_short');
+    substep.title = body.title.trim();
+  }
+  substep.updated_at = nowIso(store);
+  touchTask(store, task);
+  return json({ ...substep });
 }
 
 function toggleStep(ctx) {

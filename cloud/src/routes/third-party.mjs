@@ -83,6 +83,9 @@ async function redeem(ctx) {
   if (typeof body.grant !== 'string' || body.grant === '') throw validationError('grant', 'A grant is required', 'missing');
   if (typeof body.code_verifier !== 'string' || body.code_verifier === '') throw validationError('code_verifier', 'A code verifier is required', 'missing');
   const key = digest(body.grant);
+  // Every attempt is counted, for the tests' control API.
+  store.grantAttempts ??= new Map();
+  store.grantAttempts.set(key, (store.grantAttempts.get(key) ?? 0) + 1);
   const record = store.desktopGrants?.get(key);
   if (!record) return fail(400, 'invalid_grant');
   // One attempt per grant, right or wrong.

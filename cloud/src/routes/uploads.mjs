@@ -34,9 +34,9 @@ function storeFile(ctx, file) {
     filename,
     content_type: file.contentType,
     size: file.data.length,
-    data: file.data,
     created_at: nowIso(ctx.store),
   };
+  ctx.store.files.write(id, file.data);
   ctx.store.uploads.set(record.file_path, record);
   return record;
 }
@@ -127,13 +127,14 @@ function serveFile(ctx) {
   const [id, expires] = token.split('.');
   if (!(Number(expires) * 1000 > now(ctx.store))) throw new HttpError(403, 'link_expired');
   const record = [...ctx.store.uploads.values()].find((r) => r.id === id);
-  if (!record) throw new HttpError(404, 'file_not_found');
+  const data = record ? ctx.store.files.read(record.id) : null;
+  if (!data) throw new HttpError(404, 'file_not_found');
   const filename = safeFilename(ctx.query.get('filename') ?? record.filename);
   // Pictures and PDFs show in the page (the PDF in a sandboxed frame); everything else downloads.
   const inline = /^(image\/(png|jpeg|gif|webp)|application\/pdf)$/i.test(record.content_type);
   return {
     status: 200,
-    raw: record.data,
+    raw: data,
     headers: {
       'Content-Type': inline ? record.content_type : 'application/octet-stream',
       'Content-Disposition': `${inline ? 'inline' : 'attachment'}; filename="${filename}"`,

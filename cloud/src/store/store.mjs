@@ -1,5 +1,26 @@
-// The in-memory store. Everything lives here; `resetStore` empties it for tests.
-import { randomUUID, randomBytes } from 'node:crypto';
+// The store. Everything lives here; `resetStore` empties it for tests. Every Map, Set or list
+// that `resetData` (or any later code) puts on the store is kept in the database by itself,
+// except the runtime-only names below; records are changed in place as before.
+import { randomUUID } from 'node:crypto';
+import { MEMORY } from '../db/path.mjs';
+import { openDatabase, serviceSecret } from '../db/open.mjs';
+import { persistStore } from '../db/persistent-store.mjs';
+import { createFileStore } from '../db/files.mjs';
+
+// Live connections, test scripts and settings of the running service, never saved.
+export const RUNTIME_ONLY = [
+  'csrfSecret',
+  'config',
+  'clockOffsetMs',
+  'persistence',
+  'files',
+  'notificationListeners',
+  'failRules',
+  'requestLog',
+  'chatScript',
+  'voiceScript',
+  'thirdParty',
+];
 
 export function defaultConfig() {
   return {
@@ -17,14 +38,26 @@ export function defaultConfig() {
   };
 }
 
-export function createStore(overrides = {}) {
-  const store = {
-    csrfSecret: randomBytes(32),
-    config: { ...defaultConfig(), ...overrides },
-    clockOffsetMs: 0,
-  };
-  resetData(store);
-  return store;
+// `database`: a file path, or ":memory:" for a store that keeps nothing.
+export function createStore(overrides = {}, { database = MEMORY } = {}) {
+  const db = openDatabase(database);
+  try {
+    const files = createFileStore(database);
+    const target = {
+      csrfSecret: serviceSecret(db),
+      config: { ...defaultConfig(), ...overrides },
+      clockOffsetMs: 0,
+      files,
+    };
+    const persistence = persistStore(target, db, { runtimeOnly: RUNTIME_ONLY, init: resetData, onReset: () => files.clear() });
+    target.persistence = persistence;
+    const store = persistence.store;
+    files.sweep(new Set([...store.uploads.values()].map((upload) => upload.id)));
+    return store;
+  } catch (err) {
+    if (db.open) db.close();
+    throw err;
+  }
 }
 
 export function resetData(store) {
@@ -72,6 +105,7 @@ export function resetStore(store) {
   store.config = defaultConfig();
   store.clockOffsetMs = 0;
   for (const listener of store.notificationListeners ?? []) listener.close?.();
+  store.persistence?.reset();
   resetData(store);
 }
 

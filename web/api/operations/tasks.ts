@@ -45,7 +45,11 @@ export const taskApi = {
   addStep(id: string, body: { title: string; min_density?: number }) {
     return apiRequest<TaskStep>(`/tasks/${seg(id)}/steps`, json("POST", body));
   },
-  async updateStep(id: string, stepId: string, changes: { is_completed?: boolean; order?: number }): Promise<void> {
+  async updateStep(
+    id: string,
+    stepId: string,
+    changes: { is_completed?: boolean; order?: number; title?: string; description?: string | null },
+  ): Promise<void> {
     await apiRequest(`/tasks/${seg(id)}/steps/${seg(stepId)}`, json("PATCH", changes));
   },
   async deleteStep(id: string, stepId: string): Promise<void> {

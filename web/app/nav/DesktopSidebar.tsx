@@ -1,3 +1,4 @@
+import { Link } from "react-router";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { defaultSidebarItems, type NavigationItem } from "./items";
@@ -26,9 +27,9 @@ export function DesktopSidebar({
       </div>
       <nav className="flex flex-col gap-1">
         {list.map((item) => (
-          <a
+          <Link
             key={item.key}
-            href={item.href}
+            to={item.href}
             aria-current={item.key === activeKey ? "page" : undefined}
             className={clsx(
               "flex items-center gap-3 rounded-lg px-3 py-2 text-sm",
@@ -37,7 +38,7 @@ export function DesktopSidebar({
           >
             {item.icon}
             {item.label}
-          </a>
+          </Link>
         ))}
       </nav>
     </aside>

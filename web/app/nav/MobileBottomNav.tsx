@@ -1,3 +1,4 @@
+import { Link } from "react-router";
 import type { ReactNode } from "react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
@@ -5,14 +6,14 @@ import { defaultBottomLeftItems, defaultBottomRightItems, type NavigationItem } 
 
 function Item({ item, active }: { item: NavigationItem; active: boolean }) {
   return (
-    <a
-      href={item.href}
+    <Link
+      to={item.href}
       aria-current={active ? "page" : undefined}
       className={clsx("flex flex-1 flex-col items-center gap-1 py-2 text-xs", active ? "text-amber-600" : "text-stone-500")}
     >
       {item.icon}
       {item.label}
-    </a>
+    </Link>
   );
 }
 

@@ -1,5 +1,25 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { useLocation, useNavigate } from "react-router";
+import { useAuth } from "@/app/auth/AuthProvider";
+import { Spinner } from "@/app/ui/Spinner";
+import { useRouteAfterSignIn } from "@/app/auth/routeAfterSignIn";
+import { useDesktopAuthCompletion } from "./useDesktopAuthCompletion";
 
-export default function Page() {
-  return <PlaceholderPage pageKey="authComplete" />;
+export default function AuthCompletePage() {
+  const { user, loading, completeDesktopAuth } = useAuth();
+  const location = useLocation();
+  const navigate = useNavigate();
+  const routeAfterSignIn = useRouteAfterSignIn();
+  useDesktopAuthCompletion({
+    search: location.search,
+    user,
+    loading,
+    completeDesktopAuth,
+    routeAfterSignIn,
+    replacePage: (path) => navigate(path, { replace: true }),
+  });
+  return (
+    <main className="flex min-h-screen items-center justify-center bg-amber-50 dark:bg-stone-950" data-testid="auth-complete">
+      <Spinner />
+    </main>
+  );
 }

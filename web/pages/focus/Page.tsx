@@ -1,5 +1,11 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { QuickTimerSlot } from "@/components/page-slots/slots";
+import { FocusPage } from "./FocusPage";
 
+// The route already sits behind the sign-in guard.
 export default function Page() {
-  return <PlaceholderPage pageKey="focus" />;
+  return (
+    <QuickTimerSlot>
+      <FocusPage />
+    </QuickTimerSlot>
+  );
 }

@@ -1,5 +1,11 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { QuickTimerSlot } from "@/components/page-slots/slots";
+import { TaskPage } from "./TaskPage";
 
+// The route already sits behind the sign-in guard.
 export default function Page() {
-  return <PlaceholderPage pageKey="task" />;
+  return (
+    <QuickTimerSlot>
+      <TaskPage />
+    </QuickTimerSlot>
+  );
 }

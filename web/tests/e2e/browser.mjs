@@ -29,3 +29,9 @@ export async function newLoopbackContext(browser, options = {}) {
   });
   return context;
 }
+
+// Resolves once the page's interface has started (hydrated and handling its forms): a form filled
+// and submitted before that posts natively instead.
+export async function interfaceStarted(page) {
+  await page.waitForFunction(() => document.documentElement.dataset.norvantaStarted === "1");
+}

@@ -29,7 +29,7 @@ export async function ensureCloud() {
   const port = new URL(CLOUD_ORIGIN).port || "5066";
   const child = spawn(process.execPath, [entry], {
     cwd: cloudDir,
-    env: { ...process.env, NORVANTA_CLOUD_PORT: port },
+    env: { ...process.env, NORVANTA_CLOUD_PORT: port, NORVANTA_CLOUD_DB: ":memory:" },
     stdio: ["ignore", "ignore", "inherit"],
     detached: true,
   });

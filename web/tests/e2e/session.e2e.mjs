@@ -1,7 +1,7 @@
 // Registration, sign-in and a reload against the development cloud service, inside a page that
 // sees the stand-in native runtime (platform "linux").
 import assert from "node:assert/strict";
-import { newLoopbackContext } from "./browser.mjs";
+import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
 
 async function openContext(browser) {
@@ -15,6 +15,21 @@ async function openContext(browser) {
     if (req.url().includes("/api/v1/")) apiRequests.push(req);
   });
   return { context, page, errors, apiRequests };
+}
+
+// Opens an address once the page that is there has finished moving: the onboarding page a new
+// account lands on may still replace its own address, which aborts a navigation started meanwhile.
+async function openWhenSettled(page, url) {
+  await page.waitForFunction(() => document.documentElement.dataset.norvantaStarted === "1");
+  for (let attempt = 0; ; attempt++) {
+    try {
+      await page.goto(url);
+      return;
+    } catch (e) {
+      if (attempt >= 2 || !String(e).includes("ERR_ABORTED")) throw e;
+      await page.waitForLoadState("load");
+    }
+  }
 }
 
 async function expectTodayShown(page) {
@@ -32,6 +47,7 @@ export const tests = [
       const password = "calm-pace-42";
       try {
         await page.goto(`${site}/register/`);
+        await interfaceStarted(page);
         assert.equal(await page.locator("html").getAttribute("data-platform"), "linux");
         await page.locator("#register-name").fill("E2E Person");
         await page.locator("#register-email").fill(email);
@@ -40,18 +56,18 @@ export const tests = [
         await page.getByTestId("register-submit").click();
         // A new account starts with onboarding.
         await page.waitForURL((url) => url.pathname === "/onboarding");
-        await page.goto(`${site}/today/`);
+        await openWhenSettled(page, `${site}/today/`);
         await expectTodayShown(page);
 
         // A fresh browser session: no cookies, so the sign-in form is the way back in.
         await context.clearCookies();
-        await page.goto(`${site}/today/`);
+        await openWhenSettled(page, `${site}/today/`);
         await page.waitForURL((url) => url.pathname === "/login");
         await page.locator("#login-email").fill(email);
         await page.locator("#login-password").fill(password);
         await page.getByTestId("login-submit").click();
         await page.waitForURL((url) => url.pathname === "/onboarding");
-        await page.goto(`${site}/today/`);
+        await openWhenSettled(page, `${site}/today/`);
         await expectTodayShown(page);
 
         await page.reload();
@@ -92,6 +108,7 @@ export const tests = [
       const { context, page } = await openContext(browser);
       try {
         await page.goto(`${site}/login/`);
+        await interfaceStarted(page);
         await page.locator("#login-email").fill(`nobody-${Date.now()}@example.test`);
         await page.locator("#login-password").fill("wrong-password-1");
         await page.getByTestId("login-submit").click();

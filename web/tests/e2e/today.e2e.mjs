@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { newLoopbackContext } from "./browser.mjs";
+import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
 
 async function control(cloud, method, route, body) {
@@ -57,6 +57,7 @@ async function openSignedIn(browser, site, person, viewport = { width: 1280, hei
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
   await page.goto(`${site}/login/`);
+  await interfaceStarted(page);
   await page.locator("#login-email").fill(person.email);
   await page.locator("#login-password").fill(person.password);
   await page.getByTestId("login-submit").click();

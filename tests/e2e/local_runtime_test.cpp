@@ -1,0 +1,291 @@
+// The local runtime page in the real program's window with the real agent service and the
+// development cloud service: start the service from the page, run a command in the workbench and
+// watch its output, stop a process, stop the service, and pair this machine with the cloud.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <csignal>
+#include <sys/types.h>
+
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kCloudPort = 5066;  // the API origin the program's pages are built for
+
+bool cloud_healthy() {
+    auto body = http_get(kCloudPort, "/__control/health", 1000);
+    return body && body->find("\"ok\":true") != std::string::npos;
+}
+
+// The development cloud service: the one already listening, else one started here.
+class Cloud {
+public:
+    bool ensure() {
+        if (cloud_healthy()) return true;
+        const QString entry = QStringLiteral(NORVANTA_SOURCE_DIR "/cloud/src/main.mjs");
+        if (!QFile::exists(entry)) return false;
+        process_.setProgram("node");
+        process_.setArguments({entry});
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
+        // The test's own data, never the user's file.
+        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
+        process_.setProcessEnvironment(env);
+        process_.start();
+        if (!process_.waitForStarted(10000)) return false;
+        return wait_until(cloud_healthy, 20000);
+    }
+    ~Cloud() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) process_.kill();
+        }
+    }
+
+private:
+    QProcess process_;
+};
+
+// Small page helpers, evaluated in the window.
+const char* kHelpers = R"JS(
+window.__lr = {
+  q: (id) => document.querySelector(`[data-testid="${id}"]`),
+  text: (id) => { const el = window.__lr.q(id); return el ? el.innerText : null; },
+  click: (id) => { const el = window.__lr.q(id); if (!el || el.disabled) return false; el.click(); return true; },
+  fill: (id, value) => {
+    const el = window.__lr.q(id);
+    if (!el) return false;
+    const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, "value").set.call(el, value);
+    el.dispatchEvent(new Event("input", { bubbles: true }));
+    return true;
+  },
+};
+true
+)JS";
+
+// One evaluation in the page may wait this long; a call made while the document changes may
+// never be answered, so waits retry with short steps.
+constexpr int kStep = 5000;
+
+class Page {
+public:
+    explicit Page(Program& program) : program_(program) {}
+
+    bool helpers() {
+        auto v = program_.evaluate(kHelpers, kStep);
+        return v && v->is_boolean();
+    }
+    std::string text(const std::string& id) {
+        auto v = program_.evaluate("window.__lr ? window.__lr.text(" + norvanta::to_json_text(Json(id)) + ") : null", kStep);
+        return v && v->is_string() ? v->get<std::string>() : std::string();
+    }
+    bool click(const std::string& id) {
+        return wait_until(
+            [&] {
+                helpers();
+                auto v = program_.evaluate("window.__lr.click(" + norvanta::to_json_text(Json(id)) + ")", kStep);
+                return v && v->is_boolean() && v->get<bool>();
+            },
+            20000);
+    }
+    bool fill(const std::string& id, const std::string& value) {
+        helpers();
+        auto v = program_.evaluate("window.__lr.fill(" + norvanta::to_json_text(Json(id)) + ", " +
+                                   norvanta::to_json_text(Json(value)) + ")",
+                                   kStep);
+        return v && v->is_boolean() && v->get<bool>();
+    }
+    bool wait_text(const std::string& id, const std::string& part, int timeout_ms = 30000) {
+        return wait_until(
+            [&] {
+                helpers();
+                return text(id).find(part) != std::string::npos;
+            },
+            timeout_ms);
+    }
+
+    // What the page shows, for failure messages.
+    std::string body() {
+        auto v = program_.evaluate("document.body ? document.body.innerText.slice(0, 3000) : ''", kStep);
+        return v && v->is_string() ? v->get<std::string>() : std::string();
+    }
+
+private:
+    Program& program_;
+};
+
+std::string sign_up_and_open(Program& program, const std::string& locale) {
+    const std::string email = "window-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
+    const std::string script = R"JS(
+(async () => {
+  const base = "http://127.0.0.1:5066/api/v1";
+  const csrf = await (await fetch(base + "/auth/csrf", { credentials: "include" })).json();
+  const res = await fetch(base + "/auth/register", {
+    method: "POST",
+    credentials: "include",
+    headers: { "content-type": "application/json", "x-csrf-token": csrf.csrf_token, "x-zolmet-ui-locale": LOCALE },
+    body: JSON.stringify({ email: EMAIL, password: "calm-pace-42", display_name: "Window Tester" }),
+  });
+  return res.ok ? "ok" : "register " + res.status;
+})()
+)JS";
+    std::string filled = script;
+    filled.replace(filled.find("LOCALE"), 6, norvanta::to_json_text(Json(locale)));
+    filled.replace(filled.find("EMAIL"), 5, norvanta::to_json_text(Json(email)));
+    auto v = program.evaluate(filled);
+    if (!v || !v->is_string()) return "evaluation failed";
+    if (*v == "ok") program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/settings/local-runtime/"}});
+    return v->get<std::string>();
+}
+
+// The agent home of one run, with a port of its own: agent services of other runs on this machine
+// must not answer for this one.
+std::string agent_home(const Sandbox& sandbox) {
+    const std::string home = sandbox.root + "/agent-home";
+    QDir().mkpath(QString::fromStdString(home));
+    QFile config(QString::fromStdString(home + "/config.json"));
+    if (!config.exists() && config.open(QIODevice::WriteOnly)) {
+        config.write(QByteArray::fromStdString(norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
+    }
+    return home;
+}
+
+Program::Options options_for(const Sandbox& sandbox, const std::string& lang = "en_US.UTF-8") {
+    agent_home(sandbox);
+    return {{}, {{"NORVANTA_HOME", sandbox.root + "/agent-home"}, {"LANG", lang}, {"LC_ALL", lang}, {"LANGUAGE", ""}}};
+}
+
+// Stops an agent service left running by a failed test, by asking it through the program.
+void stop_service(Program& program) { program.invoke("stop_local_agent_service"); }
+
+// At the end of a test, ends the agent service this run's home started (the one named by its
+// runtime.json), so a failed test leaves no service behind.
+struct AgentServiceGuard {
+    const Sandbox& sandbox;
+    ~AgentServiceGuard() {
+        QFile file(QString::fromStdString(sandbox.root + "/agent-home/runtime.json"));
+        if (!file.open(QIODevice::ReadOnly)) return;
+        auto meta = norvanta::parse_json(file.readAll().toStdString());
+        if (meta && meta->contains("pid") && (*meta)["pid"].is_number_integer()) {
+            const qint64 pid = (*meta)["pid"].get<qint64>();
+            if (pid > 1) ::kill(pid_t(pid), SIGTERM);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
+    Cloud cloud;
+    ASSERT_TRUE(cloud.ensure()) << "the development cloud service could not be started";
+    Sandbox sandbox;
+    AgentServiceGuard guard{sandbox};
+    Program program(sandbox, options_for(sandbox));
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_EQ(sign_up_and_open(program, "en-US"), "ok");
+    Page page(program);
+
+    ASSERT_TRUE(page.wait_text("daemon-label", "Stopped")) << page.body();
+    ASSERT_TRUE(page.click("start-daemon"));
+    ASSERT_TRUE(page.wait_text("daemon-label", "Running", 40000)) << program.error_output();
+
+    // A command that prints, waits and prints again: both lines arrive and the run completes.
+    ASSERT_TRUE(page.click("tab-workbench"));
+    ASSERT_TRUE(page.fill("command-input", "sh"));
+    ASSERT_TRUE(page.fill("args-input", "-c 'echo first line; sleep 1; echo \"second line\"'"));
+    ASSERT_TRUE(page.click("run-command"));
+    EXPECT_TRUE(page.wait_text("live-output", "first line"));
+    EXPECT_TRUE(page.wait_text("live-output", "second line"));
+    EXPECT_TRUE(page.wait_text("session-status", "Completed")) << page.text("session-error");
+    EXPECT_TRUE(page.wait_text("session-exit", "/ 0"));
+
+    // A long-running process streams output until it is stopped.
+    ASSERT_TRUE(page.fill("command-input", "sh"));
+    ASSERT_TRUE(page.fill("args-input", "-c 'i=0; while true; do i=$((i+1)); echo tick $i; sleep 0.2; done'"));
+    ASSERT_TRUE(page.click("run-command"));
+    EXPECT_TRUE(page.wait_text("live-output", "tick 3"));
+    EXPECT_TRUE(page.wait_text("session-status", "Running"));
+    ASSERT_TRUE(page.click("stop-process"));
+    EXPECT_TRUE(page.wait_text("session-status", "Stopped")) << page.text("session-status") << page.text("session-error");
+
+    ASSERT_TRUE(page.click("tab-status"));
+    ASSERT_TRUE(page.click("stop-daemon"));
+    EXPECT_TRUE(page.wait_text("daemon-label", "Stopped", 40000));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(sandbox.root + "/agent-home/runtime.json")));
+    if (HasFailure()) stop_service(program);
+}
+
+TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
+    Cloud cloud;
+    ASSERT_TRUE(cloud.ensure()) << "the development cloud service could not be started";
+    Sandbox sandbox;
+    AgentServiceGuard guard{sandbox};
+    Program program(sandbox, options_for(sandbox));
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_EQ(sign_up_and_open(program, "en-US"), "ok");
+    Page page(program);
+
+    ASSERT_TRUE(page.wait_text("pair-badge", "Not paired")) << page.body();
+    ASSERT_TRUE(page.fill("device-name-input", "Window test desk"));
+    ASSERT_TRUE(page.click("pair-device"));
+    ASSERT_TRUE(page.wait_text("pair-badge", "Paired", 60000)) << page.body();
+
+    // The agent holds the credentials; its token is in config.json only, never in the page's log.
+    QFile config(QString::fromStdString(sandbox.root + "/agent-home/config.json"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    auto stored = norvanta::parse_json(config.readAll().toStdString());
+    ASSERT_TRUE(stored && stored->contains("device"));
+    const std::string token = (*stored)["device"].value("deviceToken", "");
+    EXPECT_FALSE(token.empty());
+    EXPECT_EQ(program.error_output().find(token), std::string::npos);
+
+    ASSERT_TRUE(page.click("tab-devices"));
+    EXPECT_TRUE(page.wait_text("device-management", "Window test desk")) << page.body();
+    EXPECT_TRUE(page.wait_text("device-management", "This computer"));
+    stop_service(program);
+}
+
+// Screenshots of the page in the window for a look (not a check): set NORVANTA_E2E_SHOTS to a folder.
+TEST(LocalRuntimeWindow, Screenshots) {
+    const QByteArray folder = qgetenv("NORVANTA_E2E_SHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "NORVANTA_E2E_SHOTS not set";
+    Cloud cloud;
+    ASSERT_TRUE(cloud.ensure());
+    QDir().mkpath(QString::fromUtf8(folder));
+    const std::pair<const char*, const char*> locales[] = {
+        {"en-US", "en_US.UTF-8"}, {"zh-CN", "zh_CN.UTF-8"}, {"fr-FR", "fr_FR.UTF-8"}, {"es-ES", "es_ES.UTF-8"}};
+    for (const auto& [tag, lang] : locales) {
+        Sandbox sandbox;
+        AgentServiceGuard guard{sandbox};
+        Program program(sandbox, options_for(sandbox, lang));
+        ASSERT_TRUE(program.attach()) << program.error_output();
+        ASSERT_EQ(sign_up_and_open(program, tag), "ok");
+        Page page(program);
+        ASSERT_TRUE(page.click("start-daemon"));
+        wait_until([] { return false; }, 4000);
+        for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
+            program.devtools("Emulation.setDeviceMetricsOverride",
+                             Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 500}});
+            for (const char* tab : {"tab-status", "tab-capabilities", "tab-workbench", "tab-devices"}) {
+                if (std::string(tab) != "tab-devices") page.click("tab-local-runtime");
+                page.click(tab);
+                wait_until([] { return false; }, 1200);
+                auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
+                if (!shot) continue;
+                QFile file(QString::fromUtf8(folder) + "/" + tag + "-" + QString::number(width) + "-" + (tab + 4) + ".png");
+                file.open(QIODevice::WriteOnly);
+                file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
+            }
+        }
+        stop_service(program);
+    }
+}

@@ -1,0 +1,112 @@
+// The shared pieces on the task, task list, inbox and focus pages, each behind the page's side of
+// its contract (the data and handlers the piece receives):
+//   AssistantModalSlot   -> the AI modal (chat, capture and timer tabs)
+//   AssistantButtonSlot  -> the assistant buttons "aiFabMobile" / "aiFabDesktop"
+//   QuickTimerSlot       -> the quick-timer provider and its toast around a page
+//   QuickTimerPanelSlot  -> the quick-timer panel inside the focus page's overlay
+//   useVoiceCapture      -> dictation into the inbox capture field
+import { useEffect, useState, type ReactNode } from "react";
+import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
+import { AIFabButton } from "@/components/assistant-button/AIFabButton";
+import { QuickTimerPanel, QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
+import { useVADSTTController } from "@/components/voice/useVADSTTController";
+import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
+import type { AiHelperTab, PendingAction } from "@/model/aiAssist";
+
+export interface AssistantState {
+  open: boolean;
+  tab: AiHelperTab;
+  pendingAction: PendingAction | null;
+}
+
+export const CLOSED_ASSISTANT: AssistantState = { open: false, tab: "chat", pendingAction: null };
+
+export interface AssistantModalProps {
+  state: AssistantState;
+  onOpen: (tab: AiHelperTab) => void;
+  onClose: () => void;
+  onPendingActionConsumed: () => void;
+  onTasksChanged?: () => void;
+}
+
+/** The AI modal; the tab follows each opening and the modal's own tab bar. */
+export function AssistantModalSlot({ state, onClose, onPendingActionConsumed, onTasksChanged }: AssistantModalProps): ReactNode {
+  const [tab, setTab] = useState<AiHelperTab>(state.tab);
+  const [openings, setOpenings] = useState(0);
+  useEffect(() => {
+    setTab(state.tab);
+    if (state.open && !state.pendingAction) setOpenings((n) => n + 1);
+  }, [state.tab, state.open, state.pendingAction]);
+  return (
+    <AiHelperModal
+      open={state.open}
+      activeTab={tab}
+      onClose={onClose}
+      onTabChange={setTab}
+      pendingAction={state.pendingAction}
+      clearComposerContextToken={openings}
+      onPendingActionConsumed={onPendingActionConsumed}
+      onAIResponse={(_content, context, meta) => {
+        if (meta.hasTaskMutation || context?.task_id) onTasksChanged?.();
+      }}
+    />
+  );
+}
+
+/** The mobile bar's centre button ("aiFabMobile") and the floating desktop one ("aiFabDesktop"). */
+export function AssistantButtonSlot({ id, onOpen }: { id: "aiFabMobile" | "aiFabDesktop"; onOpen: (tab: AiHelperTab) => void }): ReactNode {
+  if (id === "aiFabMobile") return <AIFabButton id={id} className="-mt-6" onAction={onOpen} />;
+  return (
+    <div className="fixed bottom-8 right-8 z-40 hidden md:block">
+      <AIFabButton id={id} showDesktopTooltip onAction={onOpen} />
+    </div>
+  );
+}
+
+/** The quick timer around a whole page, with its toast. */
+export function QuickTimerSlot({ children }: { children: ReactNode }) {
+  return (
+    <QuickTimerProvider>
+      {children}
+      <QuickTimerToast />
+    </QuickTimerProvider>
+  );
+}
+
+export function QuickTimerPanelSlot({ onCancel, onStarted }: { onCancel: () => void; onStarted: () => void }): ReactNode {
+  return <QuickTimerPanel onCancel={onCancel} onStarted={onStarted} />;
+}
+
+export interface VoiceCapture {
+  recording: boolean;
+  start: () => void;
+  stop: () => Promise<void> | void;
+  /** The voice activity indicator shown while recording. */
+  indicator?: ReactNode;
+}
+
+/** Dictation for the inbox capture field: each transcription with text goes to `onTranscript`. */
+export function useVoiceCapture(handlers: { onTranscript: (text: string) => void; onError: (error: unknown) => void }): VoiceCapture | null {
+  const voice = useVADSTTController({
+    onTranscription: (result) => {
+      if (result.text.trim()) handlers.onTranscript(result.text);
+    },
+    onError: (error) => handlers.onError(error),
+  });
+  const recording = voice.state.isRecording;
+  return {
+    recording,
+    start: () => void voice.startRecording(),
+    stop: () => voice.stopRecording(),
+    indicator: recording ? (
+      <span className="relative inline-flex h-5 w-5 align-middle" data-testid="inbox-voice-indicator">
+        <VoiceIndicator active={voice.state.isSpeaking} />
+      </span>
+    ) : undefined,
+  };
+}
+
+/** The journey hub on the inbox's journeys tab (built with the journeys); opens its create dialog when `createTrigger` grows. */
+export function JourneyDashboardSlot(_props: { createTrigger: number; onJourneyCountChange: (count: number) => void }): ReactNode {
+  return null;
+}

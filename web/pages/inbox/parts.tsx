@@ -1,0 +1,292 @@
+// The inbox's pieces: capture bar, filter chips, item card, detail panel and mobile drawer.
+import { useEffect, useState } from "react";
+import clsx from "clsx";
+import { Mic, MicOff, Send, Sparkles, Trash2, X } from "lucide-react";
+import { useLocale, useTranslations } from "use-intl";
+import { AdornedInput } from "@/app/ui/pieces";
+import { useVoiceCapture } from "@/components/page-slots/slots";
+import type { InboxItem } from "@/model/types";
+import { applyTranscript } from "@/components/voice/transcript";
+import { captureRequestOf, type CaptureRequest } from "./capture";
+import { inboxCardLabel } from "./cardLabel";
+
+export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
+export type InboxFilter = (typeof FILTERS)[number];
+const CATEGORIES = ["task", "reminder", "idea", "pending"] as const;
+
+export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest) => Promise<boolean> }) {
+  const t = useTranslations("Inbox.input");
+  const [text, setText] = useState("");
+  const [dictated, setDictated] = useState(false);
+  const [sending, setSending] = useState(false);
+  const voice = useVoiceCapture({
+    onTranscript: (part) => {
+      setText((field) => applyTranscript(field, part, { separator: " " }));
+      setDictated(true);
+    },
+    onError: (err) => console.error("Voice input error:", err),
+  });
+  const submit = async () => {
+    const request = captureRequestOf(text, dictated);
+    if (!request || sending) return;
+    setSending(true);
+    const ok = await onSubmit(request);
+    setSending(false);
+    // A failed capture keeps the text (and its dictated mark) for another try.
+    if (ok) {
+      setText("");
+      setDictated(false);
+    }
+  };
+  const recording = voice?.recording === true;
+  return (
+    <div className="space-y-2">
+      <AdornedInput
+        value={text}
+        disabled={recording}
+        placeholder={t("placeholder")}
+        onChange={(e) => {
+          setText(e.target.value);
+          if (!e.target.value) setDictated(false);
+        }}
+        onKeyDown={(e) => {
+          if (e.key === "Enter" && !e.shiftKey && !e.nativeEvent.isComposing) {
+            e.preventDefault();
+            void submit();
+          }
+        }}
+        data-testid="inbox-capture"
+        rightAdornment={
+          <div className="flex items-center gap-1">
+            {voice ? (
+              <button
+                type="button"
+                onClick={() => (recording ? void voice.stop() : voice.start())}
+                aria-label={recording ? t("stopVoice") : t("startVoice")}
+                className={clsx("rounded-full p-1.5", recording ? "bg-rose-100 text-rose-600" : "text-stone-400 hover:text-stone-700")}
+                data-testid="inbox-voice"
+              >
+                {recording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
+              </button>
+            ) : null}
+            <button type="button" onClick={() => void submit()} disabled={!text.trim() || sending} aria-label={t("placeholder")} className="rounded-full bg-amber-500 p-1.5 text-white disabled:opacity-40">
+              <Send className="h-4 w-4" />
+            </button>
+          </div>
+        }
+      />
+      {recording && voice?.indicator ? voice.indicator : null}
+    </div>
+  );
+}
+
+export function InboxFilterBar({ value, onChange }: { value: InboxFilter; onChange: (f: InboxFilter) => void }) {
+  const t = useTranslations("Inbox.categories");
+  return (
+    <div className="flex gap-2 overflow-x-auto pb-1" role="tablist">
+      {FILTERS.map((f) => (
+        <button
+          key={f}
+          type="button"
+          role="tab"
+          aria-selected={value === f}
+          onClick={() => onChange(f)}
+          className={clsx(
+            "shrink-0 rounded-full px-3.5 py-1.5 text-sm font-medium",
+            value === f ? "bg-stone-900 text-white dark:bg-amber-500 dark:text-stone-950" : "bg-white text-stone-600 hover:bg-stone-100 dark:bg-stone-900 dark:text-stone-300",
+          )}
+          data-testid={`inbox-filter-${f}`}
+        >
+          {t(f)}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+const CATEGORY_TONE: Record<string, string> = {
+  task: "bg-sky-100 text-sky-800 dark:bg-sky-900/40 dark:text-sky-200",
+  reminder: "bg-rose-100 text-rose-800 dark:bg-rose-900/40 dark:text-rose-200",
+  idea: "bg-violet-100 text-violet-800 dark:bg-violet-900/40 dark:text-violet-200",
+  pending: "bg-stone-100 text-stone-700 dark:bg-stone-800 dark:text-stone-300",
+};
+
+export function InboxItemCard({ item, selected, onOpen, onMakeTask }: { item: InboxItem; selected: boolean; onOpen: () => void; onMakeTask: () => void }) {
+  const t = useTranslations("Inbox");
+  const locale = useLocale();
+  const label = inboxCardLabel(item.created_at, locale);
+  const labelText = label.kind === "yesterday" ? t("card.yesterday") : label.kind === "none" ? "" : label.text;
+  return (
+    <li
+      className={clsx(
+        "cursor-pointer rounded-2xl border bg-white p-4 shadow-sm transition-colors dark:bg-stone-900",
+        selected ? "border-amber-300 ring-2 ring-amber-100 dark:ring-amber-900" : "border-stone-100 hover:border-stone-200 dark:border-stone-800",
+      )}
+      onClick={onOpen}
+      data-testid="inbox-card"
+      data-category={item.category}
+      data-source={item.source}
+    >
+      <div className="flex items-center justify-between gap-2">
+        <span className={clsx("rounded-full px-2 py-0.5 text-xs font-semibold", CATEGORY_TONE[item.category] ?? CATEGORY_TONE.pending)} data-testid="inbox-card-category">
+          {t(`categories.${CATEGORIES.includes(item.category as never) ? item.category : "pending"}`)}
+        </span>
+        <span className="text-xs text-stone-400">{labelText}</span>
+      </div>
+      <p className="mt-2 whitespace-pre-wrap break-words text-sm text-stone-800 dark:text-stone-100" data-testid="inbox-card-content">
+        {item.content}
+      </p>
+      {item.voice_transcript ? <p className="mt-1 text-xs text-stone-400">{t("card.voiceTranscript", { snippet: item.voice_transcript.slice(0, 20) })}</p> : null}
+      {item.category === "task" ? (
+        <div className="mt-3 flex items-center gap-2">
+          {item.task_id ? <span className="rounded-full bg-emerald-100 px-2 py-0.5 text-xs text-emerald-800 dark:bg-emerald-900/40 dark:text-emerald-200">{t("card.scheduled")}</span> : null}
+          <button
+            type="button"
+            onClick={(e) => {
+              e.stopPropagation();
+              onMakeTask();
+            }}
+            className="ml-auto inline-flex items-center gap-1 rounded-full border border-amber-200 bg-amber-50 px-3 py-1 text-xs font-medium text-amber-800 hover:bg-amber-100 dark:border-amber-800 dark:bg-amber-900/30 dark:text-amber-200"
+            data-testid="inbox-card-decompose"
+          >
+            <Sparkles className="h-3.5 w-3.5" /> {t("card.helpDecompose")}
+          </button>
+        </div>
+      ) : null}
+    </li>
+  );
+}
+
+export interface ItemEditorHandlers {
+  onSave: (content: string, category: string) => Promise<void>;
+  onMakeTask: (autoDecompose: boolean) => void;
+  onEditTask: () => void;
+}
+
+function useItemFields(item: InboxItem) {
+  const [content, setContent] = useState(item.content);
+  const [category, setCategory] = useState(item.category);
+  useEffect(() => {
+    setContent(item.content);
+    setCategory(item.category);
+  }, [item]);
+  const dirty = content !== item.content || category !== item.category;
+  return { content, setContent, category, setCategory, dirty };
+}
+
+function CategoryChoice({ value, onChange, row }: { value: string; onChange: (c: string) => void; row?: boolean }) {
+  const t = useTranslations("Inbox.categories");
+  return (
+    <div className={clsx("gap-2", row ? "grid grid-cols-4" : "grid grid-cols-2")}>
+      {CATEGORIES.map((c) => (
+        <button
+          key={c}
+          type="button"
+          onClick={() => onChange(c)}
+          aria-pressed={value === c}
+          className={clsx("rounded-xl border px-2 py-2 text-sm font-medium", value === c ? "border-amber-400 bg-amber-50 text-amber-800 dark:bg-amber-900/30 dark:text-amber-200" : "border-stone-200 dark:border-stone-700")}
+        >
+          {t(c)}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function EditorButtons({ item, fields, handlers, onSaved }: { item: InboxItem; fields: ReturnType<typeof useItemFields>; handlers: ItemEditorHandlers; onSaved?: () => void }) {
+  const t = useTranslations();
+  const saveFirst = async () => {
+    if (fields.dirty) await handlers.onSave(fields.content, fields.category);
+  };
+  return (
+    <>
+      {item.task_id ? (
+        <button type="button" onClick={async () => { await saveFirst(); handlers.onEditTask(); }} className="w-full rounded-full border border-stone-300 px-4 py-2 text-sm font-medium dark:border-stone-700">
+          {t("TimelineSection.actions.editTask")}
+        </button>
+      ) : null}
+      {fields.category === "task" ? (
+        <button
+          type="button"
+          onClick={async () => {
+            await saveFirst();
+            handlers.onMakeTask(Boolean(item.task_id));
+          }}
+          className="inline-flex w-full items-center justify-center gap-1.5 rounded-full bg-amber-500 px-4 py-2 text-sm font-semibold text-white hover:bg-amber-600"
+          data-testid="inbox-detail-decompose"
+        >
+          <Sparkles className="h-4 w-4" /> {item.task_id ? t("Inbox.detail.continueDecompose") : t("Inbox.detail.helpDecompose")}
+        </button>
+      ) : null}
+      {onSaved || fields.dirty ? (
+        <button
+          type="button"
+          onClick={async () => {
+            await handlers.onSave(fields.content, fields.category);
+            onSaved?.();
+          }}
+          className="w-full rounded-full bg-stone-900 px-4 py-2 text-sm font-medium text-white dark:bg-stone-100 dark:text-stone-900"
+          data-testid="inbox-detail-save"
+        >
+          {t("Inbox.detail.saveChanges")}
+        </button>
+      ) : null}
+    </>
+  );
+}
+
+export function InboxDetailPanel({ item, handlers, onDelete }: { item: InboxItem; handlers: ItemEditorHandlers; onDelete: () => void }) {
+  const t = useTranslations("Inbox.detail");
+  const fields = useItemFields(item);
+  return (
+    <aside className="sticky top-6 space-y-4 rounded-3xl border border-stone-100 bg-white p-5 shadow-sm dark:border-stone-800 dark:bg-stone-900" data-testid="inbox-detail">
+      <h2 className="text-lg font-semibold">{t("title")}</h2>
+      <div className="space-y-2">
+        <p className="text-sm font-medium text-stone-500">{t("whatIsThis")}</p>
+        <CategoryChoice value={fields.category} onChange={fields.setCategory} />
+      </div>
+      <textarea
+        value={fields.content}
+        onChange={(e) => fields.setContent(e.target.value)}
+        placeholder={t("contentPlaceholder")}
+        rows={5}
+        className="w-full rounded-2xl border border-stone-200 p-3 text-sm outline-none focus:ring-2 focus:ring-amber-200 dark:border-stone-700 dark:bg-stone-800"
+        data-testid="inbox-detail-content"
+      />
+      <div className="space-y-2">
+        <EditorButtons item={item} fields={fields} handlers={handlers} />
+        <button type="button" onClick={onDelete} className="inline-flex w-full items-center justify-center gap-1.5 rounded-full px-4 py-2 text-sm text-rose-600 hover:bg-rose-50 dark:hover:bg-rose-950" data-testid="inbox-detail-delete">
+          <Trash2 className="h-4 w-4" /> {t("delete")}
+        </button>
+      </div>
+    </aside>
+  );
+}
+
+export function InboxMobileDrawer({ item, handlers, onClose }: { item: InboxItem; handlers: ItemEditorHandlers; onClose: () => void }) {
+  const t = useTranslations("Inbox.detail");
+  const fields = useItemFields(item);
+  return (
+    <div className="fixed inset-0 z-40 flex items-end bg-stone-950/40" onClick={onClose} data-testid="inbox-drawer">
+      <div role="dialog" aria-modal="true" aria-label={t("title")} onClick={(e) => e.stopPropagation()} className="max-h-[85vh] w-full space-y-4 overflow-y-auto rounded-t-3xl bg-white p-5 pb-8 dark:bg-stone-900">
+        <div className="flex items-center justify-between">
+          <h2 className="text-lg font-semibold">{t("title")}</h2>
+          <button type="button" onClick={onClose} className="rounded-full p-1.5 text-stone-400">
+            <X className="h-5 w-5" />
+          </button>
+        </div>
+        <CategoryChoice value={fields.category} onChange={fields.setCategory} row />
+        <textarea
+          value={fields.content}
+          onChange={(e) => fields.setContent(e.target.value)}
+          placeholder={t("contentPlaceholder")}
+          rows={4}
+          className="w-full rounded-2xl border border-stone-200 p-3 text-sm outline-none dark:border-stone-700 dark:bg-stone-800"
+        />
+        <div className="space-y-2">
+          <EditorButtons item={item} fields={fields} handlers={handlers} onSaved={onClose} />
+        </div>
+      </div>
+    </div>
+  );
+}

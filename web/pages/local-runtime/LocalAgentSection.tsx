@@ -1,0 +1,125 @@
+// The local-runtime tab: the agent service of this machine, pairing, capabilities and workbenches.
+import { useState } from "react";
+import { Cpu, Play, RefreshCw, Square, RotateCw } from "lucide-react";
+import { useTranslations } from "use-intl";
+import { LOCAL_AGENT_DEBUG_ENABLED } from "./debugFlag";
+import { Badge, Button, Notice, Panel, SubTabs, tone } from "./ui";
+import { useLocalAgentSection } from "./useLocalAgentSection";
+import { StatusTab } from "./StatusTab";
+import { CapabilitiesTab } from "./capabilities/CapabilitiesTab";
+import { WorkbenchTab } from "./workbench/WorkbenchTab";
+import { useLocalProcessSession } from "./workbench/useLocalProcessSession";
+
+type SubTab = "status" | "capabilities" | "workbench";
+
+export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
+  const t = useTranslations("LocalRuntime");
+  const [tab, setTab] = useState<SubTab>("status");
+  // The section's reload is handed to the process session through a ref-like closure below.
+  const session = useLocalProcessSession({ onProcessSettled: () => void section.load() });
+  const section = useLocalAgentSection({ onPaired, onServiceStopping: session.clearSession });
+
+  if (section.loading && !section.status && !section.loadError) {
+    return (
+      <Panel testId="local-agent-loading" title={t("agentSection.loadingState.title")} description={t("agentSection.loadingState.description")}>
+        <p className="flex items-center gap-2 text-sm text-stone-500">
+          <RefreshCw className="h-4 w-4 animate-spin" />
+          {t("agentSection.loadingState.loading")}
+        </p>
+      </Panel>
+    );
+  }
+
+  if (section.available === false || section.loadError) {
+    return (
+      <Panel
+        testId="local-agent-unavailable"
+        title={t("agentSection.unavailable.title")}
+        description={LOCAL_AGENT_DEBUG_ENABLED ? t("agentSection.unavailable.debugDescription") : t("agentSection.unavailable.description")}
+      >
+        <div className="space-y-3">
+          <p className="text-sm">{section.available ? t("agentSection.unavailable.statusReadFailed") : t("agentSection.unavailable.notDetected")}</p>
+          {section.loadError ? <Notice kind="error">{section.loadError}</Notice> : <p className="text-sm text-stone-500">{t("agentSection.unavailable.pairingHidden")}</p>}
+          <Button onClick={() => void section.load()}>
+            <RotateCw className="h-4 w-4" />
+            {t("agentSection.buttons.reloadLocalRuntime")}
+          </Button>
+        </div>
+      </Panel>
+    );
+  }
+
+  const status = section.status;
+  const daemonLabel =
+    section.busy === "stop"
+      ? t("agentSection.status.daemonLabels.stopping")
+      : !status
+        ? t("agentSection.status.daemonLabels.unknown")
+        : status.daemon_running
+          ? t("agentSection.status.daemonLabels.running")
+          : t("agentSection.status.daemonLabels.stopped");
+
+  return (
+    <div className="mt-4 space-y-4" data-testid="local-agent-section">
+      <Panel>
+        <div className="flex flex-wrap items-center justify-between gap-3">
+          <div className="flex min-w-0 items-center gap-3">
+            <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-xl bg-amber-100 text-amber-700 dark:bg-amber-900/40 dark:text-amber-200">
+              <Cpu className="h-5 w-5" />
+            </span>
+            <div className="min-w-0">
+              <div className="flex flex-wrap items-center gap-2">
+                <Badge className={status?.daemon_running && section.busy !== "stop" ? tone.green : tone.neutral}>
+                  <span data-testid="daemon-label">{daemonLabel}</span>
+                </Badge>
+              </div>
+              <p className="mt-1 text-xs text-stone-500" data-testid="daemon-meta">
+                {t("agentSection.status.daemonMeta", {
+                  port: status?.daemon_port ?? t("agentSection.status.portUnassigned"),
+                  skills: status?.skill_count ?? 0,
+                  approvals: status?.approval_count ?? 0,
+                })}
+              </p>
+            </div>
+          </div>
+          <div className="flex flex-wrap gap-2">
+            <Button variant="primary" data-testid="start-daemon" disabled={section.busy !== null || section.running} onClick={() => void section.start()}>
+              <Play className="h-4 w-4" />
+              {t("agentSection.buttons.startDaemon")}
+            </Button>
+            <Button data-testid="stop-daemon" disabled={section.busy !== null || !section.running} onClick={() => void section.stop()}>
+              <Square className="h-4 w-4" />
+              {t("agentSection.buttons.stopDaemon")}
+            </Button>
+            <Button disabled={section.busy !== null} onClick={() => void section.load()}>
+              <RefreshCw className="h-4 w-4" />
+              {t("agentSection.buttons.refreshStatus")}
+            </Button>
+            <Button disabled={section.busy !== null} onClick={() => void section.sync()}>
+              {t("agentSection.buttons.syncCapabilities")}
+            </Button>
+          </div>
+        </div>
+      </Panel>
+      {section.warning ? <Notice kind="warning" testId="local-agent-warning">{section.warning}</Notice> : null}
+      <SubTabs
+        value={tab}
+        onChange={setTab}
+        tabs={[
+          { id: "status", label: t("agentSection.tabs.status") },
+          { id: "capabilities", label: t("agentSection.tabs.capabilities") },
+          { id: "workbench", label: t("agentSection.tabs.workbench") },
+        ]}
+      />
+      <div hidden={tab !== "status"}>
+        <StatusTab section={section} />
+      </div>
+      <div hidden={tab !== "capabilities"}>
+        <CapabilitiesTab section={section} />
+      </div>
+      <div hidden={tab !== "workbench"}>
+        <WorkbenchTab section={section} session={session} />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,363 @@
+import { useState, type ReactNode } from "react";
+import clsx from "clsx";
+import { ChevronDown, ChevronRight, Monitor, RefreshCw } from "lucide-react";
+import { useLocale, useTranslations } from "use-intl";
+import type { DeviceRun, PairedDevice } from "@/model/types";
+import type { LocalApproval, LocalRunHistoryItem } from "@/native/localAgentTypes";
+import { Badge, Button, Notice, Panel, TextField, tone } from "../ui";
+import { RUN_KIND_LABELS, RUN_STATUS_LABELS, requestDetails, runTitle } from "./requestDetails";
+import type { LocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
+
+type T = ReturnType<typeof useTranslations<"LocalRuntime">>;
+
+const DEVICE_STATUSES = ["online", "offline", "pairing", "error"] as const;
+
+function formatTime(value: string | null | undefined, locale: string): string | undefined {
+  if (!value) return undefined;
+  const d = new Date(value);
+  return Number.isNaN(d.getTime()) ? value : d.toLocaleString(locale);
+}
+
+function kindLabel(t: T, kind: string | null | undefined): string {
+  if (!kind) return t("deviceManagement.runKind.unknown");
+  const key = RUN_KIND_LABELS[kind];
+  return key ? t(`deviceManagement.runKind.${key}` as "deviceManagement.runKind.command") : kind;
+}
+
+function StatusBadge({ t, status }: { t: T; status: string | null | undefined }) {
+  const key = status ? RUN_STATUS_LABELS[status] : undefined;
+  const label = key ? t(`deviceManagement.runStatus.${key}` as "deviceManagement.runStatus.queued") : (status ?? "");
+  const cls =
+    status === "completed" ? tone.green : status === "failed" ? tone.red : status === "approval_required" ? tone.amber : status === "running" ? tone.sky : tone.neutral;
+  return <Badge className={cls}>{label}</Badge>;
+}
+
+function Details({ t, runType, payload }: { t: T; runType: string | null | undefined; payload: unknown }) {
+  const details = requestDetails(runType, payload);
+  if (!details.length) return null;
+  return (
+    <dl className="mt-2 grid gap-1 text-xs sm:grid-cols-[max-content_1fr] sm:gap-x-3">
+      {details.map((d, i) => (
+        <div key={i} className="contents">
+          <dt className="text-stone-500">{t(`deviceManagement.requestDetail.${d.label}` as "deviceManagement.requestDetail.command")}</dt>
+          <dd className="min-w-0" data-testid={`detail-${d.label}`}>
+            {typeof d.value === "string" ? (
+              d.mono ? (
+                <code className="block whitespace-pre-wrap break-all rounded bg-stone-100 px-1.5 py-0.5 font-mono dark:bg-stone-800">{d.value}</code>
+              ) : (
+                d.value
+              )
+            ) : (
+              t(`deviceManagement.requestDetail.${d.value.key}` as "deviceManagement.requestDetail.yes", d.value.values)
+            )}
+          </dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
+function RunCard({ children, testId }: { children: ReactNode; testId?: string }) {
+  return (
+    <li data-testid={testId} className="rounded-xl border border-stone-200 bg-white/70 p-3 dark:border-stone-700 dark:bg-stone-900/60">
+      {children}
+    </li>
+  );
+}
+
+function ErrorLines({ error, stderr }: { error?: string | null; stderr?: string | null }) {
+  return (
+    <>
+      {error ? <p className="mt-2 break-words text-xs text-red-700 dark:text-red-300">{error}</p> : null}
+      {stderr ? <pre className="mt-2 max-h-32 overflow-auto whitespace-pre-wrap break-all rounded bg-stone-100 p-2 font-mono text-xs dark:bg-stone-800">{stderr}</pre> : null}
+    </>
+  );
+}
+
+function Collapsible({ title, loading, t, children }: { title: string; loading?: boolean; t: T; children: ReactNode }) {
+  const [open, setOpen] = useState(true);
+  return (
+    <div className="space-y-2">
+      <button type="button" className="flex items-center gap-1 text-sm font-semibold" onClick={() => setOpen(!open)} aria-expanded={open}>
+        {open ? <ChevronDown className="h-4 w-4" /> : <ChevronRight className="h-4 w-4" />}
+        {title}
+        {loading ? <span className="ml-2 text-xs font-normal text-stone-500">{t("deviceManagement.loading")}</span> : null}
+      </button>
+      {open ? <div className="space-y-2 pl-5">{children}</div> : null}
+    </div>
+  );
+}
+
+export function DeviceManagementSection(props: {
+  devices: PairedDevice[];
+  deviceRunsById: Record<string, DeviceRun[]>;
+  localMonitor: LocalRuntimeMonitor | null;
+  onRename: (id: string, name: string) => Promise<void>;
+  onDelete: (id: string) => Promise<void>;
+  onLoadRuns: (id: string) => Promise<void>;
+  onResolveRunApproval: (deviceId: string, runId: string, decision: "approve" | "deny") => Promise<void>;
+  onResolveLocalApproval: (approvalId: string, decision: "approve" | "deny") => Promise<void>;
+  onRefresh: () => void;
+  isRefreshing: boolean;
+  loadingRunsDeviceId: string | null;
+  busyRunApprovalId: string | null;
+}) {
+  const t = useTranslations("LocalRuntime");
+  const locale = useLocale();
+  const [openId, setOpenId] = useState<string | null>(null);
+  const [editing, setEditing] = useState<{ id: string; name: string } | null>(null);
+  const monitor = props.localMonitor;
+  const quiet = (p: Promise<unknown>) => void p.catch(() => undefined);
+
+  const toggle = (id: string) => {
+    if (openId === id) setOpenId(null);
+    else {
+      setOpenId(id);
+      quiet(props.onLoadRuns(id));
+    }
+  };
+
+  const serverRunButtons = (deviceId: string, run: DeviceRun) =>
+    run.status === "approval_required" ? (
+      <div className="mt-2 flex flex-wrap gap-2">
+        <Button
+          variant="primary"
+          disabled={props.busyRunApprovalId !== null}
+          onClick={() => quiet(props.onResolveRunApproval(deviceId, run.id, "approve"))}
+        >
+          {props.busyRunApprovalId === run.id ? t("deviceManagement.approvals.submitting") : t("deviceManagement.approvals.approveExecution")}
+        </Button>
+        <Button variant="danger" disabled={props.busyRunApprovalId !== null} onClick={() => quiet(props.onResolveRunApproval(deviceId, run.id, "deny"))}>
+          {t("deviceManagement.approvals.denyExecution")}
+        </Button>
+      </div>
+    ) : null;
+
+  const serverRunTitle = (run: DeviceRun) => runTitle(run.response_payload?.approval?.summary, run.run_type) ?? kindLabel(t, run.run_type);
+
+  const localApprovalCard = (a: LocalApproval) => (
+    <RunCard key={a.id} testId="local-approval">
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <p className="min-w-0 break-words text-sm font-medium">{runTitle(a.summary, a.kind) ?? kindLabel(t, a.kind)}</p>
+        <Badge>{kindLabel(t, a.kind)}</Badge>
+      </div>
+      <p className="text-xs text-stone-500">{formatTime(a.created_at, locale)}</p>
+      <Details t={t} runType={a.kind} payload={a.payload} />
+      <div className="mt-2 flex flex-wrap gap-2">
+        <Button variant="primary" disabled={monitor?.busyApprovalId != null} onClick={() => quiet(props.onResolveLocalApproval(a.id, "approve"))}>
+          {monitor?.busyApprovalId === a.id ? t("deviceManagement.approvals.processing") : t("deviceManagement.approvals.approve")}
+        </Button>
+        <Button variant="danger" disabled={monitor?.busyApprovalId != null} onClick={() => quiet(props.onResolveLocalApproval(a.id, "deny"))}>
+          {t("deviceManagement.approvals.deny")}
+        </Button>
+      </div>
+    </RunCard>
+  );
+
+  const localRunCard = (r: LocalRunHistoryItem) => (
+    <RunCard key={r.id} testId="local-run">
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <p className="min-w-0 break-words text-sm font-medium">{runTitle(r.summary, r.run_type) ?? kindLabel(t, r.run_type)}</p>
+        <StatusBadge t={t} status={r.status} />
+      </div>
+      <p className="text-xs text-stone-500">
+        {[kindLabel(t, r.run_type), r.source, formatTime(r.started_at, locale)].filter(Boolean).join(" · ")}
+      </p>
+      <Details t={t} runType={r.run_type} payload={r.request_payload} />
+      <ErrorLines error={r.error_message} stderr={r.stderr} />
+    </RunCard>
+  );
+
+  const renderOpened = (device: PairedDevice) => {
+    const runs = props.deviceRunsById[device.id] ?? [];
+    const runsLoading = props.loadingRunsDeviceId === device.id;
+    const isLocal = Boolean(monitor?.deviceId && monitor.deviceId === device.id);
+    if (isLocal && monitor) {
+      const monitorNotice = monitor.loadError ? (
+        <Notice kind="error">{monitor.loadError}</Notice>
+      ) : monitor.warning ? (
+        <Notice kind="warning">{monitor.warning}</Notice>
+      ) : null;
+      return (
+        <div className="mt-3 space-y-4">
+          <Collapsible t={t} title={t("deviceManagement.sections.localApprovals")} loading={monitor.loading}>
+            {monitorNotice}
+            {!monitor.loadError && monitor.approvals.length === 0 ? (
+              <p className="text-sm text-stone-500">{t("deviceManagement.empty.noPendingApprovals")}</p>
+            ) : (
+              <ul className="space-y-2">{monitor.approvals.map(localApprovalCard)}</ul>
+            )}
+          </Collapsible>
+          <Collapsible t={t} title={t("deviceManagement.sections.localRecentRuns")} loading={monitor.loading}>
+            {!monitor.loadError && monitor.runHistory.length === 0 ? (
+              <p className="text-sm text-stone-500">{t("deviceManagement.empty.noLocalRuns")}</p>
+            ) : (
+              <ul className="space-y-2">{monitor.runHistory.map(localRunCard)}</ul>
+            )}
+          </Collapsible>
+          <Collapsible t={t} title={t("deviceManagement.sections.serverRuns")} loading={runsLoading}>
+            {runs.length === 0 ? (
+              <p className="text-sm text-stone-500">{t("deviceManagement.empty.noServerRuns")}</p>
+            ) : (
+              <ul className="space-y-2">
+                {runs.map((run) => (
+                  <RunCard key={run.id} testId="server-run">
+                    <div className="flex flex-wrap items-center justify-between gap-2">
+                      <p className="min-w-0 break-words text-sm font-medium">{serverRunTitle(run)}</p>
+                      <StatusBadge t={t} status={run.status} />
+                    </div>
+                    <p className="text-xs text-stone-500">
+                      {[formatTime(run.created_at, locale), kindLabel(t, run.run_type), run.response_payload?.approval?.kind ? kindLabel(t, run.response_payload.approval.kind) : null]
+                        .filter(Boolean)
+                        .join(" · ")}
+                    </p>
+                    <Details t={t} runType={run.run_type} payload={run.request_payload} />
+                    <ErrorLines error={run.error_message} />
+                    {serverRunButtons(device.id, run)}
+                  </RunCard>
+                ))}
+              </ul>
+            )}
+          </Collapsible>
+        </div>
+      );
+    }
+    const pending = runs.filter((r) => r.status === "approval_required");
+    return (
+      <div className="mt-3 space-y-4">
+        <Collapsible t={t} title={t("deviceManagement.sections.approvals")} loading={runsLoading}>
+          {pending.length === 0 ? (
+            <p className="text-sm text-stone-500">{t("deviceManagement.empty.noPendingApprovals")}</p>
+          ) : (
+            <ul className="space-y-2">
+              {pending.map((run) => (
+                <RunCard key={run.id} testId="server-approval">
+                  <p className="break-words text-sm font-medium">{serverRunTitle(run)}</p>
+                  <p className="text-xs text-stone-500">
+                    {[kindLabel(t, run.response_payload?.approval?.kind ?? run.run_type), formatTime(run.created_at, locale)].filter(Boolean).join(" · ")}
+                  </p>
+                  <Details t={t} runType={run.run_type} payload={run.request_payload} />
+                  <ErrorLines error={run.error_message} />
+                  {serverRunButtons(device.id, run)}
+                </RunCard>
+              ))}
+            </ul>
+          )}
+        </Collapsible>
+        <Collapsible t={t} title={t("deviceManagement.sections.recentRuns")} loading={runsLoading}>
+          {runs.length === 0 ? (
+            <p className="text-sm text-stone-500">{t("deviceManagement.empty.noRuns")}</p>
+          ) : (
+            <ul className="space-y-2">
+              {runs.map((run) => (
+                <RunCard key={run.id} testId="server-run">
+                  <div className="flex flex-wrap items-center justify-between gap-2">
+                    <p className="min-w-0 break-words text-sm font-medium">{serverRunTitle(run)}</p>
+                    <StatusBadge t={t} status={run.status} />
+                  </div>
+                  <p className="text-xs text-stone-500">{[kindLabel(t, run.run_type), formatTime(run.started_at ?? run.created_at, locale)].filter(Boolean).join(" · ")}</p>
+                  <Details t={t} runType={run.run_type} payload={run.request_payload} />
+                  <ErrorLines error={run.error_message} stderr={run.stderr} />
+                </RunCard>
+              ))}
+            </ul>
+          )}
+        </Collapsible>
+      </div>
+    );
+  };
+
+  return (
+    <Panel
+      testId="device-management"
+      title={t("deviceManagement.panel.title")}
+      description={t("deviceManagement.panel.description")}
+      aside={
+        <Button onClick={props.onRefresh} disabled={props.isRefreshing}>
+          <RefreshCw className={clsx("h-4 w-4", props.isRefreshing && "animate-spin")} />
+          {t("deviceManagement.panel.refresh")}
+        </Button>
+      }
+    >
+      {props.devices.length === 0 ? (
+        <div className="rounded-xl border border-dashed border-stone-300 p-6 text-center dark:border-stone-700" data-testid="devices-empty">
+          <p className="font-medium">{t("deviceManagement.empty.title")}</p>
+          <p className="mt-1 text-sm text-stone-500">{t("deviceManagement.empty.description")}</p>
+        </div>
+      ) : (
+        <ul className="space-y-3">
+          {props.devices.map((device) => {
+            const known = (DEVICE_STATUSES as readonly string[]).includes(device.status);
+            const isLocal = Boolean(monitor?.deviceId && monitor.deviceId === device.id);
+            const isEditing = editing?.id === device.id;
+            return (
+              <li key={device.id} data-testid="device-card" className="rounded-2xl border border-stone-200 p-4 dark:border-stone-700">
+                <div className="flex flex-wrap items-start justify-between gap-3">
+                  <div className="flex min-w-0 items-start gap-3">
+                    <Monitor className="mt-0.5 h-5 w-5 shrink-0 text-amber-600" />
+                    <div className="min-w-0 space-y-1">
+                      <div className="flex flex-wrap items-center gap-2">
+                        {isEditing ? (
+                          <TextField
+                            aria-label={t("deviceManagement.buttons.rename")}
+                            value={editing.name}
+                            onChange={(e) => setEditing({ id: device.id, name: e.target.value })}
+                            className="w-56"
+                          />
+                        ) : (
+                          <span className="break-words font-semibold" data-testid="device-name">
+                            {device.name}
+                          </span>
+                        )}
+                        {known ? (
+                          <Badge className={device.status === "online" ? tone.green : device.status === "error" ? tone.red : device.status === "pairing" ? tone.amber : tone.neutral}>
+                            {t(`deviceManagement.status.${device.status as (typeof DEVICE_STATUSES)[number]}`)}
+                          </Badge>
+                        ) : null}
+                        {isLocal ? <Badge className={tone.sky}>{t("deviceManagement.localBadge")}</Badge> : null}
+                      </div>
+                      <p className="text-xs text-stone-500">
+                        {device.platform || t("deviceManagement.platformUnknown")} · {device.device_family || t("deviceManagement.familyUnknown")} · Skills{" "}
+                        {device.capability_counts?.skills ?? 0} / MCP {device.capability_counts?.mcp_servers ?? 0}
+                      </p>
+                      <p className="text-xs text-stone-500">
+                        {t("deviceManagement.lastSeen")} {formatTime(device.last_seen_at, locale) ?? t("deviceManagement.notAvailable")}
+                      </p>
+                    </div>
+                  </div>
+                  <div className="flex flex-wrap gap-2">
+                    {isEditing ? (
+                      <>
+                        <Button
+                          variant="primary"
+                          disabled={!editing.name.trim()}
+                          onClick={() => {
+                            const name = editing.name.trim();
+                            if (!name) return;
+                            props.onRename(device.id, name).then(() => setEditing(null), () => undefined);
+                          }}
+                        >
+                          {t("deviceManagement.buttons.saveName")}
+                        </Button>
+                        <Button onClick={() => setEditing(null)}>{t("deviceManagement.buttons.cancel")}</Button>
+                      </>
+                    ) : (
+                      <Button onClick={() => setEditing({ id: device.id, name: device.name })}>{t("deviceManagement.buttons.rename")}</Button>
+                    )}
+                    <Button onClick={() => toggle(device.id)} aria-expanded={openId === device.id}>
+                      {t("deviceManagement.buttons.approvalsAndRuns")}
+                    </Button>
+                    <Button variant="danger" onClick={() => quiet(props.onDelete(device.id))}>
+                      {t("deviceManagement.buttons.deleteDevice")}
+                    </Button>
+                  </div>
+                </div>
+                {openId === device.id ? renderOpened(device) : null}
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </Panel>
+  );
+}

@@ -1,0 +1,172 @@
+// The devices tab: the account's paired devices, their runs and approvals, and this machine's agent.
+import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useState } from "react";
+import { useTranslations } from "use-intl";
+import { deviceApi } from "@/api/operations/devices";
+import type { DeviceRun, PairedDevice } from "@/model/types";
+import { toast } from "@/app/toast/useToast";
+import { Button, Notice } from "../ui";
+import { DeviceManagementSection } from "./DeviceManagementSection";
+import { useLocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
+
+export interface DevicesTabHandle {
+  reloadQuietly: () => void;
+}
+
+export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean }>(function DevicesTab({ monitorEnabled }, ref) {
+  const t = useTranslations("LocalRuntime");
+  const [devices, setDevices] = useState<PairedDevice[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState("");
+  const [refreshing, setRefreshing] = useState(false);
+  const [runsById, setRunsById] = useState<Record<string, DeviceRun[]>>({});
+  const [loadingRunsDeviceId, setLoadingRunsDeviceId] = useState<string | null>(null);
+  const [busyRunApprovalId, setBusyRunApprovalId] = useState<string | null>(null);
+  const monitor = useLocalRuntimeMonitor(monitorEnabled);
+  const mounted = useRef(true);
+
+  useEffect(
+    () => () => {
+      mounted.current = false;
+    },
+    [],
+  );
+
+  const load = useCallback(async (quiet: boolean) => {
+    if (quiet) setRefreshing(true);
+    else {
+      setLoading(true);
+      setError("");
+    }
+    try {
+      const reply = await deviceApi.list();
+      if (!mounted.current) return;
+      setDevices(Array.isArray(reply?.items) ? reply.items : []);
+      setError("");
+    } catch (err) {
+      console.error("Failed to load devices page:", err);
+      if (!mounted.current) return;
+      if (quiet) toast({ title: "设备刷新失败", description: "请稍后重试。", variant: "destructive" });
+      else setError("设备加载失败，请稍后重试。");
+    } finally {
+      if (mounted.current) {
+        if (quiet) setRefreshing(false);
+        else setLoading(false);
+      }
+    }
+  }, []);
+
+  useEffect(() => {
+    void load(false);
+  }, [load]);
+
+  useImperativeHandle(ref, () => ({ reloadQuietly: () => void load(true) }), [load]);
+
+  const onRename = async (id: string, name: string) => {
+    try {
+      const reply = await deviceApi.rename(id, name);
+      setDevices((list) => list.map((d) => (d.id === id ? { ...d, ...reply } : d)));
+      toast({ title: "设备已重命名", description: "新的设备名称已保存。" });
+    } catch (err) {
+      console.error("Failed to rename device:", err);
+      toast({ title: "设备重命名失败", description: "请稍后重试。", variant: "destructive" });
+      throw err;
+    }
+  };
+
+  const onDelete = async (id: string) => {
+    try {
+      await deviceApi.remove(id);
+      setDevices((list) => list.filter((d) => d.id !== id));
+      setRunsById((runs) => {
+        const { [id]: _gone, ...rest } = runs;
+        return rest;
+      });
+      toast({ title: "设备已删除", description: "该设备的远程控制权限已移除。" });
+    } catch (err) {
+      console.error("Failed to delete device:", err);
+      toast({ title: "设备删除失败", description: "请稍后重试。", variant: "destructive" });
+      throw err;
+    }
+  };
+
+  const fetchRuns = async (id: string) => {
+    const reply = await deviceApi.listRuns(id, { limit: 10 });
+    setRunsById((runs) => ({ ...runs, [id]: Array.isArray(reply?.items) ? reply.items : [] }));
+  };
+
+  const onLoadRuns = async (id: string) => {
+    setLoadingRunsDeviceId(id);
+    try {
+      await fetchRuns(id);
+    } catch (err) {
+      console.error("Failed to load device runs:", err);
+      toast({ title: "执行记录加载失败", description: "请稍后重试。", variant: "destructive" });
+      throw err;
+    } finally {
+      setLoadingRunsDeviceId((cur) => (cur === id ? null : cur));
+    }
+  };
+
+  const onResolveRunApproval = async (deviceId: string, runId: string, decision: "approve" | "deny") => {
+    setBusyRunApprovalId(runId);
+    try {
+      const run = await deviceApi.resolveRunApproval(deviceId, runId, decision);
+      setRunsById((runs) => ({ ...runs, [deviceId]: (runs[deviceId] ?? []).map((r) => (r.id === runId ? run : r)) }));
+      const pending = run.status === "approval_required";
+      toast({
+        title: decision === "approve" ? "已发送批准" : "已发送拒绝",
+        description: pending ? "设备正在处理审批，稍后会刷新最新状态。" : "设备状态已更新。",
+      });
+      if (pending) {
+        setTimeout(() => {
+          if (mounted.current) fetchRuns(deviceId).catch(() => undefined);
+        }, 800);
+      }
+    } catch (err) {
+      console.error("Failed to resolve device run approval:", err);
+      toast({ title: "审批操作失败", description: "请确认设备在线后重试。", variant: "destructive" });
+      throw err;
+    } finally {
+      setBusyRunApprovalId(null);
+    }
+  };
+
+  const onRefresh = () => {
+    void load(true);
+    if (monitorEnabled) void monitor.refresh();
+  };
+
+  if (loading) {
+    return (
+      <p className="py-8 text-center text-sm text-stone-500" data-testid="devices-loading">
+        {t("page.devicesLoading")}
+      </p>
+    );
+  }
+  if (error) {
+    return (
+      <div className="space-y-3 py-4">
+        <Notice kind="error" testId="devices-error">
+          {error}
+        </Notice>
+        <Button onClick={() => void load(false)}>{t("page.retry")}</Button>
+      </div>
+    );
+  }
+  return (
+    <DeviceManagementSection
+      devices={devices}
+      deviceRunsById={runsById}
+      localMonitor={monitorEnabled ? monitor : null}
+      onRename={onRename}
+      onDelete={onDelete}
+      onLoadRuns={onLoadRuns}
+      onResolveRunApproval={onResolveRunApproval}
+      onResolveLocalApproval={monitor.resolveApproval}
+      onRefresh={onRefresh}
+      isRefreshing={refreshing}
+      loadingRunsDeviceId={loadingRunsDeviceId}
+      busyRunApprovalId={busyRunApprovalId}
+    />
+  );
+});

@@ -1,0 +1,155 @@
+import type { ReactNode } from "react";
+import clsx from "clsx";
+import { useTranslations } from "use-intl";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/app/ui/Select";
+import { APP_LOCALES, getLocaleMessageKey, normalizeAppLocale } from "@/locale/locales";
+import type { UserPreferences } from "@/model/types";
+import { ReminderStylePicker } from "./ReminderStylePicker";
+import { Switch } from "./Switch";
+import { FOCUS_DURATIONS, TIME_ESTIMATIONS, TODAY_ENTRY_VIEWS } from "./settingsRules";
+
+function Row({ title, description, control, wrap }: { title: string; description: string; control: ReactNode; wrap?: boolean }) {
+  return (
+    <div className={clsx("flex gap-3 py-4", wrap ? "flex-col sm:flex-row sm:items-center" : "items-center")}>
+      <div className="min-w-0 flex-1">
+        <p className="text-sm font-medium">{title}</p>
+        <p className="text-xs text-stone-500">{description}</p>
+      </div>
+      <div className="shrink-0">{control}</div>
+    </div>
+  );
+}
+
+function Choices<T extends string>({ values, current, label, disabled, onChange, testId }: { values: readonly T[]; current: unknown; label: (v: T) => string; disabled: boolean; onChange: (v: T) => void; testId: string }) {
+  return (
+    <div className="inline-flex rounded-xl bg-stone-100 p-1 dark:bg-stone-800" role="radiogroup">
+      {values.map((v) => (
+        <button
+          key={v}
+          type="button"
+          role="radio"
+          aria-checked={current === v}
+          disabled={disabled}
+          onClick={() => current !== v && onChange(v)}
+          data-testid={`${testId}-${v}`}
+          className={clsx(
+            "rounded-lg px-3 py-1.5 text-xs font-medium disabled:cursor-not-allowed disabled:opacity-60",
+            current === v ? "bg-white text-amber-700 shadow dark:bg-stone-700 dark:text-amber-200" : "text-stone-600 dark:text-stone-300",
+          )}
+        >
+          {label(v)}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function KELVRAPreferencesSection({
+  settings,
+  updating,
+  onLanguage,
+  onChange,
+}: {
+  settings: UserPreferences;
+  updating: boolean;
+  onLanguage: (locale: string) => void;
+  onChange: (changes: Partial<UserPreferences>) => void;
+}) {
+  const t = useTranslations("Preferences");
+  const tLang = useTranslations("Language");
+  const locale = normalizeAppLocale(settings.ui_locale);
+  return (
+    <section className="rounded-3xl bg-white/80 px-5 py-2 shadow-sm dark:bg-stone-900/80" data-testid="preferences-section">
+      <h2 className="pt-3 text-base font-semibold">{t("sectionTitle")}</h2>
+      <div className="divide-y divide-stone-100 dark:divide-stone-800">
+        <Row
+          title={t("language.title")}
+          description={t("language.description")}
+          control={
+            <Select value={locale} disabled={updating} onValueChange={(v) => v !== locale && onLanguage(v)}>
+              <SelectTrigger className="w-40" data-testid="language-select" aria-label={t("language.title")}>
+                <SelectValue />
+              </SelectTrigger>
+              <SelectContent>
+                {APP_LOCALES.map((l) => (
+                  <SelectItem key={l} value={l} data-testid={`language-option-${l}`}>
+                    {tLang(`options.${getLocaleMessageKey(l)}.label`)}
+                  </SelectItem>
+                ))}
+              </SelectContent>
+            </Select>
+          }
+        />
+        <Row
+          title={t("reminderStyle.title")}
+          description={t("reminderStyle.description")}
+          control={<ReminderStylePicker value={settings.reminder_style} disabled={updating} onChange={(v) => onChange({ reminder_style: v })} />}
+        />
+        <Row
+          wrap
+          title={t("timeEstimation.title")}
+          description={t("timeEstimation.description")}
+          control={
+            <Choices values={TIME_ESTIMATIONS} current={settings.time_estimation_preference} label={(v) => t(`timeEstimation.options.${v}`)} disabled={updating} onChange={(v) => onChange({ time_estimation_preference: v })} testId="time-estimation" />
+          }
+        />
+        <Row
+          wrap
+          title={t("todayEntry.title")}
+          description={t("todayEntry.description")}
+          control={
+            <Choices values={TODAY_ENTRY_VIEWS} current={settings.today_entry_view_preference} label={(v) => t(`todayEntry.options.${v}`)} disabled={updating} onChange={(v) => onChange({ today_entry_view_preference: v })} testId="today-entry" />
+          }
+        />
+        <Row
+          title={t("notification.title")}
+          description={t("notification.description")}
+          control={<Switch checked={settings.notification_enabled === true} disabled={updating} label={t("notification.title")} onChange={(v) => onChange({ notification_enabled: v })} testId="notification-switch" />}
+        />
+        <div className="py-4">
+          <p className="text-sm font-medium">{t("sound.title")}</p>
+          <p className="text-xs text-stone-500">{t("sound.description")}</p>
+          <div className="mt-2 space-y-1 border-l-2 border-amber-100 pl-3 dark:border-stone-700">
+            <Row
+              title={t("sound.operationTitle")}
+              description={t("sound.operationDescription")}
+              control={<Switch checked={settings.sound_quick_timer_operation_enabled === true} disabled={updating} label={t("sound.operationTitle")} onChange={(v) => onChange({ sound_quick_timer_operation_enabled: v })} testId="sound-operation-switch" />}
+            />
+            <Row
+              title={t("sound.alarmTitle")}
+              description={t("sound.alarmDescription")}
+              control={<Switch checked={settings.sound_quick_timer_alarm_enabled === true} disabled={updating} label={t("sound.alarmTitle")} onChange={(v) => onChange({ sound_quick_timer_alarm_enabled: v })} testId="sound-alarm-switch" />}
+            />
+            <Row
+              title={t("sound.milestoneTitle")}
+              description={t("sound.milestoneDescription")}
+              control={<Switch checked={settings.sound_milestone_enabled === true} disabled={updating} label={t("sound.milestoneTitle")} onChange={(v) => onChange({ sound_milestone_enabled: v })} testId="sound-milestone-switch" />}
+            />
+          </div>
+        </div>
+        <Row
+          title={t("focusDuration.title")}
+          description={t("focusDuration.description")}
+          control={
+            <Select
+              value={String(settings.focus_duration_minutes ?? "")}
+              disabled={updating}
+              onValueChange={(v) => Number(v) !== settings.focus_duration_minutes && onChange({ focus_duration_minutes: Number(v) })}
+            >
+              <SelectTrigger className="w-28" data-testid="focus-duration-select" aria-label={t("focusDuration.title")}>
+                <SelectValue />
+              </SelectTrigger>
+              <SelectContent>
+                {FOCUS_DURATIONS.map((m) => (
+                  <SelectItem key={m} value={String(m)}>
+                    {`${m} ${t("focusDuration.suffix")}`}
+                  </SelectItem>
+                ))}
+              </SelectContent>
+            </Select>
+          }
+        />
+      </div>
+    </section>
+  );
+}

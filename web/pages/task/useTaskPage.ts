@@ -1,0 +1,266 @@
+// The task page's data: load, saves (one after another; a reply that a newer save has overtaken is
+// dropped), the automatic and the manual breakdown, steps, and the source page's refresh request.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { taskApi } from "@/api";
+import { requestPageRefresh, type RefreshPage } from "@/app/refreshFlags";
+import { normalizeTaskCompletion } from "@/model/tasks";
+import type { Task, TaskStep } from "@/model/types";
+import { createSerialSaver } from "./serialSaver";
+import { reorderVisibleSteps } from "./stepOrder";
+
+export const LOAD_FAILED = "加载任务失败";
+export const ACTIVATE_FAILED = "确认失败，请重试";
+
+export function sourcePageOf(from: string | null): RefreshPage | null {
+  return from === "today" || from === "tasks" || from === "inbox" ? from : null;
+}
+
+export interface StepEdit {
+  title?: string;
+  description?: string | null;
+}
+
+export function useTaskPage(id: string, source: RefreshPage | null, autoDecompose: boolean) {
+  const [task, setTask] = useState<Task | null>(null);
+  const [aiMessage, setAiMessage] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const [inFlight, setInFlight] = useState(0);
+  const [redecomposing, setRedecomposing] = useState(false);
+  const guard = useRef<string | null>(null);
+  const saver = useRef(createSerialSaver());
+  const taskRef = useRef<Task | null>(null);
+  taskRef.current = task;
+  const working = inFlight > 0;
+
+  const askRefresh = useCallback(() => {
+    if (source) requestPageRefresh(source);
+  }, [source]);
+
+  const track = useCallback(async <T,>(work: () => Promise<T>): Promise<T> => {
+    setInFlight((n) => n + 1);
+    try {
+      return await work();
+    } finally {
+      setInFlight((n) => n - 1);
+    }
+  }, []);
+
+  const loadGeneration = useRef(0);
+  const load = useCallback(async () => {
+    const generation = ++loadGeneration.current;
+    setLoading(true);
+    setError(null);
+    setAiMessage(null);
+    try {
+      const loaded = await taskApi.get(id);
+      if (generation === loadGeneration.current) setTask(normalizeTaskCompletion(loaded));
+    } catch (err) {
+      console.error("Failed to load task:", err);
+      if (generation === loadGeneration.current) {
+        setTask(null);
+        setError(LOAD_FAILED);
+      }
+    } finally {
+      if (generation === loadGeneration.current) setLoading(false);
+    }
+  }, [id]);
+
+  // A reload after a change: queued behind the saves, and kept only when no newer save overtook it.
+  const reload = useCallback(async () => {
+    try {
+      const { value, latest } = await saver.current.run(() => taskApi.get(id));
+      if (latest) setTask(normalizeTaskCompletion(value));
+    } catch (err) {
+      console.error("Failed to load task:", err);
+    }
+  }, [id]);
+
+  useEffect(() => {
+    guard.current = null;
+    setTask(null);
+    void load();
+  }, [load]);
+
+  const saveFields = useCallback(
+    (changes: Partial<Task>, failure = "Failed to update task:") => {
+      setTask((t) => (t ? { ...t, ...changes } : t));
+      return track(async () => {
+        try {
+          const { value, latest } = await saver.current.run(() => taskApi.update(id, changes));
+          if (latest) setTask(normalizeTaskCompletion(value));
+          askRefresh();
+        } catch (err) {
+          console.error(failure, err);
+          await reload();
+        }
+      });
+    },
+    [id, track, askRefresh, reload],
+  );
+
+  const breakDown = useCallback(
+    async (density: number, automatic: boolean) => {
+      const current = taskRef.current;
+      if (!current) return;
+      setRedecomposing(true);
+      await track(async () => {
+        try {
+          const body = { task_id: current.id, title: current.title, density, ...(current.description ? { context: current.description } : {}) };
+          const { value } = await saver.current.run(() => taskApi.decompose(body));
+          const next = automatic ? { ...value.task, density: 1 } : value.task;
+          setTask(normalizeTaskCompletion(next));
+          setAiMessage(value.ai_message ?? null);
+          askRefresh();
+          if (automatic) void saver.current.run(() => taskApi.update(value.task.id, { density: 1 })).catch(() => undefined);
+        } catch (err) {
+          console.error(automatic ? "Failed to auto-decompose task:" : "Failed to redecompose task:", err);
+        }
+      });
+      setRedecomposing(false);
+    },
+    [track, askRefresh],
+  );
+
+  // Automatic breakdown: once per task per page view.
+  useEffect(() => {
+    if (!autoDecompose || !task || loading || working || redecomposing) return;
+    if ((task.steps ?? []).length > 0 || guard.current === task.id) return;
+    guard.current = task.id;
+    void breakDown(2, true);
+  }, [autoDecompose, task, loading, working, redecomposing, breakDown]);
+
+  const toggleStep = useCallback(
+    (stepId: string, completed: boolean, substep: boolean) =>
+      track(async () => {
+        try {
+          await saver.current.run(() => taskApi.updateStep(id, stepId, { is_completed: !completed }));
+          askRefresh();
+          await reload();
+        } catch (err) {
+          console.error(substep ? "Failed to update substep:" : "Failed to update step:", err);
+        }
+      }),
+    [id, track, askRefresh, reload],
+  );
+
+  const editStep = useCallback(
+    (stepId: string, edit: StepEdit) => {
+      setTask((t) => (t ? { ...t, steps: (t.steps ?? []).map((s) => (s.id === stepId ? { ...s, ...edit } : s)) } : t));
+      return track(async () => {
+        try {
+          await saver.current.run(() => taskApi.updateStep(id, stepId, edit));
+          askRefresh();
+        } catch (err) {
+          console.error("Failed to update step:", err);
+          await reload();
+        }
+      });
+    },
+    [id, track, askRefresh, reload],
+  );
+
+  const addStep = useCallback(
+    (title: string) =>
+      track(async () => {
+        try {
+          const { value } = await saver.current.run(() => taskApi.addStep(id, { title, min_density: 0 }));
+          setTask((t) => (t ? { ...t, steps: [...(t.steps ?? []), value] } : t));
+          askRefresh();
+        } catch (err) {
+          console.error("Failed to add step:", err);
+        }
+      }),
+    [id, track, askRefresh],
+  );
+
+  const deleteStep = useCallback(
+    (stepId: string) =>
+      track(async () => {
+        try {
+          await saver.current.run(() => taskApi.deleteStep(id, stepId));
+          setTask((t) => (t ? { ...t, steps: (t.steps ?? []).filter((s) => s.id !== stepId) } : t));
+          askRefresh();
+        } catch (err) {
+          console.error("Failed to delete step:", err);
+        }
+      }),
+    [id, track, askRefresh],
+  );
+
+  const reorder = useCallback(
+    async (visibleIds: string[]) => {
+      const current = taskRef.current;
+      if (!current || working || visibleIds.length <= 1) return;
+      const plan = reorderVisibleSteps(current.steps ?? [], visibleIds);
+      if (!plan) return;
+      setTask({ ...current, steps: plan.steps });
+      await track(async () => {
+        try {
+          const { value, latest } = await saver.current.run(async () => {
+            await Promise.all(plan.changes.map((c) => taskApi.updateStep(id, c.stepId, { order: c.order })));
+            return taskApi.get(id);
+          });
+          if (latest) setTask(normalizeTaskCompletion(value));
+          askRefresh();
+        } catch (err) {
+          console.error("Failed to reorder steps:", err);
+          setTask(current);
+          await reload();
+        }
+      });
+    },
+    [id, working, track, askRefresh, reload],
+  );
+
+  const activate = useCallback(
+    async (status: "active" | "in_progress"): Promise<boolean> => {
+      setError(null);
+      return track(async () => {
+        try {
+          const { value } = await saver.current.run(() => taskApi.update(id, { status }));
+          setTask(normalizeTaskCompletion(value));
+          askRefresh();
+          return true;
+        } catch (err) {
+          console.error("Failed to activate task:", err);
+          setError(ACTIVATE_FAILED);
+          return false;
+        }
+      });
+    },
+    [id, track, askRefresh],
+  );
+
+  const setDensity = useCallback(
+    (density: number) => {
+      if (!taskRef.current || taskRef.current.density === density) return;
+      void saveFields({ density }, "Failed to update density:");
+    },
+    [saveFields],
+  );
+
+  return {
+    task,
+    aiMessage,
+    loading,
+    error,
+    working,
+    redecomposing,
+    load,
+    reload,
+    saveFields,
+    setDensity,
+    breakDown,
+    toggleStep,
+    editStep,
+    addStep,
+    deleteStep,
+    reorder,
+    activate,
+    askRefresh,
+  };
+}
+
+export type TaskPageModel = ReturnType<typeof useTaskPage>;
+export type { TaskStep };

@@ -1,0 +1,73 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { renderHook, waitFor } from "@testing-library/react";
+import { normalizePacks, recommendedSkillsFor, samePackSet } from "@/pages/local-runtime/capabilities/packs";
+import { LISTS_WARNING, STOPPED_WARNING, useLocalRuntimeMonitor } from "@/pages/local-runtime/devices/useLocalRuntimeMonitor";
+import { defaultDeviceName } from "@/pages/local-runtime/useLocalAgentSection";
+import { shortErrorText, withTimeout } from "@/pages/local-runtime/errors";
+import { installNativeRuntime, removeNativeRuntime } from "./helpers/nativeRuntime";
+
+afterEach(() => removeNativeRuntime());
+
+describe("capability packs", () => {
+  it.each<[unknown, string, string[]]>([
+    [undefined, "student", ["learning_capture", "research_assistant"]],
+    [["advanced_automation", " office_bridge ", "unknown", "advanced_automation"], "white_collar", ["advanced_automation", "office_bridge"]],
+    [["unknown"], "custom", ["office_bridge", "research_assistant"]],
+    [[], "custom", ["office_bridge", "research_assistant"]],
+    ["office_bridge", "whatever", ["office_bridge", "research_assistant"]],
+  ])("%j for %s", (value, profile, packs) => {
+    expect(normalizePacks(value, profile)).toEqual(packs);
+  });
+
+  it("recommended skills follow the packs, each once", () => {
+    expect(recommendedSkillsFor(["learning_capture", "research_assistant"])).toEqual(["Obsidian", "Summarize", "Openai Whisper", "Multi Search Engine"]);
+    expect(samePackSet(["a", "b"], ["b", "a"])).toBe(true);
+    expect(samePackSet(["a"], ["a", "b"])).toBe(false);
+  });
+
+  it("default device names", () => {
+    expect(defaultDeviceName({ platform: "macos" })).toBe("This macos Device");
+    expect(defaultDeviceName(null)).toBe("This Norvanta Device");
+  });
+});
+
+describe("errors and time limits", () => {
+  it("short error texts keep two lines without the stack", () => {
+    expect(shortErrorText(new Error("agentd_connect_failed:\n refused \n\nmore"))).toBe("agentd_connect_failed: refused");
+    expect(shortErrorText("Error: skill_hub_not_configured")).toBe("skill_hub_not_configured");
+  });
+
+  it("a slow call fails with its code", async () => {
+    await expect(withTimeout(new Promise(() => {}), 10, "local_runtime_status_timeout")).rejects.toThrow("local_runtime_status_timeout");
+    await expect(withTimeout(Promise.resolve(1), 10, "x")).resolves.toBe(1);
+  });
+});
+
+describe("local runtime monitor", () => {
+  const status = (running: boolean, configured = true) => ({ daemon_running: running, device: { configured, deviceId: "dev1" } });
+
+  it.each<[string, Record<string, (args?: Record<string, unknown>) => unknown>, Partial<{ warning: string; approvals: number; runs: number; running: boolean }>]>([
+    ["service stopped on a paired machine", { get_local_agent_status: () => status(false) }, { warning: STOPPED_WARNING, running: false }],
+    ["service stopped, not paired", { get_local_agent_status: () => status(false, false) }, { warning: "" }],
+    [
+      "history down with a connection failure: no warning",
+      { get_local_agent_status: () => status(true), list_local_approvals: () => [{ id: "a" }], list_local_run_history: () => Promise.reject("agentd_connect_failed: refused") },
+      { warning: "", approvals: 1, runs: 0, running: true },
+    ],
+    [
+      "history failing otherwise: one warning",
+      { get_local_agent_status: () => status(true), list_local_approvals: () => Promise.reject("boom"), list_local_run_history: () => Promise.reject("agentd_history_decode_failed:x") },
+      { warning: LISTS_WARNING, approvals: 0, runs: 0 },
+    ],
+  ])("%s", async (_name, answers, expected) => {
+    installNativeRuntime({ invoke: async (cmd, args) => (answers[cmd] ? answers[cmd](args) : null) });
+    const { result } = renderHook(() => useLocalRuntimeMonitor(true));
+    await waitFor(() => expect(result.current.available).toBe(true));
+    await waitFor(() => expect(result.current.loading).toBe(false));
+    expect(result.current.deviceId).toBe("dev1");
+    if (expected.warning !== undefined) expect(result.current.warning).toBe(expected.warning);
+    if (expected.approvals !== undefined) expect(result.current.approvals.length).toBe(expected.approvals);
+    if (expected.runs !== undefined) expect(result.current.runHistory.length).toBe(expected.runs);
+    if (expected.running !== undefined) expect(result.current.daemonRunning).toBe(expected.running);
+  });
+});

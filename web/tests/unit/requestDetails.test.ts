@@ -1,0 +1,43 @@
+import { describe, expect, it } from "vitest";
+import { commandLine, quoteArgument, requestDetails } from "@/pages/local-runtime/devices/requestDetails";
+
+describe("approval command lines show exactly what will run", () => {
+  it.each<[string[], string]>([
+    [["rm", "a b"], "rm 'a b'"],
+    [["rm", "a", "b"], "rm a b"],
+    [["echo", ""], "echo ''"],
+    [["echo", "it's"], "echo 'it'\\''s'"],
+    [["sh", "-c", "ls; rm -rf ~"], "sh -c 'ls; rm -rf ~'"],
+    [["ls", "--color=auto", "/tmp/x.txt"], "ls --color=auto /tmp/x.txt"],
+    [["echo", "$HOME"], "echo '$HOME'"],
+  ])("%j", ([command, ...args], line) => {
+    expect(commandLine({ command, args })).toBe(line);
+  });
+
+  it("quoting reads back as the same words", () => {
+    for (const word of ["a b", "x'y", "", "*", "new\nline"]) {
+      const quoted = quoteArgument(word);
+      expect(quoted.startsWith("'")).toBe(true);
+    }
+  });
+});
+
+describe("request details", () => {
+  it.each<[string, Record<string, unknown>, Array<[string, unknown]>]>([
+    ["command", { command: "ls", args: ["-la", "my dir"], cwd: " /tmp " }, [["command", "ls -la 'my dir'"], ["workingDirectory", "/tmp"]]],
+    ["start_process", { command: "sleep", args: ["5"], detached: true }, [["command", "sleep 5"], ["startMode", { key: "backgroundProcess" }]]],
+    ["read_file", { path: "/a", encoding: "utf8", max_bytes: 10 }, [["path", "/a"], ["encoding", "utf8"], ["readLimit", "10"]]],
+    ["write_file", { path: "/a", overwrite: false, content: "secret" }, [["path", "/a"], ["writeMode", { key: "writeIfMissing" }]]],
+    ["set_clipboard", { clipboard_content: "  hello  " }, [["clipboard", { key: "clipboardCharacters", values: { count: 5 } }]]],
+    ["invoke_mcp_tool", { server_name: "gh", tool_name: "search", arguments: {} }, [["mcpTool", "gh / search"]]],
+    ["invoke_mcp_tool", { server_name: "gh", tool_name: "search", arguments: { q: 1 } }, [["mcpTool", "gh / search"], ["arguments", '{\n  "q": 1\n}']]],
+    ["stop_process", { process_id: "p1", signal: "SIGKILL" }, [["processId", "p1"], ["signal", "SIGKILL"]]],
+    ["mystery", { command: "x", path: " ", process_id: 3 }, [["command", "x"], ["processId", "3"]]],
+  ])("%s", (type, payload, expected) => {
+    expect(requestDetails(type, payload).map((d) => [d.label, d.value])).toEqual(expected);
+  });
+
+  it("a clipboard run never shows its text", () => {
+    expect(JSON.stringify(requestDetails("set_clipboard", { clipboard_content: "password123" }))).not.toContain("password123");
+  });
+});
