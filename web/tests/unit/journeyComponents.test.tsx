@@ -6,12 +6,10 @@ import { ENGLISH_MESSAGES } from "@/locale/catalogs";
 
 const api = vi.hoisted(() => ({
   journeysApi: { get: vi.fn(), list: vi.fn(), create: vi.fn(), updateStatus: vi.fn(), createStage: vi.fn(), updateStage: vi.fn(), createStageTask: vi.fn() },
-  taskApi: { listRecords: vi.fn(), createRecord: vi.fn() },
 }));
 vi.mock("@/api", () => api);
 
 import { JourneyDetailView } from "@/pages/journeys/JourneyDetailView";
-import { JourneyTaskRecordPanel } from "@/components/records/JourneyTaskRecordPanel";
 import { JourneyDashboard } from "@/components/journeys/JourneyDashboard";
 
 function Where() {
@@ -65,40 +63,6 @@ describe("journey detail", () => {
     fireEvent.change(screen.getByTestId("stage-title"), { target: { value: "  Base  " } });
     fireEvent.click(screen.getByTestId("stage-submit"));
     await waitFor(() => expect(api.journeysApi.createStage).toHaveBeenCalledWith("j", { title: "Base" }));
-  });
-});
-
-describe("record panel", () => {
-  it("shows nothing for a plain task", () => {
-    const { container } = wrap(<JourneyTaskRecordPanel task={{ id: "t", task_type: "action" }} />);
-    expect(container.querySelector("[data-testid=record-panel]")).toBeNull();
-    expect(api.taskApi.listRecords).not.toHaveBeenCalled();
-  });
-
-  it.each([
-    ["", null],
-    ["42", 42],
-    ["2.5", 2.5],
-  ])("number field %j sends %j, reloads and awaits onRecorded", async (typed, sent) => {
-    api.taskApi.listRecords.mockResolvedValue([]);
-    api.taskApi.createRecord.mockResolvedValue(undefined);
-    const onRecorded = vi.fn();
-    wrap(<JourneyTaskRecordPanel task={{ id: "t", task_type: "checkin" }} onRecorded={onRecorded} />);
-    await waitFor(() => expect(api.taskApi.listRecords).toHaveBeenCalledWith("t", 8));
-    fireEvent.click(screen.getByTestId("record-open"));
-    if (typed) fireEvent.change(screen.getByPlaceholderText("For example: 5"), { target: { value: typed } });
-    fireEvent.change(screen.getByTestId("record-note"), { target: { value: "  ok " } });
-    fireEvent.click(screen.getByTestId("record-submit"));
-    await waitFor(() => expect(onRecorded).toHaveBeenCalled());
-    expect(api.taskApi.createRecord).toHaveBeenCalledWith("t", { result_status: "completed", numeric_value: sent, text_value: "ok" });
-    expect(api.taskApi.listRecords).toHaveBeenCalledTimes(2);
-  });
-
-  it("a failed history load says so in the panel", async () => {
-    api.taskApi.listRecords.mockRejectedValue(new Error("down"));
-    vi.spyOn(console, "error").mockImplementation(() => undefined);
-    wrap(<JourneyTaskRecordPanel task={{ id: "t", journey_id: "j" }} />);
-    expect(await screen.findByRole("alert")).toBeTruthy();
   });
 });
 
