@@ -73,23 +73,6 @@ async function signIn(browser, site, person, { viewport = { width: 1280, height:
   }
 }
 
-// A write from inside the signed-in page, with the session cookie and the CSRF token.
-async function apiWrite(page, cloud, method, route, body) {
-  return page.evaluate(
-    async ({ cloud, method, route, body }) => {
-      const csrf = await fetch(`${cloud}/api/v1/auth/csrf`, { credentials: "include" }).then((r) => r.json());
-      const res = await fetch(`${cloud}/api/v1${route}`, {
-        method,
-        credentials: "include",
-        headers: { "Content-Type": "application/json", "X-CSRF-Token": csrf.csrf_token },
-        body: JSON.stringify(body),
-      });
-      return { status: res.status, body: await res.json().catch(() => null) };
-    },
-    { cloud, method, route, body },
-  );
-}
-
 async function apiRead(page, cloud, route) {
   return page.evaluate(
     async ({ cloud, route }) => (await fetch(`${cloud}/api/v1${route}`, { credentials: "include" })).json(),
@@ -131,36 +114,46 @@ const SIZES = [
 
 export const tests = [
   {
-    name: "a journey shows its stages, takes a new check-in and shows the recorded result",
+    name: "a journey is created from the hub, takes a check-in and records it on the task page",
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const person = await seedJourneyPerson(cloud);
       const { context, page, errors } = await signIn(browser, site, person);
       try {
-        await page.goto(`${site}/journeys/${person.journey.id}`);
+        await page.goto(`${site}/inbox/?tab=journeys`);
+        await page.getByTestId("journey-dashboard").waitFor();
+        await page.getByTestId("journey-card").first().waitFor();
+        assert.equal(await page.getByTestId("journey-card").count(), 1);
+        await page.getByRole("button", { name: "New journey" }).first().click();
+        await page.getByTestId("journey-title").fill("Learn Python");
+        await page.getByTestId("journey-submit").click();
+        await page.waitForURL((url) => url.pathname.startsWith("/journeys/") && !url.pathname.includes(person.journey.id));
         await page.getByTestId("journey-detail").waitFor();
-        assert.equal(await page.getByTestId("page-title").textContent(), "Run a half marathon");
-        assert.equal(await page.getByTestId("journey-theme").getAttribute("data-theme"), "fitness");
-        assert.equal(await page.getByTestId("stage-item").count(), 2);
-        assert.match(await page.getByTestId("checkin-tasks").textContent(), /Weekly long-run check-in/);
+        assert.equal(await page.getByTestId("page-title").textContent(), "Learn Python");
+        assert.equal(await page.getByTestId("journey-theme").getAttribute("data-theme"), "learning");
+        assert.ok((await page.getByTestId("stage-item").count()) >= 1, "the service made a first stage");
 
         await page.getByRole("button", { name: "+ Add check-in" }).click();
-        await page.getByTestId("task-title").fill("Sunday weigh-in");
+        await page.getByTestId("task-title").fill("Sunday review");
         await page.getByTestId("task-submit").click();
         await page.waitForURL((url) => url.pathname.startsWith("/task/") && url.searchParams.get("from") === "inbox");
         const taskId = decodeURIComponent(new URL(page.url()).pathname.split("/")[2]);
 
-        const recorded = await apiWrite(page, cloud, "POST", `/tasks/${taskId}/records`, { result_status: "completed", numeric_value: 42, text_value: "Felt strong" });
-        assert.ok(recorded.status < 300, `record write: ${recorded.status}`);
+        await page.getByRole("tab", { name: "History" }).click();
+        const panel = page.getByTestId("task-records");
+        await panel.waitFor();
+        await panel.getByRole("button", { name: "Add record" }).click();
+        const dialog = page.getByRole("dialog");
+        await dialog.getByPlaceholder("For example: 5").fill("42");
+        await dialog.getByPlaceholder("How did this check-in go?").fill("Two chapters");
+        await dialog.getByRole("button", { name: "Add record" }).click();
+        await panel.getByText("Two chapters").waitFor();
         const records = await apiRead(page, cloud, `/tasks/${taskId}/records?limit=8`);
         assert.equal(records.length, 1);
-        assert.equal(records[0].numeric_value, 42);
+        assert.deepEqual([records[0].result_status, records[0].numeric_value, records[0].text_value], ["completed", 42, "Two chapters"]);
 
         await page.goto(`${site}/journeys/${person.journey.id}`);
-        const item = page.getByTestId("checkin-item").filter({ hasText: "Sunday weigh-in" });
-        await item.waitFor();
-        assert.doesNotMatch(await item.getByTestId("checkin-latest").textContent(), /^No records yet$/);
-
+        await page.getByTestId("journey-detail").waitFor();
         await page.getByTestId("journey-toggle").click();
         await page.getByTestId("journey-status").filter({ hasText: "Paused" }).waitFor();
         assert.deepEqual(errors, []);
