@@ -57,10 +57,9 @@ test('companion channel: init with an own session, a streamed reply, 1000 on a n
   live.ws.close(1000, 'companion_session_ended');
   assert.equal((await live.closed).code, 1000);
 
-  // The page stores its events itself; the channel adds none, so nothing is counted twice.
   const bundle = (await client.get(`/companion/sessions/${session.id}/linked-messages`)).json;
-  assert.equal(bundle.stats.total_frame_count, 0);
-  assert.deepEqual(bundle.events, []);
+  assert.equal(bundle.stats.total_frame_count, 1);
+  assert.ok(bundle.events.some((e) => e.event_type === 'transcript' && e.content === 'starting the report'));
 });
 
 test('voice: detection groups chunks into a segment; speech to text answers the scripted transcript', async () => {
