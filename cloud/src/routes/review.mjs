@@ -200,6 +200,7 @@ function journeyWeekly(ctx) {
     };
   });
   return json({
+    has_data: items.length > 0,
     journeys: items,
     stats: {
       active_journeys: items.filter((j) => j.status === 'active').length,

@@ -8,6 +8,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
 import { AIFabButton } from "@/components/assistant-button/AIFabButton";
+import { JourneyDashboard } from "@/components/journeys/JourneyDashboard";
 import { QuickTimerPanel, QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
@@ -107,6 +108,6 @@ export function useVoiceCapture(handlers: { onTranscript: (text: string) => void
 }
 
 /** The journey hub on the inbox's journeys tab (built with the journeys); opens its create dialog when `createTrigger` grows. */
-export function JourneyDashboardSlot(_props: { createTrigger: number; onJourneyCountChange: (count: number) => void }): ReactNode {
-  return null;
+export function JourneyDashboardSlot(props: { createTrigger: number; onJourneyCountChange: (count: number) => void }): ReactNode {
+  return <JourneyDashboard createTrigger={props.createTrigger} onJourneyCountChange={props.onJourneyCountChange} />;
 }

@@ -1,5 +1,66 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useParams } from "react-router";
+import { useTranslations } from "use-intl";
+import { Loader2 } from "lucide-react";
+import { companionApi } from "@/api";
+import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
+import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
+import { HistoryBackLink } from "@/app/ui/HistoryBackLink";
+import { useStoredLanguage } from "@/components/main-frame/useStoredLanguage";
+import { CompanionSessionDetailView, type CompanionDetail } from "./CompanionSessionDetailView";
 
 export default function Page() {
-  return <PlaceholderPage pageKey="companionReview" />;
+  const t = useTranslations("ReviewCompanionDetailPage");
+  useStoredLanguage();
+  const { id = "" } = useParams();
+  const [detail, setDetail] = useState<CompanionDetail | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const tRef = useRef(t);
+  tRef.current = t;
+
+  const load = useCallback(async () => {
+    if (!id) return;
+    setLoading(true);
+    setError(null);
+    try {
+      setDetail((await companionApi.getLinkedMessages(id, { includeAll: true })) as unknown as CompanionDetail);
+    } catch (e) {
+      console.error("Failed to load companion session detail:", e);
+      setError(tRef.current("loadError"));
+    } finally {
+      setLoading(false);
+    }
+  }, [id]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  return (
+    <div className="flex min-h-screen bg-stone-50/60 dark:bg-stone-950">
+      <DesktopSidebar activeKey="review" />
+      <main className="mx-auto w-full min-w-0 max-w-5xl flex-1 space-y-4 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10">
+        <div className="text-sm font-medium text-stone-600 dark:text-stone-300">
+          <HistoryBackLink fallbackHref="/review">{t("back")}</HistoryBackLink>
+        </div>
+        {loading ? (
+          <p className="flex items-center justify-center gap-2 py-16 text-sm text-stone-500">
+            <Loader2 className="h-4 w-4 animate-spin" />
+            {t("loading")}
+          </p>
+        ) : error ? (
+          <div className="space-y-3 rounded-3xl bg-rose-50 p-6 text-center dark:bg-rose-950/30">
+            <p className="text-sm text-rose-700" role="alert">{error}</p>
+            <button type="button" className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white" onClick={() => void load()}>
+              {t("retry")}
+            </button>
+          </div>
+        ) : detail ? (
+          <CompanionSessionDetailView detail={detail} />
+        ) : null}
+      </main>
+      <MobileBottomNav activeKey="review" />
+    </div>
+  );
 }

@@ -1,5 +1,11 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
+import { CompanionPage } from "./CompanionPage";
 
 export default function Page() {
-  return <PlaceholderPage pageKey="companion" />;
+  return (
+    <QuickTimerProvider>
+      <CompanionPage />
+      <QuickTimerToast />
+    </QuickTimerProvider>
+  );
 }

@@ -1,5 +1,10 @@
-import { PlaceholderPage } from "@/app/PlaceholderPage";
+import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
+import { ReviewPage } from "./ReviewPage";
 
 export default function Page() {
-  return <PlaceholderPage pageKey="review" />;
+  return (
+    <MainPageFrame activeKey="review" fabIds={{ mobile: "aiFabMobile", desktop: "aiFabDesktop" }}>
+      <ReviewPage />
+    </MainPageFrame>
+  );
 }

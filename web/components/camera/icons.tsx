@@ -1,0 +1,1 @@
+export { CameraOff, MicOff } from "lucide-react";

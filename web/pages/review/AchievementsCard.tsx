@@ -1,0 +1,93 @@
+import { useTranslations } from "use-intl";
+import clsx from "clsx";
+import { accentOf, achievementBar, unitKey } from "./reviewRules";
+import { card } from "./cards";
+
+export interface ReviewAchievement {
+  id: string;
+  icon: string;
+  title: string;
+  description: string;
+  is_unlocked: boolean;
+  unlocked_at?: string | null;
+  progress: number;
+  target: number;
+  unit: string;
+  accent_color?: string;
+}
+
+const ACCENTS = {
+  emerald: "border-emerald-200 bg-emerald-50 dark:border-emerald-900 dark:bg-emerald-950/40",
+  sky: "border-sky-200 bg-sky-50 dark:border-sky-900 dark:bg-sky-950/40",
+  amber: "border-amber-200 bg-amber-50 dark:border-amber-900 dark:bg-amber-950/40",
+  rose: "border-rose-200 bg-rose-50 dark:border-rose-900 dark:bg-rose-950/40",
+};
+const BARS = { emerald: "bg-emerald-500", sky: "bg-sky-500", amber: "bg-amber-500", rose: "bg-rose-500" };
+
+export function AchievementsCard({
+  achievements,
+  totalFocusHours,
+  tasksDefeated,
+  newAchievementsCount = 0,
+  onSelectAchievement,
+}: {
+  achievements: ReviewAchievement[];
+  totalFocusHours: number;
+  tasksDefeated: number;
+  newAchievementsCount?: number;
+  onSelectAchievement: (a: ReviewAchievement) => void;
+}) {
+  const t = useTranslations("AchievementsCard");
+  const unlocked = achievements.filter((a) => a.is_unlocked).length;
+  const unitWord = (u: string) => {
+    const key = unitKey(u);
+    return key ? t(key) : ` ${u.trim()}`;
+  };
+  return (
+    <section className={card} data-testid="achievements">
+      <p className="text-xs font-medium uppercase tracking-wide text-amber-700">{t("eyebrow")}</p>
+      <h2 className="text-xl font-semibold text-stone-900 dark:text-stone-50">{t("heading", { hours: totalFocusHours })}</h2>
+      <p className="text-sm text-stone-500">{t("description")}</p>
+      <div className="mt-3 grid grid-cols-3 gap-2 text-center">
+        {[
+          [t("stats.unlocked"), `${unlocked}/${achievements.length}`],
+          [t("stats.recovered"), tasksDefeated],
+          [t("stats.newUnlocked"), newAchievementsCount],
+        ].map(([label, value]) => (
+          <div key={String(label)} className="rounded-2xl bg-stone-50 px-2 py-2 dark:bg-stone-800">
+            <p className="text-lg font-semibold">{value}</p>
+            <p className="text-xs text-stone-500">{label}</p>
+          </div>
+        ))}
+      </div>
+      <p className="mt-3 text-xs text-stone-500">
+        {unlocked}
+        {t("summary.litSuffix")} · {Math.max(0, achievements.length - unlocked)}
+        {t("summary.inProgressSuffix")}
+      </p>
+      <div className="mt-3 grid gap-3 sm:grid-cols-2">
+        {achievements.map((a) => {
+          const accent = accentOf(a.accent_color);
+          return (
+            <button key={a.id} type="button" onClick={() => a.is_unlocked && onSelectAchievement(a)} className={clsx("space-y-2 rounded-2xl border p-3 text-left", ACCENTS[accent], !a.is_unlocked && "opacity-80")}>
+              <div className="flex items-center justify-between">
+                <span className="text-2xl">{a.icon}</span>
+                <span className="rounded-full bg-white/70 px-2 py-0.5 text-[11px] font-medium dark:bg-stone-900/60">{a.is_unlocked ? t("badge.unlocked") : t("badge.inProgress")}</span>
+              </div>
+              <p className="text-sm font-semibold text-stone-900 dark:text-stone-50">{a.title}</p>
+              <p className="text-xs text-stone-600 dark:text-stone-300">{a.description}</p>
+              <p className="text-xs text-stone-500">
+                {t("progressLabel")} {a.progress}/{a.target}
+                {unitWord(a.unit)}
+              </p>
+              <div className="h-1.5 rounded-full bg-white/80 dark:bg-stone-800">
+                <div className={clsx("h-1.5 rounded-full", BARS[accent])} style={{ width: `${achievementBar(a.progress, a.target)}%` }} />
+              </div>
+              <p className="text-[11px] text-stone-500">{a.is_unlocked && a.unlocked_at ? t("replayHint") : t("remaining", { count: Math.max(0, a.target - a.progress), unit: unitWord(a.unit) })}</p>
+            </button>
+          );
+        })}
+      </div>
+    </section>
+  );
+}

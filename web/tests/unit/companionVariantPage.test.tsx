@@ -1,0 +1,77 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, renderHook, waitFor } from "@testing-library/react";
+import { FakeWebSocket } from "./helpers/fakeWebSocket";
+
+const api = vi.hoisted(() => ({
+  companionApi: {
+    getActiveSession: vi.fn(),
+    getLinkedMessages: vi.fn(),
+    startSession: vi.fn(),
+    updateSession: vi.fn(),
+    appendEvent: vi.fn(),
+    endSession: vi.fn(),
+    linkMessage: vi.fn(),
+    getWebSocketUrl: () => "ws://127.0.0.1:5066/api/v1/companion/ws",
+  },
+}));
+vi.mock("@/api", () => api);
+vi.mock("@/components/voice/useVADSTTController", () => ({
+  useVADSTTController: () => ({ state: { isRecording: false, isSpeaking: false }, startRecording: vi.fn(), stopRecording: vi.fn() }),
+}));
+
+import { useVariantCompanion } from "@/pages/companion-bak/useVariantCompanion";
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  FakeWebSocket.instances = [];
+  vi.stubGlobal("WebSocket", FakeWebSocket);
+  api.companionApi.getActiveSession.mockResolvedValue(null);
+  api.companionApi.startSession.mockResolvedValue({ id: "session-abcdefgh", mode: "interactive" });
+  api.companionApi.appendEvent.mockResolvedValue(undefined);
+  api.companionApi.getLinkedMessages.mockResolvedValue({ events: [], summaries: [], message_links: [] });
+  api.companionApi.linkMessage.mockImplementation(async (_id: string, body: { chat_message_id: string; relation_type: string }) => ({
+    link_id: `l-${body.chat_message_id}`,
+    chat_message_id: body.chat_message_id,
+    relation_type: body.relation_type,
+  }));
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe("companion variant", () => {
+  it("links an answer's two messages once, however often it is reported", async () => {
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    await waitFor(() => expect(result.current.connecting).toBe(false));
+    expect(result.current.feed[0].content).toBe("已创建 session session-，新的 observation 会继续同步到服务端。");
+    act(() => result.current.onAIResponse("Hi", { userMessageId: "u1", assistantMessageId: "a1" }));
+    act(() => result.current.onAIResponse("Hi", { userMessageId: "u1", assistantMessageId: "a1" }));
+    await waitFor(() => expect(api.companionApi.getLinkedMessages).toHaveBeenCalled());
+    expect(api.companionApi.linkMessage.mock.calls.map((c) => c[1])).toEqual([
+      { chat_message_id: "u1", relation_type: "context" },
+      { chat_message_id: "a1", relation_type: "followup" },
+    ]);
+    expect(api.companionApi.appendEvent).toHaveBeenCalledWith("session-abcdefgh", expect.objectContaining({ event_type: "note", source: "assistant", payload_json: { channel: "quick_chat_panel" } }));
+  });
+
+  it("a failed link can be made again", async () => {
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    await waitFor(() => expect(result.current.connecting).toBe(false));
+    api.companionApi.linkMessage.mockRejectedValueOnce(new Error("nope"));
+    await act(async () => result.current.onAIResponse("Hi", { userMessageId: "u1" }));
+    await waitFor(() => expect(result.current.syncError).toBe("nope"));
+    await act(async () => result.current.onAIResponse("Hi", { userMessageId: "u1" }));
+    await waitFor(() => expect(api.companionApi.linkMessage).toHaveBeenCalledTimes(2));
+  });
+
+  it("summary patches fill the running and the final summary", async () => {
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    await waitFor(() => expect(result.current.connecting).toBe(false));
+    const ws = FakeWebSocket.instances[0];
+    act(() => {
+      ws.open();
+      ws.receive({ event: "summary_patch", content: "so far" });
+      ws.receive({ event: "summary_patch", summary_type: "final", content: "done" });
+    });
+    expect([result.current.running, result.current.finalSummary]).toEqual(["so far", "done"]);
+    expect(ws.sent.map((m) => JSON.parse(m as string).type)).toEqual(["session_init"]);
+  });
+});
