@@ -86,6 +86,8 @@ public:
         process_ = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
+        // The test's own data, never the user's file.
+        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
         process_->setProcessEnvironment(env);
         process_->setProgram("node");
         process_->setArguments({QStringLiteral(NORVANTA_CLOUD_MAIN)});
