@@ -51,6 +51,16 @@ test('a process runs to its end: poll the output to the end, read the log, wait'
   assert.equal(tail.content, '4 é\n');
   assert.equal(tail.has_more, false);
 
+  // Windows smaller than one character still move forward and lose no character.
+  let tiny = '';
+  for (let offset = 0; offset < result.stdout_bytes;) {
+    const window = await svc.rpc('read_process_log', { maxBytes: 1, offset, processId: started.id, stream: 'stdout' });
+    assert.ok(window.next_offset > offset, 'every window moves forward');
+    tiny += window.content;
+    offset = window.next_offset;
+  }
+  assert.equal(tiny, result.stdout);
+
   const listed = await svc.rpc('list_processes');
   checkList('LocalManagedProcess', listed);
   assert.ok(listed.some((p) => p.id === started.id && p.status === 'completed'));
