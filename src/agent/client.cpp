@@ -207,8 +207,16 @@ Result<Json> agentd_rpc(const std::string& method, const Json& params, std::uint
 
     auto request = build_rpc_request(method, params, meta.token);
     if (!request) return request.failure();
-    if (auto written = write_all(socket.fd(), request->header, request->body); !written)
+    if (auto written = write_all(socket.fd(), request->header, request->body); !written) {
+        // A service that refuses a request before reading all of it may have answered already
+        // (its own error, e.g. a body over its limit): that answer is the better report.
+        auto early = read_to_end(socket.fd());
+        if (early && !early->empty()) {
+            auto answer = interpret_rpc_reply(*early);
+            if (!answer && !is_transport_error(answer.error())) return answer;
+        }
         return fail("agentd_request_write_failed:" + written.error());
+    }
     auto reply = read_to_end(socket.fd());
     if (!reply) return fail("agentd_request_read_failed:" + reply.error());
     return interpret_rpc_reply(*reply);
