@@ -121,6 +121,8 @@ test('an approved request runs', async () => {
     return h.status === 'completed' && h;
   });
   assert.equal(run.stdout, 'yes\n');
+  const entries = (await svc.rpc('list_run_history', { limit: 50 })).filter((i) => i.summary === 'say yes' || i.run_id === approval.run_id || (i.request_payload && i.request_payload.command === process.execPath && JSON.stringify(i.request_payload.args) === JSON.stringify(['-e', 'console.log("yes")'])));
+  assert.equal(entries.length, 1, 'an approved command appears once in the history');
 });
 
 test('the MCP catalog reads stdio servers, caches them, and reports the others', async () => {
