@@ -153,3 +153,23 @@ test('programs the service starts do not learn where its home and token are', as
   const path = await svc.rpc('run_local_command', { command: node, args: ['-e', 'console.log(process.env.PATH)'] });
   assert.equal(path.stdout, `${process.env.PATH}\n`);
 });
+
+test('processes of a service that is killed end with it; detached ones keep running', async () => {
+  const own = await startService();
+  const forever = ['-e', 'setInterval(() => {}, 1000)'];
+  const attached = await own.rpc('start_process', { command: node, args: forever });
+  const detached = await own.rpc('start_process', { command: node, args: forever, detached: true });
+  // Running, not merely a zombie nobody has reaped yet (the service that would was killed).
+  const alive = (pid) => {
+    try { return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8')); } catch { return false; }
+  };
+  try {
+    assert.ok(alive(attached.pid) && alive(detached.pid));
+    own.child.kill('SIGKILL');
+    await own.exited;
+    await until(() => !alive(attached.pid), { timeoutMs: 10000 });
+    assert.ok(alive(detached.pid), 'a detached process outlives the service');
+  } finally {
+    for (const pid of [attached.pid, detached.pid]) { try { process.kill(-pid, 'SIGKILL'); } catch { /* gone */ } }
+  }
+});
