@@ -4,6 +4,7 @@
 namespace norvanta::framework {
 
 void App::emit(const std::string&, const std::string&) {}
+void App::emit_when_listened(const std::string&, const std::string&) {}
 bool App::focus_window(const std::string&) { return true; }
 
 }  // namespace norvanta::framework
