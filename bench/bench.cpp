@@ -1,7 +1,8 @@
 // Side-by-side timings, printed as ratios (not a test):
 //   1. page-to-native invoke round trip of `greet` vs a bare web-channel echo;
 //   2. serving each asset (lookup + Brotli decode) vs reading the raw file;
-//   3. launch to "启动完成" vs a bare web view loading the same page.
+//   3. launch to "启动完成" vs a bare web view loading the same page;
+//   4. page calls to the local agent service vs a raw request to it.
 // Usage: norvanta_bench [--bare-view <file>]   (the second form is the bare launch itself)
 #include <QApplication>
 #include <QElapsedTimer>

@@ -20,12 +20,14 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
 
+#include "bench/agent_bench.h"
 #include "framework/app.h"
 #include "framework/context.h"
 #include "framework/scheme.h"
@@ -46,6 +48,10 @@ constexpr int kPageTimeoutMs = 60000;
 const char* const kGreeting = "Hello, x! Welcome to Norvanta!";
 // An asynchronous command whose body does no I/O: it runs on the pool and answers null.
 const char* const kAsyncCommand = "mobile_auth_clear_google_credential_state";
+// Calls to the agent service: fewer, each is a real request.
+constexpr int kAgentWarmUp = 50;
+constexpr int kAgentCalls = 500;
+constexpr int kAgentChunks = 5;
 
 QString js_string(const char* text) {
     return QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(text)}).toJson(QJsonDocument::Compact)) + "[0]";
@@ -213,7 +219,7 @@ private:
     // Chunk n: the app window (greet, then the asynchronous command), then the bare view; the
     // first chunk warms all three up.
     void run_chunk(int n) {
-        if (n == kChunks) return report();
+        if (n == kChunks) return report_invoke_then_agent();
         const int warm = n == 0 ? kWarmUp : 0;
         const QString greeting = js_string(kGreeting);
         time_calls(ours_->page(), "() => window.__NORVANTA__.core.invoke('greet', { name: 'x' })", greeting, warm,
@@ -228,8 +234,8 @@ private:
     }
 
     void time_calls(QWebEnginePage* page, const QString& call, const QString& expected, int warm,
-                    std::vector<double>& into, std::function<void()> next) {
-        page->runJavaScript(timing_script(call, expected, warm, kCalls / kChunks));
+                    std::vector<double>& into, std::function<void()> next, int count = kCalls / kChunks) {
+        page->runJavaScript(timing_script(call, expected, warm, count));
         when_string(page, kPoll, [this, &into, next = std::move(next)](const QString& text) {
             const QJsonObject result = QJsonDocument::fromJson(text.toUtf8()).object();
             if (text.isEmpty()) return finish_with("invoke: the calls did not finish in time; no timing");
@@ -238,6 +244,67 @@ private:
             for (const auto& t : result.value("times").toArray()) into.push_back(t.toDouble());
             next();
         });
+    }
+
+    void report_invoke_then_agent() {
+        report();
+        agent_ = start_bench_agent(QFileInfo(QString::fromUtf8(NORVANTA_PROGRAM)).absolutePath().toStdString());
+        if (!agent_.error.empty()) return finish_with("agent: " + agent_.error + "; no timing");
+        run_agent_chunk(0);
+    }
+
+    // Chunk n of the agent calls: a raw request (native, the client's bytes on a fresh
+    // connection), then the page's calls, one after the other.
+    void run_agent_chunk(int n) {
+        if (n == kAgentChunks) return report_agent();
+        const int warm = n == 0 ? kAgentWarmUp : 0;
+        const std::size_t count = kAgentCalls / kAgentChunks;
+        if (!time_raw_agent_requests(agent_, warm, count, kBatch, raw_agent_times_))
+            return finish_with("agent: a raw request failed; no timing");
+        time_calls(ours_->page(),
+                   "() => window.__NORVANTA__.core.invoke('invoke_local_agent_rpc', { method: 'list_processes' })"
+                   ".then(v => Array.isArray(v) ? 'ok' : JSON.stringify(v))",
+                   "'ok'", warm, agent_rpc_times_, [this, n, warm] {
+                       time_calls(ours_->page(),
+                                  "() => window.__NORVANTA__.core.invoke('list_local_processes')"
+                                  ".then(v => Array.isArray(v) ? 'ok' : JSON.stringify(v))",
+                                  "'ok'", warm, agent_list_times_, [this, n, warm] {
+                                      time_calls(ours_->page(),
+                                                 "() => window.__NORVANTA__.core.invoke('get_local_agent_status')"
+                                                 ".then(v => v && typeof v === 'object' ? 'ok' : JSON.stringify(v))",
+                                                 "'ok'", warm, agent_status_times_,
+                                                 [this, n] { run_agent_chunk(n + 1); }, kAgentCalls / kAgentChunks);
+                                  },
+                                  kAgentCalls / kAgentChunks);
+                   },
+                   kAgentCalls / kAgentChunks);
+    }
+
+    void report_agent() {
+        const Stats raw = stats_of(raw_agent_times_), rpc = stats_of(agent_rpc_times_),
+                    list = stats_of(agent_list_times_), status = stats_of(agent_status_times_);
+        std::printf("agent: %zu calls each after %d warm-up calls, timed in runs of %d; per call (ms): raw request "
+                    "(list_processes, fresh connection, the client's bytes) median %.3f p95 %.3f mean %.3f\n",
+                    raw_agent_times_.size() * kBatch, kAgentWarmUp, kBatch, raw.median, raw.p95, raw.mean);
+        auto line = [&raw](const char* what, const Stats& s, const char* target) {
+            std::printf("agent page call %s: median %.3f p95 %.3f mean %.3f ms; ratio to the raw request: median %.2fx, "
+                        "p95 %.2fx, mean %.2fx%s\n",
+                        what, s.median, s.p95, s.mean, s.median / raw.median, s.p95 / raw.p95, s.mean / raw.mean, target);
+        };
+        line("invoke_local_agent_rpc {method list_processes}", rpc, " (target <= 2x)");
+        line("list_local_processes (makes sure the service runs, then the call)", list, " (target <= 3x)");
+        line("get_local_agent_status", status, "");
+        // What is left once the page's own round trip of an asynchronous command (measured above)
+        // is taken away: the client's share, against the raw request.
+        const Stats async = stats_of(async_times_);
+        std::printf("agent client's share (page call minus the asynchronous no-I/O round trip), median: "
+                    "invoke_local_agent_rpc %.3f ms (%.2fx raw), list_local_processes %.3f ms (%.2fx raw)\n",
+                    rpc.median - async.median, (rpc.median - async.median) / raw.median, list.median - async.median,
+                    (list.median - async.median) / raw.median);
+        print_agent_breakdown(agent_);
+        stop_bench_agent(agent_);
+        std::fflush(stdout);
+        close();
     }
 
     void report() {
@@ -253,13 +320,13 @@ private:
                     async.mean / bare.mean);
         std::fflush(stdout);
         code_ = 0;
-        close();
     }
 
     void finish_with(const std::string& message) {
         std::printf("%s\n", message.c_str());
         std::fflush(stdout);
         code_ = 1;
+        stop_bench_agent(agent_);
         close();
     }
 
@@ -281,6 +348,8 @@ private:
     QWebChannel* channel_ = nullptr;
     Echo echo_;
     std::vector<double> ours_times_, async_times_, bare_times_;
+    BenchAgent agent_;
+    std::vector<double> raw_agent_times_, agent_rpc_times_, agent_list_times_, agent_status_times_;
 };
 
 // The in-process app keeps its web profile, logs and instance socket in a throw-away home.

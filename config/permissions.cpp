@@ -51,14 +51,6 @@ bool host_char_ok(char c) {
 
 }  // namespace
 
-std::optional<ModuleCommandKey> split_module_command(std::string_view key) {
-    if (!key.starts_with(kModulePrefix)) return std::nullopt;
-    key.remove_prefix(kModulePrefix.size());
-    std::size_t bar = key.find('|');
-    if (bar == std::string_view::npos) return std::nullopt;
-    return ModuleCommandKey{std::string(key.substr(0, bar)), std::string(key.substr(bar + 1))};
-}
-
 bool module_command_allowed(std::string_view key) {
     return std::find(std::begin(kGrantedModuleCommands), std::end(kGrantedModuleCommands), key) !=
            std::end(kGrantedModuleCommands);
@@ -66,23 +58,6 @@ bool module_command_allowed(std::string_view key) {
 
 std::string command_not_allowed_text(std::string_view key) {
     return "Command " + std::string(key) + " not allowed by ACL";
-}
-
-bool embedded_page_url(std::string_view url) {
-    std::size_t colon = url.find(':');
-    if (colon == std::string_view::npos || lower(url.substr(0, colon)) != kAssetScheme) return false;
-    std::string_view rest = url.substr(colon + 1);
-    if (!rest.starts_with("//")) return false;
-    rest.remove_prefix(2);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    return lower(authority) == kAssetHost;
-}
-
-std::optional<std::string> command_access_error(std::string_view name, std::string_view window_label,
-                                                std::string_view page_url) {
-    if (window_label != kMainWindowLabel || !embedded_page_url(page_url)) return command_not_allowed_text(name);
-    if (name.starts_with(kModulePrefix) && !module_command_allowed(name)) return command_not_allowed_text(name);
-    return std::nullopt;
 }
 
 std::vector<std::string_view> http_scope_origins(bool dev) {

@@ -1,5 +1,5 @@
-// The permission table: which module commands the embedded interface may call, and which
-// URLs the http module may reach.
+// The permission table as data: which module commands the embedded interface may call, and
+// which URLs the http module may reach. The check of each call is framework/access.
 #pragma once
 
 #include <optional>
@@ -11,8 +11,6 @@ namespace norvanta::config {
 
 // Module commands are named "plugin:" + module + "|" + command.
 inline constexpr std::string_view kModulePrefix = "plugin:";
-// The only window that reaches any command.
-inline constexpr std::string_view kMainWindowLabel = "main";
 
 // The API origins of the cloud service.
 inline constexpr std::string_view kProductionApiOrigin = "https://api.orrinvale.com";
@@ -20,31 +18,11 @@ inline constexpr std::string_view kDevelopmentApiOrigin = "https://api-dev.orrin
 inline constexpr std::string_view kLocalDevelopmentApiOrigin = "http://127.0.0.1:5066";
 inline constexpr std::string_view kLanDevelopmentApiOrigins[] = {"http://192.168.1.20:5066", "http://10.0.2.2:5066"};
 
-struct ModuleCommandKey {
-    std::string module;
-    std::string command;
-};
-
-// Splits "plugin:<module>|<command>"; nullopt for an application command name (no prefix)
-// or a prefixed name without "|".
-std::optional<ModuleCommandKey> split_module_command(std::string_view key);
-
 // True when the table grants the module command key (e.g. "plugin:http|fetch").
 bool module_command_allowed(std::string_view key);
 
 // "Command <key> not allowed by ACL"
 std::string command_not_allowed_text(std::string_view key);
-
-// True when the page URL was served from the embedded asset table
-// ("norvanta-app://localhost/..."; no user information, no port, no other host).
-bool embedded_page_url(std::string_view page_url);
-
-// The whole check of one call from a page: nullopt when it may go on (to the application
-// dispatcher, or to the module's own dispatcher), else the rejection text
-// "Command <name> not allowed by ACL". Only the embedded interface in window "main" reaches
-// any command; a module command ("plugin:...") must also be granted by the table.
-std::optional<std::string> command_access_error(std::string_view name, std::string_view window_label,
-                                                std::string_view page_url);
 
 // The origins of the HTTP scope of this build (production always; development origins
 // only in a development build).

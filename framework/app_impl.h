@@ -66,6 +66,13 @@ struct App::Impl {
 // A responder that answers the page's call `call_id` once, on the GUI thread, in order with the
 // replies and events counted by `in_flight`; a responder dropped without an answer rejects the
 // call, so that no call stays open.
+// Queues `work` for the GUI thread; false when there is no application.
+bool post_to_gui(std::function<void()> work);
+
+// Runs `work` on the GUI thread after everything already queued for the pages; `in_flight`
+// counts such work until it has run.
+void post_page_work(const std::shared_ptr<std::atomic<int>>& in_flight, std::function<void()> work);
+
 Responder make_responder(PageBridge* bridge, double call_id, std::string name,
                          std::shared_ptr<std::atomic<int>> in_flight);
 

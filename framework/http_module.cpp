@@ -255,6 +255,78 @@ void cancel(const std::shared_ptr<HttpState>& state, std::int64_t rid) {
     if (fetch->reply) fetch->reply->abort();
 }
 
+using HttpCommand = void (*)(const std::shared_ptr<HttpState>& state, const ModuleCall& call,
+                             const ModuleResponder& respond);
+
+void fetch_command(const std::shared_ptr<HttpState>& state, const ModuleCall& call, const ModuleResponder& respond) {
+    auto config = call.args.find("clientConfig");
+    if (config == call.args.end() || !config->is_object()) {
+        respond(Reply::reject(
+            "invalid args `clientConfig` for command `fetch`: command fetch missing required key clientConfig"));
+        return;
+    }
+    start_fetch(state, *config, respond);
+}
+
+// The call's request id; without one the call is answered with the argument error.
+std::optional<std::int64_t> required_rid(const ModuleCall& call, const ModuleResponder& respond) {
+    auto rid = rid_of(call.args);
+    const std::string& c = call.command;
+    if (!rid)
+        respond(Reply::reject("invalid args `rid` for command `" + c + "`: command " + c + " missing required key rid"));
+    return rid;
+}
+
+void fetch_cancel_command(const std::shared_ptr<HttpState>& state, const ModuleCall& call,
+                          const ModuleResponder& respond) {
+    auto rid = required_rid(call, respond);
+    if (!rid) return;
+    cancel(state, *rid);
+    respond(Reply::resolve(Json(nullptr)));
+}
+
+// The fetch the call names; an unknown one is answered with its error.
+Fetch* known_fetch(const std::shared_ptr<HttpState>& state, std::int64_t rid, const ModuleResponder& respond) {
+    auto it = state->fetches.find(rid);
+    if (it == state->fetches.end()) {
+        respond(Reply::reject("unknown request id " + std::to_string(rid)));
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+void fetch_send_command(const std::shared_ptr<HttpState>& state, const ModuleCall& call,
+                        const ModuleResponder& respond) {
+    auto rid = required_rid(call, respond);
+    if (!rid) return;
+    Fetch* fetch = known_fetch(state, *rid, respond);
+    if (!fetch) return;
+    if (fetch->send_waiter) (*fetch->send_waiter)(Reply::reject(kCancelled));
+    fetch->send_waiter = respond;
+    answer_send(*fetch);
+    if (!fetch->error.empty()) state->fetches.erase(*rid);  // no response to read
+}
+
+void fetch_read_body_command(const std::shared_ptr<HttpState>& state, const ModuleCall& call,
+                             const ModuleResponder& respond) {
+    auto rid = required_rid(call, respond);
+    if (!rid) return;
+    Fetch* fetch = known_fetch(state, *rid, respond);
+    if (!fetch) return;
+    if (fetch->read_waiter) (*fetch->read_waiter)(Reply::reject(kCancelled));
+    fetch->read_waiter = respond;
+    if (answer_read(*fetch)) state->fetches.erase(*rid);
+}
+
+// The module's commands by name.
+constexpr std::pair<std::string_view, HttpCommand> kHttpCommands[] = {
+    {"fetch", fetch_command},
+    {"fetch_send", fetch_send_command},
+    {"fetch_read_body", fetch_read_body_command},
+    {"fetch_cancel", fetch_cancel_command},
+    {"fetch_cancel_body", fetch_cancel_command},
+};
+
 }  // namespace
 
 Module http_module() {
@@ -266,45 +338,12 @@ Module http_module() {
         return true;
     };
     m.invoke = [state](const ModuleCall& call, ModuleResponder respond) {
-        const std::string& c = call.command;
-        if (c == "fetch") {
-            auto config = call.args.find("clientConfig");
-            if (config == call.args.end() || !config->is_object()) {
-                respond(Reply::reject(
-                    "invalid args `clientConfig` for command `fetch`: command fetch missing required key clientConfig"));
-                return true;
-            }
-            start_fetch(state, *config, respond);
+        for (const auto& [name, body] : kHttpCommands) {
+            if (name != call.command) continue;
+            body(state, call, respond);
             return true;
         }
-        if (c != "fetch_send" && c != "fetch_read_body" && c != "fetch_cancel" && c != "fetch_cancel_body") return false;
-        auto rid = rid_of(call.args);
-        if (!rid) {
-            respond(Reply::reject("invalid args `rid` for command `" + c + "`: command " + c + " missing required key rid"));
-            return true;
-        }
-        if (c == "fetch_cancel" || c == "fetch_cancel_body") {
-            cancel(state, *rid);
-            respond(Reply::resolve(Json(nullptr)));
-            return true;
-        }
-        auto it = state->fetches.find(*rid);
-        if (it == state->fetches.end()) {
-            respond(Reply::reject("unknown request id " + std::to_string(*rid)));
-            return true;
-        }
-        Fetch& fetch = *it->second;
-        if (c == "fetch_send") {
-            if (fetch.send_waiter) (*fetch.send_waiter)(Reply::reject(kCancelled));
-            fetch.send_waiter = respond;
-            answer_send(fetch);
-            if (!fetch.error.empty()) state->fetches.erase(*rid);  // no response to read
-            return true;
-        }
-        if (fetch.read_waiter) (*fetch.read_waiter)(Reply::reject(kCancelled));
-        fetch.read_waiter = respond;
-        if (answer_read(fetch)) state->fetches.erase(*rid);
-        return true;
+        return false;
     };
     return m;
 }

@@ -99,15 +99,35 @@ void serve_connection(App& app, QLocalSocket* socket, const SecondLaunchHandler&
 Module single_instance_module(SecondLaunchHandler handler) {
     Module m{"single-instance"};
     m.start = [handler](App& app) {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        auto paths = instance_paths(app.context().identifier.empty() ? "norvanta" : app.context().identifier,
-                                    runtime ? std::optional<std::string>(runtime) : std::nullopt, getuid());
-        if (!paths) {
-            std::fprintf(stderr, "single instance unavailable: %s\n", paths.error().c_str());
-            return true;
+        const std::string identifier = app.context().identifier.empty() ? "norvanta" : app.context().identifier;
+        auto env = [](const char* name) {
+            const char* value = std::getenv(name);
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        };
+        // The first folder that can hold the lock file (and so the socket) is used; a folder
+        // that cannot (read-only, another owner) gives way to the next. Without any, a launch
+        // cannot tell whether another instance runs: it ends with the reason instead of
+        // opening a second window.
+        std::string reasons;
+        std::optional<InstancePaths> paths;
+        int lock = -1;
+        for (const auto& candidate :
+             instance_path_candidates(identifier, env("XDG_RUNTIME_DIR"), env("TMPDIR"), getuid())) {
+            auto opened = open_instance_lock(candidate, getuid());
+            if (opened) {
+                paths = candidate;
+                lock = *opened;
+                break;
+            }
+            reasons += (reasons.empty() ? "" : "; ") + opened.error();
         }
-        int lock = ::open(paths->lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock >= 0) ::flock(lock, LOCK_EX);
+        if (!paths) {
+            std::fprintf(stderr, "启动应用失败: single instance unavailable: %s\n",
+                         reasons.empty() ? "no folder for its socket" : reasons.c_str());
+            std::fflush(nullptr);
+            std::_Exit(101);
+        }
+        ::flock(lock, LOCK_EX);
 
         Json message = {{"argv", string_list_to_json_value(app.arguments())},
                         {"cwd", QDir::currentPath().toStdString()}};
@@ -118,17 +138,17 @@ Module single_instance_module(SecondLaunchHandler handler) {
             auto* server = new QLocalServer(QCoreApplication::instance());
             server->setSocketOptions(QLocalServer::UserAccessOption);
             if (!server->listen(QString::fromStdString(paths->socket))) {
-                std::fprintf(stderr, "single instance unavailable: %s\n", server->errorString().toLocal8Bit().constData());
-            } else {
-                QObject::connect(server, &QLocalServer::newConnection, server, [&app, server, handler] {
-                    while (QLocalSocket* socket = server->nextPendingConnection()) serve_connection(app, socket, handler);
-                });
+                std::fprintf(stderr, "启动应用失败: single instance unavailable: %s: %s\n", paths->socket.c_str(),
+                             server->errorString().toLocal8Bit().constData());
+                std::fflush(nullptr);
+                std::_Exit(101);
             }
+            QObject::connect(server, &QLocalServer::newConnection, server, [&app, server, handler] {
+                while (QLocalSocket* socket = server->nextPendingConnection()) serve_connection(app, socket, handler);
+            });
         }
-        if (lock >= 0) {
-            ::flock(lock, LOCK_UN);
-            ::close(lock);
-        }
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
         return keep_running;
     };
     return m;

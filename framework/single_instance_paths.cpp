@@ -1,7 +1,9 @@
 #include "framework/single_instance_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,21 +16,39 @@ bool is_private_dir(const std::string& path, uid_t uid) {
     return S_ISDIR(info.st_mode) && info.st_uid == uid && (info.st_mode & 0077) == 0;
 }
 
-Result<InstancePaths> instance_paths(const std::string& identifier, const std::optional<std::string>& runtime_dir,
-                                     uid_t uid) {
-    std::string dir;
-    if (runtime_dir && !runtime_dir->empty() && (*runtime_dir)[0] == '/' && is_private_dir(*runtime_dir, uid)) {
-        dir = *runtime_dir;
-    } else {
-        dir = "/tmp/" + identifier + "-" + std::to_string(uid);
-        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            return fail("cannot create " + dir + ": " + std::strerror(errno));
-        if (!is_private_dir(dir, uid)) return fail(dir + " is not a private folder of this user");
-    }
+namespace {
+
+bool absolute(const std::optional<std::string>& path) { return path && !path->empty() && (*path)[0] == '/'; }
+
+std::optional<InstancePaths> paths_in(std::string dir, const std::string& identifier) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     InstancePaths paths{dir, dir + "/" + identifier + ".instance", dir + "/" + identifier + ".instance.lock"};
-    if (paths.socket.size() >= sizeof(sockaddr_un{}.sun_path)) return fail("socket path too long: " + paths.socket);
+    if (paths.socket.size() >= sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
     return paths;
+}
+
+}  // namespace
+
+std::vector<InstancePaths> instance_path_candidates(const std::string& identifier,
+                                                    const std::optional<std::string>& runtime_dir,
+                                                    const std::optional<std::string>& temp_dir, uid_t uid) {
+    std::vector<InstancePaths> candidates;
+    if (absolute(runtime_dir) && is_private_dir(*runtime_dir, uid))
+        if (auto paths = paths_in(*runtime_dir, identifier)) candidates.push_back(*paths);
+    std::string temp = absolute(temp_dir) ? *temp_dir : "/tmp";
+    while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
+    if (auto paths = paths_in(temp + "/" + identifier + "-" + std::to_string(uid), identifier))
+        candidates.push_back(*paths);
+    return candidates;
+}
+
+Result<int> open_instance_lock(const InstancePaths& paths, uid_t uid) {
+    if (mkdir(paths.dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail("cannot create " + paths.dir + ": " + std::strerror(errno));
+    if (!is_private_dir(paths.dir, uid)) return fail(paths.dir + " is not a private folder of this user");
+    int lock = ::open(paths.lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return fail("cannot open " + paths.lock + ": " + std::strerror(errno));
+    return lock;
 }
 
 }  // namespace norvanta::framework

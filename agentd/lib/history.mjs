@@ -1,4 +1,5 @@
 // Run history and pending approvals, kept as JSON files in the agent home (mode 0600).
+import { AsyncLocalStorage } from 'node:async_hooks';
 import { readJsonFile, writeJsonAtomic, nowIso, randomId, isPlainObject } from './home.mjs';
 import { RpcError } from './errors.mjs';
 
@@ -8,6 +9,14 @@ const OUTPUT_KEEP = 4 * 1024;
 function tailText(text) {
   if (typeof text !== 'string' || text === '') return null;
   return text.length > OUTPUT_KEEP ? text.slice(text.length - OUTPUT_KEEP) : text;
+}
+
+// The history entry of the approved request being carried out, if any: the method that carries
+// it out records into that entry instead of adding one of its own, so the run appears once.
+const approvedRun = new AsyncLocalStorage();
+
+export function runApproved(entryId, work) {
+  return approvedRun.run(entryId, work);
 }
 
 export class RunHistory {
@@ -25,6 +34,11 @@ export class RunHistory {
   }
 
   add({ runType, summary, requestPayload = null, status = 'running', source = 'local', runId = null, traceId = null }) {
+    const approved = approvedRun.getStore();
+    if (approved !== undefined) {
+      const existing = this.load().find((i) => i.id === approved);
+      if (existing) return existing;
+    }
     const item = {
       id: randomId('run'),
       run_id: runId,

@@ -2,6 +2,7 @@
 import { fail } from './errors.mjs';
 import { requiredText, optionalCount } from './processes.mjs';
 import { nowIso, isPlainObject } from './home.mjs';
+import { runApproved } from './history.mjs';
 
 // The method that carries out an approved request of each kind.
 export const KIND_METHODS = {
@@ -42,7 +43,7 @@ export function approvalMethods(ctx) {
       ctx.history.update(runId, { status: 'running', started_at: nowIso() });
       // The approved request may take long; the answer to the decision does not wait for it.
       Promise.resolve()
-        .then(() => ctx.methods.get(method)(isPlainObject(approval.payload) ? approval.payload : {}, method))
+        .then(() => runApproved(runId, () => ctx.methods.get(method)(isPlainObject(approval.payload) ? approval.payload : {}, method)))
         .then((result) => {
           const ok = !(isPlainObject(result) && result.ok === false);
           ctx.history.complete(runId, {

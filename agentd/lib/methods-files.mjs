@@ -5,6 +5,7 @@ import path from 'node:path';
 import { fail } from './errors.mjs';
 import { nowIso, randomId } from './home.mjs';
 import { requiredText, optionalCount } from './processes.mjs';
+import { windowLength } from './utf8.mjs';
 
 export const DEFAULT_READ_BYTES = 8 * 1024 * 1024;
 export const MAX_READ_BYTES = 32 * 1024 * 1024;
@@ -43,13 +44,18 @@ export function readFile(params) {
     let fd;
     try {
       fd = fs.openSync(file, 'r');
-      buf = Buffer.alloc(Math.min(limit, st.size));
+      // Text is cut on a character boundary: a few bytes more are read to find it.
+      const extra = encoding === 'utf8' ? 3 : 0;
+      buf = Buffer.alloc(Math.min(limit + extra, st.size));
       buf = buf.subarray(0, fs.readSync(fd, buf, 0, buf.length, 0));
     } catch (err) {
       fail('read_file_failed', systemDetail(err));
     } finally {
       if (fd !== undefined) fs.closeSync(fd);
     }
+    // A text ends before a character the limit would split (never a replacement character
+    // in its place); a limit smaller than the first character gives that character whole.
+    buf = encoding === 'utf8' && buf.length > limit ? buf.subarray(0, windowLength(buf, limit)) : buf.subarray(0, limit);
   }
   return {
     path: file,

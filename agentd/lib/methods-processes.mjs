@@ -2,6 +2,7 @@
 import { ProcessManager, sliceParams, requiredText, optionalText, textList, optionalCount,
   DEFAULT_POLL_BYTES, DEFAULT_LOG_BYTES } from './processes.mjs';
 import { historyStatus } from './history.mjs';
+import { GroupReaper } from './reaper.mjs';
 import { fail } from './errors.mjs';
 import { skillLaunch } from './skill-runs.mjs';
 
@@ -22,6 +23,7 @@ export function processMethods(ctx) {
   const manager = new ProcessManager({
     logRoot: ctx.paths.logs,
     log: ctx.log,
+    reaper: new GroupReaper(ctx.log),
     onFinished: (p) => {
       const runId = runs.get(p.id);
       if (!runId) return;

@@ -1,6 +1,6 @@
 // One output stream of a managed process: a log file with every byte, and a held tail in memory.
 import fs from 'node:fs';
-import { cleanText, completeLength } from './utf8.mjs';
+import { cleanText, windowLength } from './utf8.mjs';
 
 export const HELD_LIMIT = 1024 * 1024;
 
@@ -57,23 +57,22 @@ export class OutputStream {
   }
 }
 
-// Reads [offset, offset + maxBytes) of a log file, ending on a character boundary.
+// Reads [offset, offset + maxBytes) of a log file, ending on a character boundary. A window
+// smaller than the character at its start gives that whole character (up to 3 bytes more than
+// asked), so every window moves forward and no character is lost between two windows.
 export function readLogWindow(file, offset, maxBytes, totalBytes) {
   const start = Math.min(offset, totalBytes);
-  const want = Math.max(0, Math.min(maxBytes, totalBytes - start));
+  const limit = Math.max(0, Math.min(maxBytes, totalBytes - start));
   let buf = Buffer.alloc(0);
-  if (want > 0) {
+  if (limit > 0) {
     const fd = fs.openSync(file, 'r');
     try {
-      buf = Buffer.alloc(want);
-      const n = fs.readSync(fd, buf, 0, want, start);
+      buf = Buffer.alloc(Math.min(Math.max(limit, 4), totalBytes - start));
+      const n = fs.readSync(fd, buf, 0, buf.length, start);
       buf = buf.subarray(0, n);
     } finally {
       fs.closeSync(fd);
     }
   }
-  let used = completeLength(buf);
-  // A window smaller than one character still moves forward.
-  if (used === 0) used = buf.length;
-  return { start, bytes: buf.subarray(0, used) };
+  return { start, bytes: buf.subarray(0, windowLength(buf, limit)) };
 }

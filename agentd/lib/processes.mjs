@@ -228,9 +228,10 @@ class ManagedProcess {
 }
 
 export class ProcessManager {
-  constructor({ logRoot, log, onFinished }) {
+  constructor({ logRoot, log, onFinished, reaper = null }) {
     this.logRoot = logRoot;
     this.log = log;
+    this.reaper = reaper;
     this.onFinished = onFinished || (() => {});
     this.processes = new Map();
   }
@@ -292,6 +293,11 @@ export class ProcessManager {
       child.stderr.on('data', onOutput('stderr'));
       child.once('spawn', () => {
         p.pid = child.pid;
+        // Each process leads a group of its own; one the service owns ends with the service.
+        if (!detached && this.reaper) {
+          this.reaper.add(p.pid);
+          p.reaped = true;
+        }
         if (timeoutMs) {
           p.later(timeoutMs, () => {
             if (!p.live) return;
@@ -337,6 +343,10 @@ export class ProcessManager {
       }
     }
     for (const s of STREAMS) p.streams[s].close();
+    if (p.reaped) {
+      this.reaper.remove(p.pid);
+      p.reaped = false;
+    }
     const waiters = p.waiters;
     p.waiters = [];
     for (const w of waiters) w();

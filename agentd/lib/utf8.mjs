@@ -26,6 +26,23 @@ export function leadingContinuations(buf) {
   return i;
 }
 
+// Bytes of the character whose first byte is `lead` (1 for a stray continuation or an invalid byte).
+export function characterLength(lead) {
+  if (lead >= 0xf0 && lead <= 0xf7) return 4;
+  if (lead >= 0xe0) return lead <= 0xef ? 3 : 1;
+  if (lead >= 0xc0) return 2;
+  return 1;
+}
+
+// How many bytes of `buf` a window of `limit` bytes at its start may give: never a split
+// character at the end, and at least the whole first character (a window smaller than one
+// character still moves past it and shows it). `buf` holds the bytes from the window's start.
+export function windowLength(buf, limit) {
+  const used = completeLength(buf.subarray(0, Math.min(limit, buf.length)));
+  if (used > 0 || limit <= 0 || buf.length === 0) return used;
+  return Math.min(characterLength(buf[0]), buf.length);
+}
+
 export function cleanText(buf) {
   const start = leadingContinuations(buf);
   return buf.subarray(start, Math.max(start, completeLength(buf))).toString('utf8');

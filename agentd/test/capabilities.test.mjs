@@ -50,6 +50,18 @@ test('write a file, then read it back', async () => {
   const part = await svc.rpc('read_file', { encoding: 'base64', maxBytes: 3, path: file });
   assert.equal(Buffer.from(part.content, 'base64').toString('latin1'), 'h\xc3\xa9');
   assert.equal(part.truncated, true);
+  // A text limit never splits a character nor puts a replacement character in its place.
+  for (const [maxBytes, content] of [[2, 'h'], [3, 'hé'], [1, 'h']]) {
+    const text = await svc.rpc('read_file', { encoding: 'utf8', maxBytes, path: file });
+    assert.equal(text.content, content, `maxBytes ${maxBytes}`);
+    assert.equal(text.bytes_read, Buffer.byteLength(content));
+    assert.equal(text.truncated, true);
+  }
+  const euroFile = path.join(work, 'euro.txt');
+  fs.writeFileSync(euroFile, '€uro');
+  const first = await svc.rpc('read_file', { encoding: 'utf8', maxBytes: 2, path: euroFile });
+  assert.equal(first.content, '€');
+  assert.equal(first.bytes_read, 3);
   assert.match((await svc.call('write_file', { content: 'x', overwrite: false, path: file })).error, /^file_exists:/);
   assert.equal(fs.readFileSync(file, 'utf8'), 'héllo\nworld');
   assert.match((await svc.call('read_file', { path: path.join(work, 'missing') })).error, /^file_not_found:/);
@@ -109,6 +121,8 @@ test('an approved request runs', async () => {
     return h.status === 'completed' && h;
   });
   assert.equal(run.stdout, 'yes\n');
+  const entries = (await svc.rpc('list_run_history', { limit: 50 })).filter((i) => i.summary === 'say yes' || i.run_id === approval.run_id || (i.request_payload && i.request_payload.command === process.execPath && JSON.stringify(i.request_payload.args) === JSON.stringify(['-e', 'console.log("yes")'])));
+  assert.equal(entries.length, 1, 'an approved command appears once in the history');
 });
 
 test('the MCP catalog reads stdio servers, caches them, and reports the others', async () => {

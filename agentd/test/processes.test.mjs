@@ -51,6 +51,16 @@ test('a process runs to its end: poll the output to the end, read the log, wait'
   assert.equal(tail.content, '4 é\n');
   assert.equal(tail.has_more, false);
 
+  // Windows smaller than one character still move forward and lose no character.
+  let tiny = '';
+  for (let offset = 0; offset < result.stdout_bytes;) {
+    const window = await svc.rpc('read_process_log', { maxBytes: 1, offset, processId: started.id, stream: 'stdout' });
+    assert.ok(window.next_offset > offset, 'every window moves forward');
+    tiny += window.content;
+    offset = window.next_offset;
+  }
+  assert.equal(tiny, result.stdout);
+
   const listed = await svc.rpc('list_processes');
   checkList('LocalManagedProcess', listed);
   assert.ok(listed.some((p) => p.id === started.id && p.status === 'completed'));
@@ -142,4 +152,24 @@ test('programs the service starts do not learn where its home and token are', as
   assert.ok(plain.stdout !== undefined && process.env.PATH, 'the rest of the environment is kept');
   const path = await svc.rpc('run_local_command', { command: node, args: ['-e', 'console.log(process.env.PATH)'] });
   assert.equal(path.stdout, `${process.env.PATH}\n`);
+});
+
+test('processes of a service that is killed end with it; detached ones keep running', async () => {
+  const own = await startService();
+  const forever = ['-e', 'setInterval(() => {}, 1000)'];
+  const attached = await own.rpc('start_process', { command: node, args: forever });
+  const detached = await own.rpc('start_process', { command: node, args: forever, detached: true });
+  // Running, not merely a zombie nobody has reaped yet (the service that would was killed).
+  const alive = (pid) => {
+    try { return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8')); } catch { return false; }
+  };
+  try {
+    assert.ok(alive(attached.pid) && alive(detached.pid));
+    own.child.kill('SIGKILL');
+    await own.exited;
+    await until(() => !alive(attached.pid), { timeoutMs: 10000 });
+    assert.ok(alive(detached.pid), 'a detached process outlives the service');
+  } finally {
+    for (const pid of [attached.pid, detached.pid]) { try { process.kill(-pid, 'SIGKILL'); } catch { /* gone */ } }
+  }
 });

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { maskUrl } from '../lib/mcp-config.mjs';
-import { completeLength, cleanText } from '../lib/utf8.mjs';
+import { completeLength, cleanText, windowLength } from '../lib/utf8.mjs';
 import { normaliseProfile, normalisePacks, recommendedSkills } from '../lib/status.mjs';
 import { allowedHost, tokensEqual } from '../lib/server.mjs';
 import { configuredPort } from '../lib/agent.mjs';
@@ -32,6 +32,29 @@ test('UTF-8 windows never split a character', () => {
   assert.equal(completeLength(Buffer.concat([Buffer.from('a'), euro.subarray(0, 2)])), 1);
   assert.equal(completeLength(Buffer.concat([Buffer.from('a'), euro])), 4);
   assert.equal(cleanText(Buffer.concat([e.subarray(1), Buffer.from('x'), euro.subarray(0, 1)])), 'x');
+});
+
+test('a window smaller than one character gives that character whole; others end on a boundary', () => {
+  const cases = [
+    // text, limit, bytes given
+    ['€x', 1, 3],
+    ['€x', 2, 3],
+    ['€x', 3, 3],
+    ['€x', 4, 4],
+    ['héllo', 2, 1],
+    ['héllo', 1, 1],
+    ['éa', 1, 2],
+    ['😀', 2, 4],
+    ['abc', 0, 0],
+    ['', 5, 0],
+  ];
+  for (const [text, limit, given] of cases) {
+    assert.equal(windowLength(Buffer.from(text), limit), given, `${text} / ${limit}`);
+  }
+  // A stray continuation byte is passed over one byte at a time.
+  assert.equal(windowLength(Buffer.from([0x82, 0xac, 0x61]), 1), 1);
+  // A character cut off by the end of what exists gives what exists.
+  assert.equal(windowLength(Buffer.from('€').subarray(0, 2), 1), 2);
 });
 
 test('capability profile, packs and recommended skills', () => {

@@ -44,15 +44,6 @@ TEST(Permissions, Texts) {
               "url not allowed on the configured scope: https://evil.example/x");
 }
 
-TEST(Permissions, SplitsModuleCommandKeys) {
-    auto key = split_module_command("plugin:calendar-mirror|sync_snapshot");
-    ASSERT_TRUE(key);
-    EXPECT_EQ(key->module, "calendar-mirror");
-    EXPECT_EQ(key->command, "sync_snapshot");
-    EXPECT_FALSE(split_module_command("greet"));
-    EXPECT_FALSE(split_module_command("plugin:http"));
-}
-
 TEST(Permissions, HttpScopeMatchesTheParsedOriginExactly) {
     struct Case {
         std::string url;
@@ -105,35 +96,4 @@ TEST(Permissions, ParsesOrigins) {
     EXPECT_EQ(parse_url_origin("ws://[::1]:5066/x"), (UrlOrigin{"ws", "[::1]", 5066}));
     for (const char* bad : {"https://", "https://:80/", "https://h:99999/", "https://h:8a/", "https://[::1/", "mailto:x@y"})
         EXPECT_EQ(parse_url_origin(bad), std::nullopt) << bad;
-}
-
-TEST(Permissions, OnlyTheEmbeddedInterfaceInMainReachesCommands) {
-    struct Case {
-        const char* name;
-        const char* window;
-        const char* url;
-        bool allowed;
-    };
-    const Case cases[] = {
-        {"greet", "main", "norvanta-app://localhost/", true},
-        {"greet", "main", "norvanta-app://localhost/today?x=1", true},
-        {"greet", "main", "NORVANTA-APP://LOCALHOST/today", true},
-        {"plugin:http|fetch", "main", "norvanta-app://localhost/task/abc", true},
-        {"plugin:fs|read_file", "main", "norvanta-app://localhost/", false},
-        {"greet", "other", "norvanta-app://localhost/", false},
-        {"greet", "main", "http://127.0.0.1:5173/", false},
-        {"greet", "main", "http://192.168.1.20:3000/", false},
-        {"plugin:http|fetch", "main", "https://api.orrinvale.com/", false},
-        {"greet", "main", "norvanta-app://localhost.evil.example/", false},
-        {"greet", "main", "norvanta-app://user@localhost/", false},
-        {"greet", "main", "norvanta-app://localhost:8080/", false},
-        {"greet", "main", "norvanta-app:localhost/", false},
-        {"greet", "main", "about:blank", false},
-        {"greet", "main", "", false},
-    };
-    for (const auto& c : cases) {
-        auto error = command_access_error(c.name, c.window, c.url);
-        EXPECT_EQ(!error.has_value(), c.allowed) << c.name << " " << c.window << " " << c.url;
-        if (error) EXPECT_EQ(*error, "Command " + std::string(c.name) + " not allowed by ACL");
-    }
 }

@@ -7,6 +7,9 @@
 
 #include <libical/ical.h>
 
+#include "core/base64.h"
+#include "core/uuid.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -40,60 +43,6 @@ constexpr const char* kTimeZoneProperty = "X-NORVANTA-TIME-ZONE";
 const CalendarSource kLocalSource{"local", SourceType::Local};
 
 std::string system_error(const std::string& what, int code) { return what + ": " + std::strerror(code); }
-
-// ---- small encoders ---------------------------------------------------------------
-
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64_encode(std::string_view bytes) {
-    std::string out;
-    std::size_t i = 0;
-    while (i + 2 < bytes.size()) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                     static_cast<unsigned char>(bytes[i + 2]);
-        out += {kBase64[(v >> 18) & 63], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], kBase64[v & 63]};
-        i += 3;
-    }
-    if (i + 1 == bytes.size()) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        out += {kBase64[(v >> 18) & 63], kBase64[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        out += {kBase64[(v >> 18) & 63], kBase64[(v >> 12) & 63], kBase64[(v >> 6) & 63], '='};
-    }
-    return out;
-}
-
-std::optional<std::string> base64_decode(std::string_view text) {
-    std::string out;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        const char* at = std::strchr(kBase64, c);
-        if (at == nullptr || c == '\0') return std::nullopt;
-        buffer = (buffer << 6) | static_cast<unsigned>(at - kBase64);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
-std::string random_uuid() {
-    unsigned char bytes[16] = {};
-    std::ifstream random("/dev/urandom", std::ios::binary);
-    random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    bytes[6] = (bytes[6] & 0x0F) | 0x40;
-    bytes[8] = (bytes[8] & 0x3F) | 0x80;
-    char text[37];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
-}
 
 // ---- properties ------------------------------------------------------------------
 
@@ -337,47 +286,6 @@ Status ensure_private_folder(const std::string& folder) {
         if (fs::exists(partial, error)) continue;
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
             return fail(system_error("Failed to create " + partial.string(), errno));
-    }
-    return ok_status();
-}
-
-Status write_file_atomically(const std::string& path, const std::string& bytes) {
-    fs::path target(path);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return fail(system_error("Failed to write " + path, errno));
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            int code = written < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(name.data());
-            return fail(system_error("Failed to write " + path, code));
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) {
-        int code = errno;
-        ::close(fd);
-        ::unlink(name.data());
-        return fail(system_error("Failed to write " + path, code));
-    }
-    ::close(fd);
-    if (::rename(name.data(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(name.data());
-        return fail(system_error("Failed to write " + path, code));
-    }
-    int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return ok_status();
 }

@@ -3,6 +3,8 @@
 // replaced atomically (temporary file, sync, rename).
 #pragma once
 
+#include "core/atomic_file.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,8 +78,6 @@ private:
     std::vector<Change> staged_;
 };
 
-// Writes the bytes to the path atomically: a temporary file beside it, synced, then
-// renamed over the path. The file is readable by its owner only.
-Status write_file_atomically(const std::string& path, const std::string& bytes);
+using norvanta::write_file_atomically;
 
 }  // namespace norvanta::calendar

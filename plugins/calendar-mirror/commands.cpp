@@ -48,14 +48,31 @@ Reply sync_snapshot(const CalendarBridge& bridge, const Json& args) {
     return Reply::resolve_record(std::get<CalendarSyncResult>(outcome));
 }
 
-bool is_calendar_mirror_command(const std::string& name) {
-    return name == "get_permission_status" || name == "request_permission" || name == "sync_snapshot";
+namespace {
+
+using CalendarCommand = Reply (*)(const CalendarBridge&, const Json& args);
+
+// The module's commands by name.
+constexpr std::pair<std::string_view, CalendarCommand> kCommands[] = {
+    {"get_permission_status", [](const CalendarBridge& bridge, const Json&) { return get_permission_status(bridge); }},
+    {"request_permission", [](const CalendarBridge& bridge, const Json&) { return request_permission(bridge); }},
+    {"sync_snapshot", sync_snapshot},
+};
+
+CalendarCommand find_command(std::string_view name) {
+    for (const auto& [command, body] : kCommands)
+        if (command == name) return body;
+    return nullptr;
 }
 
+}  // namespace
+
+bool is_calendar_mirror_command(const std::string& name) { return find_command(name) != nullptr; }
+
 Reply run_calendar_mirror_command(const CalendarBridge& bridge, const framework::ModuleCall& call) {
-    if (call.command == "get_permission_status") return get_permission_status(bridge);
-    if (call.command == "request_permission") return request_permission(bridge);
-    return sync_snapshot(bridge, call.args);
+    CalendarCommand body = find_command(call.command);
+    if (!body) return plugins::reject_with_error(plugins::plugin_error("unknown_command", call.command));
+    return body(bridge, call.args);
 }
 
 }  // namespace norvanta::calendar_mirror

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "plugins/calendar-mirror/error.h"
+#include "plugins/common/error.h"
 #include "plugins/calendar-mirror/records.h"
 
 namespace norvanta::calendar_mirror {

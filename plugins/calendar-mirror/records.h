@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/decode.h"
-#include "plugins/calendar-mirror/error.h"
+#include "plugins/common/error.h"
 
 namespace norvanta::calendar_mirror {
 

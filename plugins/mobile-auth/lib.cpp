@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "plugins/common/module_runner.h"
 #include "plugins/mobile-auth/commands.h"
 
 namespace norvanta {
@@ -16,7 +16,32 @@ namespace {
 struct MobileAuthSlot {
     std::mutex mutex;
     std::optional<mobile_auth::MobileAuth> auth;
+    plugins::ModuleRunner runner;
 };
+
+using MobileAuthCommand = Reply (*)(const mobile_auth::MobileAuth&, const CommandCall&);
+
+// The module's commands by name; a module command rejects with the error record itself.
+constexpr std::pair<std::string_view, MobileAuthCommand> kCommands[] = {
+    {"sign_in_with_apple",
+     [](const mobile_auth::MobileAuth& auth, const CommandCall& call) {
+         return mobile_auth::sign_in_with_apple_command(auth, call, mobile_auth::ErrorStyle::Object);
+     }},
+    {"sign_in_with_google",
+     [](const mobile_auth::MobileAuth& auth, const CommandCall& call) {
+         return mobile_auth::sign_in_with_google_command(auth, call, mobile_auth::ErrorStyle::Object);
+     }},
+    {"clear_google_credential_state",
+     [](const mobile_auth::MobileAuth& auth, const CommandCall&) {
+         return mobile_auth::clear_google_credential_state_command(auth, mobile_auth::ErrorStyle::Object);
+     }},
+};
+
+MobileAuthCommand find_command(std::string_view name) {
+    for (const auto& [command, body] : kCommands)
+        if (command == name) return body;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -28,13 +53,12 @@ framework::Module mobile_auth_module() {
         std::lock_guard lock(slot->mutex);
         if (!slot->auth) slot->auth.emplace();
     };
+    module.start = [slot](framework::App& app) { return slot->runner.attach(app); };
     module.invoke = [slot](const framework::ModuleCall& call, framework::ModuleResponder respond) {
-        using namespace mobile_auth;
-        if (call.command != "sign_in_with_apple" && call.command != "sign_in_with_google" &&
-            call.command != "clear_google_credential_state")
-            return false;
-        std::thread([slot, call, respond = std::move(respond)] {
-            std::optional<MobileAuth> auth;
+        MobileAuthCommand body = find_command(call.command);
+        if (!body) return false;
+        slot->runner.run([slot, body, call, respond = std::move(respond)] {
+            std::optional<mobile_auth::MobileAuth> auth;
             {
                 std::lock_guard lock(slot->mutex);
                 auth = slot->auth;
@@ -43,14 +67,8 @@ framework::Module mobile_auth_module() {
                 std::fprintf(stderr, "mobile-auth: command called before the module was set up\n");
                 std::abort();
             }
-            CommandCall command{call.command, call.args, false};
-            if (call.command == "sign_in_with_apple")
-                respond(sign_in_with_apple_command(*auth, command, ErrorStyle::Object));
-            else if (call.command == "sign_in_with_google")
-                respond(sign_in_with_google_command(*auth, command, ErrorStyle::Object));
-            else
-                respond(clear_google_credential_state_command(*auth, ErrorStyle::Object));
-        }).detach();
+            respond(body(*auth, CommandCall{call.command, call.args, false}));
+        });
         return true;
     };
     return module;

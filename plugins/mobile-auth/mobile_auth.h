@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "core/decode.h"
-#include "plugins/calendar-mirror/error.h"
+#include "plugins/common/error.h"
 
 namespace norvanta::mobile_auth {
 

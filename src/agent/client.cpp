@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/uio.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -55,14 +58,23 @@ void set_timeout(int fd, int option, std::chrono::milliseconds timeout) {
     (void)::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
 }
 
-Status write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+// Writes `head` then `tail` as one stream, in as few segments as the kernel allows: a request
+// split over two writes costs the service a second wake-up before it can answer.
+Status write_all(int fd, std::string_view head, std::string_view tail = {}) {
+    while (!head.empty() || !tail.empty()) {
+        iovec parts[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(tail.data()), tail.size()}};
+        msghdr message{};
+        message.msg_iov = head.empty() ? parts + 1 : parts;
+        message.msg_iovlen = head.empty() ? 1 : 2;
+        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) continue;
             return fail(os_error_text(errno));
         }
-        data.remove_prefix(static_cast<std::size_t>(sent));
+        auto done = static_cast<std::size_t>(sent);
+        const std::size_t from_head = std::min(done, head.size());
+        head.remove_prefix(from_head);
+        tail.remove_prefix(done - from_head);
     }
     return ok_status();
 }
@@ -195,10 +207,16 @@ Result<Json> agentd_rpc(const std::string& method, const Json& params, std::uint
 
     auto request = build_rpc_request(method, params, meta.token);
     if (!request) return request.failure();
-    if (auto written = write_all(socket.fd(), request->header); !written)
+    if (auto written = write_all(socket.fd(), request->header, request->body); !written) {
+        // A service that refuses a request before reading all of it may have answered already
+        // (its own error, e.g. a body over its limit): that answer is the better report.
+        auto early = read_to_end(socket.fd());
+        if (early && !early->empty()) {
+            auto answer = interpret_rpc_reply(*early);
+            if (!answer && !is_transport_error(answer.error())) return answer;
+        }
         return fail("agentd_request_write_failed:" + written.error());
-    if (auto written = write_all(socket.fd(), request->body); !written)
-        return fail("agentd_request_write_failed:" + written.error());
+    }
     auto reply = read_to_end(socket.fd());
     if (!reply) return fail("agentd_request_read_failed:" + reply.error());
     return interpret_rpc_reply(*reply);

@@ -110,18 +110,18 @@ Reply update_local_capability_preferences(const CommandCall& call, AppHost&) {
 }  // namespace
 
 void register_capability_commands(CommandRegistry& registry) {
-    registry.add("install_local_skill_from_clawhub", install_local_skill_from_clawhub);
-    registry.add("uninstall_local_skill", uninstall_local_skill);
-    registry.add("setup_local_python_skill_env", setup_local_python_skill_env);
-    registry.add("ensure_local_managed_python", ensure_local_managed_python);
-    registry.add("get_local_mcp_catalog", get_local_mcp_catalog);
-    registry.add("invoke_local_mcp_tool", invoke_local_mcp_tool);
-    registry.add("list_local_approvals", list_local_approvals);
-    registry.add("approve_local_approval", approve_local_approval);
-    registry.add("deny_local_approval", deny_local_approval);
-    registry.add("list_local_run_history", list_local_run_history);
-    registry.add("sync_local_capabilities", sync_local_capabilities);
-    registry.add("update_local_capability_preferences", update_local_capability_preferences);
+    registry.add("install_local_skill_from_clawhub", CommandMode::Async, install_local_skill_from_clawhub);
+    registry.add("uninstall_local_skill", CommandMode::Async, uninstall_local_skill);
+    registry.add("setup_local_python_skill_env", CommandMode::Async, setup_local_python_skill_env);
+    registry.add("ensure_local_managed_python", CommandMode::Async, ensure_local_managed_python);
+    registry.add("get_local_mcp_catalog", CommandMode::Async, get_local_mcp_catalog);
+    registry.add("invoke_local_mcp_tool", CommandMode::Async, invoke_local_mcp_tool);
+    registry.add("list_local_approvals", CommandMode::Async, list_local_approvals);
+    registry.add("approve_local_approval", CommandMode::Serial, approve_local_approval);
+    registry.add("deny_local_approval", CommandMode::Serial, deny_local_approval);
+    registry.add("list_local_run_history", CommandMode::Async, list_local_run_history);
+    registry.add("sync_local_capabilities", CommandMode::Async, sync_local_capabilities);
+    registry.add("update_local_capability_preferences", CommandMode::Async, update_local_capability_preferences);
 }
 
 }  // namespace norvanta::agent

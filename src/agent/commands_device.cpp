@@ -54,10 +54,10 @@ Reply update_local_device_name_command(const CommandCall& call, AppHost&) {
 }  // namespace
 
 void register_device_commands(CommandRegistry& registry) {
-    registry.add("pair_local_device", pair_local_device);
-    registry.add("set_local_device_credentials", set_local_device_credentials);
-    registry.add("clear_local_device_credentials", clear_local_device_credentials);
-    registry.add("update_local_device_name", update_local_device_name_command);
+    registry.add("pair_local_device", CommandMode::Serial, pair_local_device);
+    registry.add("set_local_device_credentials", CommandMode::Serial, set_local_device_credentials);
+    registry.add("clear_local_device_credentials", CommandMode::Serial, clear_local_device_credentials);
+    registry.add("update_local_device_name", CommandMode::Serial, update_local_device_name_command);
 }
 
 }  // namespace norvanta::agent

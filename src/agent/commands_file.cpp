@@ -66,12 +66,12 @@ Reply unwatch_local_path(const CommandCall& call, AppHost&) {
 }  // namespace
 
 void register_file_commands(CommandRegistry& registry) {
-    registry.add("read_local_file", read_local_file);
-    registry.add("write_local_file", write_local_file);
-    registry.add("watch_local_path", watch_local_path);
-    registry.add("list_local_watches", list_local_watches);
-    registry.add("poll_local_watch_events", poll_local_watch_events);
-    registry.add("unwatch_local_path", unwatch_local_path);
+    registry.add("read_local_file", CommandMode::Serial, read_local_file);
+    registry.add("write_local_file", CommandMode::Serial, write_local_file);
+    registry.add("watch_local_path", CommandMode::Serial, watch_local_path);
+    registry.add("list_local_watches", CommandMode::Serial, list_local_watches);
+    registry.add("poll_local_watch_events", CommandMode::Serial, poll_local_watch_events);
+    registry.add("unwatch_local_path", CommandMode::Serial, unwatch_local_path);
 }
 
 }  // namespace norvanta::agent

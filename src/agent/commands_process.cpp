@@ -141,16 +141,16 @@ Reply run_local_command(const CommandCall& call, AppHost&) {
 }  // namespace
 
 void register_process_commands(CommandRegistry& registry) {
-    registry.add("start_local_process", start_local_process);
-    registry.add("list_local_processes", list_local_processes);
-    registry.add("get_local_process", get_local_process);
-    registry.add("poll_local_process_output", poll_local_process_output);
-    registry.add("read_local_process_log", read_local_process_log);
-    registry.add("stop_local_process", stop_local_process);
-    registry.add("wait_local_process", wait_local_process);
-    registry.add("start_local_skill_process", start_local_skill_process);
-    registry.add("run_local_skill", run_local_skill);
-    registry.add("run_local_command", run_local_command);
+    registry.add("start_local_process", CommandMode::Serial, start_local_process);
+    registry.add("list_local_processes", CommandMode::Serial, list_local_processes);
+    registry.add("get_local_process", CommandMode::Serial, get_local_process);
+    registry.add("poll_local_process_output", CommandMode::Serial, poll_local_process_output);
+    registry.add("read_local_process_log", CommandMode::Serial, read_local_process_log);
+    registry.add("stop_local_process", CommandMode::Serial, stop_local_process);
+    registry.add("wait_local_process", CommandMode::Async, wait_local_process);
+    registry.add("start_local_skill_process", CommandMode::Serial, start_local_skill_process);
+    registry.add("run_local_skill", CommandMode::Async, run_local_skill);
+    registry.add("run_local_command", CommandMode::Async, run_local_command);
 }
 
 }  // namespace norvanta::agent

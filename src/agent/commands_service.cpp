@@ -47,12 +47,12 @@ Reply list_local_mcp_servers(const CommandCall&, AppHost&) {
 }  // namespace
 
 void register_service_commands(CommandRegistry& registry) {
-    registry.add("start_local_agent_service", start_local_agent_service);
-    registry.add("stop_local_agent_service", stop_local_agent_service);
-    registry.add("invoke_local_agent_rpc", invoke_local_agent_rpc);
-    registry.add("get_local_agent_status", get_local_agent_status);
-    registry.add("list_local_skills", list_local_skills);
-    registry.add("list_local_mcp_servers", list_local_mcp_servers);
+    registry.add("start_local_agent_service", CommandMode::Async, start_local_agent_service);
+    registry.add("stop_local_agent_service", CommandMode::Async, stop_local_agent_service);
+    registry.add("invoke_local_agent_rpc", CommandMode::Async, invoke_local_agent_rpc);
+    registry.add("get_local_agent_status", CommandMode::Async, get_local_agent_status);
+    registry.add("list_local_skills", CommandMode::Async, list_local_skills);
+    registry.add("list_local_mcp_servers", CommandMode::Async, list_local_mcp_servers);
 }
 
 }  // namespace norvanta::agent

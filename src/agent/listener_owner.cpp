@@ -11,6 +11,11 @@
 #include <string>
 
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace norvanta::agent {
@@ -25,23 +30,35 @@ std::optional<std::uint32_t> hex_u32(std::string_view text) {
     return value;
 }
 
-// "ADDR:PORT" as the kernel prints it: the address as raw 32-bit words in host order.
-bool accepts_loopback(std::string_view address, bool ipv6) {
-    const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
-    if (!ipv6) {
-        auto word = hex_u32(address);
-        return word && (*word == loopback || *word == 0);
-    }
-    if (address.size() != 32) return false;
+// A listening address as raw 32-bit words in network order (IPv4 in the first word).
+struct ListenerAddress {
+    bool ipv6 = false;
     std::array<std::uint32_t, 4> words{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        auto word = hex_u32(address.substr(i * 8, 8));
-        if (!word) return false;
-        words[i] = *word;
-    }
+};
+
+// Bound to 127.0.0.1, the IPv4 wildcard, the IPv6 wildcard, or their IPv4-mapped forms.
+bool accepts_loopback(const ListenerAddress& address) {
+    const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
+    const auto& words = address.words;
+    if (!address.ipv6) return words[0] == loopback || words[0] == 0;
     if (words[0] != 0 || words[1] != 0) return false;
     if (words[2] == 0 && words[3] == 0) return true;  // ::
     return words[2] == htonl(0xFFFF) && (words[3] == loopback || words[3] == 0);
+}
+
+// "ADDR" as /proc prints it: the address as raw 32-bit words in host order, i.e. the bytes of
+// network order read as native words, which is what the kernel stores.
+bool accepts_loopback(std::string_view text, bool ipv6) {
+    ListenerAddress address;
+    address.ipv6 = ipv6;
+    const std::size_t count = ipv6 ? 4 : 1;
+    if (text.size() != count * 8) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto word = hex_u32(text.substr(i * 8, 8));
+        if (!word) return false;
+        address.words[i] = *word;
+    }
+    return accepts_loopback(address);
 }
 
 // The kernel builds these tables in pieces; reading in large pieces keeps a socket from being
@@ -61,7 +78,7 @@ std::optional<std::string> read_proc_table(const char* path) {
     return out;
 }
 
-std::vector<uid_t> listener_owners(std::uint16_t port) {
+std::vector<uid_t> listener_owners_from_proc(std::uint16_t port) {
     std::vector<uid_t> owners;
     for (auto [path, ipv6] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
         auto table = read_proc_table(path);
@@ -70,6 +87,67 @@ std::vector<uid_t> listener_owners(std::uint16_t port) {
         owners.insert(owners.end(), found.begin(), found.end());
     }
     return owners;
+}
+
+// The kernel's socket-diagnostics interface lists only the listening sockets, and only those
+// of the one port: the whole /proc table (every connection of the machine, each line printed
+// by the kernel) costs milliseconds on a busy machine, this costs microseconds. None when the
+// interface itself fails (the /proc tables are read then).
+std::optional<std::vector<uid_t>> listener_owners_from_netlink(std::uint16_t port) {
+    int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    timeval timeout{1, 0};
+    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+    std::vector<uid_t> owners;
+    for (int family : {AF_INET, AF_INET6}) {
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } message{};
+        message.header.nlmsg_len = sizeof message;
+        message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        message.request.sdiag_family = static_cast<std::uint8_t>(family);
+        message.request.sdiag_protocol = IPPROTO_TCP;
+        message.request.idiag_states = 1U << TCP_LISTEN;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+            return std::nullopt;
+        alignas(nlmsghdr) char buffer[16384];
+        for (bool done = false; !done;) {
+            ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return std::nullopt;
+            auto length = static_cast<unsigned int>(got);
+            for (auto* part = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(part, length);
+                 part = NLMSG_NEXT(part, length)) {
+                if (part->nlmsg_type == NLMSG_DONE) {
+                    done = true;
+                    break;
+                }
+                if (part->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+                if (part->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
+                const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(part));
+                if (ntohs(socket->id.idiag_sport) != port) continue;
+                ListenerAddress address;
+                address.ipv6 = socket->idiag_family == AF_INET6;
+                for (std::size_t i = 0; i < 4; ++i) address.words[i] = socket->id.idiag_src[i];
+                if (accepts_loopback(address)) owners.push_back(static_cast<uid_t>(socket->idiag_uid));
+            }
+        }
+    }
+    return owners;
+}
+
+std::vector<uid_t> listener_owners(std::uint16_t port) {
+    if (auto owners = listener_owners_from_netlink(port)) return *owners;
+    return listener_owners_from_proc(port);
 }
 
 }  // namespace

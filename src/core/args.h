@@ -22,17 +22,18 @@ struct CommandCall {
 std::string argument_error(std::string_view command, std::string_view key, std::string_view detail);
 
 namespace detail {
-// The value under `key`, or null when the call has no such key.
+// The value under `key`, or nullptr when the call has no such key.
 const Json* argument_value(const CommandCall& call, std::string_view key);
 std::string bytes_payload_detail(const CommandCall& call, std::string_view key);
 }  // namespace detail
 
-// A required argument (text, record, ...): missing or null is an error.
+// A required argument (text, record, ...): a missing key is an error; a null is read like any
+// other value, so a text argument gives the reader's "invalid type: null, expected a string".
 template <class T>
 Result<T> read_command_argument(const CommandCall& call, std::string_view key) {
     if (call.bytes_payload) return fail(argument_error(call.name, key, detail::bytes_payload_detail(call, key)));
     const Json* value = detail::argument_value(call, key);
-    if (value == nullptr || value->is_null())
+    if (value == nullptr)
         return fail(argument_error(call.name, key,
                                    "command " + call.name + " missing required key " + std::string(key)));
     auto decoded = decode::decode_value<T>(*value);

@@ -56,29 +56,46 @@ public:
                                                          const std::string& quit_label) = 0;
 };
 
-enum class CommandMode { Sync, Async };
+// How a command runs:
+//   AtOnce  synchronous and never waits on I/O: on the GUI thread, unless serial calls are
+//           queued before it (then behind them, on the serial worker);
+//   Serial  synchronous: in call order, one at a time, on the serial worker;
+//   Async   on a worker thread of its own kind.
+enum class CommandMode { AtOnce, Serial, Async };
 
-// A command body: reads its arguments from the call and answers once. Sync bodies run
-// where the dispatcher delivers them; async bodies run on a worker thread.
+// A command body: reads its arguments from the call and answers once.
 using CommandBody = std::function<Reply(const CommandCall& call, AppHost& host)>;
 
-// Bodies by command name, filled by each subsystem's `register_*_commands`.
+struct CommandEntry {
+    CommandMode mode;
+    CommandBody body;
+};
+
+// Each command once: its name, how it runs and its body, filled by each subsystem's
+// `register_*_commands`. The dispatcher's table is this registry.
 class CommandRegistry {
 public:
-    void add(std::string name, CommandBody body) { bodies_[std::move(name)] = std::move(body); }
-    const CommandBody* find(std::string_view name) const {
-        auto it = bodies_.find(std::string(name));
-        return it == bodies_.end() ? nullptr : &it->second;
+    void add(std::string name, CommandMode mode, CommandBody body) {
+        entries_[std::move(name)] = CommandEntry{mode, std::move(body)};
     }
-    std::size_t size() const { return bodies_.size(); }
+    // The command with exactly this name (bytes compared, case matters); nullptr for any other.
+    const CommandEntry* entry(std::string_view name) const {
+        auto it = entries_.find(name);
+        return it == entries_.end() ? nullptr : &it->second;
+    }
+    const CommandBody* find(std::string_view name) const {
+        const CommandEntry* found = entry(name);
+        return found ? &found->body : nullptr;
+    }
+    std::size_t size() const { return entries_.size(); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& [name, body] : bodies_) out.push_back(name);
+        for (const auto& [name, entry] : entries_) out.push_back(name);
         return out;
     }
 
 private:
-    std::map<std::string, CommandBody> bodies_;
+    std::map<std::string, CommandEntry, std::less<>> entries_;
 };
 
 }  // namespace norvanta

@@ -7,7 +7,7 @@ namespace norvanta {
 void register_desktop_auth_commands(CommandRegistry& registry) {
     // Asynchronous: the dispatcher runs it on a worker thread, which waits here until
     // the session window has been finished or closed.
-    registry.add("desktop_auth_sign_in_with_apple", [](const CommandCall& call, AppHost&) {
+    registry.add("desktop_auth_sign_in_with_apple", CommandMode::Async, [](const CommandCall& call, AppHost&) {
         auto request = read_command_argument<desktop_auth::DesktopAppleSignInRequest>(call, "payload");
         if (!request) return Reply::reject(request.error());
         Result<std::string> outcome = fail("failed");

@@ -6,8 +6,6 @@
 #include "agent/commands.h"
 #include "agent/desktop/commands.h"
 #include "desktop_auth/commands.h"
-#include "framework/access.h"
-#include "lib/command_table.h"
 #include "lib/own_commands.h"
 #include "mobile_auth/commands.h"
 #include "shell/commands.h"
@@ -15,12 +13,6 @@
 namespace norvanta {
 
 namespace {
-
-// Synchronous commands that never wait on I/O.
-bool runs_at_once(std::string_view name) {
-    return name == "greet" || name == "get_app_info" || name == "get_system_info" || name == "get_shell_locale" ||
-           name == "set_shell_locale";
-}
 
 Reply run_body(const CommandBody& body, const CommandCall& call, AppHost& host) {
     try {
@@ -65,28 +57,22 @@ AppDispatcher::~AppDispatcher() {
 }
 
 bool AppDispatcher::handle(framework::Invoke& invoke) {
-    const CommandSpec* spec = find_command(invoke.call.name);
-    if (!spec) return false;
-    const CommandBody* found = registry_.find(spec->name);
-    if (!found) {
-        // A known command whose body is not part of this build.
-        invoke.respond(Reply::reject(framework::not_found_text(invoke.call.name)));
-        return true;
-    }
-    CommandBody body = *found;
-    if (agent_commands_.contains(std::string(spec->name))) {
+    const CommandEntry* entry = registry_.entry(invoke.call.name);
+    if (!entry) return false;
+    CommandBody body = entry->body;
+    if (agent_commands_.contains(invoke.call.name)) {
         agent_.start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
             respond(run_body(body, call, host_));
         });
         return true;
     }
-    if (spec->mode == CommandMode::Async) {
+    if (entry->mode == CommandMode::Async) {
         app_.pool().start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
             respond(run_body(body, call, host_));
         });
         return true;
     }
-    if (queued_.load() == 0 && runs_at_once(spec->name)) {
+    if (queued_.load() == 0 && entry->mode == CommandMode::AtOnce) {
         invoke.respond(run_body(body, invoke.call, host_));
         return true;
     }

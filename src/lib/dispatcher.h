@@ -19,11 +19,11 @@ CommandRegistry build_command_registry();
 // The commands that wait on the local agent service.
 std::set<std::string> agent_service_command_names();
 
-// Runs the bodies. Commands that wait on the agent service each get a worker of their own
-// (a hung or dead service holds up nobody but its own callers, and each call ends within
-// its own time limit); other asynchronous ones run on the app's pool; other synchronous
-// ones in call order on one serial worker (the few that never wait run at once on the GUI
-// thread when nothing is queued before them).
+// Runs the bodies, each as its registration says. Commands that wait on the agent service
+// each get a worker of their own (a hung or dead service holds up nobody but its own callers,
+// and each call ends within its own time limit); other asynchronous ones run on the app's
+// pool; serial ones in call order on one serial worker; those that run at once on the GUI
+// thread when nothing is queued before them.
 class AppDispatcher {
 public:
     AppDispatcher(framework::App& app, CommandRegistry registry);

@@ -1,5 +1,6 @@
 #include "lib/lib.h"
 
+#include <QtGlobal>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -58,6 +59,17 @@ framework::AppContext build_context_on_thread() {
     return std::move(*work.context);
 }
 
+QtMessageHandler g_previous_handler = nullptr;
+
+// The toolkit ends the process itself (abort, status 134) when it cannot open a display; and
+// when the system refuses it a thread it only warns, after which whatever waits for that thread
+// waits forever. Both end the launch here with the program's own start-up error and status 101.
+void start_up_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg || message.startsWith(QStringLiteral("QThread::start: Thread creation error")))
+        fatal("启动应用失败: " + message.toStdString());
+    if (g_previous_handler) g_previous_handler(type, context, message);
+}
+
 }  // namespace
 
 framework::AppBuilder program_builder(const std::vector<std::string>& launch_links,
@@ -92,6 +104,7 @@ int run(int argc, char** argv) {
     framework::AppBuilder builder = program_builder(links, dispatcher);
 
     framework::AppContext context = build_context_on_thread();
+    g_previous_handler = qInstallMessageHandler(start_up_message_handler);
     auto built = builder.build(argc, argv, std::move(context));
     if (!built) fatal("启动应用失败: " + built.error());
     std::unique_ptr<framework::App> app = std::move(built).value();

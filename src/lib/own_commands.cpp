@@ -58,16 +58,16 @@ namespace norvanta {
 std::string greeting(std::string_view name) { return "Hello, " + std::string(name) + "! Welcome to Norvanta!"; }
 
 void register_own_commands(CommandRegistry& registry) {
-    registry.add("greet", [](const CommandCall& call, AppHost&) {
+    registry.add("greet", CommandMode::AtOnce, [](const CommandCall& call, AppHost&) {
         auto name = read_command_argument<std::string>(call, "name");
         if (!name) return Reply::reject(name.error());
         return Reply::resolve(Json(greeting(*name)));
     });
-    registry.add("get_app_info", [](const CommandCall&, AppHost&) {
+    registry.add("get_app_info", CommandMode::AtOnce, [](const CommandCall&, AppHost&) {
         return Reply::resolve_record(AppInfo{std::string(config::kProductName), std::string(config::kVersionText),
                                              std::string(qVersion())});
     });
-    registry.add("get_system_info", [](const CommandCall&, AppHost&) {
+    registry.add("get_system_info", CommandMode::AtOnce, [](const CommandCall&, AppHost&) {
         return Reply::resolve_record(SystemInfo{"linux", std::string(kArch), "unix", system_hostname()});
     });
 }

@@ -39,8 +39,8 @@ Reply set_shell_locale(const CommandCall& call, AppHost& host) {
 }  // namespace
 
 void register_shell_commands(CommandRegistry& registry) {
-    registry.add("get_shell_locale", get_shell_locale);
-    registry.add("set_shell_locale", set_shell_locale);
+    registry.add("get_shell_locale", CommandMode::AtOnce, get_shell_locale);
+    registry.add("set_shell_locale", CommandMode::AtOnce, set_shell_locale);
 }
 
 }  // namespace norvanta

@@ -1,5 +1,7 @@
 // The real program under a virtual display, driven through its window's page.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "harness.h"
 #include "tray_watcher.h"
@@ -145,6 +147,53 @@ TEST(EndToEnd, SecondLaunchHandsItsLinksToTheRunningInstance) {
     EXPECT_EQ(third.code, 0);
     wait_until([] { return false; }, 500);
     EXPECT_EQ(first.evaluate("window.__links.length"), Json(1));
+}
+
+TEST(EndToEnd, AnUnusableRuntimeFolderFallsBackAndASecondLaunchStillHandsOver) {
+    Sandbox sandbox;
+    // A runtime folder whose socket path is too long for the system: the socket goes to the
+    // temporary folder instead (here the sandbox's own).
+    const std::string runtime = sandbox.root + "/" + std::string(110, 'r');
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"NORVANTA_LOG", "info"}, {"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", sandbox.root}};
+    Program first(sandbox, {{}, env});
+    ASSERT_TRUE(first.attach()) << first.error_output();
+    auto listening = first.evaluate(
+        "window.__NORVANTA__.event.listen('deep-link://new-url', e => { (window.__links = window.__links || [])"
+        ".push(e.payload); }).then(() => true)");
+    ASSERT_EQ(listening, Json(true));
+
+    Finished second = run_to_end(sandbox, {"norvanta://auth/desktop/callback?code=2"}, env, 60000);
+    ASSERT_TRUE(second.exited);
+    EXPECT_EQ(second.code, 0) << second.error_output;
+    EXPECT_EQ(second.error_output.find(kStarting), std::string::npos);  // no second window
+    EXPECT_TRUE(wait_until(
+        [&] {
+            auto links = first.evaluate("window.__links || null");
+            return links && *links == Json::array({Json::array({"norvanta://auth/desktop/callback?code=2"})});
+        },
+        20000));
+}
+
+TEST(EndToEnd, AStartThatCannotGoOnEndsWithTheStartUpErrorAndStatus101) {
+    Sandbox sandbox;
+    // No display to open.
+    Finished no_display =
+        run_to_end(sandbox, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}}, 60000);
+    ASSERT_TRUE(no_display.exited) << no_display.error_output;
+    EXPECT_EQ(no_display.code, 101) << no_display.error_output;
+    EXPECT_NE(no_display.error_output.find("启动应用失败: "), std::string::npos) << no_display.error_output;
+
+    // Too little address space for the threads the program needs: it ends instead of waiting
+    // for a thread that never started.
+    Finished no_threads = run_to_end(sandbox, {}, {}, 60000, [] {
+        rlimit limit{280ull * 1024 * 1024, 280ull * 1024 * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    ASSERT_TRUE(no_threads.exited) << no_threads.error_output;
+    EXPECT_EQ(no_threads.code, 101) << no_threads.error_output;
+    EXPECT_NE(no_threads.error_output.find("启动应用失败: "), std::string::npos) << no_threads.error_output;
 }
 
 TEST(EndToEnd, ALinkGivenAtLaunchReachesTheFirstListener) {

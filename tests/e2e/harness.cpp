@@ -305,9 +305,11 @@ bool Program::wait_for_exit(int timeout_ms) {
 }
 
 Finished run_to_end(const Sandbox& sandbox, const std::vector<std::string>& args,
-                    const std::vector<std::pair<std::string, std::string>>& env, int timeout_ms) {
+                    const std::vector<std::pair<std::string, std::string>>& env, int timeout_ms,
+                    std::function<void()> in_child) {
     ensure_qt();
     QProcess process;
+    if (in_child) process.setChildProcessModifier(in_child);
     process.setProcessEnvironment(environment_for(sandbox, env));
     process.setProgram(QStringLiteral(NORVANTA_PROGRAM));
     process.setArguments(arguments(args));

@@ -110,8 +110,10 @@ struct Finished {
     int code = -1;
     std::string error_output;
 };
+// `in_child` runs in the child before the program starts (e.g. to set a resource limit).
 Finished run_to_end(const Sandbox& sandbox, const std::vector<std::string>& args,
-                    const std::vector<std::pair<std::string, std::string>>& env, int timeout_ms);
+                    const std::vector<std::pair<std::string, std::string>>& env, int timeout_ms,
+                    std::function<void()> in_child = {});
 
 // An HTTP GET on loopback; the body, or nullopt.
 std::optional<std::string> http_get(int port, const std::string& path, int timeout_ms);

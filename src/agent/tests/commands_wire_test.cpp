@@ -252,7 +252,7 @@ TEST_F(AgentCommands, ArgumentErrorsSendNothing) {
         {"invoke_local_mcp_tool", R"({"serverName":"s","timeoutMs":-1})",
          "invalid args `toolName` for command `invoke_local_mcp_tool`: command invoke_local_mcp_tool missing required key toolName"},
         {"approve_local_approval", R"({"approvalId":null})",
-         "invalid args `approvalId` for command `approve_local_approval`: command approve_local_approval missing required key approvalId"},
+         "invalid args `approvalId` for command `approve_local_approval`: invalid type: null, expected a string"},
         // skills are addressed by one existing folder, slugs may not leave the hub's name space
         {"uninstall_local_skill", R"({"name":".."})", "skill_name_invalid:.."},
         {"uninstall_local_skill", R"({"name":"../x"})", "skill_name_invalid:../x"},

@@ -98,6 +98,15 @@ TEST_F(RealAgentd, StatusSkillsAndMcpServers) {
     EXPECT_EQ(tool["content"][0]["text"], "hi there") << tool.dump();
 }
 
+TEST_F(RealAgentd, ABodyOverTheLimitGetsTheServicesOwnError) {
+    const std::string blob(64 * 1024 * 1024 + 1, 'x');
+    Reply reply = run_command("invoke_local_agent_rpc", Json{{"method", "ping"}, {"params", {{"blob", blob}}}}.dump());
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.json, R"("agentd_request_too_large")");
+    // The service still answers afterwards.
+    EXPECT_TRUE(run_command("list_local_processes").ok);
+}
+
 TEST_F(RealAgentd, ProcessesFromStartToWait) {
     Json started = ok_json(
         run_command("start_local_process", R"({"command":"sh","args":["-c","echo hello; echo oops 1>&2"]})"));

@@ -1,6 +1,8 @@
 // A temporary agent home for one test: NORVANTA_HOME points at it while it lives.
 #pragma once
 
+#include "test_support/fake_host.h"
+
 #include <cstdint>
 #include <string>
 
@@ -29,21 +31,7 @@ private:
 // A port on 127.0.0.1 where nothing listens.
 std::uint16_t dead_port();
 
-// What a command body may reach, without a window.
-class FakeHost : public AppHost {
-public:
-    FakeHost() : state_(ShellLocale::En) {}
-    AppState& state() override { return state_; }
-    void emit(const std::string&, const std::string&) override {}
-    void run_on_main_thread(const std::function<void()>& work) override { work(); }
-    std::string executable_dir() override { return "/nonexistent"; }
-    std::optional<std::string> replace_tray_menu(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-
-private:
-    AppState state_;
-};
+using testing_support::FakeHost;
 
 // Runs one registered agent command with the JSON arguments.
 Reply run_command(const std::string& name, const std::string& args_json = "{}");

@@ -24,7 +24,7 @@ TEST(CommandArguments, FailuresCarryTheArgumentErrorText) {
     } cases[] = {
         {R"({})", "name", true, "invalid args `name` for command `greet`: command greet missing required key name"},
         {R"({"name":null})", "name", true,
-         "invalid args `name` for command `greet`: command greet missing required key name"},
+         "invalid args `name` for command `greet`: invalid type: null, expected a string"},
         {R"({"name":5})", "name", true, "invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"},
         {R"({"maxBytes":-1})", "maxBytes", false,
          "invalid args `maxBytes` for command `greet`: invalid value: integer `-1`, expected u32"},

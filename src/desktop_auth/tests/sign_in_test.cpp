@@ -2,6 +2,8 @@
 // bridge.
 #include <gtest/gtest.h>
 
+#include "test_support/fake_host.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -67,23 +69,14 @@ TEST(SignInBlocking, NulBytesNeverReachTheBridge) {
     EXPECT_EQ(outcome(desktop_auth_sign_in_with_apple_blocking(bridge, "https://a", "norvanta")), "url x");
 }
 
-class NoHost : public AppHost {
-public:
-    AppState& state() override { std::abort(); }
-    void emit(const std::string&, const std::string&) override {}
-    void run_on_main_thread(const std::function<void()>& work) override { work(); }
-    std::string executable_dir() override { return "/tmp"; }
-    std::optional<std::string> replace_tray_menu(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-};
+using testing_support::FakeHost;
 
 TEST(SignInCommand, ArgumentErrorsAndBridgeRefusals) {
     CommandRegistry registry;
     register_desktop_auth_commands(registry);
     const CommandBody* body = registry.find("desktop_auth_sign_in_with_apple");
     ASSERT_NE(body, nullptr);
-    NoHost host;
+    FakeHost host;
     const std::string prefix = "invalid args `payload` for command `desktop_auth_sign_in_with_apple`: ";
     struct Case {
         Json args;

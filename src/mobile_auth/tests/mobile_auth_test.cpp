@@ -1,6 +1,8 @@
 // The six sign-in commands of the desktop: exact refusals, as texts and as objects.
 #include <gtest/gtest.h>
 
+#include "test_support/fake_host.h"
+
 #include <condition_variable>
 #include <mutex>
 
@@ -10,16 +12,7 @@
 namespace norvanta {
 namespace {
 
-class NoHost : public AppHost {
-public:
-    AppState& state() override { std::abort(); }
-    void emit(const std::string&, const std::string&) override {}
-    void run_on_main_thread(const std::function<void()>& work) override { work(); }
-    std::string executable_dir() override { return "/tmp"; }
-    std::optional<std::string> replace_tray_menu(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-};
+using testing_support::FakeHost;
 
 struct Case {
     std::string command;
@@ -31,7 +24,7 @@ struct Case {
 TEST(MobileAuthCommands, ApplicationCommandsAnswerWithTexts) {
     CommandRegistry registry;
     register_mobile_auth_commands(registry);
-    NoHost host;
+    FakeHost host;
     const std::string google_args = "invalid args `payload` for command `mobile_auth_sign_in_with_google`: ";
     const Case cases[] = {
         {"mobile_auth_sign_in_with_apple", {{"payload", {{"nonce", "ab"}, {"extra", 1}}}}, false,

@@ -3,27 +3,13 @@
 #include "shell/commands.h"
 #include "shell/locale.h"
 #include "state/app_state.h"
+#include "test_support/fake_host.h"
 
 using namespace norvanta;
 
 namespace {
 
-class FakeHost : public AppHost {
-public:
-    AppState app{ShellLocale::En};
-    std::optional<std::string> tray_error;
-    std::vector<std::pair<std::string, std::string>> menus;
-
-    AppState& state() override { return app; }
-    void emit(const std::string&, const std::string&) override {}
-    void run_on_main_thread(const std::function<void()>& work) override { work(); }
-    std::string executable_dir() override { return "/"; }
-    std::optional<std::string> replace_tray_menu(const std::string& show, const std::string& quit) override {
-        if (tray_error) return tray_error;
-        menus.emplace_back(show, quit);
-        return std::nullopt;
-    }
-};
+using testing_support::FakeHost;
 
 Reply call(FakeHost& host, const std::string& name, Json args = Json::object()) {
     CommandRegistry registry;
@@ -76,7 +62,7 @@ TEST(ShellCommands, Failures) {
     }
     {
         FakeHost host;
-        host.app.shell_locale.poison_for_test();
+        host.app_state.shell_locale.poison_for_test();
         EXPECT_EQ(call(host, "set_shell_locale", {{"locale", "es"}}).json, "\"shell_locale_state_poisoned\"");
         EXPECT_EQ(call(host, "get_shell_locale").json, "\"shell_locale_state_poisoned\"");
         EXPECT_TRUE(host.menus.empty());

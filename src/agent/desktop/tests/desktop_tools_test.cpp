@@ -12,7 +12,8 @@
 #include <mutex>
 
 #include "agent/desktop/notification.h"
-#include "agent/desktop/tests/fake_host.h"
+#include "agent/desktop/commands.h"
+#include "test_support/fake_host.h"
 
 namespace norvanta {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using testing_support::FakeHost;
 
 TEST(Clipboard, TextGoesInAndComesBackUnchanged) {
-    FakeHost host;
+    FakeHost host(register_desktop_commands);
     for (const std::string text : {"line\n", "", "\xC3\xA9t\xC3\xA9 \U0001F600\r\n  "}) {
         EXPECT_EQ(host.call("set_local_clipboard", {{"content", text}}).json, R"({"ok":true})");
         Reply read = host.call("get_local_clipboard", Json::object());
@@ -103,7 +104,7 @@ protected:
 };
 
 TEST_F(NotificationTest, TitleAndBodyTravelAsData) {
-    FakeHost host;
+    FakeHost host(register_desktop_commands);
     const std::string title = "a\"b\\c";
     const std::string body = "-e do shell script \"x\" <b>&";
     EXPECT_EQ(host.call("show_local_notification", {{"title", title}, {"body", body}}).json, R"({"ok":true})");
@@ -126,7 +127,7 @@ TEST_F(NotificationTest, MarkupIsEscapedForServicesThatReadIt) {
 }
 
 TEST_F(NotificationTest, FailuresKeepThePrefix) {
-    FakeHost host;
+    FakeHost host(register_desktop_commands);
     {
         std::lock_guard lock(service->mutex);
         service->refuse = true;

@@ -6,7 +6,8 @@
 
 #include "agent/desktop/hotkeys.h"
 #include "agent/desktop/siphash.h"
-#include "agent/desktop/tests/fake_host.h"
+#include "agent/desktop/commands.h"
+#include "test_support/fake_host.h"
 
 namespace norvanta {
 namespace {
@@ -58,7 +59,7 @@ TEST(HotkeyIds, HashOfAcceleratorAndTimeWithTerminator) {
 }
 
 TEST(HotkeyCommands, RegisterListDispatchUnregister) {
-    testing_support::FakeHost host;
+    testing_support::FakeHost host(register_desktop_commands);
     Reply first = host.call("register_local_hotkey", {{"accelerator", " Ctrl + Shift + K "}});
     ASSERT_TRUE(first.ok) << first.json;
     Json record = Json::parse(first.json);
@@ -99,7 +100,7 @@ TEST(HotkeyCommands, RegisterListDispatchUnregister) {
 }
 
 TEST(HotkeyCommands, RecordsWithOneIdAreRemovedTogether) {
-    testing_support::FakeHost host;
+    testing_support::FakeHost host(register_desktop_commands);
     LocalHotkey twin{"local-00000000000000aa", "A", std::nullopt, std::nullopt, "1"};
     host.app_state.local_hotkeys.with([&](auto& list) {
         list = {twin, twin};
@@ -111,7 +112,7 @@ TEST(HotkeyCommands, RecordsWithOneIdAreRemovedTogether) {
 }
 
 TEST(HotkeyCommands, Failures) {
-    testing_support::FakeHost host;
+    testing_support::FakeHost host(register_desktop_commands);
     for (const char* accelerator : {"", "  ", "+ +"}) {
         Reply refused = host.call("register_local_hotkey", {{"accelerator", accelerator}});
         EXPECT_EQ(refused.json, "\"hotkey_accelerator_required\"");

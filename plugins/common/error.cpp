@@ -1,4 +1,4 @@
-#include "plugins/calendar-mirror/error.h"
+#include "plugins/common/error.h"
 
 namespace norvanta::plugins {
 
