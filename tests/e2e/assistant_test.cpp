@@ -6,39 +6,12 @@
 #include <QDateTime>
 #include <QProcessEnvironment>
 
+#include "cloud_service.h"
 #include "harness.h"
 
 using namespace e2e;
 
 namespace {
-
-// The program's web build talks to the development cloud service on 127.0.0.1:5066: use the one
-// that runs, else start it from the checkout for this test.
-class CloudService {
-public:
-    CloudService() {
-        ensure_qt();
-        if (up()) return;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NORVANTA_CLOUD_PORT"), QStringLiteral("5066"));
-        // The test's own data, never the user's file.
-        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(QStringLiteral(NORVANTA_CLOUD_DIR));
-        process_.start(QStringLiteral("node"), {QStringLiteral("src/main.mjs")});
-        process_.waitForStarted(10000);
-        wait_until([this] { return up(); }, 20000);
-    }
-    ~CloudService() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-    }
-    static bool up() { return http_get(5066, "/__control/health", 1000).has_value(); }
-
-private:
-    QProcess process_;
-};
 
 // Polls a page expression until it is true.
 bool page_until(Program& program, const std::string& expression, int timeout_ms) {
@@ -66,7 +39,7 @@ bool click(Program& program, const std::string& selector) {
 
 TEST(EndToEnd, TheAssistantModalFromTodaySendsAMessageAndStreamsTheReply) {
     CloudService cloud;
-    ASSERT_TRUE(CloudService::up()) << "the development cloud service is not reachable on 127.0.0.1:5066";
+    ASSERT_TRUE(cloud.start()) << "the development cloud service is not reachable on 127.0.0.1:5066";
     Sandbox sandbox;
     Program program(sandbox, {{}, {}});
     ASSERT_TRUE(program.attach()) << program.error_output();

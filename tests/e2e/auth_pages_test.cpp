@@ -11,83 +11,14 @@
 #include <QTcpSocket>
 #include <QUuid>
 
+#include "cloud_service.h"
 #include "harness.h"
 
 using namespace e2e;
 
 namespace {
 
-constexpr int kCloudPort = 5066;
 const std::string kAppOrigin = "norvanta-app://localhost";
-
-// One request to the service's control or API routes; {status, body}.
-struct Reply {
-    int status = 0;
-    std::string body;
-};
-
-Reply http_request(const std::string& method, const std::string& path, const std::string& body = {}) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(kCloudPort));
-    if (!socket.waitForConnected(1000)) return {};
-    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(kCloudPort) +
-                          "\r\nX-Norvanta-Control: 1\r\nContent-Type: application/json\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    socket.write(QByteArray::fromStdString(request));
-    socket.flush();
-    QByteArray data;
-    wait_until(
-        [&] {
-            socket.waitForReadyRead(5);
-            data.append(socket.readAll());
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        15000);
-    data.append(socket.readAll());
-    Reply reply;
-    auto line_end = data.indexOf("\r\n");
-    auto split = data.indexOf("\r\n\r\n");
-    if (line_end < 0 || split < 0) return reply;
-    auto status_line = data.left(line_end).split(' ');
-    if (status_line.size() >= 2) reply.status = status_line[1].toInt();
-    reply.body = data.mid(split + 4).toStdString();
-    return reply;
-}
-
-bool cloud_up() { return http_request("GET", "/__control/health").status == 200; }
-
-// The development cloud service for the test run.
-class Cloud {
-public:
-    bool ensure() {
-        ensure_qt();
-        if (cloud_up()) return true;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
-        env.insert("NORVANTA_CLOUD_DB", QStringLiteral(":memory:"));
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(QStringLiteral(NORVANTA_SOURCE_DIR "/cloud"));
-        process_.setProgram("node");
-        process_.setArguments({QStringLiteral(NORVANTA_SOURCE_DIR "/cloud/src/main.mjs")});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        if (!process_.waitForStarted(10000)) return false;
-        return wait_until([] { return cloud_up(); }, 20000);
-    }
-    ~Cloud() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            process_.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess process_;
-};
-
-std::string unique_email(const std::string& tag) {
-    return tag + "-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString() + "@example.test";
-}
 
 std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
 
@@ -161,13 +92,13 @@ private:
 
 bool seed_user(const std::string& email, const std::string& password) {
     Json body{{"users", Json::array({Json{{"email", email}, {"password", password}, {"display_name", "Window Person"}}})}};
-    return http_request("POST", "/__control/seed", norvanta::to_json_text(body)).status == 200;
+    return cloud_request("POST", "/__control/seed", norvanta::to_json_text(body)).status == 200;
 }
 
 class AuthPages : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(cloud_.ensure()) << "the development cloud service did not come up"; }
-    Cloud cloud_;
+    void SetUp() override { ASSERT_TRUE(cloud_.start()) << "the development cloud service did not come up"; }
+    CloudService cloud_;
 };
 
 }  // namespace

@@ -12,47 +12,12 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "cloud_service.h"
 #include "harness.h"
 
 using namespace e2e;
 
 namespace {
-
-constexpr int kCloudPort = 5066;  // the API origin the program's pages are built for
-
-bool cloud_healthy() {
-    auto body = http_get(kCloudPort, "/__control/health", 1000);
-    return body && body->find("\"ok\":true") != std::string::npos;
-}
-
-// The development cloud service: the one already listening, else one started here.
-class Cloud {
-public:
-    bool ensure() {
-        if (cloud_healthy()) return true;
-        const QString entry = QStringLiteral(NORVANTA_SOURCE_DIR "/cloud/src/main.mjs");
-        if (!QFile::exists(entry)) return false;
-        process_.setProgram("node");
-        process_.setArguments({entry});
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
-        // The test's own data, never the user's file.
-        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
-        process_.setProcessEnvironment(env);
-        process_.start();
-        if (!process_.waitForStarted(10000)) return false;
-        return wait_until(cloud_healthy, 20000);
-    }
-    ~Cloud() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000)) process_.kill();
-        }
-    }
-
-private:
-    QProcess process_;
-};
 
 // Small page helpers, evaluated in the window.
 const char* kHelpers = R"JS(
@@ -185,8 +150,8 @@ struct AgentServiceGuard {
 }  // namespace
 
 TEST(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
-    Cloud cloud;
-    ASSERT_TRUE(cloud.ensure()) << "the development cloud service could not be started";
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start()) << "the development cloud service could not be started";
     Sandbox sandbox;
     AgentServiceGuard guard{sandbox};
     Program program(sandbox, options_for(sandbox));
@@ -225,8 +190,8 @@ TEST(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
 }
 
 TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
-    Cloud cloud;
-    ASSERT_TRUE(cloud.ensure()) << "the development cloud service could not be started";
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start()) << "the development cloud service could not be started";
     Sandbox sandbox;
     AgentServiceGuard guard{sandbox};
     Program program(sandbox, options_for(sandbox));
@@ -258,8 +223,8 @@ TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
 TEST(LocalRuntimeWindow, Screenshots) {
     const QByteArray folder = qgetenv("NORVANTA_E2E_SHOTS");
     if (folder.isEmpty()) GTEST_SKIP() << "NORVANTA_E2E_SHOTS not set";
-    Cloud cloud;
-    ASSERT_TRUE(cloud.ensure());
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start());
     QDir().mkpath(QString::fromUtf8(folder));
     const std::pair<const char*, const char*> locales[] = {
         {"en-US", "en_US.UTF-8"}, {"zh-CN", "zh_CN.UTF-8"}, {"fr-FR", "fr_FR.UTF-8"}, {"es-ES", "es_ES.UTF-8"}};

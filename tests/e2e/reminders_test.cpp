@@ -22,124 +22,16 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "cloud_service.h"
 #include "harness.h"
+#include "sign_in.h"
 
 using namespace e2e;
 
 namespace {
 
-constexpr int kCloudPort = 5066;  // the address the web build talks to
 const char* kPassword = "calm-pace-42";
-
-std::optional<std::pair<int, std::string>> http_request(int port, const std::string& method, const std::string& path,
-                                                        const std::string& body, const std::string& extra_headers) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    if (!socket.waitForConnected(1000)) return std::nullopt;
-    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                          "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n" + extra_headers + "\r\n" + body;
-    socket.write(QByteArray::fromStdString(request));
-    socket.flush();
-    QByteArray data;
-    wait_until(
-        [&] {
-            socket.waitForReadyRead(5);
-            data.append(socket.readAll());
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        15000);
-    data.append(socket.readAll());
-    auto split = data.indexOf("\r\n\r\n");
-    if (split < 0 || !data.startsWith("HTTP/1.1 ")) return std::nullopt;
-    int status = data.mid(9, 3).toInt();
-    QByteArray payload = data.mid(split + 4);
-    if (data.left(split).toLower().contains("transfer-encoding: chunked")) {
-        QByteArray joined;
-        int pos = 0;
-        while (pos < payload.size()) {
-            int eol = payload.indexOf("\r\n", pos);
-            if (eol < 0) break;
-            bool ok = false;
-            int size = payload.mid(pos, eol - pos).toInt(&ok, 16);
-            if (!ok || size == 0) break;
-            joined.append(payload.mid(eol + 2, size));
-            pos = eol + 2 + size + 2;
-        }
-        payload = joined;
-    }
-    return std::make_pair(status, payload.toStdString());
-}
-
-std::optional<Json> control(const std::string& method, const std::string& path, const Json& body) {
-    auto reply = http_request(kCloudPort, method, "/__control" + path, norvanta::to_json_text(body), "X-Norvanta-Control: 1\r\n");
-    if (!reply || reply->first >= 300) return std::nullopt;
-    if (reply->second.empty()) return Json(nullptr);
-    return norvanta::parse_json(reply->second);
-}
-
-bool cloud_up() {
-    auto body = http_get(kCloudPort, "/__control/health", 1000);
-    return body && body->find("\"ok\":true") != std::string::npos;
-}
-
-class Cloud {
-public:
-    bool start() {
-        if (cloud_up()) return true;
-        process_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
-        // The test's own data, never the user's file.
-        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
-        process_->setProcessEnvironment(env);
-        process_->setProgram("node");
-        process_->setArguments({QStringLiteral(NORVANTA_CLOUD_MAIN)});
-        process_->start();
-        if (!process_->waitForStarted(10000)) return false;
-        return wait_until([] { return cloud_up(); }, 20000);
-    }
-    ~Cloud() {
-        if (process_ && process_->state() != QProcess::NotRunning) {
-            process_->terminate();
-            if (!process_->waitForFinished(5000)) process_->kill();
-        }
-    }
-
-private:
-    std::unique_ptr<QProcess> process_;
-};
-
 std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
-
-bool page_true(Program& program, const std::string& expression, int timeout_ms) {
-    return wait_until(
-        [&] {
-            auto value = program.evaluate(expression, 5000);
-            return value && value->is_boolean() && value->get<bool>();
-        },
-        timeout_ms);
-}
-
-::testing::AssertionResult sign_in(Program& program, const std::string& email, const std::string& locale = "en-US") {
-    program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
-    program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/login/"}});
-    if (!page_true(program,
-                   "(() => { const el = document.querySelector('[data-testid=login-submit]');"
-                   " return !!el && Object.keys(el).some(k => k.startsWith('__reactProps')); })()",
-                   30000))
-        return ::testing::AssertionFailure() << "no sign-in form at " << program.evaluate("location.href").value_or(Json());
-    const std::string fill =
-        "(() => { const set = (sel, v) => { const el = document.querySelector(sel);"
-        " Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, v);"
-        " el.dispatchEvent(new Event('input', { bubbles: true })); };"
-        " set('#login-email', " + js(email) + "); set('#login-password', " + js(kPassword) + ");"
-        " document.querySelector('[data-testid=login-submit]').click(); return true; })()";
-    program.evaluate(fill);
-    if (!page_true(program, "location.pathname === '/today'", 30000))
-        return ::testing::AssertionFailure() << "still at " << program.evaluate("location.href").value_or(Json());
-    return ::testing::AssertionSuccess();
-}
 
 // The desktop notification service's side: records Notify calls and answers them.
 class FakeNotificationService : public QDBusVirtualObject {
@@ -218,7 +110,7 @@ std::string calendar_text(const std::string& folder) {
 
 TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDesktop) {
     ensure_qt();
-    Cloud cloud;
+    CloudService cloud;
     ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
     PrivateBus bus;
     if (!bus.start()) GTEST_SKIP() << "no private session bus (dbus-daemon)";
@@ -255,7 +147,7 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
 
     Program program(sandbox, {{}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address}}});
     ASSERT_TRUE(program.attach()) << program.error_output();
-    ASSERT_TRUE(sign_in(program, email)) << program.error_output();
+    ASSERT_TRUE(sign_in_with_form(program, email, kPassword)) << program.error_output();
 
     // The scheduled tasks land in the calendar file; the draft does not.
     ASSERT_TRUE(wait_until(
@@ -325,7 +217,7 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
     const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
     if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
     ensure_qt();
-    Cloud cloud;
+    CloudService cloud;
     ASSERT_TRUE(cloud.start());
     for (const std::string locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
         const std::string email = "window-bell-" + locale + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
@@ -351,7 +243,7 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
         Sandbox sandbox;
         Program program(sandbox, {});
         ASSERT_TRUE(program.attach()) << program.error_output();
-        ASSERT_TRUE(sign_in(program, email, locale)) << locale;
+        ASSERT_TRUE(sign_in_with_form(program, email, kPassword, locale)) << locale;
         ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-badge]')", 30000)) << locale;
         for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
             program.devtools("Emulation.setDeviceMetricsOverride",

@@ -7,52 +7,12 @@
 #include <QRandomGenerator>
 #include <signal.h>
 
+#include "cloud_service.h"
 #include "harness.h"
 
 using namespace e2e;
 
 namespace {
-
-// The origin the development build's web export and HTTP scope name.
-constexpr int kCloudPort = 5066;
-
-bool cloud_up() {
-    auto body = http_get(kCloudPort, "/__control/health", 1000);
-    return body.has_value();
-}
-
-// The cloud service on its development port: one already running there is used as it is
-// (accounts here are unique), otherwise one is started for the test and stopped after it.
-class Cloud {
-public:
-    Cloud() {
-        ensure_qt();
-        if (cloud_up()) {
-            up_ = true;
-            return;
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
-        // The test's own data, never the user's file.
-        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(QStringLiteral(NORVANTA_SOURCE_DIR "/cloud"));
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("node"), {QStringLiteral("src/main.mjs")});
-        up_ = process_.waitForStarted(10000) && wait_until([] { return cloud_up(); }, 20000);
-    }
-    ~Cloud() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool up() const { return up_; }
-
-private:
-    QProcess process_;
-    bool up_ = false;
-};
 
 std::string js(const Json& value) { return norvanta::to_json_text(value); }
 
@@ -143,8 +103,8 @@ void go_to(Program& program, const std::string& path) {
 }  // namespace
 
 TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
-    Cloud cloud;
-    if (!cloud.up()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    CloudService cloud;
+    if (!cloud.start()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
     Sandbox sandbox;
     Program program(sandbox, {});
     ASSERT_TRUE(program.attach()) << program.error_output();
@@ -185,8 +145,8 @@ TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
 }
 
 TEST(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
-    Cloud cloud;
-    if (!cloud.up()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    CloudService cloud;
+    if (!cloud.start()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
     Sandbox sandbox;
     Program program(sandbox, {});
     ASSERT_TRUE(program.attach()) << program.error_output();

@@ -14,92 +14,14 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include "cloud_service.h"
 #include "harness.h"
 
 using namespace e2e;
 
 namespace {
 
-constexpr int kCloudPort = 5066;
 const std::string kAppOrigin = "norvanta-app://localhost";
-
-struct Reply {
-    int status = 0;
-    std::string headers;
-    std::string body;
-};
-
-Reply http_request(const std::string& method, const std::string& target, const std::string& body = {}) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(kCloudPort));
-    if (!socket.waitForConnected(1000)) return {};
-    std::string request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(kCloudPort) +
-                          "\r\nX-Norvanta-Control: 1\r\nContent-Type: application/json\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    socket.write(QByteArray::fromStdString(request));
-    socket.flush();
-    QByteArray data;
-    wait_until(
-        [&] {
-            socket.waitForReadyRead(5);
-            data.append(socket.readAll());
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        15000);
-    data.append(socket.readAll());
-    Reply reply;
-    auto line_end = data.indexOf("\r\n");
-    auto split = data.indexOf("\r\n\r\n");
-    if (line_end < 0 || split < 0) return reply;
-    auto status_line = data.left(line_end).split(' ');
-    if (status_line.size() >= 2) reply.status = status_line[1].toInt();
-    reply.headers = data.mid(line_end + 2, split - line_end - 2).toStdString();
-    reply.body = data.mid(split + 4).toStdString();
-    return reply;
-}
-
-std::string header_value(const std::string& headers, const std::string& name) {
-    for (const QString& line : QString::fromStdString(headers).split("\r\n")) {
-        auto colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed().toStdString();
-    }
-    return {};
-}
-
-bool cloud_up() { return http_request("GET", "/__control/health").status == 200; }
-
-class Cloud {
-public:
-    bool ensure() {
-        ensure_qt();
-        if (cloud_up()) return true;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
-        env.insert("NORVANTA_CLOUD_DB", QStringLiteral(":memory:"));
-        process_.setProcessEnvironment(env);
-        process_.setWorkingDirectory(QStringLiteral(NORVANTA_SOURCE_DIR "/cloud"));
-        process_.setProgram("node");
-        process_.setArguments({QStringLiteral(NORVANTA_SOURCE_DIR "/cloud/src/main.mjs")});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        if (!process_.waitForStarted(10000)) return false;
-        return wait_until([] { return cloud_up(); }, 20000);
-    }
-    ~Cloud() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            process_.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess process_;
-};
-
-std::string unique_email(const std::string& tag) {
-    return tag + "-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString() + "@example.test";
-}
 
 std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
 
@@ -107,7 +29,7 @@ std::string js(const std::string& text) { return norvanta::to_json_text(Json(tex
 int redemptions(const std::string& callback) {
     const QUrlQuery query(QUrl(QString::fromStdString(callback)).query());
     const std::string grant = query.queryItemValue("desktop_grant", QUrl::FullyDecoded).toStdString();
-    auto reply = http_request("POST", "/__control/desktop-grant", norvanta::to_json_text(Json{{"grant", grant}}));
+    auto reply = cloud_request("POST", "/__control/desktop-grant", norvanta::to_json_text(Json{{"grant", grant}}));
     auto value = norvanta::parse_json(reply.body);
     return value && value->contains("redeem_attempts") ? (*value)["redeem_attempts"].get<int>() : -1;
 }
@@ -208,7 +130,7 @@ std::string google_callback(Window& window, const FakeBrowser& browser) {
     }
     const QUrl start(QString::fromStdString(browser.opened().back()));
     if (start.host() != "127.0.0.1" || start.path() != "/api/v1/auth/google/desktop/start") return {};
-    Reply reply = http_request("GET", start.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
+    HttpReply reply = cloud_request("GET", start.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString());
     if (reply.status != 302) return {};
     return header_value(reply.headers, "Location");
 }
@@ -222,10 +144,10 @@ bool second_launch(const Sandbox& sandbox, const std::string& link) {
 }  // namespace
 
 TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
-    Cloud cloud;
-    ASSERT_TRUE(cloud.ensure()) << "development cloud service unavailable";
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start()) << "development cloud service unavailable";
     const std::string email = unique_email("google");
-    ASSERT_EQ(http_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}})).status, 200);
+    ASSERT_EQ(cloud_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}})).status, 200);
 
     Sandbox sandbox;
     FakeBrowser browser(sandbox);
@@ -268,10 +190,10 @@ TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
 }
 
 TEST(ThirdPartySignIn, AppleRunsInTheDesktopSessionAndReturnsAtOnce) {
-    Cloud cloud;
-    ASSERT_TRUE(cloud.ensure()) << "development cloud service unavailable";
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start()) << "development cloud service unavailable";
     const std::string email = unique_email("apple");
-    ASSERT_EQ(http_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "apple"}, {"email", email}})).status, 200);
+    ASSERT_EQ(cloud_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "apple"}, {"email", email}})).status, 200);
 
     Sandbox sandbox;
     FakeBrowser browser(sandbox);
@@ -290,10 +212,10 @@ TEST(ThirdPartySignIn, AppleRunsInTheDesktopSessionAndReturnsAtOnce) {
 }
 
 TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
-    Cloud cloud;
-    ASSERT_TRUE(cloud.ensure()) << "development cloud service unavailable";
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start()) << "development cloud service unavailable";
     const std::string email = unique_email("first");
-    ASSERT_EQ(http_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}})).status, 200);
+    ASSERT_EQ(cloud_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}})).status, 200);
 
     Sandbox sandbox;
     FakeBrowser browser(sandbox);
@@ -346,8 +268,8 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
 TEST(Onboarding, DISABLED_Screenshots) {
     const QString dir = qEnvironmentVariable("NORVANTA_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "NORVANTA_SCREENSHOT_DIR not set";
-    Cloud cloud;
-    ASSERT_TRUE(cloud.ensure());
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start());
     Sandbox sandbox;
     FakeBrowser browser(sandbox);
     Program program(sandbox, {{}, {{"PATH", browser.path_env()}}});
@@ -385,7 +307,7 @@ TEST(Onboarding, DISABLED_Screenshots) {
 
     // Signed in: the settings page in each language (chosen on the page itself) and a survey step.
     const std::string email = unique_email("shots");
-    http_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}, {"display_name", "Pat Page"}}));
+    cloud_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}, {"display_name", "Pat Page"}}));
     ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride", Json{{"width", 1280}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}));
     std::string callback = google_callback(window, browser);
     ASSERT_FALSE(callback.empty());

@@ -7,6 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_PATH, newLoopbackContext } from "./browser.mjs";
+import { PASSWORD, control, sessionContext, uniqueEmail } from "./signIn.mjs";
 import { startStaticServer } from "./staticServer.mjs";
 import { buildHarness } from "./harness/build.mjs";
 
@@ -16,29 +17,11 @@ async function harnessOrigin() {
   return (await harness).origin;
 }
 
-async function control(cloud, method, p, body) {
-  const res = await fetch(`${cloud}/__control${p}`, {
-    method,
-    headers: { "x-norvanta-control": "1", "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  if (!res.ok) throw new Error(`control ${p}: ${res.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
-
 /** A new account with a session cookie in a fresh browser context. */
 async function signedInContext(browser, cloud, options = {}) {
-  const email = `assistant-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
-  await control(cloud, "POST", "/seed", { users: [{ email, password: "calm-pace-42", display_name: "Ada" }] });
-  const { cookie } = await control(cloud, "POST", "/session", { email });
-  const context = await newLoopbackContext(browser, options);
-  const host = new URL(cloud).hostname;
-  await context.addCookies([{ name: cookie.name, value: cookie.value, domain: host, path: "/", httpOnly: true, secure: true, sameSite: "None" }]);
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e));
-  return { context, page, errors, email };
+  const email = uniqueEmail("assistant");
+  await control(cloud, "POST", "/seed", { users: [{ email, password: PASSWORD, display_name: "Ada" }] });
+  return { ...(await sessionContext(browser, cloud, email, options)), email };
 }
 
 async function openChat(page, site, query = "") {

@@ -6,63 +6,35 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { newLoopbackContext } from "./browser.mjs";
-import { nativeStandInScript } from "./nativeStandIn.mjs";
-
-async function control(cloud, method, route, body) {
-  const res = await fetch(`${cloud}/__control${route}`, {
-    method,
-    headers: { "Content-Type": "application/json", "X-Norvanta-Control": "1" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`control ${route}: ${res.status} ${await res.text()}`);
-  return res.status === 204 ? null : res.json();
-}
+import { control, openSignedIn as openSignedInPage, seedUser } from "./signIn.mjs";
 
 async function seedPerson(cloud, locale = "en-US") {
-  const email = `bell-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
-  const password = "calm-pace-42";
-  const seeded = await control(cloud, "POST", "/seed", {
-    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default", notification_enabled: true } }],
+  return seedUser(cloud, {
+    tag: "bell",
+    locale,
+    preferences: { notification_enabled: true },
     tasks: [
-      { user: email, title: "Water the plants", status: "active", estimated_minutes: 15, scheduled_at: new Date(Date.now() + 3600000).toISOString(), steps: [{ title: "Fill the can" }] },
-      { user: email, title: "Pay the electricity bill", status: "active", scheduled_at: new Date(Date.now() - 2 * 86400000).toISOString(), steps: [{ title: "Open the bank app" }] },
+      { title: "Water the plants", status: "active", estimated_minutes: 15, scheduled_at: new Date(Date.now() + 3600000).toISOString(), steps: [{ title: "Fill the can" }] },
+      { title: "Pay the electricity bill", status: "active", scheduled_at: new Date(Date.now() - 2 * 86400000).toISOString(), steps: [{ title: "Open the bank app" }] },
     ],
     notifications: [
-      { user: email, type: "task_completed", title: "Finished: Morning walk", message: "Nice pace today.", is_read: true },
-      { user: email, type: "message", title: "Welcome to Norvanta", message: "Start with one small step." },
+      { type: "task_completed", title: "Finished: Morning walk", message: "Nice pace today.", is_read: true },
+      { type: "message", title: "Welcome to Norvanta", message: "Start with one small step." },
     ],
   });
-  return { email, password, tasks: seeded.tasks };
 }
 
-async function openSignedIn(browser, site, person, viewport = { width: 1280, height: 800 }, locale = "en-US") {
-  const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
-  await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
-  await context.addInitScript((l) => {
-    if (!window.localStorage.getItem("kelvra-app-web:pre-auth-locale:v1")) window.localStorage.setItem("kelvra-app-web:pre-auth-locale:v1", l);
-  }, locale);
-  // A page in the foreground with the focus, as the window is while the person works in it.
-  await context.addInitScript(() => {
-    Document.prototype.hasFocus = () => true;
+// A page in the foreground with the focus, as the window is while the person works in it.
+const openSignedIn = (browser, site, person, viewport = { width: 1280, height: 800 }, locale = "en-US") =>
+  openSignedInPage(browser, site, person, {
+    viewport,
+    locale,
+    initScripts: [
+      () => {
+        Document.prototype.hasFocus = () => true;
+      },
+    ],
   });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e));
-  if (process.env.E2E_DEBUG) page.on("console", (m) => console.log("console:", m.text()));
-  await page.goto(`${site}/login/`);
-  await page.locator("#login-email").fill(person.email);
-  await page.locator("#login-password").fill(person.password);
-  await page.getByTestId("login-submit").click();
-  try {
-    await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
-  } catch (err) {
-    const shown = await page.locator("body").innerText().catch(() => "");
-    await context.close();
-    throw new Error(`sign-in did not reach /today (at ${page.url()}): ${shown.slice(0, 300)}`, { cause: err });
-  }
-  return { context, page, errors };
-}
 
 // The streams open right after the page mounts; give them a moment to be answered.
 async function waitForStreams(page) {

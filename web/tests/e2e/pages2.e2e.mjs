@@ -4,53 +4,14 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
-import { nativeStandInScript } from "./nativeStandIn.mjs";
+import { openSignedIn as openSignedInPage, seedUser } from "./signIn.mjs";
 
-async function control(cloud, method, route, body) {
-  const res = await fetch(`${cloud}/__control${route}`, {
-    method,
-    headers: { "Content-Type": "application/json", "X-Norvanta-Control": "1" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`control ${route}: ${res.status} ${await res.text()}`);
-  return res.status === 204 ? null : res.json();
-}
-
-async function seed(cloud, { locale = "en-US", tasks = [], inbox = [] } = {}) {
-  const email = `pages-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
-  const password = "calm-pace-42";
-  const seeded = await control(cloud, "POST", "/seed", {
-    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default" } }],
-    tasks: tasks.map((t) => ({ user: email, ...t })),
-    inbox: inbox.map((i) => ({ user: email, ...i })),
-  });
-  return { email, password, tasks: seeded.tasks ?? [] };
-}
-
+// Signed in and on "/today" in the stored language, so that the pages opened next start in it.
 async function openSignedIn(browser, site, person, viewport = { width: 1280, height: 800 }, locale = "en-US") {
-  const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
-  await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
-  await context.addInitScript((l) => {
-    if (!window.localStorage.getItem("kelvra-app-web:pre-auth-locale:v1")) window.localStorage.setItem("kelvra-app-web:pre-auth-locale:v1", l);
-  }, locale);
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e));
-  await page.goto(`${site}/login/`);
-  await interfaceStarted(page);
-  // Fill the form once the page's script owns it.
-  await page.locator('[data-norvanta-started="1"]').waitFor({ state: "attached", timeout: 15000 });
-  await page.locator("#login-email").fill(person.email);
-  await page.locator("#login-password").fill(person.password);
-  await page.getByTestId("login-submit").click();
-  await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 }).catch(async (err) => {
-    throw new Error(`sign-in stopped at ${page.url()}: ${(await page.locator("body").innerText()).slice(0, 300)}`, { cause: err });
-  });
-  // Today adopts the stored language; the pages opened next start in it.
+  const opened = await openSignedInPage(browser, site, person, { viewport, locale });
   const modeLabel = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8")).HeroNextAction.variant.default;
-  await page.waitForFunction((text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text, modeLabel, { timeout: 15000 });
-  return { context, page, errors };
+  await opened.page.waitForFunction((text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text, modeLabel, { timeout: 15000 });
+  return opened;
 }
 
 const go = (page, site, route) => page.goto(site + route, { waitUntil: "domcontentloaded" });
@@ -67,7 +28,7 @@ export const tests = [
     name: "a task opened from the list is broken down, keeps an edited step and a dragged order",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const person = await seed(cloud, { tasks: [{ title: "Plan the garden", status: "draft" }] });
+      const person = await seedUser(cloud, { tag: "pages", tasks: [{ title: "Plan the garden", status: "draft" }] });
       const { context, page, errors } = await openSignedIn(browser, site, person);
       try {
         await go(page, site, "/tasks");
@@ -112,7 +73,7 @@ export const tests = [
     name: "an inbox capture is organised and the organising undone",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const person = await seed(cloud);
+      const person = await seedUser(cloud, { tag: "pages" });
       const { context, page, errors } = await openSignedIn(browser, site, person);
       try {
         await go(page, site, "/inbox");
@@ -141,7 +102,7 @@ export const tests = [
     name: "a focus session is paused, resumed and finished step by step",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const person = await seed(cloud, { tasks: [{ title: "Tidy the desk", status: "active", steps: [{ title: "Clear the papers" }, { title: "Wipe the surface" }] }] });
+      const person = await seedUser(cloud, { tag: "pages", tasks: [{ title: "Tidy the desk", status: "active", steps: [{ title: "Clear the papers" }, { title: "Wipe the surface" }] }] });
       const task = person.tasks[0];
       const { context, page, errors } = await openSignedIn(browser, site, person);
       try {
@@ -182,7 +143,7 @@ export const tests = [
         "es-ES": ["Escribir el informe semanal", "Anotar tres logros", "Redactar el resumen", "Comprar leche de avena mañana"],
       };
       for (const [locale, [report, outline, draft, thought]] of Object.entries(titles)) {
-        const person = await seed(cloud, {
+        const person = await seedUser(cloud, { tag: "pages",
           locale,
           tasks: [
             { title: report, status: "active", must_do_today: true, estimated_minutes: 45, steps: [{ title: outline, estimated_minutes: 10 }, { title: draft, estimated_minutes: 25 }] },

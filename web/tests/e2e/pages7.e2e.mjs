@@ -1,35 +1,14 @@
 // Onboarding, settings, crisis support and account deletion against the development cloud service.
 import assert from "node:assert/strict";
 import { newLoopbackContext } from "./browser.mjs";
-
-async function control(cloud, method, path, body) {
-  const res = await fetch(`${cloud}/__control${path}`, {
-    method,
-    headers: { "X-Norvanta-Control": "1", "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  if (!res.ok) throw new Error(`control ${method} ${path}: ${res.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
-
-function uniqueEmail(tag) {
-  return `e2e-${tag}-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
-}
+import { PASSWORD, control, sessionContext, uniqueEmail } from "./signIn.mjs";
 
 /** A browser context signed in as a new account. */
 async function signedInContext(browser, cloud, { onboardingCompleted = true, tag = "p7" } = {}) {
-  const email = uniqueEmail(tag);
-  const password = "calm-pace-42";
+  const email = uniqueEmail(`e2e-${tag}`);
+  const password = PASSWORD;
   await control(cloud, "POST", "/seed", { users: [{ email, password, display_name: "Pat Page", onboarding_completed: onboardingCompleted }] });
-  const { cookie } = await control(cloud, "POST", "/session", { email });
-  const context = await newLoopbackContext(browser);
-  const host = new URL(cloud).hostname;
-  await context.addCookies([{ name: cookie.name, value: cookie.value, domain: host, path: "/", secure: true, sameSite: "None", httpOnly: true }]);
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e));
-  return { context, page, errors, email, password };
+  return { ...(await sessionContext(browser, cloud, email)), email, password };
 }
 
 async function apiGet(page, cloud, path) {

@@ -4,31 +4,18 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
-import { nativeStandInScript } from "./nativeStandIn.mjs";
-
-async function control(cloud, method, route, body) {
-  const res = await fetch(`${cloud}/__control${route}`, {
-    method,
-    headers: { "Content-Type": "application/json", "X-Norvanta-Control": "1" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`control ${route}: ${res.status} ${await res.text()}`);
-  return res.status === 204 ? null : res.json();
-}
+import { openSignedIn, seedUser } from "./signIn.mjs";
 
 const dayText = (offsetDays) => new Date(Date.now() + offsetDays * 86400000).toISOString().slice(0, 10);
 
 // A person with a day's worth of tasks: one with steps, one not broken down, one for tomorrow, one
 // overdue and one already done today.
 async function seedPerson(cloud, { locale = "en-US", titles }) {
-  const email = `today-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
-  const password = "calm-pace-42";
-  const seeded = await control(cloud, "POST", "/seed", {
-    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default" } }],
+  return seedUser(cloud, {
+    tag: "today",
+    locale,
     tasks: [
       {
-        user: email,
         title: titles.report,
         must_do_today: true,
         estimated_minutes: 45,
@@ -38,31 +25,11 @@ async function seedPerson(cloud, { locale = "en-US", titles }) {
           { title: titles.draft, estimated_minutes: 25 },
         ],
       },
-      { user: email, title: titles.dentist, status: "draft" },
-      { user: email, title: titles.tomorrow, status: "active", planned_date: dayText(1), steps: [{ title: titles.pack }] },
-      { user: email, title: titles.overdue, status: "active", scheduled_at: new Date(Date.now() - 2 * 86400000).toISOString(), steps: [{ title: titles.pay }] },
+      { title: titles.dentist, status: "draft" },
+      { title: titles.tomorrow, status: "active", planned_date: dayText(1), steps: [{ title: titles.pack }] },
+      { title: titles.overdue, status: "active", scheduled_at: new Date(Date.now() - 2 * 86400000).toISOString(), steps: [{ title: titles.pay }] },
     ],
   });
-  return { email, password, tasks: seeded.tasks };
-}
-
-async function openSignedIn(browser, site, person, viewport = { width: 1280, height: 800 }, locale = "en-US") {
-  const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
-  await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
-  // The language picked on the sign-in page is the one saved after sign-in.
-  await context.addInitScript((l) => {
-    if (!window.localStorage.getItem("kelvra-app-web:pre-auth-locale:v1")) window.localStorage.setItem("kelvra-app-web:pre-auth-locale:v1", l);
-  }, locale);
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e));
-  await page.goto(`${site}/login/`);
-  await interfaceStarted(page);
-  await page.locator("#login-email").fill(person.email);
-  await page.locator("#login-password").fill(person.password);
-  await page.getByTestId("login-submit").click();
-  await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
-  return { context, page, errors };
 }
 
 const EN = {
@@ -169,7 +136,7 @@ export const tests = [
           ["1280x800", { width: 1280, height: 800 }],
           ["390x844", { width: 390, height: 844 }],
         ]) {
-          const { context, page, errors } = await openSignedIn(browser, site, person, viewport, locale);
+          const { context, page, errors } = await openSignedIn(browser, site, person, { viewport, locale });
           try {
             // The stored language has been adopted once the switch speaks it.
             const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8")).HeroNextAction.variant.default;

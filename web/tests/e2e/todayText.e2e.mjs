@@ -6,7 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
-import { newLoopbackContext } from "./browser.mjs";
+import { control, sessionContext } from "./signIn.mjs";
 import { startStaticServer } from "./staticServer.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -23,16 +23,6 @@ async function buildHarness(cloud) {
     build: { outDir: harnessOut, emptyOutDir: true, manifest: false, target: "chrome102" },
   });
   return startStaticServer(harnessOut);
-}
-
-async function control(cloud, method, route, body) {
-  const res = await fetch(`${cloud}/__control${route}`, {
-    method,
-    headers: { "content-type": "application/json", "x-norvanta-control": "1" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`${method} ${route}: ${res.status} ${await res.text()}`);
-  return res.json();
 }
 
 /** A second writer: its own session, writing through the REST API. */
@@ -58,15 +48,7 @@ async function secondWriter(cloud, email) {
   };
 }
 
-async function signedInPage(browser, cloud, email, viewport = { width: 1280, height: 800 }) {
-  const context = await newLoopbackContext(browser, { viewport });
-  const { cookie } = await control(cloud, "POST", "/session", { email });
-  await context.addCookies([{ name: cookie.name, value: cookie.value, domain: "127.0.0.1", path: "/", secure: true, sameSite: "None", httpOnly: true }]);
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e));
-  return { context, page, errors };
-}
+const signedInPage = (browser, cloud, email, viewport = { width: 1280, height: 800 }) => sessionContext(browser, cloud, email, { viewport });
 
 async function editorText(page) {
   return page.evaluate(() => [...document.querySelectorAll(".cm-line")].map((l) => l.textContent).join("\n"));

@@ -1,0 +1,90 @@
+// Accounts and signed-in pages for browser tests against the development cloud service.
+//   const person = await seedUser(cloud, { locale: "fr-FR", tasks: [...] });      // {email, password, tasks}
+//   const { context, page, errors } = await openSignedIn(browser, site, person, { viewport, locale });
+//   const { context, page, errors } = await sessionContext(browser, cloud, person.email, contextOptions);
+//   await control(cloud, "POST", "/fail-next", {...});                              // control API, JSON or null
+import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
+import { nativeStandInScript } from "./nativeStandIn.mjs";
+
+export const PASSWORD = "calm-pace-42";
+const PRE_AUTH_LOCALE_KEY = "kelvra-app-web:pre-auth-locale:v1";
+
+/** A call to the service's control routes; its JSON answer, or null for an empty one. Throws unless 2xx. */
+export async function control(cloud, method, route, body) {
+  const res = await fetch(`${cloud}/__control${route}`, {
+    method,
+    headers: { "Content-Type": "application/json", "X-Norvanta-Control": "1" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  if (!res.ok) throw new Error(`control ${method} ${route}: ${res.status} ${text}`);
+  return text ? JSON.parse(text) : null;
+}
+
+export function uniqueEmail(tag) {
+  return `${tag}-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
+}
+
+/**
+ * Seeds one account (display name "Mia", `locale` for interface and content, the default Today view)
+ * with `tasks`, `inbox` and `notifications` (each owned by it); `preferences` adds to its preferences.
+ */
+export async function seedUser(cloud, { tag = "e2e", locale = "en-US", preferences = {}, tasks = [], inbox = [], notifications } = {}) {
+  const email = uniqueEmail(tag);
+  const password = PASSWORD;
+  const own = (items) => items.map((item) => ({ user: email, ...item }));
+  const seeded = await control(cloud, "POST", "/seed", {
+    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default", ...preferences } }],
+    tasks: own(tasks),
+    inbox: own(inbox),
+    ...(notifications ? { notifications: own(notifications) } : {}),
+  });
+  return { email, password, tasks: seeded?.tasks ?? [] };
+}
+
+/**
+ * A new context (the native stand-in, `locale` as the sign-in page's language, `initScripts` added)
+ * signed in through the sign-in form; resolves on "/today" with the page and its uncaught errors.
+ */
+export async function openSignedIn(browser, site, person, { viewport = { width: 1280, height: 800 }, locale = "en-US", initScripts = [] } = {}) {
+  const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
+  await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
+  // The language picked on the sign-in page is the one saved after sign-in.
+  await context.addInitScript(
+    ([key, l]) => {
+      if (!window.localStorage.getItem(key)) window.localStorage.setItem(key, l);
+    },
+    [PRE_AUTH_LOCALE_KEY, locale],
+  );
+  for (const script of initScripts) await context.addInitScript(script);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  if (process.env.E2E_DEBUG) page.on("console", (m) => console.log("console:", m.text()));
+  try {
+    await page.goto(`${site}/login/`);
+    // Fill the form once the page's script owns it.
+    await interfaceStarted(page);
+    await page.locator("#login-email").fill(person.email);
+    await page.locator("#login-password").fill(person.password);
+    await page.getByTestId("login-submit").click();
+    await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+  } catch (err) {
+    const shown = await page.locator("body").innerText().catch(() => "");
+    await context.close();
+    throw new Error(`sign-in did not reach /today (at ${page.url()}): ${shown.slice(0, 300)}`, { cause: err });
+  }
+  return { context, page, errors };
+}
+
+/** A new context carrying a session cookie the service hands out for `email` (no sign-in page). */
+export async function sessionContext(browser, cloud, email, contextOptions = {}) {
+  const { cookie } = await control(cloud, "POST", "/session", { email });
+  const context = await newLoopbackContext(browser, contextOptions);
+  const host = new URL(cloud).hostname;
+  await context.addCookies([{ name: cookie.name, value: cookie.value, domain: host, path: "/", httpOnly: true, secure: true, sameSite: "None" }]);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  return { context, page, errors };
+}
