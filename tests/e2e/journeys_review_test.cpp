@@ -16,135 +16,19 @@
 #include <memory>
 #include <thread>
 
+#include "cloud_service.h"
 #include "harness.h"
+#include "sign_in.h"
 
 using namespace e2e;
 
 namespace {
 
-constexpr int kCloudPort = 5066;  // the address the web build talks to
-
-// One HTTP/1.1 request on loopback with a JSON body; {status, body} or nullopt.
-std::optional<std::pair<int, std::string>> http_request(int port, const std::string& method, const std::string& path,
-                                                        const std::string& body, const std::string& extra_headers) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    if (!socket.waitForConnected(1000)) return std::nullopt;
-    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                          "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n" + extra_headers + "\r\n" + body;
-    socket.write(QByteArray::fromStdString(request));
-    socket.flush();
-    QByteArray data;
-    wait_until(
-        [&] {
-            socket.waitForReadyRead(5);
-            data.append(socket.readAll());
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        15000);
-    data.append(socket.readAll());
-    auto split = data.indexOf("\r\n\r\n");
-    if (split < 0 || !data.startsWith("HTTP/1.1 ")) return std::nullopt;
-    int status = data.mid(9, 3).toInt();
-    QByteArray payload = data.mid(split + 4);
-    // The control API answers small bodies; undo chunked transfer when it is used.
-    if (data.left(split).toLower().contains("transfer-encoding: chunked")) {
-        QByteArray joined;
-        int pos = 0;
-        while (pos < payload.size()) {
-            int eol = payload.indexOf("\r\n", pos);
-            if (eol < 0) break;
-            bool ok = false;
-            int size = payload.mid(pos, eol - pos).toInt(&ok, 16);
-            if (!ok || size == 0) break;
-            joined.append(payload.mid(eol + 2, size));
-            pos = eol + 2 + size + 2;
-        }
-        payload = joined;
-    }
-    return std::make_pair(status, payload.toStdString());
-}
-
-std::optional<Json> control(const std::string& method, const std::string& path, const Json& body) {
-    auto reply = http_request(kCloudPort, method, "/__control" + path, norvanta::to_json_text(body), "X-Norvanta-Control: 1\r\n");
-    if (!reply || reply->first >= 300) return std::nullopt;
-    if (reply->second.empty()) return Json(nullptr);
-    return norvanta::parse_json(reply->second);
-}
-
-bool cloud_up() {
-    auto body = http_get(kCloudPort, "/__control/health", 1000);
-    return body && body->find("\"ok\":true") != std::string::npos;
-}
-
-// The development cloud service: the one already listening, else one started here.
-class Cloud {
-public:
-    bool start() {
-        if (cloud_up()) return true;
-        process_ = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("NORVANTA_CLOUD_PORT", QString::number(kCloudPort));
-        // The test's own data, never the user's file.
-        env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
-        process_->setProcessEnvironment(env);
-        process_->setProgram("node");
-        process_->setArguments({QStringLiteral(NORVANTA_CLOUD_MAIN)});
-        process_->start();
-        if (!process_->waitForStarted(10000)) return false;
-        return wait_until([] { return cloud_up(); }, 20000);
-    }
-    ~Cloud() {
-        if (process_ && process_->state() != QProcess::NotRunning) {
-            process_->terminate();
-            if (!process_->waitForFinished(5000)) process_->kill();
-        }
-    }
-
-private:
-    std::unique_ptr<QProcess> process_;
-};
-
-std::string unique_email(const std::string& prefix) {
-    return prefix + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "-" + std::to_string(std::rand() % 100000) +
-           "@example.test";
-}
-
 const char* kPassword = "calm-pace-42";
-
-std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
-
-bool page_true(Program& program, const std::string& expression, int timeout_ms) {
-    return wait_until(
-        [&] {
-            auto value = program.evaluate(expression, 5000);
-            return value && value->is_boolean() && value->get<bool>();
-        },
-        timeout_ms);
-}
 
 // Opens the sign-in page with `locale` as the visitor's choice, signs in and waits for "/today".
 ::testing::AssertionResult sign_in(Program& program, const std::string& email, const std::string& locale) {
-    program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
-    program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/login/"}});
-    // The exported page shows the form before the script runs; wait until the script owns it.
-    if (!page_true(program,
-                   "(() => { const el = document.querySelector('[data-testid=login-submit]');"
-                   " return !!el && Object.keys(el).some(k => k.startsWith('__reactProps')); })()",
-                   30000))
-        return ::testing::AssertionFailure() << "no sign-in form at " << program.evaluate("location.href").value_or(Json())
-                                             << ": " << program.evaluate("document.body.innerHTML.slice(0, 1500)").value_or(Json());
-    const std::string fill =
-        "(() => { const set = (sel, v) => { const el = document.querySelector(sel);"
-        " Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, v);"
-        " el.dispatchEvent(new Event('input', { bubbles: true })); };"
-        " set('#login-email', " + js(email) + "); set('#login-password', " + js(kPassword) + ");"
-        " document.querySelector('[data-testid=login-submit]').click(); return true; })()";
-    program.evaluate(fill);
-    if (!page_true(program, "location.pathname === '/today'", 30000))
-        return ::testing::AssertionFailure() << "still at " << program.evaluate("location.href").value_or(Json());
-    return ::testing::AssertionSuccess();
+    return sign_in_with_form(program, email, kPassword, locale);
 }
 
 struct SeededJourney {
@@ -188,7 +72,7 @@ void open_page(Program& program, const std::string& path) {
 
 TEST(JourneysInWindow, SeededJourneyShowsItsStagesAndCheckins) {
     ensure_qt();
-    Cloud cloud;
+    CloudService cloud;
     ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
     auto person = seed_journey("en-US");
     ASSERT_TRUE(person);
@@ -216,7 +100,7 @@ TEST(JourneysInWindow, SeededJourneyShowsItsStagesAndCheckins) {
 
 TEST(JourneysInWindow, WeeklyReviewShowsItsCardsAndTheJourneyTab) {
     ensure_qt();
-    Cloud cloud;
+    CloudService cloud;
     ASSERT_TRUE(cloud.start());
     auto person = seed_journey("en-US");
     ASSERT_TRUE(person);
@@ -243,7 +127,7 @@ TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
     const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
     if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
     ensure_qt();
-    Cloud cloud;
+    CloudService cloud;
     ASSERT_TRUE(cloud.start());
     const std::vector<std::pair<std::string, std::string>> locales = {
         {"en-US", "Next step"}, {"zh-CN", "下一步"}, {"fr-FR", "Prochaine étape"}, {"es-ES", "Siguiente paso"}};
@@ -255,7 +139,7 @@ TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
         ASSERT_TRUE(program.attach()) << program.error_output();
         ASSERT_TRUE(sign_in(program, person->email, locale)) << locale;
         // Today adopts the stored language first; the pages opened after it keep it.
-        ASSERT_TRUE(page_true(program, "document.querySelector('[data-testid=mode-default]')?.textContent === " + js(next_step), 30000))
+        ASSERT_TRUE(page_true(program, "document.querySelector('[data-testid=mode-default]')?.textContent === " + js_string(next_step), 30000))
             << locale;
         const std::vector<std::pair<std::string, std::string>> pages = {
             {"journey", "/journeys/" + person->journey_id},
