@@ -113,7 +113,8 @@ export const tests = [
         // A failed upload shows the service's error and leaves the list as it was.
         await control(cloud, "POST", "/fail-next", { method: "POST", path: "/uploads/ingest", status: 413, body: { detail: "file_too_large" } });
         await page.getByTestId("chat-file-input").setInputFiles({ name: "big.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4") });
-        await page.getByTestId("chat-attachments").getByText("file_too_large").waitFor({ timeout: 10000 });
+        // The reply to the message above may still be streaming on a busy machine; the upload follows it.
+        await page.getByTestId("chat-attachments").getByText("file_too_large").waitFor({ timeout: 30000 });
         assert.equal(await page.getByTestId("chat-attachments").getByTestId("attachment-card").count(), 0);
         assert.deepEqual(errors, []);
       } finally {
