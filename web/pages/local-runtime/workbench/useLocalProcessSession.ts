@@ -238,20 +238,14 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
     }
   };
 
-  const startCommand = useCallback(async (input: StartCommandInput) => {
+  // Starts a managed process of `kind` and follows it; a later start or attach supersedes it.
+  const launch = async (kind: "command" | "skill", start: () => ReturnType<typeof startLocalProcess>) => {
     const gen = newGeneration();
     resetAll();
     setAttaching(false);
-    setLaunching("command");
+    setLaunching(kind);
     try {
-      const p = await startLocalProcess(input.command, {
-        args: input.args ?? [],
-        cwd: input.cwd,
-        env: input.env ?? {},
-        timeoutMs: input.timeoutMs,
-        noOutputTimeoutMs: input.noOutputTimeoutMs,
-        detached: input.detached ?? false,
-      });
+      const p = await start();
       if (gen !== generation.current) return p;
       void follow(p, gen, "start");
       return p;
@@ -261,29 +255,34 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
     } finally {
       if (gen === generation.current) setLaunching(null);
     }
-  }, []);
+  };
 
-  const startSkill = useCallback(async (input: StartSkillInput) => {
-    const gen = newGeneration();
-    resetAll();
-    setAttaching(false);
-    setLaunching("skill");
-    try {
-      const p = await startLocalSkillProcess(input.name, {
-        args: input.args ?? [],
-        timeoutMs: input.timeoutMs,
-        noOutputTimeoutMs: input.noOutputTimeoutMs,
-      });
-      if (gen !== generation.current) return p;
-      void follow(p, gen, "start");
-      return p;
-    } catch (err) {
-      if (gen === generation.current) setError(formatLocalProcessError(err));
-      throw err;
-    } finally {
-      if (gen === generation.current) setLaunching(null);
-    }
-  }, []);
+  const startCommand = useCallback(
+    (input: StartCommandInput) =>
+      launch("command", () =>
+        startLocalProcess(input.command, {
+          args: input.args ?? [],
+          cwd: input.cwd,
+          env: input.env ?? {},
+          timeoutMs: input.timeoutMs,
+          noOutputTimeoutMs: input.noOutputTimeoutMs,
+          detached: input.detached ?? false,
+        }),
+      ),
+    [],
+  );
+
+  const startSkill = useCallback(
+    (input: StartSkillInput) =>
+      launch("skill", () =>
+        startLocalSkillProcess(input.name, {
+          args: input.args ?? [],
+          timeoutMs: input.timeoutMs,
+          noOutputTimeoutMs: input.noOutputTimeoutMs,
+        }),
+      ),
+    [],
+  );
 
   const attachToProcess = useCallback(async (processId: string) => {
     const id = processId.trim();
