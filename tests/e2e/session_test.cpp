@@ -67,10 +67,14 @@ bool fill_and_submit(Program& program, const Json& fields, const std::string& su
     return sent;
 }
 
-// Signs out through the http module: the CSRF token first, then the sign-out request.
+// Signs out through the http module: the CSRF token first, then the sign-out request. The page
+// itself notices the ended session as soon as one of its own requests gets a 401 and leaves for
+// the sign-in form, which would end this evaluation half-way; its login redirect is held here
+// (the test goes to a guarded page itself next and checks that redirect there).
 Json sign_out(Program& program) {
     return program
         .evaluate("(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) + "/api/v1';"
+                  " window.__NORVANTA_REDIRECT_TO_LOGIN__ = () => {};"
                   " const http = window.__NORVANTA__.http;"
                   " const csrf = await (await http.fetch(api + '/auth/csrf')).json();"
                   " const out = await http.fetch(api + '/auth/logout', { method: 'POST',"
