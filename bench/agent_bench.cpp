@@ -91,16 +91,16 @@ void print_agent_breakdown(const BenchAgent& agent) {
     const double raw = mean_ms(kRounds, [&] { (void)raw_request(agent); });
     const double owner = mean_ms(kRounds, [&] { (void)agent::loopback_listener_owned_by(agent.port, ::geteuid()); });
     const double probe = mean_ms(kRounds, [&] { (void)agent::is_agentd_healthy(agent.port); });
-    const double rpc = mean_ms(kRounds, [] {
-        (void)agent::agentd_rpc("list_processes", Json::object(), agent::kShortReadTimeoutSecs);
-    });
+    const double rpc = mean_ms(
+        kRounds, [] { (void)agent::agentd_rpc("list_processes", Json::object(), agent::kShortReadTimeoutSecs); });
     const double ensured = mean_ms(kRounds, [] {
         if (agent::ensure_agentd_running())
             (void)agent::agentd_rpc("list_processes", Json::object(), agent::kShortReadTimeoutSecs);
     });
-    std::printf("agent client, native, mean of %d (ms): raw request %.3f; listener-owner check %.3f; health probe "
-                "%.3f; request through the client %.3f (%.2fx); probe + request %.3f (%.2fx)\n",
-                kRounds, raw, owner, probe, rpc, rpc / raw, ensured, ensured / raw);
+    std::printf(
+        "agent client, native, mean of %d (ms): raw request %.3f; listener-owner check %.3f; health probe "
+        "%.3f; request through the client %.3f (%.2fx); probe + request %.3f (%.2fx)\n",
+        kRounds, raw, owner, probe, rpc, rpc / raw, ensured, ensured / raw);
 }
 
 }  // namespace norvanta::bench

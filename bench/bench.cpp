@@ -70,11 +70,12 @@ void bench_assets(const std::string& dist) {
     }
     const double per = 1000.0 * double(files);
     const double raw_warm = raw - raw_cold;
-    std::printf("assets: %zu files, %d rounds; raw read %.1f us/file; decoded each time %.1f us/file (ratio %.2fx); "
-                "through the cache: first round %.1f us/file (%.2fx), later rounds %.1f us/file (%.2fx), "
-                "all rounds %.2fx (target < 2x)\n",
-                files, kRounds, raw / per / kRounds, decoded / per / kRounds, decoded / raw, cold / per,
-                cold / raw_cold, warm / per / (kRounds - 1), warm / raw_warm, (cold + warm) / raw);
+    std::printf(
+        "assets: %zu files, %d rounds; raw read %.1f us/file; decoded each time %.1f us/file (ratio %.2fx); "
+        "through the cache: first round %.1f us/file (%.2fx), later rounds %.1f us/file (%.2fx), "
+        "all rounds %.2fx (target < 2x)\n",
+        files, kRounds, raw / per / kRounds, decoded / per / kRounds, decoded / raw, cold / per, cold / raw_cold,
+        warm / per / (kRounds - 1), warm / raw_warm, (cold + warm) / raw);
     std::fflush(stdout);
 }
 
@@ -128,13 +129,13 @@ int main(int argc, char** argv) {
         bare_started.push_back(launch_until(argv[0], {"--bare-view"}, "started", true));
     }
     if (!ours.empty()) {
-        std::printf("launch (median of %zu): app to interface started %.0f ms, bare view loaded %.0f ms (ratio %.2fx, "
-                    "target <= 1.15x); bare view to interface started %.0f ms (ratio %.2fx)\n",
-                    ours.size(), median(ours), median(bare_loaded), median(ours) / median(bare_loaded),
-                    median(bare_started), median(ours) / median(bare_started));
+        std::printf(
+            "launch (median of %zu): app to interface started %.0f ms, bare view loaded %.0f ms (ratio %.2fx, "
+            "target <= 1.15x); bare view to interface started %.0f ms (ratio %.2fx)\n",
+            ours.size(), median(ours), median(bare_loaded), median(ours) / median(bare_loaded), median(bare_started),
+            median(ours) / median(bare_started));
         std::fflush(stdout);
     }
 
     return norvanta::bench::bench_invoke(dist);
 }
-

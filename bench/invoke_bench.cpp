@@ -40,10 +40,10 @@ namespace norvanta::bench {
 
 namespace {
 
-constexpr int kWarmUp = 300;      // calls before any timing, per side
-constexpr int kCalls = 2000;      // timed calls per side
-constexpr int kChunks = 10;       // the timed calls alternate between the sides in this many chunks
-constexpr int kSettleMs = 1000;   // after both pages are up, before the first call
+constexpr int kWarmUp = 300;     // calls before any timing, per side
+constexpr int kCalls = 2000;     // timed calls per side
+constexpr int kChunks = 10;      // the timed calls alternate between the sides in this many chunks
+constexpr int kSettleMs = 1000;  // after both pages are up, before the first call
 constexpr int kPageTimeoutMs = 60000;
 const char* const kGreeting = "Hello, x! Welcome to Norvanta!";
 // An asynchronous command whose body does no I/O: it runs on the pool and answers null.
@@ -101,7 +101,8 @@ public:
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
                                   const QString& source) override {
-        std::fprintf(stderr, "bare view js: %s (%s:%d)\n", message.toUtf8().constData(), source.toUtf8().constData(), line);
+        std::fprintf(stderr, "bare view js: %s (%s:%d)\n", message.toUtf8().constData(), source.toUtf8().constData(),
+                     line);
     }
 };
 
@@ -112,19 +113,20 @@ protected:
 void when_string(QWebEnginePage* page, const QString& expression, std::function<void(QString)> done,
                  int remaining_ms = kPageTimeoutMs, int every_ms = 20) {
     QPointer<QWebEnginePage> guard(page);
-    page->runJavaScript(expression, [guard, expression, done = std::move(done), remaining_ms, every_ms](const QVariant& v) {
-        if (v.typeId() == QMetaType::QString) {
-            done(v.toString());
-            return;
-        }
-        if (!guard || remaining_ms <= 0) {
-            done(QString());
-            return;
-        }
-        QTimer::singleShot(every_ms, guard, [guard, expression, done, remaining_ms, every_ms] {
-            if (guard) when_string(guard, expression, done, remaining_ms - every_ms, every_ms);
-        });
-    });
+    page->runJavaScript(expression,
+                        [guard, expression, done = std::move(done), remaining_ms, every_ms](const QVariant& v) {
+                            if (v.typeId() == QMetaType::QString) {
+                                done(v.toString());
+                                return;
+                            }
+                            if (!guard || remaining_ms <= 0) {
+                                done(QString());
+                                return;
+                            }
+                            QTimer::singleShot(every_ms, guard, [guard, expression, done, remaining_ms, every_ms] {
+                                if (guard) when_string(guard, expression, done, remaining_ms - every_ms, every_ms);
+                            });
+                        });
 }
 
 // A script that makes `warm` untimed calls (checking each answer), then `count` timed ones, and
@@ -179,7 +181,8 @@ public:
         when_string(ours_->page(),
                     "typeof window.__NORVANTA__ === 'object' && document.readyState === 'complete' ? 'ready' : null",
                     [this](const QString& ready) {
-                        if (ready.isEmpty()) return finish_with("invoke: the app window's page did not come up; no timing");
+                        if (ready.isEmpty())
+                            return finish_with("invoke: the app window's page did not come up; no timing");
                         open_bare_view();
                     });
     }
@@ -188,8 +191,9 @@ private:
     void open_bare_view() {
         // A plain view of the same engine and size, its own profile, the same page.
         profile_ = new QWebEngineProfile(ours_);
-        profile_->installUrlSchemeHandler(QByteArray(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())),
-                                          new RawFiles(QDir(dist_).absolutePath(), profile_));
+        profile_->installUrlSchemeHandler(
+            QByteArray(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())),
+            new RawFiles(QDir(dist_).absolutePath(), profile_));
         bare_ = new QWebEngineView();
         auto* page = new BarePage(profile_, bare_);
         channel_ = new QWebChannel(page);
@@ -211,7 +215,8 @@ private:
         bare_->show();
         when_string(page, "window.__echo && document.readyState === 'complete' ? 'ready' : null",
                     [this](const QString& ready) {
-                        if (ready.isEmpty()) return finish_with("invoke: the bare view's page did not come up; no timing");
+                        if (ready.isEmpty())
+                            return finish_with("invoke: the bare view's page did not come up; no timing");
                         QTimer::singleShot(kSettleMs, bare_, [this] { run_chunk(0); });
                     });
     }
@@ -224,12 +229,13 @@ private:
         const QString greeting = js_string(kGreeting);
         time_calls(ours_->page(), "() => window.__NORVANTA__.core.invoke('greet', { name: 'x' })", greeting, warm,
                    ours_times_, [this, n, warm, greeting] {
-                       time_calls(ours_->page(), QString("() => window.__NORVANTA__.core.invoke('%1')").arg(kAsyncCommand),
-                                  "null", warm, async_times_, [this, n, warm, greeting] {
-                                      time_calls(bare_->page(),
-                                                 QString("() => new Promise(r => window.__echo.echo(%1, r))").arg(greeting),
-                                                 greeting, warm, bare_times_, [this, n] { run_chunk(n + 1); });
-                                  });
+                       time_calls(
+                           ours_->page(), QString("() => window.__NORVANTA__.core.invoke('%1')").arg(kAsyncCommand),
+                           "null", warm, async_times_, [this, n, warm, greeting] {
+                               time_calls(bare_->page(),
+                                          QString("() => new Promise(r => window.__echo.echo(%1, r))").arg(greeting),
+                                          greeting, warm, bare_times_, [this, n] { run_chunk(n + 1); });
+                           });
                    });
     }
 
@@ -261,35 +267,42 @@ private:
         const std::size_t count = kAgentCalls / kAgentChunks;
         if (!time_raw_agent_requests(agent_, warm, count, kBatch, raw_agent_times_))
             return finish_with("agent: a raw request failed; no timing");
-        time_calls(ours_->page(),
-                   "() => window.__NORVANTA__.core.invoke('invoke_local_agent_rpc', { method: 'list_processes' })"
-                   ".then(v => Array.isArray(v) ? 'ok' : JSON.stringify(v))",
-                   "'ok'", warm, agent_rpc_times_, [this, n, warm] {
-                       time_calls(ours_->page(),
-                                  "() => window.__NORVANTA__.core.invoke('list_local_processes')"
-                                  ".then(v => Array.isArray(v) ? 'ok' : JSON.stringify(v))",
-                                  "'ok'", warm, agent_list_times_, [this, n, warm] {
-                                      time_calls(ours_->page(),
-                                                 "() => window.__NORVANTA__.core.invoke('get_local_agent_status')"
-                                                 ".then(v => v && typeof v === 'object' ? 'ok' : JSON.stringify(v))",
-                                                 "'ok'", warm, agent_status_times_,
-                                                 [this, n] { run_agent_chunk(n + 1); }, kAgentCalls / kAgentChunks);
-                                  },
-                                  kAgentCalls / kAgentChunks);
-                   },
-                   kAgentCalls / kAgentChunks);
+        time_calls(
+            ours_->page(),
+            "() => window.__NORVANTA__.core.invoke('invoke_local_agent_rpc', { method: 'list_processes' })"
+            ".then(v => Array.isArray(v) ? 'ok' : JSON.stringify(v))",
+            "'ok'", warm, agent_rpc_times_,
+            [this, n, warm] {
+                time_calls(
+                    ours_->page(),
+                    "() => window.__NORVANTA__.core.invoke('list_local_processes')"
+                    ".then(v => Array.isArray(v) ? 'ok' : JSON.stringify(v))",
+                    "'ok'", warm, agent_list_times_,
+                    [this, n, warm] {
+                        time_calls(
+                            ours_->page(),
+                            "() => window.__NORVANTA__.core.invoke('get_local_agent_status')"
+                            ".then(v => v && typeof v === 'object' ? 'ok' : JSON.stringify(v))",
+                            "'ok'", warm, agent_status_times_, [this, n] { run_agent_chunk(n + 1); },
+                            kAgentCalls / kAgentChunks);
+                    },
+                    kAgentCalls / kAgentChunks);
+            },
+            kAgentCalls / kAgentChunks);
     }
 
     void report_agent() {
         const Stats raw = stats_of(raw_agent_times_), rpc = stats_of(agent_rpc_times_),
                     list = stats_of(agent_list_times_), status = stats_of(agent_status_times_);
-        std::printf("agent: %zu calls each after %d warm-up calls, timed in runs of %d; per call (ms): raw request "
-                    "(list_processes, fresh connection, the client's bytes) median %.3f p95 %.3f mean %.3f\n",
-                    raw_agent_times_.size() * kBatch, kAgentWarmUp, kBatch, raw.median, raw.p95, raw.mean);
+        std::printf(
+            "agent: %zu calls each after %d warm-up calls, timed in runs of %d; per call (ms): raw request "
+            "(list_processes, fresh connection, the client's bytes) median %.3f p95 %.3f mean %.3f\n",
+            raw_agent_times_.size() * kBatch, kAgentWarmUp, kBatch, raw.median, raw.p95, raw.mean);
         auto line = [&raw](const char* what, const Stats& s, const char* target) {
-            std::printf("agent page call %s: median %.3f p95 %.3f mean %.3f ms; ratio to the raw request: median %.2fx, "
-                        "p95 %.2fx, mean %.2fx%s\n",
-                        what, s.median, s.p95, s.mean, s.median / raw.median, s.p95 / raw.p95, s.mean / raw.mean, target);
+            std::printf(
+                "agent page call %s: median %.3f p95 %.3f mean %.3f ms; ratio to the raw request: median %.2fx, "
+                "p95 %.2fx, mean %.2fx%s\n",
+                what, s.median, s.p95, s.mean, s.median / raw.median, s.p95 / raw.p95, s.mean / raw.mean, target);
         };
         line("invoke_local_agent_rpc {method list_processes}", rpc, " (target <= 2x)");
         line("list_local_processes (makes sure the service runs, then the call)", list, " (target <= 3x)");
@@ -297,10 +310,11 @@ private:
         // What is left once the page's own round trip of an asynchronous command (measured above)
         // is taken away: the client's share, against the raw request.
         const Stats async = stats_of(async_times_);
-        std::printf("agent client's share (page call minus the asynchronous no-I/O round trip), median: "
-                    "invoke_local_agent_rpc %.3f ms (%.2fx raw), list_local_processes %.3f ms (%.2fx raw)\n",
-                    rpc.median - async.median, (rpc.median - async.median) / raw.median, list.median - async.median,
-                    (list.median - async.median) / raw.median);
+        std::printf(
+            "agent client's share (page call minus the asynchronous no-I/O round trip), median: "
+            "invoke_local_agent_rpc %.3f ms (%.2fx raw), list_local_processes %.3f ms (%.2fx raw)\n",
+            rpc.median - async.median, (rpc.median - async.median) / raw.median, list.median - async.median,
+            (list.median - async.median) / raw.median);
         print_agent_breakdown(agent_);
         stop_bench_agent(agent_);
         std::fflush(stdout);
@@ -309,15 +323,18 @@ private:
 
     void report() {
         const Stats ours = stats_of(ours_times_), async = stats_of(async_times_), bare = stats_of(bare_times_);
-        std::printf("invoke: %d calls each after %d warm-up calls, timed in runs of %d; per call (ms): greet median %.3f "
-                    "p95 %.3f mean %.3f; bare web-channel echo median %.3f p95 %.3f mean %.3f\n",
-                    int(ours_times_.size()) * kBatch, kWarmUp, kBatch, ours.median, ours.p95, ours.mean, bare.median, bare.p95, bare.mean);
+        std::printf(
+            "invoke: %d calls each after %d warm-up calls, timed in runs of %d; per call (ms): greet median %.3f "
+            "p95 %.3f mean %.3f; bare web-channel echo median %.3f p95 %.3f mean %.3f\n",
+            int(ours_times_.size()) * kBatch, kWarmUp, kBatch, ours.median, ours.p95, ours.mean, bare.median, bare.p95,
+            bare.mean);
         std::printf("invoke ratio: median %.2fx, p95 %.2fx, mean %.2fx (target <= 1.25x)\n", ours.median / bare.median,
                     ours.p95 / bare.p95, ours.mean / bare.mean);
-        std::printf("async invoke (%s, answered on a worker thread, no I/O): median %.3f p95 %.3f mean %.3f ms; "
-                    "ratio to the echo: median %.2fx, p95 %.2fx, mean %.2fx (target <= 1.5x)\n",
-                    kAsyncCommand, async.median, async.p95, async.mean, async.median / bare.median, async.p95 / bare.p95,
-                    async.mean / bare.mean);
+        std::printf(
+            "async invoke (%s, answered on a worker thread, no I/O): median %.3f p95 %.3f mean %.3f ms; "
+            "ratio to the echo: median %.2fx, p95 %.2fx, mean %.2fx (target <= 1.5x)\n",
+            kAsyncCommand, async.median, async.p95, async.mean, async.median / bare.median, async.p95 / bare.p95,
+            async.mean / bare.mean);
         std::fflush(stdout);
         code_ = 0;
     }
@@ -381,10 +398,13 @@ int launch_app_child() {
         if (!status) return status;
         QWebEngineView* view = app.webview("main");
         if (!view) return fail("no window \"main\"");
-        when_string(view->page(), kStartedProbe, [&app](const QString& started) {
-            print_line(started.isEmpty() ? "never started" : "started");
-            app.exit(0);
-        }, kPageTimeoutMs, 5);
+        when_string(
+            view->page(), kStartedProbe,
+            [&app](const QString& started) {
+                print_line(started.isEmpty() ? "never started" : "started");
+                app.exit(0);
+            },
+            kPageTimeoutMs, 5);
         return ok_status();
     });
     static char name[] = "norvanta_bench";
@@ -413,9 +433,10 @@ int bare_view_child(const std::string& web_dist) {
     view.resize(1400, 1000);
     QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool) {
         print_line("loaded");
-        when_string(page, kStartedProbe, [](const QString& started) {
-            print_line(started.isEmpty() ? "never started" : "started");
-        }, kPageTimeoutMs, 5);
+        when_string(
+            page, kStartedProbe,
+            [](const QString& started) { print_line(started.isEmpty() ? "never started" : "started"); }, kPageTimeoutMs,
+            5);
     });
     view.load(QUrl(QString::fromUtf8(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())) +
                    "://localhost/"));

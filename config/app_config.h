@@ -88,8 +88,8 @@ inline constexpr std::array<ModuleSetting, 3> kModuleSettings{{
 
 // Bundle icons, in this order (files under config/); the first (32 x 32) is the default
 // window and tray icon. "icons/icon.icns" only serves macOS packaging and is not shipped here.
-inline constexpr std::array<std::string_view, 5> kIcons{
-    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
+inline constexpr std::array<std::string_view, 5> kIcons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                        "icons/icon.icns", "icons/icon.ico"};
 
 struct AppConfig {
     std::string_view product_name = kProductName;

@@ -23,7 +23,7 @@ struct PageHashes {
 
 struct AssetTable {
     std::string_view blob;
-    std::span<const AssetEntry> entries;  // sorted by key, keys unique
+    std::span<const AssetEntry> entries;              // sorted by key, keys unique
     std::span<const std::string_view> script_hashes;  // one per script file of the export
     std::span<const PageHashes> page_inline_hashes;   // sorted by page
 };

@@ -35,8 +35,9 @@ void append_origins(std::string& out, const std::vector<std::string_view>& origi
 }
 
 std::size_t find_ci(std::string_view text, std::string_view needle, std::size_t from = 0) {
-    auto it = std::search(text.begin() + std::min(from, text.size()), text.end(), needle.begin(), needle.end(),
-                          [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+    auto it =
+        std::search(text.begin() + std::min(from, text.size()), text.end(), needle.begin(), needle.end(),
+                    [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
     return it == text.end() ? std::string_view::npos : std::size_t(it - text.begin());
 }
 

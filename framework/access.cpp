@@ -29,9 +29,7 @@ std::optional<std::string> refuse_call(std::string_view name, const Caller& call
     return std::nullopt;
 }
 
-std::string not_allowed_text(std::string_view name) {
-    return "Command " + std::string(name) + " not allowed by ACL";
-}
+std::string not_allowed_text(std::string_view name) { return "Command " + std::string(name) + " not allowed by ACL"; }
 
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 

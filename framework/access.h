@@ -24,7 +24,7 @@ std::optional<ModuleKey> split_module_key(std::string_view name);
 struct Caller {
     std::string scheme;  // of the page's URL, lower case
     std::string host;
-    int port = -1;       // -1 when the URL has none
+    int port = -1;  // -1 when the URL has none
     std::string window_label;
     bool key_matches = true;  // the call carried this launch's invoke key
 };

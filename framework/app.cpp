@@ -166,7 +166,8 @@ void App::run_on_main_thread(const std::function<void()>& work) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(d_->qapp.get(), [&work] { work(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        d_->qapp.get(), [&work] { work(); }, Qt::BlockingQueuedConnection);
 }
 
 void App::post_to_main_thread(std::function<void()> work) { post_to_gui(std::move(work)); }

@@ -56,10 +56,10 @@ struct ReplyState {
                 bridge->send_reply(generation, call_id, reply.ok, reply.json);
             return;
         }
-        post_page_work(in_flight, [bridge = bridge, generation = generation, id = call_id, ok = reply.ok,
-                                   json = reply.json] {
-            if (bridge) bridge->send_reply(generation, id, ok, json);
-        });
+        post_page_work(in_flight,
+                       [bridge = bridge, generation = generation, id = call_id, ok = reply.ok, json = reply.json] {
+                           if (bridge) bridge->send_reply(generation, id, ok, json);
+                       });
     }
     ~ReplyState() {
         if (!answered) answer(Reply::reject("Command " + name + " ended without an answer"));
@@ -152,7 +152,8 @@ void App::Impl::handle_event_command(PageBridge& bridge, const std::string& comm
     }
     if (command == "unlisten") {
         auto event_id = args.find("eventId");
-        if (event_id != args.end() && event_id->is_number_integer()) bridge.remove_listener(event_id->get<std::int64_t>());
+        if (event_id != args.end() && event_id->is_number_integer())
+            bridge.remove_listener(event_id->get<std::int64_t>());
         respond(Reply::resolve(Json(nullptr)));
         return;
     }

@@ -60,7 +60,8 @@ struct App::Impl {
     QWebEngineProfile& ensure_profile();
     void create_window(const WindowSpec& spec);
     void dispatch(PageBridge& bridge, const std::string& name, const std::string& args_json, double call_id);
-    void handle_event_command(PageBridge& bridge, const std::string& command, const Json& args, const Responder& respond);
+    void handle_event_command(PageBridge& bridge, const std::string& command, const Json& args,
+                              const Responder& respond);
 };
 
 // A responder that answers the page's call `call_id` once, on the GUI thread, in order with the

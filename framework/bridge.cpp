@@ -64,7 +64,7 @@ bool PageBridge::deliver(const std::string& event, const std::string& payload_js
         if (listener.event == event) targets.push_back(Json::array({id, listener.handler}));
     if (targets.empty()) return false;
     Q_EMIT this->event(QString::fromStdString(event), QString::fromStdString(payload_json),
-                     QString::fromStdString(to_json_text(targets)));
+                       QString::fromStdString(to_json_text(targets)));
     return true;
 }
 

@@ -23,8 +23,8 @@ namespace norvanta::framework {
 class PageBridge : public QObject {
     Q_OBJECT
 public:
-    using Dispatch = std::function<void(PageBridge& bridge, const std::string& name, const std::string& args_json,
-                                        double call_id)>;
+    using Dispatch =
+        std::function<void(PageBridge& bridge, const std::string& name, const std::string& args_json, double call_id)>;
 
     PageBridge(QWebEnginePage* page, std::string window_label, std::string invoke_key, Dispatch dispatch);
 

@@ -31,12 +31,10 @@ QList<QNetworkCookie> SharedCookieJar::cookiesForUrl(const QUrl& url) const {
 SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent)
     : QNetworkCookieJar(parent), store_(store) {
     if (!store) return;
-    connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& cookie) {
-        insertCookie(cookie);
-    });
-    connect(store, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& cookie) {
-        deleteCookie(cookie);
-    });
+    connect(store, &QWebEngineCookieStore::cookieAdded, this,
+            [this](const QNetworkCookie& cookie) { insertCookie(cookie); });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie& cookie) { deleteCookie(cookie); });
     store->loadAllCookies();
 }
 

@@ -176,9 +176,7 @@ bool take_head(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fe
         f->head_ready = true;
         answer_send(*f);
         return true;
-    case RedirectStep::Kind::Fail:
-        fail_fetch(state, *f, rid, step.error);
-        return false;
+    case RedirectStep::Kind::Fail: fail_fetch(state, *f, rid, step.error); return false;
     case RedirectStep::Kind::Follow:
         // The next hop becomes the fetch's before this one is ended, so nothing this reply
         // still reports is taken for the fetch's.
@@ -198,8 +196,8 @@ void send_hop(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fet
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto& [name, value] : fetch->request.headers)
         request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
-    QNetworkReply* reply = state->manager().sendCustomRequest(
-        request, QByteArray::fromStdString(fetch->request.method), QByteArray::fromStdString(fetch->request.body));
+    QNetworkReply* reply = state->manager().sendCustomRequest(request, QByteArray::fromStdString(fetch->request.method),
+                                                              QByteArray::fromStdString(fetch->request.body));
     fetch->reply = reply;
     std::weak_ptr<Fetch> weak = fetch;
 
@@ -273,7 +271,8 @@ std::optional<std::int64_t> required_rid(const ModuleCall& call, const ModuleRes
     auto rid = rid_of(call.args);
     const std::string& c = call.command;
     if (!rid)
-        respond(Reply::reject("invalid args `rid` for command `" + c + "`: command " + c + " missing required key rid"));
+        respond(
+            Reply::reject("invalid args `rid` for command `" + c + "`: command " + c + " missing required key rid"));
     return rid;
 }
 

@@ -44,11 +44,26 @@ std::string shown(std::string_view text) {
 }
 
 constexpr std::array<std::string_view, 21> kForbiddenHeaders = {
-    "accept-charset", "accept-encoding", "access-control-request-headers", "access-control-request-method",
-    "connection",     "content-length",  "cookie",                         "cookie2",
-    "date",           "dnt",             "expect",                         "host",
-    "keep-alive",     "origin",          "referer",                        "set-cookie",
-    "te",             "trailer",         "transfer-encoding",              "upgrade",
+    "accept-charset",
+    "accept-encoding",
+    "access-control-request-headers",
+    "access-control-request-method",
+    "connection",
+    "content-length",
+    "cookie",
+    "cookie2",
+    "date",
+    "dnt",
+    "expect",
+    "host",
+    "keep-alive",
+    "origin",
+    "referer",
+    "set-cookie",
+    "te",
+    "trailer",
+    "transfer-encoding",
+    "upgrade",
     "via",
 };
 
@@ -87,7 +102,9 @@ void drop_headers(HeaderList& headers, std::initializer_list<std::string_view> n
 
 }  // namespace
 
-std::string scope_refusal(std::string_view url) { return "url not allowed on the configured scope: " + std::string(url); }
+std::string scope_refusal(std::string_view url) {
+    return "url not allowed on the configured scope: " + std::string(url);
+}
 
 std::optional<std::string> refuse_method(std::string_view method) {
     if (!is_token(method)) return "invalid HTTP method: " + shown(method);
@@ -141,10 +158,9 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
     QUrl relative(QString::fromUtf8(cleaned_location(*location)), QUrl::TolerantMode);
     if (!relative.isValid()) return fail("invalid redirect location: " + shown(*location));
     QUrl target = base.resolved(relative);
-    if (!target.isValid() || target.host().isEmpty())
-        return fail("invalid redirect location: " + shown(*location));
-    if (!target.hasFragment() && base.hasFragment()) target.setFragment(base.fragment(QUrl::FullyEncoded),
-                                                                        QUrl::StrictMode);
+    if (!target.isValid() || target.host().isEmpty()) return fail("invalid redirect location: " + shown(*location));
+    if (!target.hasFragment() && base.hasFragment())
+        target.setFragment(base.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
     const std::string next_url = target.toString(QUrl::FullyEncoded).toStdString();
     if (!in_scope || !in_scope(next_url)) return fail(scope_refusal(next_url));
 

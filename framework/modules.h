@@ -24,8 +24,7 @@ Module http_module();          // fetch, fetch_send, fetch_read_body, fetch_canc
 Module deep_link_module(std::vector<std::string> launch_links);
 
 // Called in the running instance, on a worker thread, with a later launch's argv and folder.
-using SecondLaunchHandler =
-    std::function<void(App& app, const std::vector<std::string>& argv, const std::string& cwd)>;
+using SecondLaunchHandler = std::function<void(App& app, const std::vector<std::string>& argv, const std::string& cwd)>;
 // Keeps one running instance per user: a later launch hands its arguments over and ends
 // with status 0 before any window exists.
 Module single_instance_module(SecondLaunchHandler handler);

@@ -59,24 +59,23 @@ Module notification_module() {
             QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
             message << QStringLiteral("Norvanta") << quint32(0) << QString::fromStdString(text_of(options, "icon"))
                     << QString::fromStdString(text_of(options, "title"))
-                    << QString::fromStdString(text_of(options, "body")) << QStringList() << QVariantMap()
-                    << qint32(-1);
+                    << QString::fromStdString(text_of(options, "body")) << QStringList() << QVariantMap() << qint32(-1);
             auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message));
-            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                             [state, page_id, respond](QDBusPendingCallWatcher* w) {
-                                 QDBusPendingReply<quint32> reply = *w;
-                                 w->deleteLater();
-                                 if (reply.isError()) {
-                                     respond(Reply::reject("notification failed: " +
-                                                           reply.error().message().toStdString()));
-                                     return;
-                                 }
-                                 if (page_id) {
-                                     std::lock_guard guard(state->mutex);
-                                     state->server_ids[*page_id] = reply.value();
-                                 }
-                                 respond(Reply::resolve(Json(nullptr)));
-                             });
+            QObject::connect(
+                watcher, &QDBusPendingCallWatcher::finished, watcher,
+                [state, page_id, respond](QDBusPendingCallWatcher* w) {
+                    QDBusPendingReply<quint32> reply = *w;
+                    w->deleteLater();
+                    if (reply.isError()) {
+                        respond(Reply::reject("notification failed: " + reply.error().message().toStdString()));
+                        return;
+                    }
+                    if (page_id) {
+                        std::lock_guard guard(state->mutex);
+                        state->server_ids[*page_id] = reply.value();
+                    }
+                    respond(Reply::resolve(Json(nullptr)));
+                });
             return true;
         }
         if (c == "cancel") {

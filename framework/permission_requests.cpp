@@ -16,10 +16,10 @@ namespace {
 
 MediaFeature media_feature(QWebEnginePage::Feature feature) {
     switch (feature) {
-        case QWebEnginePage::MediaAudioCapture: return MediaFeature::AudioCapture;
-        case QWebEnginePage::MediaVideoCapture: return MediaFeature::VideoCapture;
-        case QWebEnginePage::MediaAudioVideoCapture: return MediaFeature::AudioVideoCapture;
-        default: return MediaFeature::Other;
+    case QWebEnginePage::MediaAudioCapture: return MediaFeature::AudioCapture;
+    case QWebEnginePage::MediaVideoCapture: return MediaFeature::VideoCapture;
+    case QWebEnginePage::MediaAudioVideoCapture: return MediaFeature::AudioVideoCapture;
+    default: return MediaFeature::Other;
     }
 }
 

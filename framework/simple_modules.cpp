@@ -32,7 +32,8 @@ Module opener_module() {
         if (call.command != "open_url") return false;
         auto url = call.args.find("url");
         if (url == call.args.end() || !url->is_string()) {
-            respond(Reply::reject("invalid args `url` for command `open_url`: command open_url missing required key url"));
+            respond(
+                Reply::reject("invalid args `url` for command `open_url`: command open_url missing required key url"));
             return true;
         }
         const std::string text = url->get<std::string>();
@@ -42,8 +43,7 @@ Module opener_module() {
         }
         if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(text))))
             respond(Reply::reject("Failed to open url " + text));
-        else
-            respond(Reply::resolve(Json(nullptr)));
+        else respond(Reply::resolve(Json(nullptr)));
         return true;
     };
     return m;

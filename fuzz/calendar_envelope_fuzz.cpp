@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first.value("ok", false)) return 0;
     norvanta::Json second = calendar_sync_envelope(text.c_str(), FullAccess, opener, "UTC");
     const auto& p = second.at("payload");
-    if (!second.value("ok", false) || p.at("createdCount") != 0 || p.at("updatedCount") != 0 || p.at("removedCount") != 0)
+    if (!second.value("ok", false) || p.at("createdCount") != 0 || p.at("updatedCount") != 0 ||
+        p.at("removedCount") != 0)
         std::abort();
     return 0;
 }

@@ -33,9 +33,8 @@ const std::string& folder() {
     return *path;
 }
 
-constexpr const char* kSnapshot =
-    R"({"events":[{"title":"a","notes":"n","deepLink":"norvanta://task/1",)"
-    R"("startAt":"2025-03-01T09:00:00Z","endAt":"2025-03-01T10:00:00Z"}]})";
+constexpr const char* kSnapshot = R"({"events":[{"title":"a","notes":"n","deepLink":"norvanta://task/1",)"
+                                  R"("startAt":"2025-03-01T09:00:00Z","endAt":"2025-03-01T10:00:00Z"}]})";
 
 }  // namespace
 

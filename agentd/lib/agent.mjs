@@ -18,20 +18,34 @@ export function configuredPort(doc) {
 
 function listen(server, port) {
   return new Promise((resolve, reject) => {
-    const onError = (err) => { server.off('listening', onListening); reject(err); };
-    const onListening = () => { server.off('error', onError); resolve(server.address().port); };
+    const onError = (err) => {
+      server.off('listening', onListening);
+      reject(err);
+    };
+    const onListening = () => {
+      server.off('error', onError);
+      resolve(server.address().port);
+    };
     server.once('error', onError);
     server.once('listening', onListening);
     server.listen({ host: '127.0.0.1', port, exclusive: true });
   });
 }
 
-export async function startAgent({ env = process.env, log = (line) => process.stderr.write(`norvanta-agentd: ${line}\n`), extraMethods = [] } = {}) {
+export async function startAgent({
+  env = process.env,
+  log = (line) => process.stderr.write(`norvanta-agentd: ${line}\n`),
+  extraMethods = [],
+} = {}) {
   const paths = homePaths(agentStateDir(env));
   ensureDir(paths.home);
   const owner = acquireLock(paths.lock);
   if (owner !== null) {
-    log(owner > 0 ? `another agent service (pid ${owner}) already serves this agent home` : 'could not take the agent home lock');
+    log(
+      owner > 0
+        ? `another agent service (pid ${owner}) already serves this agent home`
+        : 'could not take the agent home lock',
+    );
     return null;
   }
   const ctx = {
@@ -46,7 +60,9 @@ export async function startAgent({ env = process.env, log = (line) => process.st
   };
   const methods = new Map();
   ctx.methods = methods;
-  const register = (table) => { for (const [name, fn] of Object.entries(table)) methods.set(name, fn); };
+  const register = (table) => {
+    for (const [name, fn] of Object.entries(table)) methods.set(name, fn);
+  };
   register(coreMethods(ctx));
   for (const make of extraMethods) register(await make(ctx));
 
@@ -61,7 +77,9 @@ export async function startAgent({ env = process.env, log = (line) => process.st
       if (ctx.stopping && method !== 'shutdown') throw new RpcError('agentd_shutting_down');
       return fn(params, method);
     },
-    afterReply: (method) => { if (method === 'shutdown') stop('shutdown requested'); },
+    afterReply: (method) => {
+      if (method === 'shutdown') stop('shutdown requested');
+    },
   });
 
   async function stop(reason) {
@@ -72,11 +90,19 @@ export async function startAgent({ env = process.env, log = (line) => process.st
     server.close();
     server.closeAllConnections?.();
     for (const close of ctx.closers.reverse()) {
-      try { await close(); } catch (err) { log(`cleanup failed: ${err.message}`); }
+      try {
+        await close();
+      } catch (err) {
+        log(`cleanup failed: ${err.message}`);
+      }
     }
     const rt = readJsonFile(paths.runtime, null);
     if (isPlainObject(rt) && rt.pid === process.pid) {
-      try { fs.unlinkSync(paths.runtime); } catch { /* already gone */ }
+      try {
+        fs.unlinkSync(paths.runtime);
+      } catch {
+        /* already gone */
+      }
     }
     releaseLock(paths.lock);
     ctx.onStopped?.();

@@ -16,7 +16,6 @@ export function updateConfig(paths, change) {
   return result;
 }
 
-
 function readConfigForUpdate(paths) {
   let text;
   try {

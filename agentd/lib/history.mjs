@@ -90,8 +90,22 @@ export class RunHistory {
   }
 }
 
-const HISTORY_KEYS = ['id', 'run_id', 'trace_id', 'source', 'run_type', 'status', 'summary', 'request_payload',
-  'response_payload', 'stdout', 'stderr', 'error_message', 'started_at', 'completed_at'];
+const HISTORY_KEYS = [
+  'id',
+  'run_id',
+  'trace_id',
+  'source',
+  'run_type',
+  'status',
+  'summary',
+  'request_payload',
+  'response_payload',
+  'stdout',
+  'stderr',
+  'error_message',
+  'started_at',
+  'completed_at',
+];
 
 const isText = (v) => typeof v === 'string';
 
@@ -109,11 +123,17 @@ function normaliseItem(item) {
 // A run's final state in history words.
 export function historyStatus(processStatus) {
   switch (processStatus) {
-    case 'completed': return 'completed';
-    case 'timed_out': return 'timed_out';
-    case 'terminated': return 'canceled';
-    case 'running': case 'terminating': return 'running';
-    default: return 'failed';
+    case 'completed':
+      return 'completed';
+    case 'timed_out':
+      return 'timed_out';
+    case 'terminated':
+      return 'canceled';
+    case 'running':
+    case 'terminating':
+      return 'running';
+    default:
+      return 'failed';
   }
 }
 
@@ -132,19 +152,29 @@ export class Approvals {
   }
 
   list() {
-    return this.load().filter((a) => ['id', 'run_id', 'created_at', 'kind', 'summary'].every((k) => isText(a[k]))).map((a) => ({
-      id: a.id,
-      run_id: a.run_id,
-      trace_id: a.trace_id ?? null,
-      created_at: a.created_at,
-      kind: a.kind,
-      summary: a.summary,
-      payload: a.payload === undefined ? null : a.payload,
-    }));
+    return this.load()
+      .filter((a) => ['id', 'run_id', 'created_at', 'kind', 'summary'].every((k) => isText(a[k])))
+      .map((a) => ({
+        id: a.id,
+        run_id: a.run_id,
+        trace_id: a.trace_id ?? null,
+        created_at: a.created_at,
+        kind: a.kind,
+        summary: a.summary,
+        payload: a.payload === undefined ? null : a.payload,
+      }));
   }
 
   enqueue({ kind, summary, payload, runId, traceId = null }) {
-    const approval = { id: randomId('appr'), run_id: runId, trace_id: traceId, created_at: nowIso(), kind, summary, payload };
+    const approval = {
+      id: randomId('appr'),
+      run_id: runId,
+      trace_id: traceId,
+      created_at: nowIso(),
+      kind,
+      summary,
+      payload,
+    };
     const items = this.load();
     items.push(approval);
     writeJsonAtomic(this.file, items);

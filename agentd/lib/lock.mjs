@@ -27,9 +27,17 @@ export function acquireLock(file) {
       if (err.code !== 'EEXIST') throw err;
     }
     let owner = NaN;
-    try { owner = Number.parseInt(fs.readFileSync(file, 'utf8'), 10); } catch { /* unreadable: stale */ }
+    try {
+      owner = Number.parseInt(fs.readFileSync(file, 'utf8'), 10);
+    } catch {
+      /* unreadable: stale */
+    }
     if (owner !== process.pid && alive(owner)) return owner;
-    try { fs.unlinkSync(file); } catch { /* raced with another starter */ }
+    try {
+      fs.unlinkSync(file);
+    } catch {
+      /* raced with another starter */
+    }
   }
   return -1;
 }
@@ -37,5 +45,7 @@ export function acquireLock(file) {
 export function releaseLock(file) {
   try {
     if (Number.parseInt(fs.readFileSync(file, 'utf8'), 10) === process.pid) fs.unlinkSync(file);
-  } catch { /* nothing to release */ }
+  } catch {
+    /* nothing to release */
+  }
 }

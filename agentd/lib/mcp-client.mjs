@@ -11,12 +11,15 @@ const MAX_LINE_BYTES = 16 * 1024 * 1024;
 
 export function stdioConfig(name, config) {
   if (!isPlainObject(config)) throw new RpcError('mcp_server_invalid', name);
-  if (typeof config.url === 'string') throw new RpcError('mcp_transport_unsupported', `${name} is reached over HTTP; only stdio servers are run here`);
-  if (typeof config.command !== 'string' || config.command === '') throw new RpcError('mcp_server_invalid', `${name} has no command`);
+  if (typeof config.url === 'string')
+    throw new RpcError('mcp_transport_unsupported', `${name} is reached over HTTP; only stdio servers are run here`);
+  if (typeof config.command !== 'string' || config.command === '')
+    throw new RpcError('mcp_server_invalid', `${name} has no command`);
   const args = Array.isArray(config.args) ? config.args.filter((a) => typeof a === 'string') : [];
   const env = childBaseEnv();
   if (isPlainObject(config.env)) for (const [k, v] of Object.entries(config.env)) if (typeof v === 'string') env[k] = v;
-  const cwd = typeof config.cwd === 'string' && config.cwd !== '' ? path.resolve(os.homedir(), config.cwd) : os.homedir();
+  const cwd =
+    typeof config.cwd === 'string' && config.cwd !== '' ? path.resolve(os.homedir(), config.cwd) : os.homedir();
   return { command: config.command, args, env, cwd };
 }
 
@@ -44,8 +47,12 @@ export class McpSession {
       for (const { reject } of this.pending.values()) reject(new RpcError('mcp_server_start_failed', err.message));
       this.pending.clear();
     });
-    this.child.stdin.on('error', () => { /* the exit handler reports it */ });
-    this.child.stderr.on('data', (c) => { this.stderrTail = (this.stderrTail + c.toString('utf8')).slice(-2000); });
+    this.child.stdin.on('error', () => {
+      /* the exit handler reports it */
+    });
+    this.child.stderr.on('data', (c) => {
+      this.stderrTail = (this.stderrTail + c.toString('utf8')).slice(-2000);
+    });
     this.child.stdout.on('data', (c) => this.onData(c));
   }
 
@@ -65,18 +72,31 @@ export class McpSession {
 
   onMessage(line) {
     let msg;
-    try { msg = JSON.parse(line); } catch { return; }
+    try {
+      msg = JSON.parse(line);
+    } catch {
+      return;
+    }
     if (!isPlainObject(msg) || msg.id === undefined || msg.id === null) return;
     if (msg.method !== undefined) {
       // A request from the server (sampling, roots, …): this client offers none of them.
-      this.write({ jsonrpc: '2.0', id: msg.id, error: { code: -32601, message: 'method not supported by this client' } });
+      this.write({
+        jsonrpc: '2.0',
+        id: msg.id,
+        error: { code: -32601, message: 'method not supported by this client' },
+      });
       return;
     }
     const waiter = this.pending.get(msg.id);
     if (!waiter) return;
     this.pending.delete(msg.id);
     if (isPlainObject(msg.error)) {
-      waiter.reject(new RpcError('mcp_request_failed', typeof msg.error.message === 'string' ? msg.error.message : JSON.stringify(msg.error)));
+      waiter.reject(
+        new RpcError(
+          'mcp_request_failed',
+          typeof msg.error.message === 'string' ? msg.error.message : JSON.stringify(msg.error),
+        ),
+      );
     } else {
       waiter.resolve(msg.result);
     }
@@ -102,19 +122,29 @@ export class McpSession {
         reject(new RpcError('mcp_timeout', `${method} took longer than ${timeoutMs} ms`));
       }, timeoutMs);
       this.pending.set(id, {
-        resolve: (v) => { clearTimeout(timer); resolve(v); },
-        reject: (e) => { clearTimeout(timer); reject(e); },
+        resolve: (v) => {
+          clearTimeout(timer);
+          resolve(v);
+        },
+        reject: (e) => {
+          clearTimeout(timer);
+          reject(e);
+        },
       });
       this.write({ jsonrpc: '2.0', id, method, params });
     });
   }
 
   async initialize(timeoutMs) {
-    const result = await this.request('initialize', {
-      protocolVersion: PROTOCOL_VERSION,
-      capabilities: {},
-      clientInfo: { name: 'norvanta-agentd', version: this.clientVersion },
-    }, timeoutMs);
+    const result = await this.request(
+      'initialize',
+      {
+        protocolVersion: PROTOCOL_VERSION,
+        capabilities: {},
+        clientInfo: { name: 'norvanta-agentd', version: this.clientVersion },
+      },
+      timeoutMs,
+    );
     this.write({ jsonrpc: '2.0', method: 'notifications/initialized' });
     return isPlainObject(result) ? result : {};
   }
@@ -125,7 +155,8 @@ export class McpSession {
     for (let page = 0; page < 100; page += 1) {
       const result = await this.request('tools/list', cursor ? { cursor } : {}, timeoutMs);
       if (isPlainObject(result) && Array.isArray(result.tools)) tools.push(...result.tools.filter(isPlainObject));
-      cursor = isPlainObject(result) && typeof result.nextCursor === 'string' && result.nextCursor ? result.nextCursor : null;
+      cursor =
+        isPlainObject(result) && typeof result.nextCursor === 'string' && result.nextCursor ? result.nextCursor : null;
       if (!cursor) break;
     }
     return tools;
@@ -138,8 +169,18 @@ export class McpSession {
   close() {
     if (this.closed) return this.exited;
     this.closed = true;
-    try { this.child.stdin.end(); } catch { /* already closed */ }
-    const t = setTimeout(() => { try { this.child.kill('SIGKILL'); } catch { /* gone */ } }, 2000);
+    try {
+      this.child.stdin.end();
+    } catch {
+      /* already closed */
+    }
+    const t = setTimeout(() => {
+      try {
+        this.child.kill('SIGKILL');
+      } catch {
+        /* gone */
+      }
+    }, 2000);
     this.child.kill('SIGTERM');
     return this.exited.finally(() => clearTimeout(t));
   }

@@ -9,7 +9,9 @@ export function readMcpDocument(paths) {
 
 export function readMcpServers(paths) {
   const servers = readMcpDocument(paths);
-  return Object.keys(servers).sort(compareNames).map((name) => ({ name, config: servers[name] }));
+  return Object.keys(servers)
+    .sort(compareNames)
+    .map((name) => ({ name, config: servers[name] }));
 }
 
 // Credentials and query values of a URL are never shown: "https://u:p@h/x?key=abc" -> "https://***@h/x?key=***".

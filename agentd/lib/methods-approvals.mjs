@@ -43,7 +43,11 @@ export function approvalMethods(ctx) {
       ctx.history.update(runId, { status: 'running', started_at: nowIso() });
       // The approved request may take long; the answer to the decision does not wait for it.
       Promise.resolve()
-        .then(() => runApproved(runId, () => ctx.methods.get(method)(isPlainObject(approval.payload) ? approval.payload : {}, method)))
+        .then(() =>
+          runApproved(runId, () =>
+            ctx.methods.get(method)(isPlainObject(approval.payload) ? approval.payload : {}, method),
+          ),
+        )
         .then((result) => {
           const ok = !(isPlainObject(result) && result.ok === false);
           ctx.history.complete(runId, {
@@ -51,7 +55,8 @@ export function approvalMethods(ctx) {
             responsePayload: result ?? null,
             stdout: isPlainObject(result) && typeof result.stdout === 'string' ? result.stdout : null,
             stderr: isPlainObject(result) && typeof result.stderr === 'string' ? result.stderr : null,
-            errorMessage: isPlainObject(result) && typeof result.error_message === 'string' ? result.error_message : null,
+            errorMessage:
+              isPlainObject(result) && typeof result.error_message === 'string' ? result.error_message : null,
           });
         })
         .catch((err) => ctx.history.complete(runId, { status: 'failed', errorMessage: err.message }));
@@ -64,7 +69,13 @@ export function approvalMethods(ctx) {
       const kind = requiredText(params, 'kind');
       const summary = typeof params.summary === 'string' ? params.summary : kind;
       const payload = params.payload === undefined ? null : params.payload;
-      const run = ctx.history.add({ runType: kind, summary, requestPayload: payload, status: 'approval_required', source: 'test' });
+      const run = ctx.history.add({
+        runType: kind,
+        summary,
+        requestPayload: payload,
+        status: 'approval_required',
+        source: 'test',
+      });
       ctx.history.update(run.id, { response_payload: { approval: { kind, summary, details: payload } } });
       return ctx.approvals.enqueue({ kind, summary, payload, runId: run.id });
     };

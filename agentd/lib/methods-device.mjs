@@ -13,19 +13,31 @@ const CLIENT_VERSION = '0.1.0';
 
 export function httpBase(raw, key) {
   let url;
-  try { url = new URL(raw); } catch { fail('invalid_params', `${key} must be an http(s) address`); }
-  if (url.protocol !== 'http:' && url.protocol !== 'https:') fail('invalid_params', `${key} must be an http(s) address`);
+  try {
+    url = new URL(raw);
+  } catch {
+    fail('invalid_params', `${key} must be an http(s) address`);
+  }
+  if (url.protocol !== 'http:' && url.protocol !== 'https:')
+    fail('invalid_params', `${key} must be an http(s) address`);
   if (url.username || url.password) fail('invalid_params', `${key} must not carry credentials`);
   return raw.replace(/\/+$/, '');
 }
 
 // One JSON request to an outside party; failures become `<prefix>_unreachable` or `<prefix>_failed`.
-export async function fetchJson(url, { method = 'GET', headers = {}, body, timeoutMs = CLOUD_TIMEOUT_MS, prefix, notFoundAsNull = false }) {
+export async function fetchJson(
+  url,
+  { method = 'GET', headers = {}, body, timeoutMs = CLOUD_TIMEOUT_MS, prefix, notFoundAsNull = false },
+) {
   let res;
   try {
     res = await fetch(url, {
       method,
-      headers: { Accept: 'application/json', ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}), ...headers },
+      headers: {
+        Accept: 'application/json',
+        ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}),
+        ...headers,
+      },
       body: body === undefined ? undefined : JSON.stringify(body),
       signal: AbortSignal.timeout(timeoutMs),
       redirect: 'error',
@@ -36,17 +48,28 @@ export async function fetchJson(url, { method = 'GET', headers = {}, body, timeo
   const text = await res.text();
   if (res.status === 404 && notFoundAsNull) return null;
   let data = null;
-  try { data = text ? JSON.parse(text) : null; } catch { /* not JSON */ }
+  try {
+    data = text ? JSON.parse(text) : null;
+  } catch {
+    /* not JSON */
+  }
   if (!res.ok) {
-    const detail = isPlainObject(data) && typeof data.detail === 'string' ? data.detail
-      : isPlainObject(data) && typeof data.message === 'string' ? data.message : `HTTP ${res.status}`;
+    const detail =
+      isPlainObject(data) && typeof data.detail === 'string'
+        ? data.detail
+        : isPlainObject(data) && typeof data.message === 'string'
+          ? data.message
+          : `HTTP ${res.status}`;
     throw new RpcError(`${prefix}_failed`, detail);
   }
   if (data === null) throw new RpcError(`${prefix}_failed`, 'the reply is not JSON');
   return data;
 }
 
-function storeCredentials(ctx, { serverUrl, deviceId, deviceToken, name, platform, deviceFamily, clientVersion, autoConnect }) {
+function storeCredentials(
+  ctx,
+  { serverUrl, deviceId, deviceToken, name, platform, deviceFamily, clientVersion, autoConnect },
+) {
   return updateConfig(ctx.paths, (doc) => {
     const device = isPlainObject(doc.device) ? doc.device : {};
     device.serverUrl = serverUrl;
@@ -57,8 +80,10 @@ function storeCredentials(ctx, { serverUrl, deviceId, deviceToken, name, platfor
     if (deviceFamily !== null) device.deviceFamily = deviceFamily;
     if (clientVersion !== null) device.clientVersion = clientVersion;
     device.autoConnect = autoConnect;
-    if (typeof device.fingerprint !== 'string' || device.fingerprint.trim() === '') device.fingerprint = computedFingerprint(ctx.paths.home);
-    if (typeof device.fingerprintVersion !== 'string' || device.fingerprintVersion.trim() === '') device.fingerprintVersion = FINGERPRINT_VERSION;
+    if (typeof device.fingerprint !== 'string' || device.fingerprint.trim() === '')
+      device.fingerprint = computedFingerprint(ctx.paths.home);
+    if (typeof device.fingerprintVersion !== 'string' || device.fingerprintVersion.trim() === '')
+      device.fingerprintVersion = FINGERPRINT_VERSION;
     doc.device = device;
     return deviceView(doc, ctx.paths.home);
   });
@@ -70,9 +95,12 @@ export function deviceMethods(ctx) {
       const serverUrl = httpBase(requiredText(params, 'serverUrl'), 'serverUrl');
       const deviceId = requiredText(params, 'deviceId');
       const deviceToken = requiredText(params, 'deviceToken');
-      if (/[\r\n\0]/.test(deviceToken) || /[\r\n\0]/.test(deviceId)) fail('invalid_params', 'control characters in the credentials');
+      if (/[\r\n\0]/.test(deviceToken) || /[\r\n\0]/.test(deviceId))
+        fail('invalid_params', 'control characters in the credentials');
       const device = storeCredentials(ctx, {
-        serverUrl, deviceId, deviceToken,
+        serverUrl,
+        deviceId,
+        deviceToken,
         name: optionalText(params, 'name'),
         platform: optionalText(params, 'platform'),
         deviceFamily: optionalText(params, 'deviceFamily'),
@@ -120,7 +148,9 @@ export function deviceMethods(ctx) {
         fail('cloud_failed', 'the pairing reply has no device id or token');
       }
       const device = storeCredentials(ctx, {
-        serverUrl, deviceId: dev.id, deviceToken: reply.device_token,
+        serverUrl,
+        deviceId: dev.id,
+        deviceToken: reply.device_token,
         name: typeof dev.name === 'string' ? dev.name : name,
         platform: typeof dev.platform === 'string' ? dev.platform : platformName(),
         deviceFamily: typeof dev.device_family === 'string' ? dev.device_family : 'desktop',
@@ -133,7 +163,11 @@ export function deviceMethods(ctx) {
     update_capability_preferences: (params) => {
       const profile = optionalText(params, 'profile');
       const packs = params.enabledPacks;
-      if (packs !== undefined && packs !== null && (!Array.isArray(packs) || !packs.every((p) => typeof p === 'string'))) {
+      if (
+        packs !== undefined &&
+        packs !== null &&
+        (!Array.isArray(packs) || !packs.every((p) => typeof p === 'string'))
+      ) {
         fail('invalid_params', 'enabledPacks must be a list of texts');
       }
       const view = updateConfig(ctx.paths, (doc) => {
@@ -153,19 +187,28 @@ export function deviceMethods(ctx) {
       const d = section(doc, 'device');
       const view = capabilityView(doc);
       const summary = { skills: skills.length, mcp_servers: servers.length, ...view };
-      if (!deviceView(doc, ctx.paths.home).configured) return { ok: true, synced: false, reason: 'device_not_configured', ...summary };
-      const reply = await fetchJson(`${d.serverUrl.replace(/\/+$/, '')}/api/v1/devices/${encodeURIComponent(d.deviceId)}/capabilities`, {
-        method: 'PUT',
-        prefix: 'cloud',
-        notFoundAsNull: true,
-        headers: { Authorization: `Device ${d.deviceToken}` },
-        body: {
-          skills: skills.map((s) => ({ name: s.name, label: s.label, enabled: s.enabled, kind: s.runtime ? s.runtime.kind : null })),
-          mcp_servers: servers.map((s) => ({ name: s.name, enabled: s.enabled })),
-          capability_profile: view.capability_profile,
-          enabled_capability_packs: view.enabled_capability_packs,
+      if (!deviceView(doc, ctx.paths.home).configured)
+        return { ok: true, synced: false, reason: 'device_not_configured', ...summary };
+      const reply = await fetchJson(
+        `${d.serverUrl.replace(/\/+$/, '')}/api/v1/devices/${encodeURIComponent(d.deviceId)}/capabilities`,
+        {
+          method: 'PUT',
+          prefix: 'cloud',
+          notFoundAsNull: true,
+          headers: { Authorization: `Device ${d.deviceToken}` },
+          body: {
+            skills: skills.map((s) => ({
+              name: s.name,
+              label: s.label,
+              enabled: s.enabled,
+              kind: s.runtime ? s.runtime.kind : null,
+            })),
+            mcp_servers: servers.map((s) => ({ name: s.name, enabled: s.enabled })),
+            capability_profile: view.capability_profile,
+            enabled_capability_packs: view.enabled_capability_packs,
+          },
         },
-      });
+      );
       // A server without capability reports answers 404: the local state is refreshed, nothing was sent.
       if (reply === null) return { ok: true, synced: false, reason: 'cloud_capability_sync_not_offered', ...summary };
       return { ok: true, synced: true, ...summary };

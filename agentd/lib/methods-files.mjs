@@ -37,7 +37,14 @@ export function readFile(params) {
   if (!encoding) fail('invalid_encoding', String(encodingName));
   const limit = Math.min(optionalCount(params, 'maxBytes') ?? DEFAULT_READ_BYTES, MAX_READ_BYTES);
   let st;
-  try { st = fs.statSync(file); } catch (err) { fail(err.code === 'ENOENT' ? 'file_not_found' : 'read_file_failed', err.code === 'ENOENT' ? file : systemDetail(err)); }
+  try {
+    st = fs.statSync(file);
+  } catch (err) {
+    fail(
+      err.code === 'ENOENT' ? 'file_not_found' : 'read_file_failed',
+      err.code === 'ENOENT' ? file : systemDetail(err),
+    );
+  }
   if (!st.isFile()) fail('not_a_file', file);
   let buf = Buffer.alloc(0);
   if (limit > 0) {
@@ -55,7 +62,8 @@ export function readFile(params) {
     }
     // A text ends before a character the limit would split (never a replacement character
     // in its place); a limit smaller than the first character gives that character whole.
-    buf = encoding === 'utf8' && buf.length > limit ? buf.subarray(0, windowLength(buf, limit)) : buf.subarray(0, limit);
+    buf =
+      encoding === 'utf8' && buf.length > limit ? buf.subarray(0, windowLength(buf, limit)) : buf.subarray(0, limit);
   }
   return {
     path: file,
@@ -94,23 +102,34 @@ export class Watches {
     const target = userPath(requiredText(params, 'path'));
     const recursive = optionalBool(params, 'recursive', false);
     let st;
-    try { st = fs.statSync(target); } catch { fail('watch_path_not_found', target); }
+    try {
+      st = fs.statSync(target);
+    } catch {
+      fail('watch_path_not_found', target);
+    }
     const id = randomId('watch');
     const entry = { id, path: target, recursive, created_at: nowIso(), events: [], isDir: st.isDirectory() };
     try {
-      entry.watcher = fs.watch(target, { recursive: recursive && entry.isDir, persistent: false }, (eventType, filename) => {
-        const name = filename === null || filename === undefined ? null : String(filename);
-        entry.events.push({
-          id: randomId('evt'),
-          watch_id: id,
-          path: name !== null && entry.isDir ? path.join(target, name) : target,
-          event_type: eventType,
-          filename: name,
-          at: nowIso(),
-        });
-        if (entry.events.length > MAX_EVENTS_PER_WATCH) entry.events.splice(0, entry.events.length - MAX_EVENTS_PER_WATCH);
+      entry.watcher = fs.watch(
+        target,
+        { recursive: recursive && entry.isDir, persistent: false },
+        (eventType, filename) => {
+          const name = filename === null || filename === undefined ? null : String(filename);
+          entry.events.push({
+            id: randomId('evt'),
+            watch_id: id,
+            path: name !== null && entry.isDir ? path.join(target, name) : target,
+            event_type: eventType,
+            filename: name,
+            at: nowIso(),
+          });
+          if (entry.events.length > MAX_EVENTS_PER_WATCH)
+            entry.events.splice(0, entry.events.length - MAX_EVENTS_PER_WATCH);
+        },
+      );
+      entry.watcher.on('error', () => {
+        /* the path went away; the watch stays listed until removed */
       });
-      entry.watcher.on('error', () => { /* the path went away; the watch stays listed until removed */ });
     } catch (err) {
       fail('watch_failed', systemDetail(err));
     }
@@ -162,7 +181,10 @@ export function fileMethods(ctx) {
     const entry = ctx.history.add({ runType, summary: summaryOf(params), requestPayload: describe(params) });
     try {
       const result = fn(params);
-      ctx.history.complete(entry.id, { status: 'completed', responsePayload: runType === 'read_file' ? { bytes_read: result.bytes_read, size: result.size } : result });
+      ctx.history.complete(entry.id, {
+        status: 'completed',
+        responsePayload: runType === 'read_file' ? { bytes_read: result.bytes_read, size: result.size } : result,
+      });
       return result;
     } catch (err) {
       ctx.history.complete(entry.id, { status: 'failed', errorMessage: err.message });
@@ -172,10 +194,22 @@ export function fileMethods(ctx) {
   const pathOf = (p) => (typeof p.path === 'string' ? p.path : '');
   return {
     // File contents never go into the history or the log: only paths, sizes and flags.
-    read_file: tracked('read_file', (p) => `read ${pathOf(p)}`, readFile,
-      (p) => ({ path: p.path ?? null, encoding: p.encoding ?? null, maxBytes: p.maxBytes ?? null })),
-    write_file: tracked('write_file', (p) => `write ${pathOf(p)}`, writeFile,
-      (p) => ({ path: p.path ?? null, overwrite: p.overwrite ?? null, bytes: typeof p.content === 'string' ? Buffer.byteLength(p.content) : null })),
+    read_file: tracked(
+      'read_file',
+      (p) => `read ${pathOf(p)}`,
+      readFile,
+      (p) => ({ path: p.path ?? null, encoding: p.encoding ?? null, maxBytes: p.maxBytes ?? null }),
+    ),
+    write_file: tracked(
+      'write_file',
+      (p) => `write ${pathOf(p)}`,
+      writeFile,
+      (p) => ({
+        path: p.path ?? null,
+        overwrite: p.overwrite ?? null,
+        bytes: typeof p.content === 'string' ? Buffer.byteLength(p.content) : null,
+      }),
+    ),
     watch_path: (params) => watches.add(params),
     list_watches: () => watches.list(),
     poll_watch_events: (params) => watches.poll(params),

@@ -11,7 +11,10 @@ export const DISCOVERY_TIMEOUT_MS = 20000;
 export const DEFAULT_TOOL_TIMEOUT_MS = 300000;
 
 function configHash(config) {
-  return crypto.createHash('sha256').update(JSON.stringify(config ?? null)).digest('hex');
+  return crypto
+    .createHash('sha256')
+    .update(JSON.stringify(config ?? null))
+    .digest('hex');
 }
 
 function optText(v) {
@@ -34,7 +37,9 @@ function baseEntry(name, config) {
   return {
     name,
     label: optText(c.label) ?? name,
-    description: optText(c.description) ?? (isHttp ? `HTTP ${maskUrl(c.url)}` : typeof c.command === 'string' ? `stdio ${c.command}` : null),
+    description:
+      optText(c.description) ??
+      (isHttp ? `HTTP ${maskUrl(c.url)}` : typeof c.command === 'string' ? `stdio ${c.command}` : null),
     enabled: typeof c.enabled === 'boolean' ? c.enabled : true,
     source: 'managed',
     transport: isHttp ? 'http' : 'stdio',
@@ -81,7 +86,9 @@ export function mcpMethods(ctx) {
     entry.discovered = true;
     entry.discovered_at = nowIso();
     entry.protocol_version = optText(init.protocolVersion);
-    entry.server_info = info ? { name: optText(info.name), title: optText(info.title), version: optText(info.version) } : null;
+    entry.server_info = info
+      ? { name: optText(info.name), title: optText(info.title), version: optText(info.version) }
+      : null;
     entry.tools = tools.map(toolRecord).filter((t) => t.name !== '');
     entry.tool_count = entry.tools.length;
     return entry;
@@ -118,7 +125,11 @@ export function mcpMethods(ctx) {
         if (cached) nextCache[name] = cache[name];
       }
     }
-    try { writeJsonAtomic(cacheFile, nextCache); } catch (err) { ctx.log(`could not store the MCP catalog cache: ${err.message}`); }
+    try {
+      writeJsonAtomic(cacheFile, nextCache);
+    } catch (err) {
+      ctx.log(`could not store the MCP catalog cache: ${err.message}`);
+    }
     return { generated_at: nowIso(), servers };
   }
 
@@ -133,11 +144,18 @@ export function mcpMethods(ctx) {
     const config = servers[serverName];
     if (isPlainObject(config) && config.enabled === false) fail('mcp_server_disabled', serverName);
     const conf = stdioConfig(serverName, config);
-    const entry = ctx.history.add({ runType: 'invoke_mcp_tool', summary: `${serverName}/${toolName}`, requestPayload: { serverName, toolName } });
+    const entry = ctx.history.add({
+      runType: 'invoke_mcp_tool',
+      summary: `${serverName}/${toolName}`,
+      requestPayload: { serverName, toolName },
+    });
     try {
       const result = await withSession(conf, timeoutMs, (session) => session.callTool(toolName, args, timeoutMs));
       const isError = isPlainObject(result) && result.isError === true;
-      ctx.history.complete(entry.id, { status: isError ? 'failed' : 'completed', errorMessage: isError ? 'the tool reported an error' : null });
+      ctx.history.complete(entry.id, {
+        status: isError ? 'failed' : 'completed',
+        errorMessage: isError ? 'the tool reported an error' : null,
+      });
       return result === undefined ? null : result;
     } catch (err) {
       ctx.history.complete(entry.id, { status: 'failed', errorMessage: err.message });

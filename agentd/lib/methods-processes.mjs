@@ -1,6 +1,14 @@
 // Methods of managed processes, one-shot commands and skill runs.
-import { ProcessManager, sliceParams, requiredText, optionalText, textList, optionalCount,
-  DEFAULT_POLL_BYTES, DEFAULT_LOG_BYTES } from './processes.mjs';
+import {
+  ProcessManager,
+  sliceParams,
+  requiredText,
+  optionalText,
+  textList,
+  optionalCount,
+  DEFAULT_POLL_BYTES,
+  DEFAULT_LOG_BYTES,
+} from './processes.mjs';
 import { historyStatus } from './history.mjs';
 import { GroupReaper } from './reaper.mjs';
 import { fail } from './errors.mjs';
@@ -42,7 +50,11 @@ export function processMethods(ctx) {
   ctx.closers.push(() => manager.shutdown());
 
   async function startTracked(options, runType, requestPayload) {
-    const entry = ctx.history.add({ runType, summary: options.summary ?? [options.command, ...(options.args || [])].join(' '), requestPayload });
+    const entry = ctx.history.add({
+      runType,
+      summary: options.summary ?? [options.command, ...(options.args || [])].join(' '),
+      requestPayload,
+    });
     let p;
     try {
       p = await manager.start(options);
@@ -51,7 +63,12 @@ export function processMethods(ctx) {
       throw err;
     }
     if (p.live) runs.set(p.id, entry.id);
-    else ctx.history.complete(entry.id, { status: historyStatus(p.status), errorMessage: p.errorMessage, responsePayload: { process_id: p.id } });
+    else
+      ctx.history.complete(entry.id, {
+        status: historyStatus(p.status),
+        errorMessage: p.errorMessage,
+        responsePayload: { process_id: p.id },
+      });
     return p;
   }
 
@@ -65,8 +82,15 @@ export function processMethods(ctx) {
     start_process: async (params) => {
       const o = processParams(params);
       const detached = params.detached === true;
-      const p = await startTracked({ ...o, detached, runKind: 'command' }, 'start_process',
-        { command: o.command, args: o.args, cwd: o.cwd, shell: o.shell, timeoutMs: o.timeoutMs, noOutputTimeoutMs: o.noOutputTimeoutMs, detached });
+      const p = await startTracked({ ...o, detached, runKind: 'command' }, 'start_process', {
+        command: o.command,
+        args: o.args,
+        cwd: o.cwd,
+        shell: o.shell,
+        timeoutMs: o.timeoutMs,
+        noOutputTimeoutMs: o.noOutputTimeoutMs,
+        detached,
+      });
       return p.record();
     },
     list_processes: () => manager.list(),
@@ -93,8 +117,14 @@ export function processMethods(ctx) {
     },
     run_local_command: (params) => {
       const o = processParams(params);
-      return runToEnd({ ...o, runKind: 'command' }, 'command',
-        { command: o.command, args: o.args, cwd: o.cwd, shell: o.shell, timeoutMs: o.timeoutMs, noOutputTimeoutMs: o.noOutputTimeoutMs });
+      return runToEnd({ ...o, runKind: 'command' }, 'command', {
+        command: o.command,
+        args: o.args,
+        cwd: o.cwd,
+        shell: o.shell,
+        timeoutMs: o.timeoutMs,
+        noOutputTimeoutMs: o.noOutputTimeoutMs,
+      });
     },
     start_skill_process: async (params) => {
       const launch = skillLaunch(ctx.paths, params);
@@ -107,4 +137,3 @@ export function processMethods(ctx) {
     },
   };
 }
-

@@ -22,9 +22,14 @@ export function validSlug(slug) {
 
 function run(file, args, opts) {
   return new Promise((resolve) => {
-    execFile(file, args, { maxBuffer: 8 * 1024 * 1024, timeout: SETUP_TIMEOUT_MS, env: childBaseEnv(), ...opts }, (err, stdout, stderr) => {
-      resolve({ ok: !err, code: err ? err.code : 0, stdout: String(stdout), stderr: String(stderr), error: err });
-    });
+    execFile(
+      file,
+      args,
+      { maxBuffer: 8 * 1024 * 1024, timeout: SETUP_TIMEOUT_MS, env: childBaseEnv(), ...opts },
+      (err, stdout, stderr) => {
+        resolve({ ok: !err, code: err ? err.code : 0, stdout: String(stdout), stderr: String(stderr), error: err });
+      },
+    );
   });
 }
 
@@ -47,7 +52,10 @@ function setEntry(ctx, name, entry) {
   updateConfig(ctx.paths, (doc) => {
     if (!isPlainObject(doc.skills)) doc.skills = {};
     if (!isPlainObject(doc.skills.entries)) doc.skills.entries = {};
-    doc.skills.entries[name] = { ...(isPlainObject(doc.skills.entries[name]) ? doc.skills.entries[name] : {}), ...entry };
+    doc.skills.entries[name] = {
+      ...(isPlainObject(doc.skills.entries[name]) ? doc.skills.entries[name] : {}),
+      ...entry,
+    };
   });
 }
 
@@ -64,8 +72,11 @@ async function setupVenv(ctx, name) {
   let installed = false;
   if (needsPip) {
     // Wheels only: nothing downloaded is built or run while the environment is prepared.
-    const pip = await run(python, ['-m', 'pip', 'install', '--disable-pip-version-check', '--no-input',
-      '--only-binary=:all:', '-r', requirements], { cwd: dir });
+    const pip = await run(
+      python,
+      ['-m', 'pip', 'install', '--disable-pip-version-check', '--no-input', '--only-binary=:all:', '-r', requirements],
+      { cwd: dir },
+    );
     if (!pip.ok) {
       fs.rmSync(venv, { recursive: true, force: true });
       fail('python_requirements_failed', tail(pip.stderr) || (pip.error && pip.error.message));
@@ -77,19 +88,27 @@ async function setupVenv(ctx, name) {
 
 // A skill bundle from the hub: {files: [{path, content_base64, sha256}], version?, owner?, label?, description?}.
 function writeBundle(ctx, slug, bundle) {
-  if (!isPlainObject(bundle) || !Array.isArray(bundle.files) || bundle.files.length === 0) fail('skill_bundle_invalid', 'no files');
+  if (!isPlainObject(bundle) || !Array.isArray(bundle.files) || bundle.files.length === 0)
+    fail('skill_bundle_invalid', 'no files');
   const staging = path.join(ctx.paths.skills, `.${slug}.${crypto.randomBytes(4).toString('hex')}.installing`);
   ensureDir(staging);
   try {
     let hasSkillMd = false;
     for (const f of bundle.files) {
-      if (!isPlainObject(f) || typeof f.path !== 'string' || typeof f.content_base64 !== 'string' || typeof f.sha256 !== 'string') {
+      if (
+        !isPlainObject(f) ||
+        typeof f.path !== 'string' ||
+        typeof f.content_base64 !== 'string' ||
+        typeof f.sha256 !== 'string'
+      ) {
         fail('skill_bundle_invalid', 'a file entry is malformed');
       }
       const rel = path.normalize(f.path);
-      if (path.isAbsolute(rel) || rel === '.' || rel.startsWith('..') || rel.includes('\0')) fail('skill_bundle_invalid', `unsafe path ${f.path}`);
+      if (path.isAbsolute(rel) || rel === '.' || rel.startsWith('..') || rel.includes('\0'))
+        fail('skill_bundle_invalid', `unsafe path ${f.path}`);
       const data = Buffer.from(f.content_base64, 'base64');
-      if (crypto.createHash('sha256').update(data).digest('hex') !== f.sha256.toLowerCase()) fail('skill_bundle_checksum_mismatch', f.path);
+      if (crypto.createHash('sha256').update(data).digest('hex') !== f.sha256.toLowerCase())
+        fail('skill_bundle_checksum_mismatch', f.path);
       const target = path.join(staging, rel);
       fs.mkdirSync(path.dirname(target), { recursive: true });
       fs.writeFileSync(target, data, { mode: 0o644 });
@@ -113,19 +132,34 @@ export function skillMethods(ctx) {
     const source = requiredText(params, 'sourcePath');
     const installDeps = params.installDeps === true;
     let name;
-    const entry = ctx.history.add({ runType: 'install_skill', summary: `install ${source}`, requestPayload: { sourcePath: source, installDeps } });
+    const entry = ctx.history.add({
+      runType: 'install_skill',
+      summary: `install ${source}`,
+      requestPayload: { sourcePath: source, installDeps },
+    });
     try {
       if (source.startsWith('clawhub:')) {
         const slug = source.slice('clawhub:'.length);
         if (!validSlug(slug)) fail('invalid_skill_slug', slug);
         const base = hub();
-        const bundle = await fetchJson(`${base}/api/v1/skills/${encodeURIComponent(slug)}/bundle`, { prefix: 'skill_hub', timeoutMs: HUB_TIMEOUT_MS });
+        const bundle = await fetchJson(`${base}/api/v1/skills/${encodeURIComponent(slug)}/bundle`, {
+          prefix: 'skill_hub',
+          timeoutMs: HUB_TIMEOUT_MS,
+        });
         ensureDir(ctx.paths.skills);
         writeBundle(ctx, slug, bundle);
         name = slug;
         const meta = (k) => (typeof bundle[k] === 'string' ? bundle[k] : undefined);
-        setEntry(ctx, slug, { source: 'clawhub', slug, label: meta('label') ?? meta('displayName'), description: meta('description'),
-          version: meta('version'), owner: meta('owner'), moderation: meta('moderation'), installed_at: nowIso() });
+        setEntry(ctx, slug, {
+          source: 'clawhub',
+          slug,
+          label: meta('label') ?? meta('displayName'),
+          description: meta('description'),
+          version: meta('version'),
+          owner: meta('owner'),
+          moderation: meta('moderation'),
+          installed_at: nowIso(),
+        });
       } else if (path.isAbsolute(source)) {
         if (!fs.existsSync(path.join(source, 'SKILL.md'))) fail('skill_source_invalid', 'the folder has no SKILL.md');
         name = path.basename(source);
@@ -139,7 +173,8 @@ export function skillMethods(ctx) {
         fail('skill_source_unsupported', source);
       }
       let setup = null;
-      if (installDeps && fs.existsSync(path.join(ctx.paths.skills, name, 'scripts', 'requirements.txt'))) setup = await setupVenv(ctx, name);
+      if (installDeps && fs.existsSync(path.join(ctx.paths.skills, name, 'scripts', 'requirements.txt')))
+        setup = await setupVenv(ctx, name);
       const result = { ok: true, name, installed: true, python_env: setup };
       ctx.history.complete(entry.id, { status: 'completed', responsePayload: { name } });
       return result;
@@ -167,18 +202,24 @@ export function skillMethods(ctx) {
       if (view.installed) return { ok: true, managed_python: view };
       const source = endpoint(ctx.paths, 'managedPython');
       if (!source) fail('managed_python_source_not_configured');
-      return fail('managed_python_download_unsupported', 'install a Python build under runtimes/python and record it in its runtime.json');
+      return fail(
+        'managed_python_download_unsupported',
+        'install a Python build under runtimes/python and record it in its runtime.json',
+      );
     },
     search_clawhub_skills: async (params) => {
       const base = hub();
       const query = optionalText(params, 'query') ?? '';
       const limit = optionalCount(params, 'limit') ?? 20;
-      const reply = await fetchJson(`${base}/api/v1/search?q=${encodeURIComponent(query)}&limit=${limit}`, { prefix: 'skill_hub', timeoutMs: HUB_TIMEOUT_MS });
+      const reply = await fetchJson(`${base}/api/v1/search?q=${encodeURIComponent(query)}&limit=${limit}`, {
+        prefix: 'skill_hub',
+        timeoutMs: HUB_TIMEOUT_MS,
+      });
       const results = Array.isArray(reply.results) ? reply.results.filter(isPlainObject) : [];
       return {
         results: results.map((r) => ({
           slug: typeof r.slug === 'string' ? r.slug : '',
-          displayName: typeof r.displayName === 'string' ? r.displayName : (typeof r.slug === 'string' ? r.slug : ''),
+          displayName: typeof r.displayName === 'string' ? r.displayName : typeof r.slug === 'string' ? r.slug : '',
           summary: typeof r.summary === 'string' ? r.summary : '',
           score: typeof r.score === 'number' ? r.score : 0,
         })),
@@ -188,7 +229,10 @@ export function skillMethods(ctx) {
       const base = registry();
       const query = optionalText(params, 'query') ?? '';
       const limit = optionalCount(params, 'limit') ?? 20;
-      const reply = await fetchJson(`${base}/servers?q=${encodeURIComponent(query)}&pageSize=${limit}`, { prefix: 'mcp_registry', timeoutMs: HUB_TIMEOUT_MS });
+      const reply = await fetchJson(`${base}/servers?q=${encodeURIComponent(query)}&pageSize=${limit}`, {
+        prefix: 'mcp_registry',
+        timeoutMs: HUB_TIMEOUT_MS,
+      });
       const list = Array.isArray(reply.results) ? reply.results : Array.isArray(reply.servers) ? reply.servers : [];
       return {
         results: list.filter(isPlainObject).map((s) => ({
@@ -203,7 +247,10 @@ export function skillMethods(ctx) {
     get_smithery_mcp_server_details: async (params) => {
       const base = registry();
       const qualifiedName = requiredText(params, 'qualifiedName');
-      const reply = await fetchJson(`${base}/servers/${encodeURIComponent(qualifiedName)}`, { prefix: 'mcp_registry', timeoutMs: HUB_TIMEOUT_MS });
+      const reply = await fetchJson(`${base}/servers/${encodeURIComponent(qualifiedName)}`, {
+        prefix: 'mcp_registry',
+        timeoutMs: HUB_TIMEOUT_MS,
+      });
       if (!isPlainObject(reply)) fail('mcp_registry_failed', 'the reply is not an object');
       return reply;
     },
@@ -218,11 +265,17 @@ export function skillMethods(ctx) {
       const doc = readJsonFile(ctx.paths.mcp, {});
       if (!isPlainObject(doc)) fail('mcp_config_invalid');
       if (!isPlainObject(doc.mcpServers)) doc.mcpServers = {};
-      if (doc.mcpServers[installName] !== undefined && params.overwrite !== true) fail('mcp_server_exists', installName);
-      doc.mcpServers[installName] = { url: connectionUrl, qualifiedName, config, enabled: true, installed_at: nowIso() };
+      if (doc.mcpServers[installName] !== undefined && params.overwrite !== true)
+        fail('mcp_server_exists', installName);
+      doc.mcpServers[installName] = {
+        url: connectionUrl,
+        qualifiedName,
+        config,
+        enabled: true,
+        installed_at: nowIso(),
+      };
       writeJsonAtomic(ctx.paths.mcp, doc);
       return { name: installName, qualifiedName };
     },
   };
 }
-

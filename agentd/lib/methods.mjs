@@ -13,4 +13,12 @@ function stores(ctx) {
   return {};
 }
 
-export const allMethodModules = [stores, processMethods, fileMethods, approvalMethods, mcpMethods, deviceMethods, skillMethods];
+export const allMethodModules = [
+  stores,
+  processMethods,
+  fileMethods,
+  approvalMethods,
+  mcpMethods,
+  deviceMethods,
+  skillMethods,
+];

@@ -51,7 +51,11 @@ export class OutputStream {
 
   close() {
     if (this.fd !== null) {
-      try { fs.closeSync(this.fd); } catch { /* already closed */ }
+      try {
+        fs.closeSync(this.fd);
+      } catch {
+        /* already closed */
+      }
       this.fd = null;
     }
   }

@@ -52,7 +52,8 @@ export function optionalText(params, key) {
 export function textList(params, key) {
   const v = params[key];
   if (v === undefined || v === null) return [];
-  if (!Array.isArray(v) || !v.every((s) => typeof s === 'string')) fail('invalid_params', `${key} must be a list of texts`);
+  if (!Array.isArray(v) || !v.every((s) => typeof s === 'string'))
+    fail('invalid_params', `${key} must be a list of texts`);
   return v;
 }
 
@@ -73,7 +74,11 @@ export function resolveCwd(value) {
   if (value === null || value === undefined || value === '') return os.homedir();
   const dir = path.resolve(os.homedir(), value);
   let st;
-  try { st = fs.statSync(dir); } catch { fail('invalid_cwd', value); }
+  try {
+    st = fs.statSync(dir);
+  } catch {
+    fail('invalid_cwd', value);
+  }
   if (!st.isDirectory()) fail('invalid_cwd', value);
   return dir;
 }
@@ -197,7 +202,10 @@ class ManagedProcess {
   }
 
   later(ms, fn) {
-    const t = setTimeout(() => { this.timers.delete(t); fn(); }, ms);
+    const t = setTimeout(() => {
+      this.timers.delete(t);
+      fn();
+    }, ms);
     this.timers.add(t);
     return t;
   }
@@ -212,7 +220,11 @@ class ManagedProcess {
     try {
       process.kill(-this.pid, signal);
     } catch {
-      try { process.kill(this.pid, signal); } catch { /* already gone */ }
+      try {
+        process.kill(this.pid, signal);
+      } catch {
+        /* already gone */
+      }
     }
   }
 
@@ -222,7 +234,9 @@ class ManagedProcess {
     if (reason && !this.errorMessage) this.errorMessage = reason;
     this.sendSignal(signal);
     if (signal !== 'SIGKILL' && !this.killTimer) {
-      this.killTimer = this.later(KILL_GRACE_MS, () => { if (this.live) this.sendSignal('SIGKILL'); });
+      this.killTimer = this.later(KILL_GRACE_MS, () => {
+        if (this.live) this.sendSignal('SIGKILL');
+      });
     }
   }
 }
@@ -247,14 +261,31 @@ export class ProcessManager {
   }
 
   // Starts a process and resolves once it has started (or failed to).
-  start({ command, args = [], cwd = null, env = null, shell = null, timeoutMs = null, noOutputTimeoutMs = null,
-    detached = false, runKind = 'command', skillName = null, summary = null }) {
+  start({
+    command,
+    args = [],
+    cwd = null,
+    env = null,
+    shell = null,
+    timeoutMs = null,
+    noOutputTimeoutMs = null,
+    detached = false,
+    runKind = 'command',
+    skillName = null,
+    summary = null,
+  }) {
     const workDir = resolveCwd(cwd);
     const childEnv = buildEnv(env);
     const shellPath = shellProgram(shell);
     const id = randomId('proc');
     const p = new ManagedProcess({
-      id, runKind, skillName, command, args, cwd: workDir, detached,
+      id,
+      runKind,
+      skillName,
+      command,
+      args,
+      cwd: workDir,
+      detached,
       summary: summary ?? summaryOf(command, args),
       logDir: path.join(this.logRoot, id),
     });
@@ -284,11 +315,14 @@ export class ProcessManager {
           p.noOutputTimer = armNoOutput();
         }
       };
-      const armNoOutput = () => (noOutputTimeoutMs ? p.later(noOutputTimeoutMs, () => {
-        if (!p.live) return;
-        p.timedOut = true;
-        p.terminate('SIGTERM', `no output for ${noOutputTimeoutMs} ms`);
-      }) : null);
+      const armNoOutput = () =>
+        noOutputTimeoutMs
+          ? p.later(noOutputTimeoutMs, () => {
+              if (!p.live) return;
+              p.timedOut = true;
+              p.terminate('SIGTERM', `no output for ${noOutputTimeoutMs} ms`);
+            })
+          : null;
       child.stdout.on('data', onOutput('stdout'));
       child.stderr.on('data', onOutput('stderr'));
       child.once('spawn', () => {
@@ -350,7 +384,11 @@ export class ProcessManager {
     const waiters = p.waiters;
     p.waiters = [];
     for (const w of waiters) w();
-    try { this.onFinished(p); } catch (err) { this.log(`process bookkeeping failed: ${err.message}`); }
+    try {
+      this.onFinished(p);
+    } catch (err) {
+      this.log(`process bookkeeping failed: ${err.message}`);
+    }
   }
 
   stop(id, signalValue) {
@@ -372,7 +410,10 @@ export class ProcessManager {
     if (!p.live && p.endedAt !== null) return Promise.resolve(p);
     return new Promise((resolve) => {
       let timer = null;
-      const done = () => { if (timer) clearTimeout(timer); resolve(p); };
+      const done = () => {
+        if (timer) clearTimeout(timer);
+        resolve(p);
+      };
       p.waiters.push(done);
       if (timeoutMs) {
         timer = setTimeout(() => {
@@ -391,7 +432,10 @@ export class ProcessManager {
   // On shutdown: processes started as detached keep running; every other one is ended.
   async shutdown() {
     const live = [...this.processes.values()].filter((p) => p.live && !p.detached);
-    for (const p of live) { p.stopRequested = true; p.terminate('SIGTERM', 'agent service stopped'); }
+    for (const p of live) {
+      p.stopRequested = true;
+      p.terminate('SIGTERM', 'agent service stopped');
+    }
     const deadline = Date.now() + KILL_GRACE_MS + 500;
     while (live.some((p) => p.live) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
     for (const p of live) if (p.live) p.sendSignal('SIGKILL');

@@ -27,8 +27,13 @@ export class GroupReaper {
     this.pipe = null;
     try {
       const child = spawn('/bin/sh', ['-c', SCRIPT], { stdio: ['pipe', 'ignore', 'ignore'], detached: true });
-      child.on('error', (err) => { log(`process group reaper unavailable: ${err.message}`); this.pipe = null; });
-      child.stdin.on('error', () => { this.pipe = null; });
+      child.on('error', (err) => {
+        log(`process group reaper unavailable: ${err.message}`);
+        this.pipe = null;
+      });
+      child.stdin.on('error', () => {
+        this.pipe = null;
+      });
       child.unref();
       child.stdin.unref();
       this.pipe = child.stdin;

@@ -89,15 +89,22 @@ function readBody(req, limits) {
       release();
       finish(null, body);
     });
-    req.on('error', (err) => { release(); finish(err); });
-    req.on('close', () => { release(); finish(new RpcError('agentd_request_timeout')); });
+    req.on('error', (err) => {
+      release();
+      finish(err);
+    });
+    req.on('close', () => {
+      release();
+      finish(new RpcError('agentd_request_timeout'));
+    });
   });
 }
 
 // Exactly one Host header naming the loopback address.
 export function hostProblem(rawHeaders, port) {
   const hosts = [];
-  for (let i = 0; i + 1 < rawHeaders.length; i += 2) if (rawHeaders[i].toLowerCase() === 'host') hosts.push(rawHeaders[i + 1]);
+  for (let i = 0; i + 1 < rawHeaders.length; i += 2)
+    if (rawHeaders[i].toLowerCase() === 'host') hosts.push(rawHeaders[i + 1]);
   if (hosts.length !== 1) return 'agentd_bad_host';
   return allowedHost(hosts[0], port) ? null : 'agentd_forbidden_host';
 }
@@ -105,8 +112,14 @@ export function hostProblem(rawHeaders, port) {
 // `dispatch(method, params)` returns the result or throws; `afterReply(method)` runs once the
 // reply has been written (the shutdown method ends the service from there).
 export function createAgentServer({
-  getPort, getToken, dispatch, afterReply, log,
-  maxBodyBytes = MAX_BODY_BYTES, pendingBodyBytes = PENDING_BODY_BYTES, bodyTimeoutMs = BODY_TIMEOUT_MS,
+  getPort,
+  getToken,
+  dispatch,
+  afterReply,
+  log,
+  maxBodyBytes = MAX_BODY_BYTES,
+  pendingBodyBytes = PENDING_BODY_BYTES,
+  bodyTimeoutMs = BODY_TIMEOUT_MS,
 }) {
   const limits = { maxBodyBytes, pendingBodyBytes, bodyTimeoutMs, pending: { bytes: 0 } };
   const server = http.createServer(async (req, res) => {
@@ -147,7 +160,12 @@ export function createAgentServer({
       } catch (err) {
         throw new RpcError('agentd_invalid_request', err.message);
       }
-      if (request === null || typeof request !== 'object' || Array.isArray(request) || typeof request.method !== 'string') {
+      if (
+        request === null ||
+        typeof request !== 'object' ||
+        Array.isArray(request) ||
+        typeof request.method !== 'string'
+      ) {
         throw new RpcError('agentd_invalid_request', 'expected {"method": text, "params": value}');
       }
       method = request.method;

@@ -13,7 +13,11 @@ export function skillFolder(paths, name) {
   if (!validSkillName(name)) fail('invalid_skill_name', typeof name === 'string' ? name : '');
   const dir = path.join(paths.skills, name);
   let st;
-  try { st = fs.lstatSync(dir); } catch { fail('skill_not_found', name); }
+  try {
+    st = fs.lstatSync(dir);
+  } catch {
+    fail('skill_not_found', name);
+  }
   if (!st.isDirectory() && !st.isSymbolicLink()) fail('skill_not_found', name);
   return dir;
 }
@@ -49,7 +53,8 @@ export function skillLaunch(paths, params) {
   const runnerArgs = Array.isArray(runner.args) && runner.args.every((a) => typeof a === 'string') ? runner.args : [];
   if (runtime.kind === 'python' && runtime.script) {
     const script = path.join(dir, runtime.script);
-    const command = runtime.environment === 'venv' || typeof runner.command !== 'string' ? pythonFor(paths, name) : runner.command;
+    const command =
+      runtime.environment === 'venv' || typeof runner.command !== 'string' ? pythonFor(paths, name) : runner.command;
     return { ...base, command, args: [script, ...runnerArgs, ...userArgs], summary: `skill ${name}` };
   }
   if (typeof runner.command === 'string' && runner.command !== '') {

@@ -6,23 +6,79 @@ import path from 'node:path';
 import { readJsonFile, isPlainObject, compareNames } from './home.mjs';
 
 const CODE_FOLDERS = new Set(['bin', 'dist', 'node_modules', 'scripts', 'src', 'target', 'venv', '.venv']);
-const CODE_MARKERS = new Set(['cargo.toml', 'go.mod', 'main.py', 'main.js', 'main.mjs', 'main.cjs', 'main.ts',
-  'package.json', 'pom.xml', 'pyproject.toml', 'requirements.txt', 'runner.py', 'runner.js', 'runner.mjs',
-  'runner.cjs', 'runner.ts', 'setup.py']);
-const CODE_EXTENSIONS = new Set(['bat', 'cjs', 'cmd', 'dll', 'dylib', 'exe', 'jar', 'js', 'mjs', 'mts', 'ps1',
-  'py', 'sh', 'so', 'ts', 'tsx']);
+const CODE_MARKERS = new Set([
+  'cargo.toml',
+  'go.mod',
+  'main.py',
+  'main.js',
+  'main.mjs',
+  'main.cjs',
+  'main.ts',
+  'package.json',
+  'pom.xml',
+  'pyproject.toml',
+  'requirements.txt',
+  'runner.py',
+  'runner.js',
+  'runner.mjs',
+  'runner.cjs',
+  'runner.ts',
+  'setup.py',
+]);
+const CODE_EXTENSIONS = new Set([
+  'bat',
+  'cjs',
+  'cmd',
+  'dll',
+  'dylib',
+  'exe',
+  'jar',
+  'js',
+  'mjs',
+  'mts',
+  'ps1',
+  'py',
+  'sh',
+  'so',
+  'ts',
+  'tsx',
+]);
 
-const RUNTIME_TEXTS = ['kind', 'readiness', 'environment', 'executable', 'script', 'requirements', 'venvPath',
-  'installedAt', 'preparedAt', 'lastError', 'managedPythonError'];
+const RUNTIME_TEXTS = [
+  'kind',
+  'readiness',
+  'environment',
+  'executable',
+  'script',
+  'requirements',
+  'venvPath',
+  'installedAt',
+  'preparedAt',
+  'lastError',
+  'managedPythonError',
+];
 
 function exists(p) {
-  try { fs.statSync(p); return true; } catch { return false; }
+  try {
+    fs.statSync(p);
+    return true;
+  } catch {
+    return false;
+  }
 }
 function isDir(p) {
-  try { return fs.statSync(p).isDirectory(); } catch { return false; }
+  try {
+    return fs.statSync(p).isDirectory();
+  } catch {
+    return false;
+  }
 }
 function isFile(p) {
-  try { return fs.statSync(p).isFile(); } catch { return false; }
+  try {
+    return fs.statSync(p).isFile();
+  } catch {
+    return false;
+  }
 }
 function lowerAscii(s) {
   return s.replace(/[A-Z]/g, (c) => c.toLowerCase());
@@ -48,15 +104,38 @@ export function emptyRuntime() {
   for (const k of ['kind', 'readiness']) r[k] = null;
   r.hasRunner = false;
   r.requiresSetup = false;
-  for (const k of ['environment', 'executable', 'script', 'requirements', 'venvPath', 'installedAt', 'preparedAt',
-    'lastError', 'managedPythonError']) r[k] = null;
+  for (const k of [
+    'environment',
+    'executable',
+    'script',
+    'requirements',
+    'venvPath',
+    'installedAt',
+    'preparedAt',
+    'lastError',
+    'managedPythonError',
+  ])
+    r[k] = null;
   return r;
 }
 
 // A runtime summary given in a settings entry; null when it does not have the right shape.
 function decodeConfiguredRuntime(v) {
-  const names = ['kind', 'readiness', 'hasRunner', 'requiresSetup', 'environment', 'executable', 'script',
-    'requirements', 'venvPath', 'installedAt', 'preparedAt', 'lastError', 'managedPythonError'];
+  const names = [
+    'kind',
+    'readiness',
+    'hasRunner',
+    'requiresSetup',
+    'environment',
+    'executable',
+    'script',
+    'requirements',
+    'venvPath',
+    'installedAt',
+    'preparedAt',
+    'lastError',
+    'managedPythonError',
+  ];
   let obj = v;
   if (Array.isArray(v)) {
     if (v.length > names.length) return null;
@@ -84,7 +163,11 @@ function decodeConfiguredRuntime(v) {
 
 function singlePythonScript(skillDir) {
   let entries;
-  try { entries = fs.readdirSync(path.join(skillDir, 'scripts')); } catch { return null; }
+  try {
+    entries = fs.readdirSync(path.join(skillDir, 'scripts'));
+  } catch {
+    return null;
+  }
   const found = [];
   for (const name of entries) {
     const ext = extensionOf(name);
@@ -98,7 +181,11 @@ function singlePythonScript(skillDir) {
 function holdsNoCode(skillDir) {
   if (!exists(path.join(skillDir, 'SKILL.md'))) return false;
   let entries;
-  try { entries = fs.readdirSync(skillDir); } catch { return false; }
+  try {
+    entries = fs.readdirSync(skillDir);
+  } catch {
+    return false;
+  }
   for (const name of entries) {
     const lower = lowerAscii(name);
     if (lower === 'skill.md') continue;
@@ -159,7 +246,14 @@ export function skillRuntime(paths, name, skillDir, entry) {
   }
   if (command !== null) {
     const r = emptyRuntime();
-    Object.assign(r, { kind: 'command', readiness: 'ready', hasRunner: true, environment: 'custom', executable: command, installedAt });
+    Object.assign(r, {
+      kind: 'command',
+      readiness: 'ready',
+      hasRunner: true,
+      environment: 'custom',
+      executable: command,
+      installedAt,
+    });
     return r;
   }
   if (holdsNoCode(skillDir)) {
@@ -194,8 +288,13 @@ export function skillRecord(paths, name, skillDir, entries) {
 
 export function listSkillNames(paths) {
   let names;
-  try { names = fs.readdirSync(paths.skills); } catch { return []; }
-  return names.filter((n) => isDir(path.join(paths.skills, n)) && exists(path.join(paths.skills, n, 'SKILL.md')))
+  try {
+    names = fs.readdirSync(paths.skills);
+  } catch {
+    return [];
+  }
+  return names
+    .filter((n) => isDir(path.join(paths.skills, n)) && exists(path.join(paths.skills, n, 'SKILL.md')))
     .sort(compareNames);
 }
 
@@ -206,6 +305,12 @@ export function scanSkills(paths) {
 
 // A skill name from a caller names exactly one existing folder directly under skills.
 export function validSkillName(name) {
-  return typeof name === 'string' && name !== '' && name !== '.' && name !== '..' &&
-    !/[/\\\0]/.test(name) && !name.includes('..');
+  return (
+    typeof name === 'string' &&
+    name !== '' &&
+    name !== '.' &&
+    name !== '..' &&
+    !/[/\\\0]/.test(name) &&
+    !name.includes('..')
+  );
 }

@@ -57,12 +57,24 @@ export function capabilityView(doc) {
 export function computedFingerprint(home) {
   let machine = '';
   for (const f of ['/etc/machine-id', '/var/lib/dbus/machine-id']) {
-    try { machine = fs.readFileSync(f, 'utf8').trim(); if (machine) break; } catch { /* try the next */ }
+    try {
+      machine = fs.readFileSync(f, 'utf8').trim();
+      if (machine) break;
+    } catch {
+      /* try the next */
+    }
   }
   if (!machine) machine = os.hostname();
   let user = '';
-  try { user = os.userInfo().username; } catch { user = String(process.getuid?.() ?? ''); }
-  return crypto.createHash('sha256').update(`norvanta-device\0${machine}\0${user}\0${path.resolve(home)}`).digest('hex');
+  try {
+    user = os.userInfo().username;
+  } catch {
+    user = String(process.getuid?.() ?? '');
+  }
+  return crypto
+    .createHash('sha256')
+    .update(`norvanta-device\0${machine}\0${user}\0${path.resolve(home)}`)
+    .digest('hex');
 }
 
 export function deviceView(doc, home) {
@@ -72,7 +84,8 @@ export function deviceView(doc, home) {
   const deviceToken = stringOr(d, 'deviceToken', '');
   const configured = serverUrl !== '' && deviceId !== '' && deviceToken !== '';
   const fingerprint = stringOr(d, 'fingerprint', '').trim() !== '' ? d.fingerprint : computedFingerprint(home);
-  const fingerprintVersion = stringOr(d, 'fingerprintVersion', '').trim() !== '' ? d.fingerprintVersion : FINGERPRINT_VERSION;
+  const fingerprintVersion =
+    stringOr(d, 'fingerprintVersion', '').trim() !== '' ? d.fingerprintVersion : FINGERPRINT_VERSION;
   return {
     configured,
     serverUrl,
@@ -89,11 +102,19 @@ export function managedPythonView(paths, installing = false) {
   const str = (k) => (typeof rec[k] === 'string' ? rec[k] : null);
   let executable = str('executable');
   if (executable !== null) {
-    try { fs.statSync(executable); } catch { executable = null; }
+    try {
+      fs.statSync(executable);
+    } catch {
+      executable = null;
+    }
   }
   const installed = executable !== null;
   let current = path.join(paths.managedPython, 'current');
-  try { fs.statSync(current); } catch { current = null; }
+  try {
+    fs.statSync(current);
+  } catch {
+    current = null;
+  }
   return {
     source: str('source') ?? 'python-build-standalone',
     installed,
@@ -144,4 +165,3 @@ export function buildStatus(ctx) {
     managed_python: managedPythonView(paths),
   };
 }
-

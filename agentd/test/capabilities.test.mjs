@@ -11,7 +11,12 @@ let svc;
 let work;
 
 function pythonAvailable() {
-  try { execFileSync('python3', ['--version'], { stdio: 'ignore' }); return true; } catch { return false; }
+  try {
+    execFileSync('python3', ['--version'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
 }
 before(async () => {
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'norvanta-agentd-work-'));
@@ -30,7 +35,11 @@ before(async () => {
     },
     'config.json': {
       daemon: { port: 0 },
-      skills: { entries: { cmd: { runner: { command: process.execPath, args: ['-e', 'console.log(process.argv.slice(1).join(","))'] } } } },
+      skills: {
+        entries: {
+          cmd: { runner: { command: process.execPath, args: ['-e', 'console.log(process.argv.slice(1).join(","))'] } },
+        },
+      },
     },
   });
   svc = await startService({ home });
@@ -51,7 +60,11 @@ test('write a file, then read it back', async () => {
   assert.equal(Buffer.from(part.content, 'base64').toString('latin1'), 'h\xc3\xa9');
   assert.equal(part.truncated, true);
   // A text limit never splits a character nor puts a replacement character in its place.
-  for (const [maxBytes, content] of [[2, 'h'], [3, 'hé'], [1, 'h']]) {
+  for (const [maxBytes, content] of [
+    [2, 'h'],
+    [3, 'hé'],
+    [1, 'h'],
+  ]) {
     const text = await svc.rpc('read_file', { encoding: 'utf8', maxBytes, path: file });
     assert.equal(text.content, content, `maxBytes ${maxBytes}`);
     assert.equal(text.bytes_read, Buffer.byteLength(content));
@@ -91,14 +104,24 @@ test('a watch sees a change; events are polled and cleared; unwatch ends it', as
   assert.deepEqual(await svc.rpc('poll_watch_events', { clear: true, watchId: watch.id }), []);
   assert.equal((await svc.rpc('unwatch_path', { watchId: watch.id })).ok, true);
   assert.match((await svc.call('unwatch_path', { watchId: watch.id })).error, /^watch_not_found:/);
-  assert.match((await svc.call('watch_path', { path: path.join(work, 'nope'), recursive: false })).error, /^watch_path_not_found:/);
+  assert.match(
+    (await svc.call('watch_path', { path: path.join(work, 'nope'), recursive: false })).error,
+    /^watch_path_not_found:/,
+  );
 });
 
 test('an approval is listed, then denied; it leaves the list and its run is canceled', async () => {
-  const approval = await svc.rpc('test_enqueue_approval', { kind: 'command', summary: 'list the folder', payload: { command: 'ls', args: [] } });
+  const approval = await svc.rpc('test_enqueue_approval', {
+    kind: 'command',
+    summary: 'list the folder',
+    payload: { command: 'ls', args: [] },
+  });
   const listed = await svc.rpc('list_approvals');
   checkList('LocalApproval', listed);
-  assert.deepEqual(listed.map((a) => a.id), [approval.id]);
+  assert.deepEqual(
+    listed.map((a) => a.id),
+    [approval.id],
+  );
   assert.equal((await svc.rpc('get_status')).approval_count, 1);
   const history = await svc.rpc('list_run_history', { limit: 20 });
   assert.equal(history.find((h) => h.id === approval.run_id).status, 'approval_required');
@@ -109,19 +132,36 @@ test('an approval is listed, then denied; it leaves the list and its run is canc
   assert.equal((await svc.rpc('get_status')).approval_count, 0);
   const run = (await svc.rpc('list_run_history', { limit: 20 })).find((h) => h.id === approval.run_id);
   assert.equal(run.status, 'canceled');
-  assert.match((await svc.call('resolve_approval', { approvalId: approval.id, decision: 'deny' })).error, /^approval_not_found:/);
+  assert.match(
+    (await svc.call('resolve_approval', { approvalId: approval.id, decision: 'deny' })).error,
+    /^approval_not_found:/,
+  );
 });
 
 test('an approved request runs', async () => {
-  const approval = await svc.rpc('test_enqueue_approval', { kind: 'command', summary: 'say yes', payload: { command: process.execPath, args: ['-e', 'console.log("yes")'] } });
-  assert.match((await svc.call('resolve_approval', { approvalId: approval.id, decision: 'maybe' })).error, /^invalid_decision:/);
+  const approval = await svc.rpc('test_enqueue_approval', {
+    kind: 'command',
+    summary: 'say yes',
+    payload: { command: process.execPath, args: ['-e', 'console.log("yes")'] },
+  });
+  assert.match(
+    (await svc.call('resolve_approval', { approvalId: approval.id, decision: 'maybe' })).error,
+    /^invalid_decision:/,
+  );
   assert.equal((await svc.rpc('resolve_approval', { approvalId: approval.id, decision: 'approve' })).status, 'running');
   const run = await until(async () => {
     const h = (await svc.rpc('list_run_history', { limit: 50 })).find((i) => i.id === approval.run_id);
     return h.status === 'completed' && h;
   });
   assert.equal(run.stdout, 'yes\n');
-  const entries = (await svc.rpc('list_run_history', { limit: 50 })).filter((i) => i.summary === 'say yes' || i.run_id === approval.run_id || (i.request_payload && i.request_payload.command === process.execPath && JSON.stringify(i.request_payload.args) === JSON.stringify(['-e', 'console.log("yes")'])));
+  const entries = (await svc.rpc('list_run_history', { limit: 50 })).filter(
+    (i) =>
+      i.summary === 'say yes' ||
+      i.run_id === approval.run_id ||
+      (i.request_payload &&
+        i.request_payload.command === process.execPath &&
+        JSON.stringify(i.request_payload.args) === JSON.stringify(['-e', 'console.log("yes")'])),
+  );
   assert.equal(entries.length, 1, 'an approved command appears once in the history');
 });
 
@@ -129,7 +169,10 @@ test('the MCP catalog reads stdio servers, caches them, and reports the others',
   const live = await svc.rpc('get_mcp_catalog', { refresh: false });
   checkRecord('LocalMcpCatalog', live);
   const byName = Object.fromEntries(live.servers.map((s) => [s.name, s]));
-  assert.deepEqual(live.servers.map((s) => s.name), ['broken', 'echo', 'off', 'remote']);
+  assert.deepEqual(
+    live.servers.map((s) => s.name),
+    ['broken', 'echo', 'off', 'remote'],
+  );
   const echo = byName.echo;
   assert.equal(echo.discovery_state, 'ready');
   assert.equal(echo.cached, false);
@@ -149,23 +192,48 @@ test('the MCP catalog reads stdio servers, caches them, and reports the others',
   assert.equal(cached.cached, true);
   assert.equal(cached.discovery_state, 'cached');
   assert.equal(cached.tool_count, 2);
-  assert.equal((await svc.rpc('get_mcp_catalog', { refresh: true })).servers.find((s) => s.name === 'echo').cached, false);
+  assert.equal(
+    (await svc.rpc('get_mcp_catalog', { refresh: true })).servers.find((s) => s.name === 'echo').cached,
+    false,
+  );
 });
 
 test('a stdio MCP tool call returns the tool result', async () => {
-  const result = await svc.rpc('run_mcp_tool', { arguments: { text: 'ping' }, serverName: 'echo', timeoutMs: null, toolName: 'echo' });
+  const result = await svc.rpc('run_mcp_tool', {
+    arguments: { text: 'ping' },
+    serverName: 'echo',
+    timeoutMs: null,
+    toolName: 'echo',
+  });
   assert.deepEqual(result, { content: [{ type: 'text', text: 'ping' }], isError: false });
-  assert.match((await svc.call('run_mcp_tool', { arguments: {}, serverName: 'echo', toolName: 'nope' })).error, /^mcp_request_failed:unknown tool nope/);
-  assert.match((await svc.call('run_mcp_tool', { serverName: 'ghost', toolName: 'echo' })).error, /^mcp_server_not_found:/);
-  assert.match((await svc.call('run_mcp_tool', { serverName: 'off', toolName: 'echo' })).error, /^mcp_server_disabled:/);
-  assert.match((await svc.call('run_mcp_tool', { serverName: 'echo', toolName: 'echo', arguments: [1] })).error, /^mcp_invalid_arguments:/);
+  assert.match(
+    (await svc.call('run_mcp_tool', { arguments: {}, serverName: 'echo', toolName: 'nope' })).error,
+    /^mcp_request_failed:unknown tool nope/,
+  );
+  assert.match(
+    (await svc.call('run_mcp_tool', { serverName: 'ghost', toolName: 'echo' })).error,
+    /^mcp_server_not_found:/,
+  );
+  assert.match(
+    (await svc.call('run_mcp_tool', { serverName: 'off', toolName: 'echo' })).error,
+    /^mcp_server_disabled:/,
+  );
+  assert.match(
+    (await svc.call('run_mcp_tool', { serverName: 'echo', toolName: 'echo', arguments: [1] })).error,
+    /^mcp_invalid_arguments:/,
+  );
 });
 
 test('skills run through their script or their command', async () => {
   const cmd = await svc.rpc('run_skill', { args: ['x', 'y'], name: 'cmd', noOutputTimeoutMs: null, timeoutMs: null });
   checkRecord('LocalCommandExecutionResult', cmd);
   assert.equal(cmd.stdout, 'x,y\n');
-  const proc = await svc.rpc('start_skill_process', { args: [], name: 'cmd', noOutputTimeoutMs: null, timeoutMs: null });
+  const proc = await svc.rpc('start_skill_process', {
+    args: [],
+    name: 'cmd',
+    noOutputTimeoutMs: null,
+    timeoutMs: null,
+  });
   checkRecord('LocalManagedProcess', proc);
   assert.equal(proc.run_kind, 'skill');
   assert.equal(proc.skill_name, 'cmd');
@@ -175,27 +243,38 @@ test('skills run through their script or their command', async () => {
   }
 });
 
-
-test('a Python skill gets its own environment and runs in it', { skip: !pythonAvailable() && 'python3 is not installed' }, async () => {
-  let skills = await svc.rpc('list_skills');
-  assert.equal(skills.find((s) => s.name === 'hello').runtime.readiness, 'installed');
-  const setup = await svc.rpc('setup_python_skill_env', { name: 'hello' });
-  assert.equal(setup.ok, true);
-  assert.equal(setup.venv_path, path.join(svc.home, 'venvs', 'hello'));
-  skills = await svc.rpc('list_skills');
-  const runtime = skills.find((s) => s.name === 'hello').runtime;
-  assert.equal(runtime.environment, 'venv');
-  assert.equal(runtime.venvPath, setup.venv_path);
-  const result = await svc.rpc('run_skill', { args: ['world'], name: 'hello', noOutputTimeoutMs: null, timeoutMs: 60000 });
-  assert.equal(result.stdout, 'hello world\n');
-  assert.match((await svc.call('setup_python_skill_env', { name: '../hello' })).error, /^invalid_skill_name:/);
-});
+test(
+  'a Python skill gets its own environment and runs in it',
+  { skip: !pythonAvailable() && 'python3 is not installed' },
+  async () => {
+    let skills = await svc.rpc('list_skills');
+    assert.equal(skills.find((s) => s.name === 'hello').runtime.readiness, 'installed');
+    const setup = await svc.rpc('setup_python_skill_env', { name: 'hello' });
+    assert.equal(setup.ok, true);
+    assert.equal(setup.venv_path, path.join(svc.home, 'venvs', 'hello'));
+    skills = await svc.rpc('list_skills');
+    const runtime = skills.find((s) => s.name === 'hello').runtime;
+    assert.equal(runtime.environment, 'venv');
+    assert.equal(runtime.venvPath, setup.venv_path);
+    const result = await svc.rpc('run_skill', {
+      args: ['world'],
+      name: 'hello',
+      noOutputTimeoutMs: null,
+      timeoutMs: 60000,
+    });
+    assert.equal(result.stdout, 'hello world\n');
+    assert.match((await svc.call('setup_python_skill_env', { name: '../hello' })).error, /^invalid_skill_name:/);
+  },
+);
 
 test('uninstalling refuses names outside the skills folder and removes an installed skill', async () => {
   const outside = path.join(svc.home, 'keep');
   fs.mkdirSync(outside);
   for (const name of ['..', '../keep', 'notes/..', '', 'ghost']) {
-    assert.match((await svc.call('uninstall_skill', { name })).error, /^(invalid_params|invalid_skill_name|skill_not_found)/);
+    assert.match(
+      (await svc.call('uninstall_skill', { name })).error,
+      /^(invalid_params|invalid_skill_name|skill_not_found)/,
+    );
   }
   assert.ok(fs.existsSync(outside));
   assert.deepEqual(await svc.rpc('uninstall_skill', { name: 'notes' }), { ok: true, name: 'notes', removed: true });
@@ -203,8 +282,16 @@ test('uninstalling refuses names outside the skills folder and removes an instal
 });
 
 test('device credentials are stored owner-only, never reported back, and cleared', async () => {
-  const set = await svc.rpc('set_device_credentials', { autoConnect: true, clientVersion: null, deviceFamily: null, deviceId: 'dev-1',
-    deviceToken: 'secret-device-token', name: 'My Desk', platform: null, serverUrl: 'http://127.0.0.1:9' });
+  const set = await svc.rpc('set_device_credentials', {
+    autoConnect: true,
+    clientVersion: null,
+    deviceFamily: null,
+    deviceId: 'dev-1',
+    deviceToken: 'secret-device-token',
+    name: 'My Desk',
+    platform: null,
+    serverUrl: 'http://127.0.0.1:9',
+  });
   assert.equal(set.device.configured, true);
   assert.ok(!JSON.stringify(set).includes('secret-device-token'));
   const configFile = path.join(svc.home, 'config.json');
@@ -218,7 +305,10 @@ test('device credentials are stored owner-only, never reported back, and cleared
   assert.equal(status.device.name, 'My Desk');
   assert.ok(!JSON.stringify(status).includes('secret-device-token'));
   assert.ok(!svc.stderr().includes('secret-device-token'));
-  assert.match((await svc.call('set_device_credentials', { serverUrl: 'file:///etc', deviceId: 'a', deviceToken: 'b' })).error, /^invalid_params:/);
+  assert.match(
+    (await svc.call('set_device_credentials', { serverUrl: 'file:///etc', deviceId: 'a', deviceToken: 'b' })).error,
+    /^invalid_params:/,
+  );
 
   // A paired device reports its capabilities; an unreachable server is an error, not a success.
   assert.match((await svc.call('sync_capabilities')).error, /^cloud_unreachable:/);
@@ -228,17 +318,32 @@ test('device credentials are stored owner-only, never reported back, and cleared
   const sync = await svc.rpc('sync_capabilities');
   assert.equal(sync.synced, false);
   assert.equal(sync.reason, 'device_not_configured');
-  assert.match((await svc.call('pair_device', { accessToken: 't', name: 'n', serverUrl: 'http://127.0.0.1:9' })).error, /^cloud_unreachable:/);
+  assert.match(
+    (await svc.call('pair_device', { accessToken: 't', name: 'n', serverUrl: 'http://127.0.0.1:9' })).error,
+    /^cloud_unreachable:/,
+  );
 });
 
 test('capability preferences are kept in config.json and shown in the status', async () => {
-  const result = await svc.rpc('update_capability_preferences', { enabledPacks: [' advanced_automation ', 'advanced_automation'], profile: 'custom' });
+  const result = await svc.rpc('update_capability_preferences', {
+    enabledPacks: [' advanced_automation ', 'advanced_automation'],
+    profile: 'custom',
+  });
   assert.equal(result.capability_profile, 'custom');
   assert.deepEqual(result.enabled_capability_packs, ['advanced_automation']);
   const status = await svc.rpc('get_status');
   assert.equal(status.capability_profile, 'custom');
-  assert.deepEqual(status.recommended_skills, ['Agent Browser', 'API Gateway', 'mcporter', 'Skill Vetter', 'Find Skills']);
-  assert.match((await svc.call('update_capability_preferences', { enabledPacks: ['a', 1], profile: null })).error, /^invalid_params:/);
+  assert.deepEqual(status.recommended_skills, [
+    'Agent Browser',
+    'API Gateway',
+    'mcporter',
+    'Skill Vetter',
+    'Find Skills',
+  ]);
+  assert.match(
+    (await svc.call('update_capability_preferences', { enabledPacks: ['a', 1], profile: null })).error,
+    /^invalid_params:/,
+  );
 });
 
 test('outside parties that are not configured answer clear errors', async () => {

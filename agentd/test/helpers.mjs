@@ -31,7 +31,9 @@ export function rawRequest(port, text) {
     sock.on('data', (c) => chunks.push(c));
     sock.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
     sock.on('error', reject);
-    sock.setTimeout(60000, () => { sock.destroy(new Error('timeout')); });
+    sock.setTimeout(60000, () => {
+      sock.destroy(new Error('timeout'));
+    });
     sock.write(text);
   });
 }
@@ -54,7 +56,9 @@ export async function startService({ home = tempHome(), env = {} } = {}) {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let stderr = '';
-  child.stderr.on('data', (c) => { stderr += c; });
+  child.stderr.on('data', (c) => {
+    stderr += c;
+  });
   const exited = new Promise((r) => child.on('exit', (code) => r(code)));
   const runtimeFile = path.join(home, 'runtime.json');
   let meta = null;
@@ -62,7 +66,9 @@ export async function startService({ home = tempHome(), env = {} } = {}) {
     try {
       const m = JSON.parse(fs.readFileSync(runtimeFile, 'utf8'));
       if (m.pid === child.pid) meta = m;
-    } catch { /* not yet */ }
+    } catch {
+      /* not yet */
+    }
     if (!meta) await sleep(50);
   }
   if (!meta) {
@@ -87,7 +93,11 @@ export async function startService({ home = tempHome(), env = {} } = {}) {
     },
     async stop() {
       if (child.exitCode !== null) return;
-      try { await svc.call('shutdown', {}); } catch { /* already gone */ }
+      try {
+        await svc.call('shutdown', {});
+      } catch {
+        /* already gone */
+      }
       const t = setTimeout(() => child.kill('SIGKILL'), 8000);
       await exited;
       clearTimeout(t);

@@ -45,8 +45,13 @@ function sendSlowly(text, { piece = text.length, everyMs = 0 } = {}) {
       timer = setTimeout(next, everyMs);
     };
     sock.on('data', (c) => chunks.push(c));
-    sock.on('close', () => { clearTimeout(timer); resolve({ reply: Buffer.concat(chunks).toString(), sent: at }); });
-    sock.on('error', (err) => { chunks.push(Buffer.from(`<${err.code}>`)); });
+    sock.on('close', () => {
+      clearTimeout(timer);
+      resolve({ reply: Buffer.concat(chunks).toString(), sent: at });
+    });
+    sock.on('error', (err) => {
+      chunks.push(Buffer.from(`<${err.code}>`));
+    });
     sock.on('connect', next);
   });
 }
@@ -67,8 +72,8 @@ test('a body over the limit gets the too-large answer, not a reset', async () =>
     // Without an announced size the body comes chunked and is refused once it grows too big.
     const text = announce
       ? head(body.length) + body
-      : `POST /rpc HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Norvanta-Token: ${TOKEN}\r\nTransfer-Encoding: chunked\r\n\r\n`
-        + `${body.length.toString(16)}\r\n${body}\r\n0\r\n\r\n`;
+      : `POST /rpc HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Norvanta-Token: ${TOKEN}\r\nTransfer-Encoding: chunked\r\n\r\n` +
+        `${body.length.toString(16)}\r\n${body}\r\n0\r\n\r\n`;
     const reply = await rawRequest(port, text);
     assert.match(reply, /^HTTP\/1\.1 413/, `announced: ${announce}`);
     assert.deepEqual(replyBody(reply), { ok: false, error: 'agentd_request_too_large' });
@@ -94,7 +99,10 @@ test('parallel bodies share one memory budget; what fits is served', async () =>
   for (const sock of socks) sock.write(body.slice(35 * 1024));
   const bodies = (await Promise.all(replies)).map(replyBody);
   assert.equal(bodies.filter((b) => b.ok).length, 2);
-  assert.deepEqual(bodies.filter((b) => !b.ok), [{ ok: false, error: 'agentd_busy' }]);
+  assert.deepEqual(
+    bodies.filter((b) => !b.ok),
+    [{ ok: false, error: 'agentd_busy' }],
+  );
   // The budget is given back: a later body is served.
   const later = replyBody(await rawRequest(port, head(body.length) + body));
   assert.equal(later.ok, true);

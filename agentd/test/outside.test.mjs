@@ -20,7 +20,9 @@ function file(p, content, sha = crypto.createHash('sha256').update(content).dige
 before(async () => {
   fake = http.createServer((req, res) => {
     let body = '';
-    req.on('data', (c) => { body += c; });
+    req.on('data', (c) => {
+      body += c;
+    });
     req.on('end', () => {
       seen.push({ method: req.method, url: req.url, headers: req.headers, body: body ? JSON.parse(body) : null });
       const route = routes.get(`${req.method} ${req.url.split('?')[0]}`);
@@ -31,12 +33,29 @@ before(async () => {
   });
   await new Promise((r) => fake.listen(0, '127.0.0.1', r));
   base = `http://127.0.0.1:${fake.address().port}`;
-  routes.set('GET /api/v1/search', () => [200, { results: [{ slug: 'weather', displayName: 'Weather', summary: 'Forecasts', score: 0.9, extra: 1 }] }]);
-  routes.set('GET /api/v1/skills/weather/bundle', () => [200, { version: '1.0.0', owner: 'acme', files: [file('SKILL.md', '# Weather\n'), file('references/a.md', 'notes')] }]);
-  routes.set('GET /api/v1/skills/tampered/bundle', () => [200, { files: [file('SKILL.md', '# T\n', '00'.repeat(32))] }]);
-  routes.set('GET /api/v1/skills/escape/bundle', () => [200, { files: [file('SKILL.md', '# E\n'), file('../../outside.txt', 'x')] }]);
-  routes.set('POST /api/v1/devices/pair', () => [201, { device: { id: 'dev_1', name: 'Desk', platform: 'linux' }, device_token: 'tok-from-cloud' }]);
-  svc = await startService({ home: tempHome({ 'config.json': { daemon: { port: 0 }, endpoints: { skillHub: base } } }) });
+  routes.set('GET /api/v1/search', () => [
+    200,
+    { results: [{ slug: 'weather', displayName: 'Weather', summary: 'Forecasts', score: 0.9, extra: 1 }] },
+  ]);
+  routes.set('GET /api/v1/skills/weather/bundle', () => [
+    200,
+    { version: '1.0.0', owner: 'acme', files: [file('SKILL.md', '# Weather\n'), file('references/a.md', 'notes')] },
+  ]);
+  routes.set('GET /api/v1/skills/tampered/bundle', () => [
+    200,
+    { files: [file('SKILL.md', '# T\n', '00'.repeat(32))] },
+  ]);
+  routes.set('GET /api/v1/skills/escape/bundle', () => [
+    200,
+    { files: [file('SKILL.md', '# E\n'), file('../../outside.txt', 'x')] },
+  ]);
+  routes.set('POST /api/v1/devices/pair', () => [
+    201,
+    { device: { id: 'dev_1', name: 'Desk', platform: 'linux' }, device_token: 'tok-from-cloud' },
+  ]);
+  svc = await startService({
+    home: tempHome({ 'config.json': { daemon: { port: 0 }, endpoints: { skillHub: base } } }),
+  });
 });
 after(async () => {
   await svc?.stop();
@@ -58,9 +77,18 @@ test('the configured skill hub is searched and a verified bundle is installed', 
 });
 
 test('bundles with a wrong checksum or a path leaving the skill folder are refused and leave nothing', async () => {
-  assert.match((await svc.call('install_skill', { installDeps: false, sourcePath: 'clawhub:tampered' })).error, /^skill_bundle_checksum_mismatch:/);
-  assert.match((await svc.call('install_skill', { installDeps: false, sourcePath: 'clawhub:escape' })).error, /^skill_bundle_invalid:/);
-  assert.match((await svc.call('install_skill', { installDeps: false, sourcePath: 'clawhub:missing' })).error, /^skill_hub_failed:/);
+  assert.match(
+    (await svc.call('install_skill', { installDeps: false, sourcePath: 'clawhub:tampered' })).error,
+    /^skill_bundle_checksum_mismatch:/,
+  );
+  assert.match(
+    (await svc.call('install_skill', { installDeps: false, sourcePath: 'clawhub:escape' })).error,
+    /^skill_bundle_invalid:/,
+  );
+  assert.match(
+    (await svc.call('install_skill', { installDeps: false, sourcePath: 'clawhub:missing' })).error,
+    /^skill_hub_failed:/,
+  );
   const names = fs.readdirSync(path.join(svc.home, 'skills'));
   assert.deepEqual(names, ['weather']);
   assert.equal(fs.existsSync(path.join(svc.home, 'outside.txt')), false);
@@ -82,7 +110,10 @@ test('pairing stores the device credentials from the cloud; a report the cloud d
   assert.equal(synced.synced, true);
   const put = seen.at(-1);
   assert.equal(put.headers.authorization, 'Device tok-from-cloud');
-  assert.deepEqual(put.body.skills.map((s) => s.name), ['weather']);
+  assert.deepEqual(
+    put.body.skills.map((s) => s.name),
+    ['weather'],
+  );
   routes.set('PUT /api/v1/devices/dev_1/capabilities', () => [401, { detail: 'invalid_device_token' }]);
   assert.equal((await svc.call('sync_capabilities')).error, 'cloud_failed:invalid_device_token');
   for (const secret of ['user-access-token', 'tok-from-cloud']) assert.ok(!svc.stderr().includes(secret));

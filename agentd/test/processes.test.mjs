@@ -5,15 +5,27 @@ import { startService, until } from './helpers.mjs';
 import { checkRecord, checkList } from './records.mjs';
 
 let svc;
-before(async () => { svc = await startService(); });
-after(async () => { await svc?.stop(); });
+before(async () => {
+  svc = await startService();
+});
+after(async () => {
+  await svc?.stop();
+});
 
 const node = process.execPath;
 
 test('a process runs to its end: poll the output to the end, read the log, wait', async () => {
   const script = 'for (let i = 0; i < 5; i++) console.log("line " + i + " é"); console.error("oops");';
-  const started = await svc.rpc('start_process', { args: ['-e', script], command: node, cwd: null, detached: false,
-    env: { EXTRA: 'x' }, noOutputTimeoutMs: null, shell: null, timeoutMs: null });
+  const started = await svc.rpc('start_process', {
+    args: ['-e', script],
+    command: node,
+    cwd: null,
+    detached: false,
+    env: { EXTRA: 'x' },
+    noOutputTimeoutMs: null,
+    shell: null,
+    timeoutMs: null,
+  });
   checkRecord('LocalManagedProcess', started);
   assert.equal(started.run_kind, 'command');
   assert.ok(['running', 'completed'].includes(started.status));
@@ -45,9 +57,19 @@ test('a process runs to its end: poll the output to the end, read the log, wait'
   assert.equal(fs.readFileSync(result.combined_path, 'utf8'), result.combined_output);
   assert.equal(fs.statSync(result.stdout_path).mode & 0o777, 0o600);
 
-  const stderrLog = await svc.rpc('read_process_log', { maxBytes: null, offset: null, processId: started.id, stream: 'stderr' });
+  const stderrLog = await svc.rpc('read_process_log', {
+    maxBytes: null,
+    offset: null,
+    processId: started.id,
+    stream: 'stderr',
+  });
   assert.equal(stderrLog.content, 'oops\n');
-  const tail = await svc.rpc('read_process_log', { maxBytes: 5, offset: result.stdout_bytes - 5, processId: started.id, stream: 'stdout' });
+  const tail = await svc.rpc('read_process_log', {
+    maxBytes: 5,
+    offset: result.stdout_bytes - 5,
+    processId: started.id,
+    stream: 'stdout',
+  });
   assert.equal(tail.content, '4 é\n');
   assert.equal(tail.has_more, false);
 
@@ -67,7 +89,10 @@ test('a process runs to its end: poll the output to the end, read the log, wait'
 });
 
 test('stop_process answers at once with the terminating record; wait sees the end', async () => {
-  const started = await svc.rpc('start_process', { command: node, args: ['-e', 'process.on("SIGTERM", () => {}); console.log("ready"); setInterval(() => {}, 1000)'] });
+  const started = await svc.rpc('start_process', {
+    command: node,
+    args: ['-e', 'process.on("SIGTERM", () => {}); console.log("ready"); setInterval(() => {}, 1000)'],
+  });
   await until(async () => (await svc.rpc('get_process', { processId: started.id })).stdout === 'ready\n');
   const t0 = Date.now();
   const stopping = await svc.rpc('stop_process', { processId: started.id, signal: 'SIGTERM' });
@@ -87,7 +112,10 @@ test('signals outside the allow-list and unknown ids are refused', async () => {
   }
   assert.equal((await svc.rpc('stop_process', { processId: started.id, signal: 'kill' })).status, 'terminating');
   assert.equal((await svc.call('get_process', { processId: 'proc_nope' })).error, 'process_not_found:proc_nope');
-  assert.equal((await svc.call('wait_process', { processId: 'proc_nope', timeoutMs: null })).error, 'process_not_found:proc_nope');
+  assert.equal(
+    (await svc.call('wait_process', { processId: 'proc_nope', timeoutMs: null })).error,
+    'process_not_found:proc_nope',
+  );
 });
 
 test('wait with its own limit returns while the process still runs', async () => {
@@ -101,17 +129,46 @@ test('wait with its own limit returns while the process still runs', async () =>
 
 test('run_local_command: success, failure, time limit, no-output limit, shell', async () => {
   const cases = [
-    [{ command: node, args: ['-e', 'console.log("hi")'] }, { ok: true, status: 'completed', exit_code: 0, stdout: 'hi\n' }],
-    [{ command: node, args: ['-e', 'process.exit(3)'] }, { ok: false, status: 'failed', exit_code: 3 }],
-    [{ command: 'sleep', args: ['10'], timeoutMs: 300 }, { ok: false, status: 'timed_out', timed_out: true, signal: 'SIGTERM' }],
+    [
+      { command: node, args: ['-e', 'console.log("hi")'] },
+      { ok: true, status: 'completed', exit_code: 0, stdout: 'hi\n' },
+    ],
+    [
+      { command: node, args: ['-e', 'process.exit(3)'] },
+      { ok: false, status: 'failed', exit_code: 3 },
+    ],
+    [
+      { command: 'sleep', args: ['10'], timeoutMs: 300 },
+      { ok: false, status: 'timed_out', timed_out: true, signal: 'SIGTERM' },
+    ],
     // Output every 100 ms keeps the run alive; the silence afterwards ends it.
-    [{ command: node, args: ['-e', 'let n = 0; const t = setInterval(() => { console.log("a"); if (++n === 10) clearInterval(t); }, 100); setTimeout(() => {}, 20000)'],
-      noOutputTimeoutMs: 2000 }, { ok: false, status: 'timed_out', timed_out: true, stdout: 'a\n'.repeat(10) }],
-    [{ command: 'printf "%s|%s" "$1" "$2"', shell: '/bin/sh', args: ['a b', '$(id)'] }, { ok: true, stdout: 'a b|$(id)' }],
+    [
+      {
+        command: node,
+        args: [
+          '-e',
+          'let n = 0; const t = setInterval(() => { console.log("a"); if (++n === 10) clearInterval(t); }, 100); setTimeout(() => {}, 20000)',
+        ],
+        noOutputTimeoutMs: 2000,
+      },
+      { ok: false, status: 'timed_out', timed_out: true, stdout: 'a\n'.repeat(10) },
+    ],
+    [
+      { command: 'printf "%s|%s" "$1" "$2"', shell: '/bin/sh', args: ['a b', '$(id)'] },
+      { ok: true, stdout: 'a b|$(id)' },
+    ],
     [{ command: '/no/such/program' }, { ok: false, status: 'failed' }],
   ];
   for (const [params, expected] of cases) {
-    const result = await svc.rpc('run_local_command', { args: [], cwd: null, env: {}, noOutputTimeoutMs: null, shell: null, timeoutMs: null, ...params });
+    const result = await svc.rpc('run_local_command', {
+      args: [],
+      cwd: null,
+      env: {},
+      noOutputTimeoutMs: null,
+      shell: null,
+      timeoutMs: null,
+      ...params,
+    });
     checkRecord('LocalCommandExecutionResult', result);
     for (const [k, v] of Object.entries(expected)) assert.equal(result[k], v, `${params.command}: ${k}`);
   }
@@ -161,7 +218,11 @@ test('processes of a service that is killed end with it; detached ones keep runn
   const detached = await own.rpc('start_process', { command: node, args: forever, detached: true });
   // Running, not merely a zombie nobody has reaped yet (the service that would was killed).
   const alive = (pid) => {
-    try { return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8')); } catch { return false; }
+    try {
+      return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+    } catch {
+      return false;
+    }
   };
   try {
     assert.ok(alive(attached.pid) && alive(detached.pid));
@@ -170,6 +231,12 @@ test('processes of a service that is killed end with it; detached ones keep runn
     await until(() => !alive(attached.pid), { timeoutMs: 10000 });
     assert.ok(alive(detached.pid), 'a detached process outlives the service');
   } finally {
-    for (const pid of [attached.pid, detached.pid]) { try { process.kill(-pid, 'SIGKILL'); } catch { /* gone */ } }
+    for (const pid of [attached.pid, detached.pid]) {
+      try {
+        process.kill(-pid, 'SIGKILL');
+      } catch {
+        /* gone */
+      }
+    }
   }
 });

@@ -22,7 +22,9 @@ before(async () => {
   });
   svc = await startService({ home });
 });
-after(async () => { await svc?.stop(); });
+after(async () => {
+  await svc?.stop();
+});
 
 test('runtime.json holds port, token and pid, owner-only', () => {
   const file = path.join(svc.home, 'runtime.json');
@@ -66,7 +68,10 @@ test('requests from a browser origin or for another host are refused, even with 
     assert.match(reply, /^HTTP\/1\.1 403/, `${extra}${host}`);
     assert.equal(replyBody(reply).error, error);
   }
-  const withPort = rpcRequestText(svc.token, 'get_status', {}).replace('Host: 127.0.0.1', `Host: 127.0.0.1:${svc.port}`);
+  const withPort = rpcRequestText(svc.token, 'get_status', {}).replace(
+    'Host: 127.0.0.1',
+    `Host: 127.0.0.1:${svc.port}`,
+  );
   assert.equal(replyBody(await rawRequest(svc.port, withPort)).ok, true);
 });
 
@@ -94,7 +99,10 @@ test('get_status reports the running service with the device fingerprint keys', 
 test('list_skills reports the skill folders with their runtime', async () => {
   const skills = await svc.rpc('list_skills');
   checkList('LocalCapabilitySummary', skills);
-  assert.deepEqual(skills.map((s) => s.name), ['notes', 'runner']);
+  assert.deepEqual(
+    skills.map((s) => s.name),
+    ['notes', 'runner'],
+  );
   assert.equal(skills[0].runtime.kind, 'knowledge');
   assert.equal(skills[1].runtime.kind, 'python');
   assert.equal(skills[1].runtime.script, 'scripts/run.py');
@@ -104,7 +112,13 @@ test('list_skills reports the skill folders with their runtime', async () => {
 test('list_mcp_servers lists mcp.json with credentials masked', async () => {
   const servers = await svc.rpc('list_mcp_servers');
   checkList('LocalCapabilitySummary', servers);
-  assert.deepEqual(servers.map((s) => [s.name, s.enabled]), [['echo', true], ['remote', false]]);
+  assert.deepEqual(
+    servers.map((s) => [s.name, s.enabled]),
+    [
+      ['echo', true],
+      ['remote', false],
+    ],
+  );
   assert.equal(servers[0].description, `stdio ${process.execPath}`);
   assert.equal(servers[1].description, 'HTTP https://***@mcp.example.test/sse?apiKey=***&x=***');
 });

@@ -62,23 +62,45 @@ test('capability profile, packs and recommended skills', () => {
   assert.equal(normaliseProfile('Student'), 'white_collar');
   assert.equal(normaliseProfile(7), 'white_collar');
   assert.deepEqual(normalisePacks(undefined, 'custom'), ['office_bridge', 'research_assistant']);
-  assert.deepEqual(normalisePacks([' advanced_automation ', 'advanced_automation', '', 7, 'office_bridge'], 'white_collar'),
-    ['advanced_automation', 'office_bridge']);
-  assert.deepEqual(recommendedSkills(['learning_capture', 'research_assistant']), ['Obsidian', 'Summarize', 'Openai Whisper', 'Multi Search Engine']);
+  assert.deepEqual(
+    normalisePacks([' advanced_automation ', 'advanced_automation', '', 7, 'office_bridge'], 'white_collar'),
+    ['advanced_automation', 'office_bridge'],
+  );
+  assert.deepEqual(recommendedSkills(['learning_capture', 'research_assistant']), [
+    'Obsidian',
+    'Summarize',
+    'Openai Whisper',
+    'Multi Search Engine',
+  ]);
   assert.deepEqual(recommendedSkills(['unknown_pack']), []);
 });
 
 test('host, token, port and agent home rules', () => {
   assert.ok(allowedHost('127.0.0.1', 5000));
   assert.ok(allowedHost('127.0.0.1:5000', 5000));
-  for (const h of [undefined, '', 'localhost', 'localhost:5000', '127.0.0.1:5001', '127.0.0.1.evil.test', '[::1]:5000']) {
+  for (const h of [
+    undefined,
+    '',
+    'localhost',
+    'localhost:5000',
+    '127.0.0.1:5001',
+    '127.0.0.1.evil.test',
+    '[::1]:5000',
+  ]) {
     assert.ok(!allowedHost(h, 5000), String(h));
   }
   assert.ok(tokensEqual('abc', 'abc'));
   for (const t of [undefined, '', 'ab', 'abcd', 'ABC']) assert.ok(!tokensEqual(t, 'abc'), String(t));
   assert.ok(!tokensEqual('', ''), 'an empty token never matches');
-  for (const [doc, port] of [[{}, 43110], [{ daemon: { port: 0 } }, 0], [{ daemon: { port: 43200 } }, 43200],
-    [{ daemon: { port: -1 } }, 43110], [{ daemon: { port: 70000 } }, 43110], [{ daemon: { port: '1' } }, 43110], [{ daemon: 5 }, 43110]]) {
+  for (const [doc, port] of [
+    [{}, 43110],
+    [{ daemon: { port: 0 } }, 0],
+    [{ daemon: { port: 43200 } }, 43200],
+    [{ daemon: { port: -1 } }, 43110],
+    [{ daemon: { port: 70000 } }, 43110],
+    [{ daemon: { port: '1' } }, 43110],
+    [{ daemon: 5 }, 43110],
+  ]) {
     assert.equal(configuredPort(doc), port, JSON.stringify(doc));
   }
   assert.equal(agentStateDir({ NORVANTA_HOME: '  /x/y  ', HOME: '/h' }), '/x/y');
@@ -88,7 +110,13 @@ test('host, token, port and agent home rules', () => {
 });
 
 test('signals, shells, skill names and slugs', () => {
-  for (const [given, name] of [[null, 'SIGTERM'], ['term', 'SIGTERM'], ['SIGKILL', 'SIGKILL'], [' int ', 'SIGINT'], ['usr1', 'SIGUSR1']]) {
+  for (const [given, name] of [
+    [null, 'SIGTERM'],
+    ['term', 'SIGTERM'],
+    ['SIGKILL', 'SIGKILL'],
+    [' int ', 'SIGINT'],
+    ['usr1', 'SIGUSR1'],
+  ]) {
     assert.equal(normaliseSignal(given), name);
   }
   for (const bad of ['SIGSEGV', 'SIGSTOP', '9', 9, '']) assert.throws(() => normaliseSignal(bad), /invalid_signal/);
@@ -119,10 +147,17 @@ test('skill scan over a fixture tree', () => {
   write('skills/two/scripts/b.py');
   write('skills/nomark/README.md');
   write('skills/conf/SKILL.md');
-  write('config.json', JSON.stringify({ skills: { entries: {
-    conf: { runtime: { kind: 'python', requiresSetup: true }, installed_at: 't1', label: '', enabled: 'no' },
-    two: { runner: { command: 'run-two' } },
-  } } }));
+  write(
+    'config.json',
+    JSON.stringify({
+      skills: {
+        entries: {
+          conf: { runtime: { kind: 'python', requiresSetup: true }, installed_at: 't1', label: '', enabled: 'no' },
+          two: { runner: { command: 'run-two' } },
+        },
+      },
+    }),
+  );
   const paths = homePaths(home);
   let skills = Object.fromEntries(scanSkills(paths).map((s) => [s.name, s]));
   assert.deepEqual(Object.keys(skills), ['Alpha', 'alpha', 'beta', 'conf', 'py', 'two']);

@@ -24,7 +24,11 @@ async function burst(client, label) {
   const worker = async () => {
     while (next < WRITES) {
       const i = next++;
-      const res = await client.post('/tasks', { title: `${label} ${i}`, estimated_minutes: 25, steps: [{ title: 'first' }, { title: 'second' }] });
+      const res = await client.post('/tasks', {
+        title: `${label} ${i}`,
+        estimated_minutes: 25,
+        steps: [{ title: 'first' }, { title: 'second' }],
+      });
       if (res.status !== 201) throw new Error(`write answered ${res.status}`);
     }
   };
@@ -51,7 +55,8 @@ async function oneRound(database, round) {
     await writer.get('/auth/csrf');
     const burstMs = await burst(writer, 'burst');
     const reader = await signedIn(svc.url, `reader${round}@example.com`);
-    for (let i = 0; i < DAY_TASKS; i += 1) await reader.post('/tasks', { title: `day ${i}`, steps: [{ title: 'a' }, { title: 'b' }, { title: 'c' }] });
+    for (let i = 0; i < DAY_TASKS; i += 1)
+      await reader.post('/tasks', { title: `day ${i}`, steps: [{ title: 'a' }, { title: 'b' }, { title: 'c' }] });
     const count = (await reader.get('/tasks/today?timezone=UTC')).text.length;
     const dayMs = await dayView(reader);
     return { burstMs, dayMs, bytes: count };
@@ -73,7 +78,9 @@ fs.rmSync(dir, { recursive: true, force: true });
 const row = (name, pick, unit) => {
   const m = median(results.memory.map(pick));
   const f = median(results.file.map(pick));
-  console.log(`${name.padEnd(34)} ${m.toFixed(unit === 'ms' ? 1 : 2).padStart(9)} ${f.toFixed(unit === 'ms' ? 1 : 2).padStart(9)} ${(f / m).toFixed(2).padStart(6)}x`);
+  console.log(
+    `${name.padEnd(34)} ${m.toFixed(unit === 'ms' ? 1 : 2).padStart(9)} ${f.toFixed(unit === 'ms' ? 1 : 2).padStart(9)} ${(f / m).toFixed(2).padStart(6)}x`,
+  );
 };
 console.log(`node ${process.version}, ${os.cpus().length} cores, ${rounds} rounds (medians)`);
 console.log(`${''.padEnd(34)} ${'memory'.padStart(9)} ${'file'.padStart(9)} ${'ratio'.padStart(7)}`);

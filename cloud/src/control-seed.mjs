@@ -8,7 +8,8 @@ export function seedExtras(store, body, userOf) {
   const out = { inbox: [], notifications: [], journeys: [] };
   for (const spec of body.inbox ?? []) {
     const user = userOf(spec.user);
-    if (typeof spec.content !== 'string' || spec.content.trim() === '') throw new HttpError(422, 'inbox items need content');
+    if (typeof spec.content !== 'string' || spec.content.trim() === '')
+      throw new HttpError(422, 'inbox items need content');
     const item = {
       id: newId('inb'),
       user_id: user.id,

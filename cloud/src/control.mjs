@@ -25,7 +25,7 @@ function send(res, status, body) {
 }
 
 function userOf(store, ref) {
-  const user = typeof ref === 'string' ? findUserByEmail(store, ref) ?? store.users.get(ref) : null;
+  const user = typeof ref === 'string' ? (findUserByEmail(store, ref) ?? store.users.get(ref)) : null;
   if (!user) throw new HttpError(404, `unknown user: ${ref}`);
   return user;
 }
@@ -33,7 +33,8 @@ function userOf(store, ref) {
 async function seed(store, body) {
   const out = { users: [], tasks: [] };
   for (const spec of body.users ?? []) {
-    if (typeof spec.email !== 'string' || typeof spec.password !== 'string') throw new HttpError(422, 'users need email and password');
+    if (typeof spec.email !== 'string' || typeof spec.password !== 'string')
+      throw new HttpError(422, 'users need email and password');
     if (findUserByEmail(store, spec.email)) throw new HttpError(409, `email_already_exists: ${spec.email}`);
     const user = createUser(store, {
       email: spec.email,
@@ -52,10 +53,14 @@ async function seed(store, body) {
     const user = userOf(store, spec.user);
     const { user: _u, completed_at: completedAt, ...fields } = spec;
     const task = createTask(store, user.id, validateTaskFields(fields, { creating: true }));
-    if (typeof completedAt === 'string') applyTaskChanges(store, task, { completed_at: new Date(Date.parse(completedAt)).toISOString() });
+    if (typeof completedAt === 'string')
+      applyTaskChanges(store, task, { completed_at: new Date(Date.parse(completedAt)).toISOString() });
     out.tasks.push({ id: task.id, title: task.title, step_ids: task.steps.map((s) => s.id) });
   }
-  Object.assign(out, seedExtras(store, body, (ref) => userOf(store, ref)));
+  Object.assign(
+    out,
+    seedExtras(store, body, (ref) => userOf(store, ref)),
+  );
   return out;
 }
 
@@ -171,10 +176,12 @@ export async function handleControl(store, req, res, url) {
         store.chatScript = pickChatScript(body);
         return send(res, 200, store.chatScript);
       case 'POST /__control/third-party': {
-        if (body.provider !== 'apple' && body.provider !== 'google') throw new HttpError(422, 'provider must be apple or google');
+        if (body.provider !== 'apple' && body.provider !== 'google')
+          throw new HttpError(422, 'provider must be apple or google');
         store.thirdParty ??= {};
         if (typeof body.error === 'string') store.thirdParty[body.provider] = { error: body.error };
-        else if (typeof body.email === 'string') store.thirdParty[body.provider] = { email: body.email, display_name: body.display_name };
+        else if (typeof body.email === 'string')
+          store.thirdParty[body.provider] = { email: body.email, display_name: body.display_name };
         else delete store.thirdParty[body.provider];
         return send(res, 200, store.thirdParty[body.provider] ?? {});
       }
@@ -190,7 +197,8 @@ export async function handleControl(store, req, res, url) {
         run.status = body.status;
         if (body.status === 'running') run.started_at = nowIso(store);
         if (['completed', 'failed', 'canceled', 'timed_out'].includes(body.status)) run.completed_at = nowIso(store);
-        for (const key of ['stdout', 'stderr', 'error_message', 'response_payload']) if (body[key] !== undefined) run[key] = body[key];
+        for (const key of ['stdout', 'stderr', 'error_message', 'response_payload'])
+          if (body[key] !== undefined) run[key] = body[key];
         return send(res, 200, { id: run.id, status: run.status });
       }
       case 'POST /__control/uploads': {
@@ -198,7 +206,8 @@ export async function handleControl(store, req, res, url) {
         // reads, or never when it is null.
         const status = typeof body.status === 'string' && body.status.trim() ? body.status.trim() : 'processing';
         const after = body.ready_after_polls;
-        if (after !== null && after !== undefined && !(Number.isInteger(after) && after >= 0)) throw new HttpError(422, 'ready_after_polls must be a non-negative integer or null');
+        if (after !== null && after !== undefined && !(Number.isInteger(after) && after >= 0))
+          throw new HttpError(422, 'ready_after_polls must be a non-negative integer or null');
         store.uploadScript = { status, ready_after_polls: after ?? null };
         return send(res, 200, store.uploadScript);
       }

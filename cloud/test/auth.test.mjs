@@ -88,7 +88,10 @@ test('registration checks the password rule and the e-mail', async () => {
     ['ééééééé1', 400, 'password_missing_letter'],
   ];
   for (const [password, status, detail] of cases) {
-    const res = await new Client(svc.url).post('/auth/register', { email: `p${status}${detail}@example.com`, password });
+    const res = await new Client(svc.url).post('/auth/register', {
+      email: `p${status}${detail}@example.com`,
+      password,
+    });
     assert.deepEqual([res.status, res.json.detail], [status, detail], password);
   }
   const bad = await new Client(svc.url).post('/auth/register', { email: 'not-an-email', password: PASSWORD });
@@ -135,14 +138,21 @@ test('password reset: mailed token, one use, old sessions end', async () => {
   assert.deepEqual([unknown.status, unknown.json.detail], [400, 'invalid_token']);
 
   assert.equal((await owner.get('/auth/me')).status, 401, 'the old session ended');
-  assert.equal((await anon.post('/auth/login', { identifier: 'reset@example.com', password: 'newpass99' })).status, 200);
+  assert.equal(
+    (await anon.post('/auth/login', { identifier: 'reset@example.com', password: 'newpass99' })).status,
+    200,
+  );
 });
 
 test('required e-mail verification: no session until the mailed token is used', async () => {
   await control(svc.url, 'POST', '/config', { email_verification: 'required' });
   try {
     const client = new Client(svc.url);
-    const reg = await client.post('/auth/register', { email: 'verify@example.com', password: PASSWORD, display_name: 'V' });
+    const reg = await client.post('/auth/register', {
+      email: 'verify@example.com',
+      password: PASSWORD,
+      display_name: 'V',
+    });
     assert.deepEqual(reg.json, { user: null, email_verification_sent: true, email_verification_required: true });
     assert.equal((await client.get('/auth/me')).status, 401);
     const blocked = await client.post('/auth/login', { identifier: 'verify@example.com', password: PASSWORD });
@@ -156,7 +166,10 @@ test('required e-mail verification: no session until the mailed token is used', 
     await control(svc.url, 'POST', '/clock', { offset_ms: 0 });
     const verified = await client.post('/auth/verify-email', { token: mail.token });
     assert.deepEqual(verified.json, { ok: true, email: 'verify@example.com' });
-    assert.equal((await client.post('/auth/login', { identifier: 'verify@example.com', password: PASSWORD })).status, 200);
+    assert.equal(
+      (await client.post('/auth/login', { identifier: 'verify@example.com', password: PASSWORD })).status,
+      200,
+    );
   } finally {
     await control(svc.url, 'POST', '/config', { email_verification: 'off' });
   }

@@ -29,11 +29,15 @@ async function readEvents(client, path) {
   return { ids, done: text.includes('data: [DONE]'), broke };
 }
 
-const replyOf = async (client, turn) => (await client.get('/chat/history?limit=50')).json.messages.find((m) => m.id === turn.assistant_message_id);
+const replyOf = async (client, turn) =>
+  (await client.get('/chat/history?limit=50')).json.messages.find((m) => m.id === turn.assistant_message_id);
 
 test('a dropped connection breaks mid-stream; resuming with after_seq brings the rest once', async () => {
   const client = await signedIn(svc.url, 'drop@example.com');
-  await control(svc.url, 'POST', '/chat', { drop_after: 3, reply: 'alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu' });
+  await control(svc.url, 'POST', '/chat', {
+    drop_after: 3,
+    reply: 'alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu',
+  });
   const turn = (await client.post('/chat/turns', { message: 'drop me' })).json;
   const path = `/api/v1/chat/turns/${turn.turn_id}/events`;
 
@@ -43,7 +47,10 @@ test('a dropped connection breaks mid-stream; resuming with after_seq brings the
   assert.equal(rest.done, true);
   assert.equal(rest.broke, false);
   assert.equal(rest.ids[0], 4);
-  assert.deepEqual(rest.ids, rest.ids.map((_, i) => i + 4));
+  assert.deepEqual(
+    rest.ids,
+    rest.ids.map((_, i) => i + 4),
+  );
 });
 
 test('a pending reply stays "streaming" in the history until a connection delivered the whole stream', async () => {
@@ -51,14 +58,22 @@ test('a pending reply stays "streaming" in the history until a connection delive
   await control(svc.url, 'POST', '/chat', { pending: true, drop_after: 2, reply: 'all done now' });
   const turn = (await client.post('/chat/turns', { message: 'wait for it' })).json;
   const path = `/api/v1/chat/turns/${turn.turn_id}/events`;
-  assert.deepEqual(await replyOf(client, turn), { ...(await replyOf(client, turn)), delivery_status: 'streaming', content: '', finalized_at: null });
+  assert.deepEqual(await replyOf(client, turn), {
+    ...(await replyOf(client, turn)),
+    delivery_status: 'streaming',
+    content: '',
+    finalized_at: null,
+  });
   assert.equal((await client.get(`/chat/turns/${turn.turn_id}`)).json.status, 'running');
 
   assert.equal((await readEvents(client, path)).broke, true);
   assert.equal((await replyOf(client, turn)).delivery_status, 'streaming');
   assert.equal((await readEvents(client, `${path}?after_seq=2`)).done, true);
   const reply = await replyOf(client, turn);
-  assert.deepEqual([reply.delivery_status, reply.content, typeof reply.finalized_at], ['completed', 'all done now', 'string']);
+  assert.deepEqual(
+    [reply.delivery_status, reply.content, typeof reply.finalized_at],
+    ['completed', 'all done now', 'string'],
+  );
   assert.equal((await client.get(`/chat/turns/${turn.turn_id}`)).json.status, 'completed');
 });
 
@@ -73,7 +88,11 @@ test('a pending turn with a scripted error ends as failed', async () => {
 async function ingest(client, name, type, bytes) {
   const form = new FormData();
   form.append('file', new Blob([Buffer.from(bytes)], { type }), name);
-  const res = await fetch(`${svc.url}/api/v1/uploads/ingest`, { method: 'POST', body: form, headers: { cookie: client.cookieHeader() } });
+  const res = await fetch(`${svc.url}/api/v1/uploads/ingest`, {
+    method: 'POST',
+    body: form,
+    headers: { cookie: client.cookieHeader() },
+  });
   assert.equal(res.status, 200);
   return res.json();
 }
@@ -92,7 +111,8 @@ test('a scripted ingest job stays unsettled, then settles after the given number
 
   await control(svc.url, 'POST', '/uploads', { status: 'processing', ready_after_polls: null });
   const stuck = await ingest(client, 'stuck.pdf', 'application/pdf', [0x25, 0x50, 0x44, 0x46]);
-  for (let i = 0; i < 5; i++) assert.equal((await client.get(`/uploads/jobs/${stuck.job_id}`)).json.status, 'processing');
+  for (let i = 0; i < 5; i++)
+    assert.equal((await client.get(`/uploads/jobs/${stuck.job_id}`)).json.status, 'processing');
 
   // Without a script the next ingest is settled at once.
   assert.equal((await ingest(client, 'plain.md', 'text/markdown', [0x41])).status, 'completed');
@@ -108,7 +128,11 @@ test('a presigned PDF shows inline; other documents download', async () => {
     const link = (await client.get(`/uploads/presign?file_path=${encodeURIComponent(file_path)}`)).json.url;
     const res = await fetch(link);
     await res.arrayBuffer();
-    return [res.headers.get('content-type'), res.headers.get('content-disposition').split(';')[0], res.headers.get('x-content-type-options')];
+    return [
+      res.headers.get('content-type'),
+      res.headers.get('content-disposition').split(';')[0],
+      res.headers.get('x-content-type-options'),
+    ];
   };
   assert.deepEqual(await headers(pdf.file_path), ['application/pdf', 'inline', 'nosniff']);
   assert.deepEqual(await headers(doc.file_path), ['application/octet-stream', 'attachment', 'nosniff']);

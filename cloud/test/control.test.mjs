@@ -14,7 +14,13 @@ test('the control API needs its header and a loopback Host', async () => {
   assert.equal(plain.status, 403);
   const rebound = await new Promise((resolve, reject) => {
     const req = http.request(
-      { host: '127.0.0.1', port: svc.port, path: '/__control/reset', method: 'POST', headers: { 'x-norvanta-control': '1', host: 'evil.example:5066' } },
+      {
+        host: '127.0.0.1',
+        port: svc.port,
+        path: '/__control/reset',
+        method: 'POST',
+        headers: { 'x-norvanta-control': '1', host: 'evil.example:5066' },
+      },
       (res) => {
         res.resume();
         resolve(res.statusCode);
@@ -36,7 +42,13 @@ test('seed, session, fail-next and reset', async () => {
     users: [{ email: 'seed@example.com', password: PASSWORD, display_name: 'Seed' }],
     tasks: [{ user: 'seed@example.com', title: 'Seeded', steps: [{ title: 'one' }] }],
     inbox: [{ user: 'seed@example.com', content: 'A thought', category: 'idea' }],
-    journeys: [{ user: 'seed@example.com', title: 'Learn piano', stages: [{ title: 'Basics', tasks: [{ title: 'Scales', task_type: 'checkin' }] }] }],
+    journeys: [
+      {
+        user: 'seed@example.com',
+        title: 'Learn piano',
+        stages: [{ title: 'Basics', tasks: [{ title: 'Scales', task_type: 'checkin' }] }],
+      },
+    ],
   });
   assert.equal(seeded.status, 200);
   assert.equal(seeded.json.tasks[0].step_ids.length, 1);
@@ -44,7 +56,10 @@ test('seed, session, fail-next and reset', async () => {
   const client = new Client(svc.url);
   assert.equal((await client.post('/auth/login', { identifier: 'seed@example.com', password: PASSWORD })).status, 200);
 
-  assert.deepEqual((await client.get('/inbox?category=idea')).json.items.map((i) => i.content), ['A thought']);
+  assert.deepEqual(
+    (await client.get('/inbox?category=idea')).json.items.map((i) => i.content),
+    ['A thought'],
+  );
   const journey = (await client.get(`/journeys/${seeded.json.journeys[0].id}`)).json;
   assert.deepEqual([journey.stages[0].title, journey.stages[0].tasks[0].title], ['Basics', 'Scales']);
 
@@ -52,7 +67,10 @@ test('seed, session, fail-next and reset', async () => {
   const failed = await client.get('/tasks/today');
   assert.deepEqual([failed.status, failed.json], [503, { detail: 'down' }]);
   const next = await client.get('/tasks/today');
-  assert.deepEqual(next.json.tasks.map((t) => t.title), ['Seeded', 'Scales']);
+  assert.deepEqual(
+    next.json.tasks.map((t) => t.title),
+    ['Seeded', 'Scales'],
+  );
 
   await control(svc.url, 'POST', '/fail-next', { method: 'POST', path: '/tasks*', status: 500, raw: 'boom' });
   const raw = await client.post('/tasks', { title: 'x' });
@@ -76,7 +94,11 @@ test('CORS: credentials for the app origin and loopback pages only', async () =>
   for (const [origin, allowed] of cases) {
     const res = await fetch(`${svc.url}/api/v1/tasks`, {
       method: 'OPTIONS',
-      headers: { origin, 'access-control-request-method': 'POST', 'access-control-request-headers': 'content-type,x-csrf-token' },
+      headers: {
+        origin,
+        'access-control-request-method': 'POST',
+        'access-control-request-headers': 'content-type,x-csrf-token',
+      },
     });
     assert.equal(res.headers.get('access-control-allow-origin'), allowed ? origin : null, origin);
     if (allowed) {

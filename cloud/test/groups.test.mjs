@@ -10,11 +10,19 @@ after(() => svc.close());
 
 test('focus: start on the first open step, pause keeps the time, finishing the last step completes the task', async () => {
   const client = await signedIn(svc.url, 'focus@example.com');
-  const task = (await client.post('/tasks', { title: 'Essay', steps: [{ title: 'Outline', estimated_minutes: 5 }, { title: 'Draft' }] })).json;
+  const task = (
+    await client.post('/tasks', {
+      title: 'Essay',
+      steps: [{ title: 'Outline', estimated_minutes: 5 }, { title: 'Draft' }],
+    })
+  ).json;
   assert.equal((await client.get('/focus/sessions/active')).json, null);
   await client.post('/focus/sessions', { task_id: task.id });
   const active = (await client.get('/focus/sessions/active')).json;
-  assert.deepEqual([active.session.step_id, active.current_step_title, active.next_step_title], [task.steps[0].id, 'Outline', 'Draft']);
+  assert.deepEqual(
+    [active.session.step_id, active.current_step_title, active.next_step_title],
+    [task.steps[0].id, 'Outline', 'Draft'],
+  );
   assert.equal(active.session.planned_duration_minutes, 25);
 
   await client.post(`/focus/sessions/${active.session.id}/pause`);
@@ -24,10 +32,14 @@ test('focus: start on the first open step, pause keeps the time, finishing the l
   assert.ok(paused.remaining_seconds > 24 * 60, 'time does not run while paused');
   await client.post(`/focus/sessions/${active.session.id}/resume`);
 
-  const first = (await client.post('/focus/steps/complete', { focus_session_id: active.session.id, step_id: task.steps[0].id })).json;
+  const first = (
+    await client.post('/focus/steps/complete', { focus_session_id: active.session.id, step_id: task.steps[0].id })
+  ).json;
   assert.deepEqual([first.task_completed, first.next_step_title], [false, 'Draft']);
   const next = (await client.post('/focus/sessions', { task_id: task.id, step_id: first.next_step_id })).json;
-  const last = (await client.post('/focus/steps/complete', { focus_session_id: next.session.id, step_id: first.next_step_id })).json;
+  const last = (
+    await client.post('/focus/steps/complete', { focus_session_id: next.session.id, step_id: first.next_step_id })
+  ).json;
   assert.equal(last.task_completed, true);
   assert.equal((await client.get(`/tasks/${task.id}`)).json.status, 'completed');
   await control(svc.url, 'POST', '/clock', { offset_ms: 0 });
@@ -35,13 +47,35 @@ test('focus: start on the first open step, pause keeps the time, finishing the l
 
 test('journeys: an initial stage with a task, check-in records, summary figures', async () => {
   const client = await signedIn(svc.url, 'journey@example.com');
-  const created = (await client.post('/journeys', { title: 'Run 10k', target_outcome: 'Finish a 10k', category: 'fitness', generate_initial_stage: true })).json;
+  const created = (
+    await client.post('/journeys', {
+      title: 'Run 10k',
+      target_outcome: 'Finish a 10k',
+      category: 'fitness',
+      generate_initial_stage: true,
+    })
+  ).json;
   assert.equal(created.stages.length, 1);
   assert.equal(created.stages[0].status, 'active');
   assert.equal(created.stages[0].tasks.length, 1);
-  const checkin = (await client.post(`/journeys/stages/${created.stages[0].id}/tasks`, { title: 'Weekly run', task_type: 'checkin', must_do_today: false })).json;
+  const checkin = (
+    await client.post(`/journeys/stages/${created.stages[0].id}/tasks`, {
+      title: 'Weekly run',
+      task_type: 'checkin',
+      must_do_today: false,
+    })
+  ).json;
   assert.equal(checkin.journey_id, created.id);
-  assert.equal((await client.post(`/tasks/${checkin.id}/records`, { result_status: 'completed', numeric_value: 5, text_value: 'easy' })).status, 201);
+  assert.equal(
+    (
+      await client.post(`/tasks/${checkin.id}/records`, {
+        result_status: 'completed',
+        numeric_value: 5,
+        text_value: 'easy',
+      })
+    ).status,
+    201,
+  );
   assert.equal((await client.post(`/tasks/${checkin.id}/records`, { result_status: 'done' })).status, 422);
   const records = (await client.get(`/tasks/${checkin.id}/records?limit=8`)).json;
   assert.equal(records[0].numeric_value, 5);

@@ -39,7 +39,11 @@ export class Client {
       h['x-csrf-token'] = this.jar.get('zolmet_csrf');
       h.cookie = this.cookieHeader();
     }
-    const res = await fetch(this.base + path, { method, headers: h, body: body === undefined ? undefined : JSON.stringify(body) });
+    const res = await fetch(this.base + path, {
+      method,
+      headers: h,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
     this.storeCookies(res);
     const text = await res.text();
     let json = null;

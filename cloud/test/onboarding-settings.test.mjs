@@ -12,9 +12,17 @@ test('onboarding: the survey keeps the last answers sent; completion needs the s
   const client = await signedIn(svc.url, 'onboard@example.com');
   assert.deepEqual((await client.get('/onboarding/status')).json, { onboarding_completed: false });
   assert.equal((await client.get('/onboarding/survey')).json, null);
-  const answers = { q_start_difficulty: 3, q_next_step_unclear: null, q_time_blindness: 1, q_easy_distraction: 0, q_forgetfulness: 2 };
+  const answers = {
+    q_start_difficulty: 3,
+    q_next_step_unclear: null,
+    q_time_blindness: 1,
+    q_easy_distraction: 0,
+    q_forgetfulness: 2,
+  };
   const first = (await client.post('/onboarding/survey', { answers: { q_start_difficulty: 1 } })).json;
-  const second = (await client.post('/onboarding/survey', { answers, notification_enabled: true, completed_demo: true })).json;
+  const second = (
+    await client.post('/onboarding/survey', { answers, notification_enabled: true, completed_demo: true })
+  ).json;
   assert.equal(first.id, second.id);
   const saved = (await client.get('/onboarding/survey')).json;
   assert.deepEqual([saved.answers, saved.notification_enabled, saved.completed_demo], [answers, true, true]);
@@ -36,14 +44,19 @@ test('settings: preferences change key by key, personalization resets its backgr
   assert.equal(typeof page.app_version, 'string');
   assert.equal(page.account.email, 'settle@example.com');
   const prefs = (await client.patch('/settings/preferences', { ui_locale: 'fr-FR', content_locale: 'fr-FR' })).json;
-  assert.deepEqual([prefs.ui_locale, prefs.content_locale, prefs.sound_milestone_enabled], ['fr-FR', 'fr-FR', page.settings.sound_milestone_enabled]);
+  assert.deepEqual(
+    [prefs.ui_locale, prefs.content_locale, prefs.sound_milestone_enabled],
+    ['fr-FR', 'fr-FR', page.settings.sound_milestone_enabled],
+  );
 
-  const setup = (await client.patch('/settings/personalization', { assistant_name: 'Sunny', user_background: 'mine' })).json;
+  const setup = (await client.patch('/settings/personalization', { assistant_name: 'Sunny', user_background: 'mine' }))
+    .json;
   assert.deepEqual([setup.assistant_name, setup.background_is_user_edited], ['Sunny', true]);
   const reset = (await client.patch('/settings/personalization', { reset_user_background_to_compiled: true })).json;
   assert.equal(reset.background_is_user_edited, false);
 
-  const account = (await client.patch('/settings/account', { display_name: 'Settle', avatar_url: 'uploads/a.png' })).json;
+  const account = (await client.patch('/settings/account', { display_name: 'Settle', avatar_url: 'uploads/a.png' }))
+    .json;
   assert.deepEqual([account.display_name, account.avatar_url], ['Settle', 'uploads/a.png']);
 
   const deleted = await client.request('DELETE', '/api/v1/settings/account');

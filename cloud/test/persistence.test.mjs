@@ -29,7 +29,11 @@ function tempFile() {
 async function uploadFile(base, client, bytes) {
   const form = new FormData();
   form.append('file', new Blob([Buffer.from(bytes)], { type: 'image/png' }), 'a.png');
-  const res = await fetch(`${base}/api/v1/uploads/store`, { method: 'POST', body: form, headers: { cookie: client.cookieHeader() } });
+  const res = await fetch(`${base}/api/v1/uploads/store`, {
+    method: 'POST',
+    body: form,
+    headers: { cookie: client.cookieHeader() },
+  });
   assert.equal(res.status, 200);
   return (await res.json()).file_path;
 }
@@ -50,7 +54,10 @@ test('a restart keeps accounts, sessions, records changed in place and uploaded 
     client.base = svc.url;
     assert.equal((await client.get('/auth/me')).json.email, 'keep@example.com');
     const read = (await client.get(`/tasks/${task.id}`)).json;
-    assert.deepEqual(read.steps.map((s) => s.title), ['Outline', 'Draft']);
+    assert.deepEqual(
+      read.steps.map((s) => s.title),
+      ['Outline', 'Draft'],
+    );
     assert.equal((await client.get('/settings')).json.settings.focus_duration_minutes, 45);
     assert.equal((await client.patch(`/tasks/${task.id}`, { title: 'Write the report' })).status, 200);
     const link = (await client.get(`/uploads/presign?file_path=${encodeURIComponent(filePath)}`)).json.url;
@@ -102,7 +109,7 @@ test('collections added to the store later are kept without further code', async
   store.persistence.track(tracker, () => {
     // As a new feature would: a map of its own, made lazily, and a list.
     store.gadgets ??= new Map();
-    store.gadgets.set('g1', { parts: [] , seen: new Set(['a']), at: new Date(0), bytes: Buffer.from('hi') });
+    store.gadgets.set('g1', { parts: [], seen: new Set(['a']), at: new Date(0), bytes: Buffer.from('hi') });
     store.gadgetLog ??= [];
     store.gadgetLog.push({ n: 1 });
   });
@@ -133,7 +140,13 @@ test('collections added to the store later are kept without further code', async
 test('stored values keep their types', () => {
   const cases = [
     ['plain', { a: 1, b: 'x', c: [true, null], d: { e: 2.5 } }],
-    ['map with object keys and nested maps', new Map([['u1', new Map([['first_task', '2026-01-01T00:00:00.000Z']])], [2, 'two']])],
+    [
+      'map with object keys and nested maps',
+      new Map([
+        ['u1', new Map([['first_task', '2026-01-01T00:00:00.000Z']])],
+        [2, 'two'],
+      ]),
+    ],
     ['set', new Set(['a', 3])],
     ['date', new Date('2026-03-01T10:00:00Z')],
     ['buffer', Buffer.from([0, 255, 7])],
@@ -146,11 +159,23 @@ test('stored values keep their types', () => {
     assert.deepEqual(decodeValue(encodeValue(value)), value, name);
     assert.equal(encodeValue(decodeValue(encodeValue(value))), encodeValue(value), `${name}: stable text`);
   }
-  assert.deepEqual(decodeValue(encodeValue({ a: undefined, b: 1 })), { b: 1 }, 'undefined properties are left out as in JSON');
+  assert.deepEqual(
+    decodeValue(encodeValue({ a: undefined, b: 1 })),
+    { b: 1 },
+    'undefined properties are left out as in JSON',
+  );
 });
 
 test('unchanged records are told apart from changed ones exactly as their text would', () => {
-  const base = () => ({ id: 't1', n: 0, steps: [{ title: 'a', done: false }], tags: new Set(['x']), at: new Date(5), raw: Buffer.from('ab'), m: new Map([['k', 1]]) });
+  const base = () => ({
+    id: 't1',
+    n: 0,
+    steps: [{ title: 'a', done: false }],
+    tags: new Set(['x']),
+    at: new Date(5),
+    raw: Buffer.from('ab'),
+    m: new Map([['k', 1]]),
+  });
   const changes = [
     ['nothing', () => {}],
     ['a field', (r) => (r.n = 1)],
@@ -159,7 +184,14 @@ test('unchanged records are told apart from changed ones exactly as their text w
     ['a new field', (r) => (r.extra = null)],
     ['a field set to undefined', (r) => (r.extra = undefined)],
     ['a field removed', (r) => delete r.n],
-    ['fields reordered', (r) => { const n = r.n; delete r.n; r.n = n; }],
+    [
+      'fields reordered',
+      (r) => {
+        const n = r.n;
+        delete r.n;
+        r.n = n;
+      },
+    ],
     ['a set member', (r) => r.tags.add('y')],
     ['a date', (r) => r.at.setTime(6)],
     ['a byte', (r) => (r.raw[0] = 0)],
@@ -212,7 +244,9 @@ test('a second service on the same file refuses to start; the first keeps it', a
 
 test('a kill during a burst of writes loses none that were answered', async () => {
   const file = tempFile();
-  const child = spawn(process.execPath, ['test/fixtures/service-on-file.mjs', file], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(process.execPath, ['test/fixtures/service-on-file.mjs', file], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   const url = await new Promise((resolve, reject) => {
     child.stdout.once('data', (d) => resolve(String(d).trim()));
     child.once('exit', (code) => reject(new Error(`service exited with ${code}`)));
@@ -236,7 +270,9 @@ test('a kill during a burst of writes loses none that were answered', async () =
   child.kill('SIGKILL');
   killed = true;
   await Promise.all(writers);
-  await new Promise((resolve) => (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
+  await new Promise((resolve) =>
+    child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve),
+  );
 
   const svc = await startServer({ port: 0, database: file });
   try {
@@ -256,9 +292,17 @@ test('a database from an older schema version is migrated; a newer one is refuse
   old.exec('CREATE TABLE "c_users" (key TEXT PRIMARY KEY, value TEXT NOT NULL) STRICT');
   old.prepare("INSERT INTO collections (name, kind) VALUES ('users', 'map')").run();
   const user = {
-    id: 'usr_old', email: 'old@example.com', email_key: 'old@example.com', display_name: 'Old', avatar_url: null,
-    password_hash: await hashPassword(PASSWORD), email_verified: true, created_at: '2026-01-01T00:00:00.000Z',
-    onboarding_completed: true, failed_logins: 0, locked_until: 0,
+    id: 'usr_old',
+    email: 'old@example.com',
+    email_key: 'old@example.com',
+    display_name: 'Old',
+    avatar_url: null,
+    password_hash: await hashPassword(PASSWORD),
+    email_verified: true,
+    created_at: '2026-01-01T00:00:00.000Z',
+    onboarding_completed: true,
+    failed_logins: 0,
+    locked_until: 0,
   };
   old.prepare('INSERT INTO "c_users" (key, value) VALUES (?, ?)').run(encodeValue(user.id), encodeValue(user));
   assert.equal(old.pragma('user_version', { simple: true }), 1);
@@ -287,12 +331,15 @@ test('what a socket changes on a record it read earlier is saved before its answ
   let svc = await startServer({ port: 0, database: file });
   const client = await signedIn(svc.url, 'socket@example.com');
   const session = (await client.post('/companion/sessions', { mode: 'interactive', source_page: 'today' })).json;
-  const ws = new WebSocket(svc.url.replace('http:', 'ws:') + '/api/v1/companion/ws', { headers: { cookie: client.cookieHeader() } });
-  const events = [];
-  const next = (event) => new Promise((resolve) => {
-    const check = () => (events.some((m) => m.event === event) ? resolve() : setTimeout(check, 5));
-    check();
+  const ws = new WebSocket(svc.url.replace('http:', 'ws:') + '/api/v1/companion/ws', {
+    headers: { cookie: client.cookieHeader() },
   });
+  const events = [];
+  const next = (event) =>
+    new Promise((resolve) => {
+      const check = () => (events.some((m) => m.event === event) ? resolve() : setTimeout(check, 5));
+      check();
+    });
   ws.on('message', (data) => events.push(JSON.parse(data.toString())));
   await next('ready');
   ws.send(JSON.stringify({ type: 'session_init', session_id: session.id }));
@@ -334,7 +381,9 @@ test('when saving fails no reply claims success', async () => {
     const res = await client.post('/tasks', { title: 'lost' });
     assert.deepEqual([res.status, res.json.detail], [500, 'internal_error']);
     // The control API writes its reply itself: the connection is dropped instead.
-    await assert.rejects(control(svc.url, 'POST', '/seed', { users: [{ email: 'x@example.com', password: PASSWORD }] }));
+    await assert.rejects(
+      control(svc.url, 'POST', '/seed', { users: [{ email: 'x@example.com', password: PASSWORD }] }),
+    );
     svc.store.persistence.commit = commit;
     assert.equal((await client.get('/auth/me')).status, 200);
   } finally {

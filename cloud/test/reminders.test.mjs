@@ -27,14 +27,20 @@ test('native reminders list open tasks scheduled within the horizon, earliest fi
 
   const all = await client.get('/notifications/native-reminders?limit=32&horizon_hours=72');
   assert.equal(all.status, 200);
-  assert.deepEqual(all.json.reminders.map((r) => r.task_id), [soon, late]);
+  assert.deepEqual(
+    all.json.reminders.map((r) => r.task_id),
+    [soon, late],
+  );
   const first = all.json.reminders[0];
   assert.equal(first.channel, 'task-reminder');
   assert.equal(first.title, 'Soon');
   assert.equal(typeof first.id, 'string');
 
   const one = await client.get('/notifications/native-reminders?limit=1&horizon_hours=72');
-  assert.deepEqual(one.json.reminders.map((r) => r.task_id), [soon]);
+  assert.deepEqual(
+    one.json.reminders.map((r) => r.task_id),
+    [soon],
+  );
   assert.equal((await client.get('/notifications/native-reminders?limit=0')).status, 422);
 });
 
@@ -43,8 +49,15 @@ test('a reschedule preview shows each task at its proposed time, no longer overd
   const res = await client.post('/tasks', { title: 'Pay the bill', scheduled_at: inHours(-48) });
   assert.equal(res.status, 201, res.text);
   const overdue = await client.get('/tasks/overdue?timezone=UTC');
-  assert.deepEqual(overdue.json.tasks.map((t) => t.id), [res.json.id]);
-  const preview = await client.post('/tasks/reschedule?timezone=UTC', { task_ids: [res.json.id], dry_run: true, include_today_tasks: false });
+  assert.deepEqual(
+    overdue.json.tasks.map((t) => t.id),
+    [res.json.id],
+  );
+  const preview = await client.post('/tasks/reschedule?timezone=UTC', {
+    task_ids: [res.json.id],
+    dry_run: true,
+    include_today_tasks: false,
+  });
   assert.equal(preview.status, 200, preview.text);
   const [item] = preview.json.preview_tasks;
   assert.ok(Date.parse(item.scheduled_at) >= Date.now() - 60000);

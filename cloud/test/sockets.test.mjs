@@ -18,7 +18,9 @@ function open(path, headers = {}) {
     messages.push(isBinary ? data : JSON.parse(data.toString()));
     for (const w of waiters.splice(0)) w();
   });
-  const closed = new Promise((resolve) => ws.on('close', (code, reason) => resolve({ code, reason: reason.toString() })));
+  const closed = new Promise((resolve) =>
+    ws.on('close', (code, reason) => resolve({ code, reason: reason.toString() })),
+  );
   const until = async (pred) => {
     while (!messages.some(pred)) await new Promise((r) => waiters.push(r));
     return messages.find(pred);
@@ -42,14 +44,20 @@ test('companion channel: init with an own session, a streamed reply, 1000 on a n
 
   const intruder = open('/api/v1/companion/ws', { cookie: other.cookieHeader(), origin: 'norvanta-app://localhost' });
   await intruder.until((m) => m.event === 'ready');
-  intruder.ws.send(JSON.stringify({ type: 'session_init', session_id: session.id, mode: 'interactive', source_page: 'today' }));
+  intruder.ws.send(
+    JSON.stringify({ type: 'session_init', session_id: session.id, mode: 'interactive', source_page: 'today' }),
+  );
   assert.deepEqual(await intruder.closed, { code: 4403, reason: 'session_not_allowed' });
 
   const live = open('/api/v1/companion/ws', { cookie: client.cookieHeader(), origin: 'norvanta-app://localhost' });
   await live.until((m) => m.event === 'ready');
-  live.ws.send(JSON.stringify({ type: 'session_init', session_id: session.id, mode: 'interactive', source_page: 'today' }));
+  live.ws.send(
+    JSON.stringify({ type: 'session_init', session_id: session.id, mode: 'interactive', source_page: 'today' }),
+  );
   assert.equal((await live.until((m) => m.event === 'status')).phase, 'session_ready');
-  live.ws.send(JSON.stringify({ type: 'frame_sample', frame: { timestamp_ms: 1, width: 2, height: 2, data_base64: 'AA==' } }));
+  live.ws.send(
+    JSON.stringify({ type: 'frame_sample', frame: { timestamp_ms: 1, width: 2, height: 2, data_base64: 'AA==' } }),
+  );
   live.ws.send(JSON.stringify({ type: 'transcript_chunk', text: 'starting the report', is_final: true }));
   const final = await live.until((m) => m.event === 'assistant_reply_final');
   const chunks = live.messages.filter((m) => m.event === 'assistant_reply_chunk' && m.turn_id === final.turn_id);

@@ -15,7 +15,10 @@ test('a step keeps an edited title and note; a substep is addressed by its own i
   const task = made.json.task;
   const step = task.steps[0];
 
-  const edited = await client.patch(`/tasks/${task.id}/steps/${step.id}`, { title: '  Book the train ', description: '  window seat ' });
+  const edited = await client.patch(`/tasks/${task.id}/steps/${step.id}`, {
+    title: '  Book the train ',
+    description: '  window seat ',
+  });
   assert.equal(edited.status, 200);
   assert.equal(edited.json.title, 'Book the train');
   assert.equal(edited.json.description, 'window seat');
@@ -33,7 +36,10 @@ test('a step keeps an edited title and note; a substep is addressed by its own i
   const ticked = await client.patch(`/tasks/${task.id}/steps/${sub.id}`, { is_completed: true });
   assert.equal(ticked.status, 200);
   const after = (await client.get(`/tasks/${task.id}`)).json.steps.find((s) => s.id === step.id);
-  assert.deepEqual(after.substeps.map((x) => x.is_completed), [false, true, false]);
+  assert.deepEqual(
+    after.substeps.map((x) => x.is_completed),
+    [false, true, false],
+  );
   assert.equal(after.is_completed, false);
   assert.equal((await client.patch(`/tasks/${task.id}/steps/nope`, { is_completed: true })).status, 404);
 });

@@ -48,12 +48,26 @@ test('a chat turn streams numbered frames, resumes after after_seq and ends with
   });
   assert.deepEqual([events[0].type, events.at(-1).type], ['meta', 'final']);
   assert.equal(events.at(-1).data.answer, 'one two three four five six seven eight nine ten eleven twelve');
-  assert.equal(events.filter((e) => e.type === 'chunk').map((e) => e.data.content).join(''), events.at(-1).data.answer);
+  assert.equal(
+    events
+      .filter((e) => e.type === 'chunk')
+      .map((e) => e.data.content)
+      .join(''),
+    events.at(-1).data.answer,
+  );
 
   const rest = parseFrames((await readStream(client, `/api/v1/chat/turns/${turn.turn_id}/events?after_seq=3`)).text);
-  assert.deepEqual(rest.filter((f) => f.id).map((f) => Number(f.id)), events.slice(3).map((e) => e.seq));
-  const beyond = parseFrames((await readStream(client, `/api/v1/chat/turns/${turn.turn_id}/events?after_seq=999`)).text);
-  assert.deepEqual(beyond.filter((f) => f.data).map((f) => f.data), ['[DONE]']);
+  assert.deepEqual(
+    rest.filter((f) => f.id).map((f) => Number(f.id)),
+    events.slice(3).map((e) => e.seq),
+  );
+  const beyond = parseFrames(
+    (await readStream(client, `/api/v1/chat/turns/${turn.turn_id}/events?after_seq=999`)).text,
+  );
+  assert.deepEqual(
+    beyond.filter((f) => f.data).map((f) => f.data),
+    ['[DONE]'],
+  );
 
   assert.equal((await readStream(client, `/api/v1/chat/turns/${turn.turn_id}/events?after_seq=-1`)).status, 422);
   assert.equal((await readStream(client, `/api/v1/chat/turns/${turn.turn_id}/events?attempt_id=other`)).status, 404);
@@ -61,7 +75,10 @@ test('a chat turn streams numbered frames, resumes after after_seq and ends with
   assert.equal((await readStream(other, `/api/v1/chat/turns/${turn.turn_id}/events`)).status, 404);
 
   const hist = await client.get('/chat/history?limit=10');
-  assert.deepEqual(hist.json.messages.map((m) => m.role), ['user', 'assistant']);
+  assert.deepEqual(
+    hist.json.messages.map((m) => m.role),
+    ['user', 'assistant'],
+  );
   assert.equal(hist.json.messages[1].id, turn.assistant_message_id);
 });
 
@@ -70,7 +87,11 @@ test('a scripted cut closes each connection early without [DONE]; resuming colle
   await control(svc.url, 'POST', '/chat', { cut_after: 2, stall_connections: 1 });
   const turn = (await client.post('/chat/turns', { message: 'resume me' })).json;
   const stalled = parseFrames((await readStream(client, `/api/v1/chat/turns/${turn.turn_id}/events`)).text);
-  assert.deepEqual(stalled.filter((f) => f.data), [], 'the first connection brings nothing');
+  assert.deepEqual(
+    stalled.filter((f) => f.data),
+    [],
+    'the first connection brings nothing',
+  );
 
   const seen = [];
   let after = null;
@@ -83,7 +104,10 @@ test('a scripted cut closes each connection early without [DONE]; resuming colle
     for (const f of data) seen.push(Number(f.id));
     after = seen.at(-1);
   }
-  assert.deepEqual(seen, seen.map((_, i) => i + 1));
+  assert.deepEqual(
+    seen,
+    seen.map((_, i) => i + 1),
+  );
   assert.ok(seen.length > 4);
 });
 
@@ -94,7 +118,10 @@ test('the notification stream sends "connected", then each new notification', as
   await unauth.text();
 
   const controller = new AbortController();
-  const res = await fetch(`${svc.url}/api/v1/notifications/stream`, { headers: { cookie: client.cookieHeader() }, signal: controller.signal });
+  const res = await fetch(`${svc.url}/api/v1/notifications/stream`, {
+    headers: { cookie: client.cookieHeader() },
+    signal: controller.signal,
+  });
   assert.equal(res.status, 200);
   const reader = res.body.getReader();
   const decoder = new TextDecoder();
@@ -125,7 +152,10 @@ test('the notification stream sends "connected", then each new notification', as
 
   const listed = await client.get('/notifications?unread_only=true&limit=20&offset=0');
   assert.equal(listed.json.unread_count, 3);
-  assert.deepEqual(listed.json.notifications.map((n) => n.type), ['achievement_unlocked', 'task_completed', 'message']);
+  assert.deepEqual(
+    listed.json.notifications.map((n) => n.type),
+    ['achievement_unlocked', 'task_completed', 'message'],
+  );
   assert.equal((await client.post('/notifications/read', { notification_ids: null })).status, 204);
   assert.equal((await client.get('/notifications')).json.unread_count, 0);
 });

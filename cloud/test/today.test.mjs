@@ -13,10 +13,19 @@ test('time zone helpers', () => {
   const instant = Date.parse('2026-03-01T16:30:00Z');
   assert.equal(localDate(instant, 'Asia/Shanghai'), '2026-03-02');
   assert.equal(localDate(instant, 'America/New_York'), '2026-03-01');
-  assert.equal(new Date(zonedInstant('2026-03-02', '09:00', 'Asia/Shanghai')).toISOString(), '2026-03-02T01:00:00.000Z');
+  assert.equal(
+    new Date(zonedInstant('2026-03-02', '09:00', 'Asia/Shanghai')).toISOString(),
+    '2026-03-02T01:00:00.000Z',
+  );
   // New York in summer time, and the hour skipped when clocks jump forward.
-  assert.equal(new Date(zonedInstant('2026-07-01', '09:00', 'America/New_York')).toISOString(), '2026-07-01T13:00:00.000Z');
-  assert.equal(new Date(zonedInstant('2026-03-08', '02:30', 'America/New_York')).toISOString(), '2026-03-08T07:30:00.000Z');
+  assert.equal(
+    new Date(zonedInstant('2026-07-01', '09:00', 'America/New_York')).toISOString(),
+    '2026-07-01T13:00:00.000Z',
+  );
+  assert.equal(
+    new Date(zonedInstant('2026-03-08', '02:30', 'America/New_York')).toISOString(),
+    '2026-03-08T07:30:00.000Z',
+  );
   assert.equal(addDays('2026-12-31', 1), '2027-01-01');
   assert.deepEqual(['2026-02-29', '2028-02-29', '2026-1-01'].map(isDateText), [false, true, false]);
 });
@@ -34,7 +43,12 @@ test('preferences: read, patch only the given keys, refuse bad values', async ()
   assert.equal(patched.json.ui_locale, 'fr-FR');
   assert.equal(patched.json.content_locale, 'en-US');
 
-  for (const body of [{ focus_duration_minutes: 44 }, { notification_enabled: 'yes' }, { reminder_style: 'loud' }, { nope: 1 }]) {
+  for (const body of [
+    { focus_duration_minutes: 44 },
+    { notification_enabled: 'yes' },
+    { reminder_style: 'loud' },
+    { nope: 1 },
+  ]) {
     const res = await client.patch('/settings/preferences', body);
     assert.equal(res.status, 422, JSON.stringify(body));
     assert.ok(Array.isArray(res.json.detail));
@@ -58,19 +72,28 @@ test('today, tomorrow and overdue follow the time zone', async () => {
     }
     const sh = await client.get('/tasks/today?timezone=Asia%2FShanghai');
     assert.equal(sh.json.date, '2026-05-10');
-    assert.deepEqual(sh.json.tasks.map((t) => t.title), ['evening', 'Write report']);
+    assert.deepEqual(
+      sh.json.tasks.map((t) => t.title),
+      ['evening', 'Write report'],
+    );
     assert.equal(sh.json.tasks[0].time_label, '19:00');
     assert.equal(sh.json.current_mva.title, 'evening');
     const tomorrow = await client.get('/tasks/tomorrow?timezone=Asia%2FShanghai');
     assert.deepEqual([tomorrow.json.date, tomorrow.json.tasks.map((t) => t.title)], ['2026-05-11', ['tomorrow']]);
     const overdue = await client.get('/tasks/overdue');
-    assert.deepEqual(overdue.json.tasks.map((t) => t.id), [ids.overdue]);
+    assert.deepEqual(
+      overdue.json.tasks.map((t) => t.id),
+      [ids.overdue],
+    );
     assert.equal(overdue.json.count, 1);
 
     // In New York it is still 9 May: the 07:00 task and the "tomorrow" task (23:00 on the 10th) move.
     const ny = await client.get('/tasks/today?timezone=America%2FNew_York');
     assert.equal(ny.json.date, '2026-05-09');
-    assert.deepEqual(ny.json.tasks.map((t) => t.title), ['Write report']);
+    assert.deepEqual(
+      ny.json.tasks.map((t) => t.title),
+      ['Write report'],
+    );
 
     const bad = await client.get('/tasks/today?timezone=Mars%2FBase');
     assert.equal(bad.status, 422);
@@ -97,7 +120,10 @@ test('tasks are private to their owner and ids are checked', async () => {
 
   const step = await a.post(`/tasks/${task.id}/steps`, { title: 'First', min_density: 0 });
   assert.equal(step.status, 201);
-  assert.equal((await a.patch(`/tasks/${task.id}/steps/${step.json.id}`, { is_completed: true })).json.is_completed, true);
+  assert.equal(
+    (await a.patch(`/tasks/${task.id}/steps/${step.json.id}`, { is_completed: true })).json.is_completed,
+    true,
+  );
   const item = (await a.get('/tasks/today')).json.tasks.find((t) => t.id === task.id);
   assert.deepEqual([item.total_steps, item.completed_steps, item.progress_percentage], [1, 1, 100]);
   assert.equal((await a.delete(`/tasks/${task.id}`)).status, 204);
@@ -123,7 +149,9 @@ test('day items carry the display status the timeline draws', async () => {
     const today = (await client.get('/tasks/today?timezone=Asia%2FShanghai')).json.tasks;
     const byId = Object.fromEntries(today.map((t) => [t.id, t]));
     assert.deepEqual(
-      Object.fromEntries(Object.entries(ids).map(([k, id]) => [k, [byId[id].status, byId[id].is_draft, byId[id].is_completed]])),
+      Object.fromEntries(
+        Object.entries(ids).map(([k, id]) => [k, [byId[id].status, byId[id].is_draft, byId[id].is_completed]]),
+      ),
       {
         bare: ['not_decomposed', true, false],
         draft: ['not_decomposed', true, false],

@@ -22,12 +22,54 @@ test('a batch creates, moves and reorders in one go; temp ids resolve', async ()
     base_snapshot_at: base.server_snapshot_at,
     timezone: ZONE,
     operations: [
-      { type: 'create_task', client_temp_id: 'tmp-task-1', bucket: 'today', title: 'Report', is_completed: false, scheduled_time: '10:30' },
-      { type: 'create_step', client_temp_id: 'tmp-step-1', task_ref: 'tmp-task-1', parent_step_ref: null, title: 'Outline', is_completed: false },
-      { type: 'create_step', client_temp_id: 'tmp-step-2', task_ref: null, parent_step_ref: 'tmp-step-1', title: 'Intro', is_completed: true },
-      { type: 'create_task', client_temp_id: 'tmp-task-2', bucket: 'tomorrow', title: 'Gym', is_completed: false, scheduled_time: null },
-      { type: 'create_task', client_temp_id: 'tmp-task-3', bucket: 'today', title: 'Mail', is_completed: false, scheduled_time: null },
-      { type: 'create_step', client_temp_id: 'tmp-step-3', task_ref: null, parent_step_ref: null, title: 'Inbox zero', is_completed: false },
+      {
+        type: 'create_task',
+        client_temp_id: 'tmp-task-1',
+        bucket: 'today',
+        title: 'Report',
+        is_completed: false,
+        scheduled_time: '10:30',
+      },
+      {
+        type: 'create_step',
+        client_temp_id: 'tmp-step-1',
+        task_ref: 'tmp-task-1',
+        parent_step_ref: null,
+        title: 'Outline',
+        is_completed: false,
+      },
+      {
+        type: 'create_step',
+        client_temp_id: 'tmp-step-2',
+        task_ref: null,
+        parent_step_ref: 'tmp-step-1',
+        title: 'Intro',
+        is_completed: true,
+      },
+      {
+        type: 'create_task',
+        client_temp_id: 'tmp-task-2',
+        bucket: 'tomorrow',
+        title: 'Gym',
+        is_completed: false,
+        scheduled_time: null,
+      },
+      {
+        type: 'create_task',
+        client_temp_id: 'tmp-task-3',
+        bucket: 'today',
+        title: 'Mail',
+        is_completed: false,
+        scheduled_time: null,
+      },
+      {
+        type: 'create_step',
+        client_temp_id: 'tmp-step-3',
+        task_ref: null,
+        parent_step_ref: null,
+        title: 'Inbox zero',
+        is_completed: false,
+      },
       { type: 'reorder_tasks', bucket: 'today', task_refs: ['tmp-task-3', 'tmp-task-1'] },
       { type: 'reorder_tasks', bucket: 'tomorrow', task_refs: ['tmp-task-2'] },
       { type: 'reorder_steps', task_ref: 'tmp-task-3', parent_step_ref: null, step_refs: ['tmp-step-3'] },
@@ -36,7 +78,10 @@ test('a batch creates, moves and reorders in one go; temp ids resolve', async ()
   assert.equal(res.status, 200, res.text);
   assert.equal(res.json.status, 'applied');
   const snap = res.json.snapshot;
-  assert.deepEqual(titles(snap.today), [['Mail', [['Inbox zero', []]]], ['Report', [['Outline', ['Intro']]]]]);
+  assert.deepEqual(titles(snap.today), [
+    ['Mail', [['Inbox zero', []]]],
+    ['Report', [['Outline', ['Intro']]]],
+  ]);
   assert.deepEqual(titles(snap.tomorrow), [['Gym', []]]);
   assert.equal(snap.today[1].scheduled_at, '2026-05-10T02:30:00.000Z');
   assert.notEqual(res.json.server_snapshot_at, base.server_snapshot_at);
@@ -58,7 +103,16 @@ test('a batch creates, moves and reorders in one go; temp ids resolve', async ()
   });
   assert.equal(next.json.status, 'applied');
   const s2 = next.json.snapshot;
-  assert.deepEqual(titles(s2.tomorrow), [['Gym', []], ['Report', [['Intro', []], ['Outline', []]]]]);
+  assert.deepEqual(titles(s2.tomorrow), [
+    ['Gym', []],
+    [
+      'Report',
+      [
+        ['Intro', []],
+        ['Outline', []],
+      ],
+    ],
+  ]);
   assert.equal(s2.tomorrow[1].scheduled_at, '2026-05-11T02:30:00.000Z');
   assert.equal(s2.today[0].status, 'completed');
 });
@@ -70,25 +124,47 @@ test('an edit on an old snapshot is a conflict; a bad operation changes nothing'
   const stale = await client.post('/tasks/batch-tree-mutate', {
     base_snapshot_at: base.server_snapshot_at,
     timezone: ZONE,
-    operations: [{ type: 'create_task', client_temp_id: 't1', bucket: 'today', title: 'Lost', is_completed: false, scheduled_time: null }],
+    operations: [
+      {
+        type: 'create_task',
+        client_temp_id: 't1',
+        bucket: 'today',
+        title: 'Lost',
+        is_completed: false,
+        scheduled_time: null,
+      },
+    ],
   });
   assert.equal(stale.status, 200);
   assert.equal(stale.json.status, 'conflict');
-  assert.deepEqual(stale.json.snapshot.today.map((t) => t.title), ['Changed elsewhere']);
+  assert.deepEqual(
+    stale.json.snapshot.today.map((t) => t.title),
+    ['Changed elsewhere'],
+  );
 
   const fresh = stale.json.server_snapshot_at;
   const bad = await client.post('/tasks/batch-tree-mutate', {
     base_snapshot_at: fresh,
     timezone: ZONE,
     operations: [
-      { type: 'create_task', client_temp_id: 't1', bucket: 'today', title: 'Half', is_completed: false, scheduled_time: null },
+      {
+        type: 'create_task',
+        client_temp_id: 't1',
+        bucket: 'today',
+        title: 'Half',
+        is_completed: false,
+        scheduled_time: null,
+      },
       { type: 'delete_task', task_ref: 'no-such-task' },
     ],
   });
   assert.equal(bad.status, 422);
   assert.deepEqual(bad.json.detail[0].loc, ['body', 'operations', 1]);
   const after = (await client.get('/tasks/day-sections')).json;
-  assert.deepEqual(after.today.map((t) => t.title), ['Changed elsewhere']);
+  assert.deepEqual(
+    after.today.map((t) => t.title),
+    ['Changed elsewhere'],
+  );
   assert.equal(after.server_snapshot_at, fresh);
 });
 
@@ -101,8 +177,22 @@ test('a step created under an existing task may bring its own substeps', async (
     base_snapshot_at: base.server_snapshot_at,
     timezone: ZONE,
     operations: [
-      { type: 'create_step', client_temp_id: 'tmp-step-1', task_ref: null, parent_step_ref: null, title: 'New step', is_completed: false },
-      { type: 'create_step', client_temp_id: 'tmp-step-2', task_ref: null, parent_step_ref: 'tmp-step-1', title: 'Its substep', is_completed: true },
+      {
+        type: 'create_step',
+        client_temp_id: 'tmp-step-1',
+        task_ref: null,
+        parent_step_ref: null,
+        title: 'New step',
+        is_completed: false,
+      },
+      {
+        type: 'create_step',
+        client_temp_id: 'tmp-step-2',
+        task_ref: null,
+        parent_step_ref: 'tmp-step-1',
+        title: 'Its substep',
+        is_completed: true,
+      },
       { type: 'reorder_tasks', bucket: 'today', task_refs: [taskId] },
       { type: 'reorder_steps', task_ref: taskId, parent_step_ref: null, step_refs: ['tmp-step-1'] },
       { type: 'reorder_steps', task_ref: taskId, parent_step_ref: 'tmp-step-1', step_refs: ['tmp-step-2'] },

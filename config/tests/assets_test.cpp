@@ -154,7 +154,9 @@ TEST(Assets, MissingRootPageIsReported) {
 TEST(Assets, PercentDecoding) {
     EXPECT_EQ(percent_decode_lossy("/a%20b"), "/a b");
     EXPECT_EQ(percent_decode_lossy("/caf%C3%A9"), "/caf\xC3\xA9");
-    EXPECT_EQ(percent_decode_lossy("/%FF%41"), "/\xEF\xBF\xBD" "A");
+    EXPECT_EQ(percent_decode_lossy("/%FF%41"),
+              "/\xEF\xBF\xBD"
+              "A");
     EXPECT_EQ(percent_decode_lossy("/%zz%4"), "/%zz%4");
     EXPECT_EQ(percent_decode_lossy("/%e9t%C3%A9"), "/\xEF\xBF\xBDt\xC3\xA9");
 }

@@ -14,7 +14,8 @@ std::string directive(const std::string& policy, const std::string& name) {
     std::size_t at = policy.find(name + " ");
     if (at == std::string::npos) return "";
     std::size_t end = policy.find(';', at);
-    return policy.substr(at + name.size() + 1, end == std::string::npos ? std::string::npos : end - at - name.size() - 1);
+    return policy.substr(at + name.size() + 1,
+                         end == std::string::npos ? std::string::npos : end - at - name.size() - 1);
 }
 
 }  // namespace
@@ -29,7 +30,8 @@ TEST(ContentPolicy, ScriptsOnlyFromTheAppAndHashedInlineScripts) {
         EXPECT_EQ(directive(policy, "base-uri"), "'self'");
         EXPECT_NE(directive(policy, "connect-src").find("https://api.orrinvale.com wss://api.orrinvale.com"),
                   std::string::npos);
-        EXPECT_EQ((directive(policy, "connect-src") + " ").find(" http: "), std::string::npos);  // no plain HTTP anywhere
+        EXPECT_EQ((directive(policy, "connect-src") + " ").find(" http: "),
+                  std::string::npos);  // no plain HTTP anywhere
         EXPECT_NE(directive(policy, "style-src").find("https://fonts.googleapis.com"), std::string::npos);
         EXPECT_NE(directive(policy, "font-src").find("https://fonts.gstatic.com"), std::string::npos);
     }

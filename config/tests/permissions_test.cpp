@@ -94,6 +94,7 @@ TEST(Permissions, ParsesOrigins) {
     EXPECT_EQ(parse_url_origin("https://Example.COM/a"), (UrlOrigin{"https", "example.com", 443}));
     EXPECT_EQ(parse_url_origin("http://example.com:/a"), (UrlOrigin{"http", "example.com", 80}));
     EXPECT_EQ(parse_url_origin("ws://[::1]:5066/x"), (UrlOrigin{"ws", "[::1]", 5066}));
-    for (const char* bad : {"https://", "https://:80/", "https://h:99999/", "https://h:8a/", "https://[::1/", "mailto:x@y"})
+    for (const char* bad :
+         {"https://", "https://:80/", "https://h:99999/", "https://h:8a/", "https://[::1/", "mailto:x@y"})
         EXPECT_EQ(parse_url_origin(bad), std::nullopt) << bad;
 }

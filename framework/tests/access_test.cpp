@@ -28,7 +28,8 @@ TEST(Access, CallsFromPagesAndWindows) {
     const Case cases[] = {
         {"embedded app command", embedded(), "greet", std::nullopt},
         {"embedded granted module command", embedded(), "plugin:notification|create_channel", std::nullopt},
-        {"ungranted module command", embedded(), "plugin:fs|read_file", "Command plugin:fs|read_file not allowed by ACL"},
+        {"ungranted module command", embedded(), "plugin:fs|read_file",
+         "Command plugin:fs|read_file not allowed by ACL"},
         {"not granted: other notification command", embedded(), "plugin:notification|listChannels",
          "Command plugin:notification|listChannels not allowed by ACL"},
         {"remote page, app command", Caller{"https", "evil.example", -1, "main", true}, "greet",
@@ -64,12 +65,9 @@ TEST(Access, TheMainFrameFollowsOnlyTheAppsOwnPages) {
         bool follows;
     };
     const Case cases[] = {
-        {"norvanta-app", "localhost", -1, false, true},
-        {"norvanta-app", "localhost", 8080, false, false},
-        {"norvanta-app", "evil", -1, false, false},
-        {"https", "evil.example", -1, false, false},
-        {"http", "localhost", 3000, false, false},
-        {"file", "", -1, false, false},
+        {"norvanta-app", "localhost", -1, false, true}, {"norvanta-app", "localhost", 8080, false, false},
+        {"norvanta-app", "evil", -1, false, false},     {"https", "evil.example", -1, false, false},
+        {"http", "localhost", 3000, false, false},      {"file", "", -1, false, false},
         {"https", "evil.example", -1, true, true},  // loaded by the program itself
     };
     for (const auto& c : cases)

@@ -21,11 +21,11 @@ TEST(AssetCache, KeepsRecentAnswersWithinItsBytes) {
         int decoded_after;  // total decodes so far
     };
     const Step steps[] = {
-        {"/a4", 1}, {"/a4", 1},            // the second request is answered from the cache
-        {"/b5", 2}, {"/a4", 2},            // 90 bytes kept
+        {"/a4", 1},      {"/a4", 1},       // the second request is answered from the cache
+        {"/b5", 2},      {"/a4", 2},       // 90 bytes kept
         {"/c3", 3},                        // 120 > 100: the least recently used (b5) goes
-        {"/a4", 3}, {"/b5", 4},            // a4 stayed, b5 is decoded again (and c3 goes)
-        {"/d7", 5}, {"/d7", 6},            // 70 > 60 per file: never kept
+        {"/a4", 3},      {"/b5", 4},       // a4 stayed, b5 is decoded again (and c3 goes)
+        {"/d7", 5},      {"/d7", 6},       // 70 > 60 per file: never kept
         {"/missing", 7}, {"/missing", 8},  // failures are not kept
     };
     for (const auto& step : steps) {

@@ -48,9 +48,9 @@ TEST(CookieJar, TheLocalServicesSecureSessionCookieIsSentBackOverHttp) {
     // Elsewhere over http the Secure cookie stays home.
     SharedCookieJar lan(nullptr);
     const QUrl lan_url("http://192.168.1.20:5066/api/auth/login");
-    ASSERT_TRUE(lan.setCookiesFromUrl(QNetworkCookie::parseCookies("session=abc; Path=/; Secure") +
-                                          QNetworkCookie::parseCookies("plain=1; Path=/"),
-                                      lan_url));
+    ASSERT_TRUE(lan.setCookiesFromUrl(
+        QNetworkCookie::parseCookies("session=abc; Path=/; Secure") + QNetworkCookie::parseCookies("plain=1; Path=/"),
+        lan_url));
     QStringList lan_names;
     for (const auto& cookie : lan.cookiesForUrl(QUrl("http://192.168.1.20:5066/api/me")))
         lan_names << QString::fromUtf8(cookie.name());

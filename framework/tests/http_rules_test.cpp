@@ -11,7 +11,8 @@ bool in_scope(std::string_view url) {
 }
 
 OutgoingRequest post(std::string url) {
-    return OutgoingRequest{"POST", std::move(url),
+    return OutgoingRequest{"POST",
+                           std::move(url),
                            {{"Content-Type", "application/json"}, {"Authorization", "Bearer t"}, {"X-Csrf", "c"}},
                            "{\"a\":1}"};
 }
@@ -62,8 +63,9 @@ TEST(HttpRules, HeadersThePageMayNotSend) {
 TEST(HttpRules, MethodsThePageMayNotSend) {
     EXPECT_EQ(refuse_method("GET"), std::nullopt);
     EXPECT_EQ(refuse_method("PATCH"), std::nullopt);
-    EXPECT_EQ(refuse_method("GET /evil HTTP/1.1\r\nHost: x\r\n\r\nGET"), std::optional<std::string>(
-        "invalid HTTP method: GET /evil HTTP/1.1\\x0D\\x0AHost: x\\x0D\\x0A\\x0D\\x0AGET"));
+    EXPECT_EQ(
+        refuse_method("GET /evil HTTP/1.1\r\nHost: x\r\n\r\nGET"),
+        std::optional<std::string>("invalid HTTP method: GET /evil HTTP/1.1\\x0D\\x0AHost: x\\x0D\\x0A\\x0D\\x0AGET"));
     EXPECT_EQ(refuse_method(""), std::optional<std::string>("invalid HTTP method: "));
     EXPECT_EQ(refuse_method("TRACE"), std::optional<std::string>("forbidden HTTP method: TRACE"));
     EXPECT_EQ(refuse_method("connect"), std::optional<std::string>("forbidden HTTP method: connect"));
@@ -122,8 +124,7 @@ TEST(HttpRules, RedirectTargets) {
         {"other scheme", 302, "file:///etc/passwd", 0, K::Fail, "invalid redirect location: file:///etc/passwd"},
         {"javascript", 302, "javascript:alert(1)", 0, K::Fail, "invalid redirect location: javascript:alert(1)"},
         {"last allowed hop", 302, "/x", kMaxRedirects - 1, K::Follow, "http://127.0.0.1:5066/x"},
-        {"one hop too many", 302, "/x", kMaxRedirects, K::Fail,
-         "too many redirects: http://127.0.0.1:5066/a/b?q=1"},
+        {"one hop too many", 302, "/x", kMaxRedirects, K::Fail, "too many redirects: http://127.0.0.1:5066/a/b?q=1"},
     };
     for (const auto& c : cases) {
         auto step = next_redirect(r, c.status, c.location, c.hops, in_scope);

@@ -25,9 +25,8 @@ std::optional<bool> ask_calendar_consent() {
         QPushButton* deny = box->addButton(QStringLiteral("Don't Allow"), QMessageBox::RejectRole);
         box->setDefaultButton(deny);
         box->setEscapeButton(deny);
-        QObject::connect(box, &QMessageBox::finished, box, [answer, box, allow](int) {
-            answer->set_value(box->clickedButton() == allow);
-        });
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [answer, box, allow](int) { answer->set_value(box->clickedButton() == allow); });
         box->open();
     });
     if (!posted) return std::nullopt;

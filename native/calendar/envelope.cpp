@@ -10,8 +10,9 @@ Json calendar_ok_envelope(const std::optional<Json>& payload) {
 }
 
 Json calendar_error_envelope(const std::optional<std::string>& code, const std::optional<std::string>& message) {
-    return Json{{"ok", false},
-                {"error", Json{{"code", code.value_or("failed")}, {"message", message.value_or("Calendar mirror failed")}}}};
+    return Json{
+        {"ok", false},
+        {"error", Json{{"code", code.value_or("failed")}, {"message", message.value_or("Calendar mirror failed")}}}};
 }
 
 char* calendar_envelope_to_c_string(const Json& envelope) {
@@ -30,9 +31,9 @@ char* calendar_envelope_to_c_string(const Json& envelope) {
 
 std::string map_calendar_authorization_status(int status) {
     switch (status) {
-        case NotDetermined: return "default";
-        case FullAccess: return "granted";
-        default: return "denied";
+    case NotDetermined: return "default";
+    case FullAccess: return "granted";
+    default: return "denied";
     }
 }
 

@@ -92,11 +92,11 @@ std::optional<std::string> text_of(icalcomponent* component, icalproperty_kind k
     if (p == nullptr) return std::nullopt;
     const char* value = nullptr;
     switch (kind) {
-        case ICAL_SUMMARY_PROPERTY: value = icalproperty_get_summary(p); break;
-        case ICAL_DESCRIPTION_PROPERTY: value = icalproperty_get_description(p); break;
-        case ICAL_URL_PROPERTY: value = icalproperty_get_url(p); break;
-        case ICAL_UID_PROPERTY: value = icalproperty_get_uid(p); break;
-        default: break;
+    case ICAL_SUMMARY_PROPERTY: value = icalproperty_get_summary(p); break;
+    case ICAL_DESCRIPTION_PROPERTY: value = icalproperty_get_description(p); break;
+    case ICAL_URL_PROPERTY: value = icalproperty_get_url(p); break;
+    case ICAL_UID_PROPERTY: value = icalproperty_get_uid(p); break;
+    default: break;
     }
     if (value == nullptr) return std::nullopt;
     return std::string(value);
@@ -215,8 +215,7 @@ CalendarEvent read_event(icalcomponent* vevent, const std::string& handle, const
 
 // Writes the property as it can hold the text, and the exact text beside it when they differ.
 void write_text(icalcomponent* vevent, icalproperty_kind kind, const std::optional<std::string>& text,
-                const char* exact_name, std::string (*shown)(std::string_view),
-                icalproperty* (*make)(const char*)) {
+                const char* exact_name, std::string (*shown)(std::string_view), icalproperty* (*make)(const char*)) {
     if (!text) {
         remove_all(vevent, kind);
         remove_x(vevent, exact_name);
@@ -224,14 +223,13 @@ void write_text(icalcomponent* vevent, icalproperty_kind kind, const std::option
     }
     const std::string value = shown(*text);
     replace(vevent, kind, make(value.c_str()));
-    if (value != *text)
-        set_x(vevent, exact_name, base64_encode(*text));
-    else
-        remove_x(vevent, exact_name);
+    if (value != *text) set_x(vevent, exact_name, base64_encode(*text));
+    else remove_x(vevent, exact_name);
 }
 
 void write_event(icalcomponent* vevent, const CalendarEvent& event) {
-    replace(vevent, ICAL_DTSTAMP_PROPERTY, icalproperty_new_dtstamp(utc_time(static_cast<Micros>(std::time(nullptr)) * 1000000)));
+    replace(vevent, ICAL_DTSTAMP_PROPERTY,
+            icalproperty_new_dtstamp(utc_time(static_cast<Micros>(std::time(nullptr)) * 1000000)));
     write_text(vevent, ICAL_SUMMARY_PROPERTY, event.title, kExactTitleProperty, shown_text, icalproperty_new_summary);
     write_text(vevent, ICAL_DESCRIPTION_PROPERTY, event.notes, kExactNotesProperty, shown_text,
                icalproperty_new_description);
@@ -240,10 +238,8 @@ void write_event(icalcomponent* vevent, const CalendarEvent& event) {
     replace(vevent, ICAL_DTEND_PROPERTY, icalproperty_new_dtend(utc_time(event.end)));
     set_x(vevent, kExactStartProperty, std::to_string(event.start));
     set_x(vevent, kExactEndProperty, std::to_string(event.end));
-    if (event.time_zone.empty())
-        remove_x(vevent, kTimeZoneProperty);
-    else
-        set_x(vevent, kTimeZoneProperty, event.time_zone);
+    if (event.time_zone.empty()) remove_x(vevent, kTimeZoneProperty);
+    else set_x(vevent, kTimeZoneProperty, event.time_zone);
 }
 
 std::string serialise(icalcomponent* root) {
@@ -295,8 +291,7 @@ CalendarFolderLock::CalendarFolderLock(const std::string& folder) {
     guard_ = std::unique_lock<std::mutex>(process_lock);
     fd_ = ::open((folder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
     }
 }
 

@@ -30,8 +30,8 @@ struct MemoryCalendarData {
     std::optional<StoreFault> fail_remove;
     std::optional<StoreFault> fail_commit;
 
-    int opens = 0;            // sessions opened
-    int commits = 0;          // successful commits
+    int opens = 0;    // sessions opened
+    int commits = 0;  // successful commits
     int calendars_created = 0;
     int next_handle = 1;
 };

@@ -188,7 +188,8 @@ Json calendar_sync_envelope(const char* payload, int authorization, const StoreO
     if (std::strlen(payload) > kMaxPayloadBytes)
         return calendar_error_envelope("invalid_request", "Calendar sync payload is too large");
     Json request = Json::parse(std::string_view(payload), nullptr, /*allow_exceptions=*/false);
-    if (request.is_discarded()) return calendar_error_envelope("invalid_request", "Calendar sync payload is not valid JSON");
+    if (request.is_discarded())
+        return calendar_error_envelope("invalid_request", "Calendar sync payload is not valid JSON");
     if (map_calendar_authorization_status(authorization) != "granted")
         return calendar_error_envelope("denied", "Calendar access has not been granted");
     // A request without an events list is refused: reading it as an empty snapshot

@@ -56,7 +56,6 @@ bool is_web_scheme(const QString& scheme) {
 
 class AuthWindow;
 
-
 // The page of the session: every navigation (links, redirects, scripts, new windows)
 // passes through here; reaching the callback scheme ends the session.
 class AuthPage : public QWebEnginePage {
@@ -94,8 +93,7 @@ private:
 
 class AuthWindow : public QDialog {
 public:
-    AuthWindow(QWidget* parent, std::function<void(std::string)> done)
-        : QDialog(parent), done_(std::move(done)) {
+    AuthWindow(QWidget* parent, std::function<void(std::string)> done) : QDialog(parent), done_(std::move(done)) {
         setObjectName(QStringLiteral("norvanta-desktop-auth"));
         setWindowTitle(QStringLiteral("Sign in"));
         setAttribute(Qt::WA_DeleteOnClose);
@@ -131,7 +129,8 @@ public:
         done_ = nullptr;
         done(std::move(reply));
         // Leave the page's own signal handling before the window goes away.
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
     }
 
 protected:

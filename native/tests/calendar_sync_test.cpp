@@ -22,9 +22,9 @@ struct Item {
 };
 
 Json item_json(const Item& item) {
-    return Json{{"id", "task:x"},        {"taskId", "x"},       {"title", item.title},
-                {"notes", item.notes},   {"startAt", item.start}, {"endAt", item.end},
-                {"deepLink", item.link}, {"updatedAt", "2025-01-01T00:00:00Z"}};
+    return Json{
+        {"id", "task:x"},        {"taskId", "x"},     {"title", item.title},   {"notes", item.notes},
+        {"startAt", item.start}, {"endAt", item.end}, {"deepLink", item.link}, {"updatedAt", "2025-01-01T00:00:00Z"}};
 }
 
 class CalendarSyncTest : public ::testing::Test {
@@ -45,8 +45,7 @@ protected:
         return calendar_sync_envelope(text.c_str(), authorization, opener(), "Europe/Berlin");
     }
 
-    CalendarInfo& add_calendar(const std::string& title, bool writable = true,
-                               SourceType type = SourceType::Local) {
+    CalendarInfo& add_calendar(const std::string& title, bool writable = true, SourceType type = SourceType::Local) {
         CalendarInfo calendar;
         calendar.handle = "cal-" + std::to_string(data->calendars.size() + 100);
         calendar.identifier = calendar.handle;
@@ -199,11 +198,26 @@ TEST_F(CalendarSyncTest, StoreFailuresUseTheirDescriptionOrTheFallback) {
         const char* message;
     };
     std::vector<Case> cases = {
-        {[](auto& d) { d.fail_create_calendar = StoreFault{0, ""}; }, {Item{}}, "Failed to create managed calendar"},
-        {[](auto& d) { d.fail_create_calendar = StoreFault{0, "disk full"}; }, {Item{}}, "disk full"},
-        {[](auto& d) { d.fail_save = StoreFault{1, ""}; }, {Item{}, Item{.link = "norvanta://task/2"}},
+        {[](auto& d) {
+             d.fail_create_calendar = StoreFault{0, ""};
+         },
+         {Item{}},
+         "Failed to create managed calendar"},
+        {[](auto& d) {
+             d.fail_create_calendar = StoreFault{0, "disk full"};
+         },
+         {Item{}},
+         "disk full"},
+        {[](auto& d) {
+             d.fail_save = StoreFault{1, ""};
+         },
+         {Item{}, Item{.link = "norvanta://task/2"}},
          "Failed to create mirrored event"},
-        {[](auto& d) { d.fail_commit = StoreFault{0, ""}; }, {Item{}}, "Failed to commit calendar changes"},
+        {[](auto& d) {
+             d.fail_commit = StoreFault{0, ""};
+         },
+         {Item{}},
+         "Failed to commit calendar changes"},
     };
     for (const auto& c : cases) {
         data = std::make_shared<MemoryCalendarData>();
@@ -290,7 +304,8 @@ TEST_F(CalendarSyncTest, EventsOutsideTheYears2000To2100AreMatchedToo) {
 }
 
 TEST_F(CalendarSyncTest, DeepLinksAreKeptExactlyAndFoundAgain) {
-    for (const char* link : {"norvanta://task/a b", "norvanta://task/\u00e9t\u00e9", "norvanta://task/a^b", "norvanta://task/%zz"}) {
+    for (const char* link :
+         {"norvanta://task/a b", "norvanta://task/\u00e9t\u00e9", "norvanta://task/a^b", "norvanta://task/%zz"}) {
         Item item{.link = link};
         EXPECT_EQ(counts(sync({item})).at(0), 1) << link;
         EXPECT_EQ(data->events.back().url, link);
@@ -340,7 +355,8 @@ TEST(CalendarEnvelope, StatusMappingAndEnvelopes) {
     EXPECT_EQ(calendar_ok_envelope(std::nullopt), Json::parse(R"({"ok":true,"payload":null})"));
 
     char* text = calendar_envelope_to_c_string(calendar_ok_envelope(Json{{"bad", std::string("\xff")}}));
-    EXPECT_STREQ(text, R"({"error":{"code":"failed","message":"Failed to serialize native calendar response"},"ok":false})");
+    EXPECT_STREQ(text,
+                 R"({"error":{"code":"failed","message":"Failed to serialize native calendar response"},"ok":false})");
     std::free(text);
 }
 

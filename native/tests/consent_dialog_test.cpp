@@ -29,8 +29,8 @@ TEST(CalendarConsent, TheAnswerIsAskedOnceAndKept) {
     char pattern[] = "/tmp/norvanta-consent-XXXXXX";
     qputenv("XDG_DATA_HOME", mkdtemp(pattern));
 
-    std::string status = call_off_gui_thread(calendar_mirror_macos_get_permission_status_json,
-                                             calendar_mirror_macos_free_string);
+    std::string status =
+        call_off_gui_thread(calendar_mirror_macos_get_permission_status_json, calendar_mirror_macos_free_string);
     EXPECT_EQ(status, R"({"ok":true,"payload":{"status":"default"}})");
 
     int shown = 0;

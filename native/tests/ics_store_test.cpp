@@ -36,10 +36,14 @@ protected:
 
 Json event(const std::string& notes, const std::string& link = "norvanta://task/1",
            const std::string& title = "Plan \u65e5\u672c, a;b \\ \"q\"") {
-    return Json{{"id", "task:1"},     {"taskId", "1"},
-                {"title", title},     {"notes", notes},
-                {"startAt", "2025-03-01T09:00:00.750Z"}, {"endAt", "2025-03-01T09:30:00Z"},
-                {"deepLink", link},   {"updatedAt", ""}};
+    return Json{{"id", "task:1"},
+                {"taskId", "1"},
+                {"title", title},
+                {"notes", notes},
+                {"startAt", "2025-03-01T09:00:00.750Z"},
+                {"endAt", "2025-03-01T09:30:00Z"},
+                {"deepLink", link},
+                {"updatedAt", ""}};
 }
 
 TEST_F(IcsStoreTest, NotesAndTitlesSurviveARoundTrip) {
@@ -78,7 +82,10 @@ TEST_F(IcsStoreTest, NotesAndTitlesSurviveARoundTrip) {
 }
 
 TEST_F(IcsStoreTest, FilesAreOwnerOnlyAndNoTemporaryFileIsLeft) {
-    { Json r = sync(Json::array({event("n")})); ASSERT_TRUE(r["ok"].get<bool>()) << r.dump(); }
+    {
+        Json r = sync(Json::array({event("n")}));
+        ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+    }
     int calendars = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
@@ -99,7 +106,10 @@ TEST_F(IcsStoreTest, ReadOnlyCalendarsAndOtherFilesAreLeftAlone) {
         "DTSTART:20250301T090000Z\r\nDTEND:20250301T093000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     std::ofstream(folder + "/a-read-only.ics") << read_only;
     std::ofstream(folder + "/b-garbage.ics") << "not a calendar";
-    { Json r = sync(Json::array({event("n")})); ASSERT_TRUE(r["ok"].get<bool>()) << r.dump(); }
+    {
+        Json r = sync(Json::array({event("n")}));
+        ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+    }
     std::ifstream kept(folder + "/a-read-only.ics");
     std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, read_only);
@@ -119,19 +129,22 @@ TEST_F(IcsStoreTest, EveryFieldThePayloadAllowsReadsBackExactly) {
     const std::string nul_notes("before\0after", 12);
     const Case cases[] = {
         {"blank in link", "t", "", "norvanta://task/a b", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
-        {"non-ASCII link", "t", "", "norvanta://task/\u00e9t\u00e9/\u65e5", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
+        {"non-ASCII link", "t", "", "norvanta://task/\u00e9t\u00e9/\u65e5", "2025-03-01T09:00:00Z",
+         "2025-03-01T10:00:00Z"},
         {"caret and percent", "t", "", "norvanta://task/a^b%zz%2", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
         {"NUL in title", nul_title, nul_notes, "norvanta://task/n", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
-        {"CR and controls in title", "a\rb\x01" "c\td", "x\r\ny\x1b", "norvanta://task/c", "2025-03-01T09:00:00Z",
-         "2025-03-01T10:00:00Z"},
+        {"CR and controls in title",
+         "a\rb\x01"
+         "c\td",
+         "x\r\ny\x1b", "norvanta://task/c", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
         {"year 0000", "t", "", "norvanta://task/y0", "0000-01-01T00:00:00Z", "0000-01-02T00:00:00.5Z"},
         {"year 9999", "t", "", "norvanta://task/y9", "9999-12-31T22:00:00.250Z", "9999-12-31T23:59:59.999Z"},
         {"fractions", "t", "", "norvanta://task/f", "2025-03-01T09:00:00.999Z", "2025-03-01T09:00:01.001Z"},
     };
     Json items = Json::array();
     for (const auto& c : cases)
-        items.push_back(Json{{"title", c.title}, {"notes", c.notes}, {"deepLink", c.link}, {"startAt", c.start},
-                             {"endAt", c.end}});
+        items.push_back(
+            Json{{"title", c.title}, {"notes", c.notes}, {"deepLink", c.link}, {"startAt", c.start}, {"endAt", c.end}});
     Json first = sync(items);
     ASSERT_TRUE(first["ok"].get<bool>()) << first.dump();
 
@@ -153,7 +166,9 @@ TEST_F(IcsStoreTest, EveryFieldThePayloadAllowsReadsBackExactly) {
 }
 
 TEST_F(IcsStoreTest, AnEditInAnotherProgramWinsOverTheKeptExactText) {
-    Json item{{"title", "a\rb"}, {"deepLink", "norvanta://task/e"}, {"startAt", "2025-03-01T09:00:00Z"},
+    Json item{{"title", "a\rb"},
+              {"deepLink", "norvanta://task/e"},
+              {"startAt", "2025-03-01T09:00:00Z"},
               {"endAt", "2025-03-01T10:00:00Z"}};
     ASSERT_TRUE(sync(Json::array({item}))["ok"].get<bool>());
     fs::path file;
@@ -201,7 +216,8 @@ TEST(CalendarFolder, FollowsTheUserDataFolder) {
     ::setenv("XDG_DATA_HOME", "relative", 1);
     ::setenv("HOME", ::getenv("HOME") ? ::getenv("HOME") : "/root", 1);
     EXPECT_EQ(default_calendar_folder(), std::string(::getenv("HOME")) + "/.local/share/norvanta/calendars");
-    if (saved) ::setenv("XDG_DATA_HOME", previous.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+    if (saved) ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

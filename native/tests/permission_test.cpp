@@ -15,9 +15,24 @@ TEST(CalendarPermission, ARequestAsksOnceAndRemembersTheAnswer) {
 
     int asked = 0;
     // Nobody to ask (no display): stays undetermined, nothing stored.
-    EXPECT_EQ(request_calendar_authorization(folder, [&] { ++asked; return std::optional<bool>(); }), NotDetermined);
-    EXPECT_EQ(request_calendar_authorization(folder, [&] { ++asked; return std::optional<bool>(true); }), FullAccess);
-    EXPECT_EQ(request_calendar_authorization(folder, [&] { ++asked; return std::optional<bool>(false); }), FullAccess);
+    EXPECT_EQ(request_calendar_authorization(folder,
+                                             [&] {
+                                                 ++asked;
+                                                 return std::optional<bool>();
+                                             }),
+              NotDetermined);
+    EXPECT_EQ(request_calendar_authorization(folder,
+                                             [&] {
+                                                 ++asked;
+                                                 return std::optional<bool>(true);
+                                             }),
+              FullAccess);
+    EXPECT_EQ(request_calendar_authorization(folder,
+                                             [&] {
+                                                 ++asked;
+                                                 return std::optional<bool>(false);
+                                             }),
+              FullAccess);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(read_calendar_authorization(folder), FullAccess);
 

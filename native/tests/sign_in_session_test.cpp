@@ -50,8 +50,9 @@ protected:
 };
 
 TEST_F(SignInSessionTest, ARedirectToTheCallbackSchemeEndsTheSession) {
-    LoopbackPage page("HTTP/1.1 302 Found\r\nLocation: norvanta://auth/desktop/callback?code=x\r\n"
-                      "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    LoopbackPage page(
+        "HTTP/1.1 302 Found\r\nLocation: norvanta://auth/desktop/callback?code=x\r\n"
+        "Content-Length: 0\r\nConnection: close\r\n\r\n");
     std::string reply =
         call_off_gui_thread([&] { return sign_in(page.url(), "Norvanta"); }, desktop_auth_macos_free_string);
     EXPECT_EQ(reply, "ok:norvanta://auth/desktop/callback?code=x");
@@ -59,18 +60,21 @@ TEST_F(SignInSessionTest, ARedirectToTheCallbackSchemeEndsTheSession) {
 }
 
 TEST_F(SignInSessionTest, ClosingTheWindowCancelsAndASecondSessionIsRefused) {
-    LoopbackPage page("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 23\r\nConnection: close\r\n\r\n"
-                      "<html><p>Sign in</html>");
+    LoopbackPage page(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 23\r\nConnection: close\r\n\r\n"
+        "<html><p>Sign in</html>");
     std::string second;
     bool closed = false;
-    std::string reply = call_off_gui_thread([&] { return sign_in(page.url()); }, desktop_auth_macos_free_string, [&] {
-        QWidget* window = find_window("norvanta-desktop-auth");
-        if (window == nullptr || closed) return;
-        // While the window is open, another sign-in is refused at once.
-        second = call_off_gui_thread([&] { return sign_in(page.url()); }, desktop_auth_macos_free_string);
-        closed = true;
-        window->close();
-    });
+    std::string reply = call_off_gui_thread([&] { return sign_in(page.url()); }, desktop_auth_macos_free_string,
+                                            [&] {
+                                                QWidget* window = find_window("norvanta-desktop-auth");
+                                                if (window == nullptr || closed) return;
+                                                // While the window is open, another sign-in is refused at once.
+                                                second = call_off_gui_thread([&] { return sign_in(page.url()); },
+                                                                             desktop_auth_macos_free_string);
+                                                closed = true;
+                                                window->close();
+                                            });
     EXPECT_EQ(second, "err:failed");
     EXPECT_EQ(reply, "err:cancelled");
 }
@@ -81,14 +85,20 @@ TEST_F(SignInSessionTest, BadInputAndTheGuiThreadAreRefusedWithoutAWindow) {
         const char* scheme;
     };
     const Case cases[] = {
-        {nullptr, "norvanta"}, {"https://example.invalid/", nullptr}, {"", "norvanta"},
-        {"https://example.invalid/", ""}, {"file:///etc/passwd", "norvanta"}, {"javascript:alert(1)", "norvanta"},
-        {"not a url", "norvanta"}, {"https://example.invalid/\xff", "norvanta"}, {"https://example.invalid/", "nor vanta"},
+        {nullptr, "norvanta"},
+        {"https://example.invalid/", nullptr},
+        {"", "norvanta"},
+        {"https://example.invalid/", ""},
+        {"file:///etc/passwd", "norvanta"},
+        {"javascript:alert(1)", "norvanta"},
+        {"not a url", "norvanta"},
+        {"https://example.invalid/\xff", "norvanta"},
+        {"https://example.invalid/", "nor vanta"},
         {"https://example.invalid/", "HTTPS"},
     };
     for (const auto& c : cases) {
-        std::string reply = call_off_gui_thread([&] { return desktop_auth_macos_sign_in_with_apple(c.start, c.scheme); },
-                                                desktop_auth_macos_free_string);
+        std::string reply = call_off_gui_thread(
+            [&] { return desktop_auth_macos_sign_in_with_apple(c.start, c.scheme); }, desktop_auth_macos_free_string);
         EXPECT_EQ(reply, "err:failed") << (c.start ? c.start : "null");
     }
     // Called on the GUI thread it would wait on itself.

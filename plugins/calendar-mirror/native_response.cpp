@@ -74,11 +74,10 @@ private:
     }
     bool known(Role role, const std::string& k) const {
         switch (role) {
-            case Role::Root: return k == "ok" || k == "payload" || k == "error";
-            case Role::Error: return k == "code" || k == "message";
-            case Role::Payload:
-                return std::find(payload_keys_.begin(), payload_keys_.end(), k) != payload_keys_.end();
-            case Role::Other: return false;
+        case Role::Root: return k == "ok" || k == "payload" || k == "error";
+        case Role::Error: return k == "code" || k == "message";
+        case Role::Payload: return std::find(payload_keys_.begin(), payload_keys_.end(), k) != payload_keys_.end();
+        case Role::Other: return false;
         }
         return false;
     }

@@ -48,7 +48,8 @@ Outcome<P> parse_envelope_text(std::string_view text) {
     auto envelope = decode::decode_value<MacosEnvelope<P>>(std::get<Json>(json));
     if (!envelope) return detail::parse_failure(envelope.error());
     if (envelope->ok) {
-        if (!envelope->payload) return plugins::plugin_error("invalid_response", "Native calendar mirror returned no payload");
+        if (!envelope->payload)
+            return plugins::plugin_error("invalid_response", "Native calendar mirror returned no payload");
         return std::move(*envelope->payload);
     }
     if (!envelope->error) return plugins::plugin_error("failed", "Native calendar mirror failed");

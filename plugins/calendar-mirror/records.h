@@ -78,10 +78,10 @@ template <>
 struct RecordTraits<calendar_mirror::CalendarSyncResult> {
     using R = calendar_mirror::CalendarSyncResult;
     static constexpr std::string_view name = "CalendarSyncResult";
-    static constexpr auto fields = std::make_tuple(
-        field("calendarId", &R::calendarId), field("calendarTitle", &R::calendarTitle),
-        field("createdCount", &R::createdCount), field("updatedCount", &R::updatedCount),
-        field("removedCount", &R::removedCount), field("mirroredCount", &R::mirroredCount));
+    static constexpr auto fields =
+        std::make_tuple(field("calendarId", &R::calendarId), field("calendarTitle", &R::calendarTitle),
+                        field("createdCount", &R::createdCount), field("updatedCount", &R::updatedCount),
+                        field("removedCount", &R::removedCount), field("mirroredCount", &R::mirroredCount));
 };
 
 template <>

@@ -55,7 +55,8 @@ template <>
 struct RecordTraits<mobile_auth::GoogleSignInRequest> {
     using R = mobile_auth::GoogleSignInRequest;
     static constexpr std::string_view name = "GoogleSignInRequest";
-    static constexpr auto fields = std::make_tuple(field("serverClientId", &R::serverClientId), field("nonce", &R::nonce));
+    static constexpr auto fields =
+        std::make_tuple(field("serverClientId", &R::serverClientId), field("nonce", &R::nonce));
 };
 
 template <>

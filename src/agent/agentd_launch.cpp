@@ -110,8 +110,7 @@ Status spawn_detached(const std::string& executable, const std::string& script) 
     }
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     int error = 0;
     ssize_t got = 0;
     do {

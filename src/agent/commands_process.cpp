@@ -37,8 +37,8 @@ Reply start_local_process(const CommandCall& call, AppHost&) {
     auto detached = args.optional<bool>("detached");
     if (args.failure()) return reject_failure(args);
     params["detached"] = detached.value_or(false);
-    return decoded_reply<LocalManagedProcess>(
-        call_agent(Ensure::Yes, "start_process", params, kShortReadTimeoutSecs), "agentd_process_decode_failed:");
+    return decoded_reply<LocalManagedProcess>(call_agent(Ensure::Yes, "start_process", params, kShortReadTimeoutSecs),
+                                              "agentd_process_decode_failed:");
 }
 
 Reply list_local_processes(const CommandCall&, AppHost&) {
@@ -62,7 +62,8 @@ Reply poll_local_process_output(const CommandCall& call, AppHost&) {
     auto cursor = args.optional<std::uint64_t>("cursor");
     auto max_bytes = args.optional<std::uint32_t>("maxBytes");
     if (args.failure()) return reject_failure(args);
-    Json params = {{"processId", process_id}, {"cursor", value_or_null(cursor)}, {"maxBytes", value_or_null(max_bytes)}};
+    Json params = {
+        {"processId", process_id}, {"cursor", value_or_null(cursor)}, {"maxBytes", value_or_null(max_bytes)}};
     return decoded_reply<LocalProcessOutputSlice>(
         call_agent(Ensure::Yes, "poll_process_output", params, kShortReadTimeoutSecs),
         "agentd_process_output_decode_failed:");
@@ -80,7 +81,8 @@ Reply read_local_process_log(const CommandCall& call, AppHost&) {
                    {"offset", value_or_null(offset)},
                    {"maxBytes", value_or_null(max_bytes)}};
     return decoded_reply<LocalProcessOutputSlice>(
-        call_agent(Ensure::Yes, "read_process_log", params, kShortReadTimeoutSecs), "agentd_process_log_decode_failed:");
+        call_agent(Ensure::Yes, "read_process_log", params, kShortReadTimeoutSecs),
+        "agentd_process_log_decode_failed:");
 }
 
 Reply stop_local_process(const CommandCall& call, AppHost&) {

@@ -32,8 +32,8 @@ Reply get_local_agent_status(const CommandCall&, AppHost&) { return reply_from(b
 template <class Scan>
 Reply capability_listing(const char* method, std::string_view decode_code, Scan scan) {
     if (!is_agentd_healthy(read_runtime_meta().port)) return Reply{true, decode::encode_text(scan())};
-    return decoded_reply<std::vector<LocalCapabilitySummary>>(
-        agentd_rpc(method, Json::object(), kShortReadTimeoutSecs), decode_code);
+    return decoded_reply<std::vector<LocalCapabilitySummary>>(agentd_rpc(method, Json::object(), kShortReadTimeoutSecs),
+                                                              decode_code);
 }
 
 Reply list_local_skills(const CommandCall&, AppHost&) {

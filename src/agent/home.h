@@ -63,6 +63,6 @@ template <>
 struct norvanta::decode::RecordTraits<norvanta::agent::RuntimeMeta> {
     using R = norvanta::agent::RuntimeMeta;
     static constexpr std::string_view name = "RuntimeMeta";
-    static constexpr auto fields = std::make_tuple(field("port", &R::port), field("token", &R::token),
-                                                   field("pid", &R::pid));
+    static constexpr auto fields =
+        std::make_tuple(field("port", &R::port), field("token", &R::token), field("pid", &R::pid));
 };

@@ -29,9 +29,10 @@ Result<RpcRequestBytes> build_rpc_request(std::string_view method, const Json& p
     } catch (const std::exception& e) {
         return fail("agentd_request_encode_failed:" + reader_message(e));
     }
-    request.header = "POST /rpc HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: application/json\r\n"
-                     "X-Norvanta-Token: " +
-                     std::string(token) + "\r\nContent-Length: " + std::to_string(request.body.size()) + "\r\n\r\n";
+    request.header =
+        "POST /rpc HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: application/json\r\n"
+        "X-Norvanta-Token: " +
+        std::string(token) + "\r\nContent-Length: " + std::to_string(request.body.size()) + "\r\n\r\n";
     return request;
 }
 

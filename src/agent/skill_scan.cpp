@@ -10,15 +10,14 @@
 namespace norvanta::agent {
 namespace {
 
-constexpr std::array<std::string_view, 8> kCodeFolders = {"bin", "dist", "node_modules", "scripts",
+constexpr std::array<std::string_view, 8> kCodeFolders = {"bin", "dist",   "node_modules", "scripts",
                                                           "src", "target", "venv",         ".venv"};
 constexpr std::array<std::string_view, 17> kCodeMarkers = {
-    "cargo.toml", "go.mod",    "main.py",   "main.js",    "main.mjs",   "main.cjs",       "main.ts",
-    "package.json", "pom.xml", "pyproject.toml", "requirements.txt", "runner.py", "runner.js", "runner.mjs",
-    "runner.cjs", "runner.ts", "setup.py"};
-constexpr std::array<std::string_view, 16> kCodeExtensions = {"bat", "cjs", "cmd", "dll", "dylib", "exe",
-                                                              "jar", "js",  "mjs", "mts", "ps1",   "py",
-                                                              "sh",  "so",  "ts",  "tsx"};
+    "cargo.toml", "go.mod",       "main.py",    "main.js",        "main.mjs",         "main.cjs",
+    "main.ts",    "package.json", "pom.xml",    "pyproject.toml", "requirements.txt", "runner.py",
+    "runner.js",  "runner.mjs",   "runner.cjs", "runner.ts",      "setup.py"};
+constexpr std::array<std::string_view, 16> kCodeExtensions = {"bat", "cjs", "cmd", "dll", "dylib", "exe", "jar", "js",
+                                                              "mjs", "mts", "ps1", "py",  "sh",    "so",  "ts",  "tsx"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& table, const std::string& value) {
@@ -112,16 +111,12 @@ std::optional<LocalSkillRuntimeSummary> skill_runtime(const std::string& folder,
         const bool prepared = path_exists(skill_venv_python_path(name));
         LocalSkillRuntimeSummary runtime;
         runtime.kind = "python";
-        if (requirements)
-            runtime.readiness = prepared ? "ready" : "needs_setup";
-        else
-            runtime.readiness = command ? "ready" : "installed";
+        if (requirements) runtime.readiness = prepared ? "ready" : "needs_setup";
+        else runtime.readiness = command ? "ready" : "installed";
         runtime.hasRunner = true;
         runtime.requiresSetup = requirements;
-        if (prepared)
-            runtime.environment = "venv";
-        else if (command)
-            runtime.environment = "system";
+        if (prepared) runtime.environment = "venv";
+        else if (command) runtime.environment = "system";
         runtime.executable = command;
         runtime.script = script;
         if (requirements) runtime.requirements = "scripts/requirements.txt";

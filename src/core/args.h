@@ -34,8 +34,8 @@ Result<T> read_command_argument(const CommandCall& call, std::string_view key) {
     if (call.bytes_payload) return fail(argument_error(call.name, key, detail::bytes_payload_detail(call, key)));
     const Json* value = detail::argument_value(call, key);
     if (value == nullptr)
-        return fail(argument_error(call.name, key,
-                                   "command " + call.name + " missing required key " + std::string(key)));
+        return fail(
+            argument_error(call.name, key, "command " + call.name + " missing required key " + std::string(key)));
     auto decoded = decode::decode_value<T>(*value);
     if (!decoded) return fail(argument_error(call.name, key, decoded.error()));
     return decoded;

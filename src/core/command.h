@@ -27,7 +27,9 @@ struct Reply {
     static Reply resolve(const Json& value) { return Reply{true, to_json_text(value)}; }
     static Reply resolve(const OrderedJson& value) { return Reply{true, to_json_text(value)}; }
     template <class T>
-    static Reply resolve_record(const T& record) { return Reply{true, decode::encode_text(record)}; }
+    static Reply resolve_record(const T& record) {
+        return Reply{true, decode::encode_text(record)};
+    }
     static Reply reject(std::string_view text) { return Reply{false, json_string_literal(text)}; }
 };
 

@@ -91,7 +91,9 @@ template <class E>
 struct EnumTraits;
 
 template <class E>
-concept TextEnum = requires { EnumTraits<E>::values; };
+concept TextEnum = requires {
+    EnumTraits<E>::values;
+};
 
 // ---- codecs -------------------------------------------------------------------------
 
@@ -150,8 +152,7 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
         constexpr auto name = detail::integer_name<I>();
         if (v.is_number_unsigned()) {
             auto n = v.get<std::uint64_t>();
-            if (n > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
-                return fail(invalid_value(v, name));
+            if (n > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) return fail(invalid_value(v, name));
             return static_cast<I>(n);
         }
         if (v.is_number_integer()) {
@@ -190,9 +191,7 @@ struct Codec<std::optional<T>> {
         if (!inner) return inner.failure();
         return std::optional<T>(std::move(inner).value());
     }
-    static OrderedJson encode(const std::optional<T>& v) {
-        return v ? Codec<T>::encode(*v) : OrderedJson(nullptr);
-    }
+    static OrderedJson encode(const std::optional<T>& v) { return v ? Codec<T>::encode(*v) : OrderedJson(nullptr); }
 };
 
 template <class T>
@@ -275,10 +274,14 @@ struct Codec<R> {
 
 private:
     template <class M>
-    static OrderedJson encode_member(const M& m) { return Codec<M>::encode(m); }
+    static OrderedJson encode_member(const M& m) {
+        return Codec<M>::encode(m);
+    }
 
     template <class M>
-    static constexpr bool is_optional(const std::optional<M>*) { return true; }
+    static constexpr bool is_optional(const std::optional<M>*) {
+        return true;
+    }
     static constexpr bool is_optional(const void*) { return false; }
 
     template <class F>
@@ -339,7 +342,7 @@ private:
                          error = read_member(out, f, v[index]);
                      } else if (!f.defaulted) {
                          error = invalid_length(index, expectation() + " with " + std::to_string(count) +
-                                                        (count == 1 ? " element" : " elements"));
+                                                           (count == 1 ? " element" : " elements"));
                      }
                      ++index;
                  }()),

@@ -2,9 +2,7 @@
 
 namespace norvanta {
 
-std::string to_json_text(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string to_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string to_json_text(const OrderedJson& value) {
     return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
@@ -45,8 +43,6 @@ Json string_list_to_json_value(const std::vector<std::string>& values) {
     return array;
 }
 
-std::string json_string_literal(std::string_view text) {
-    return to_json_text(Json(std::string(text)));
-}
+std::string json_string_literal(std::string_view text) { return to_json_text(Json(std::string(text))); }
 
 }  // namespace norvanta

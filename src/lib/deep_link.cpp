@@ -17,11 +17,11 @@ std::size_t leading_space(std::string_view text) {
     if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
     if (text.size() >= 2 && c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
     if (text.size() >= 3) {
-        if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;                   // U+1680
+        if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
         if (c == 0xE2 && b(1) == 0x80 && (b(2) <= 0x8A || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF))
-            return 3;                                                               // U+2000-200A, 2028, 2029, 202F
-        if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;                   // U+205F
-        if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;                   // U+3000
+            return 3;                                             // U+2000-200A, 2028, 2029, 202F
+        if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
+        if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
     }
     return 0;
 }
@@ -60,8 +60,7 @@ std::vector<std::string> deep_links_from_args(const std::vector<std::string>& ar
     return links;
 }
 
-void forward_second_instance_deep_links(framework::App& app, const std::vector<std::string>& argv,
-                                        const std::string&) {
+void forward_second_instance_deep_links(framework::App& app, const std::vector<std::string>& argv, const std::string&) {
     std::vector<std::string> links = deep_links_from_args(argv);
     if (!links.empty()) {
         // Kept until a page listens, as the first launch's links are.

@@ -22,7 +22,8 @@ std::optional<framework::RgbaIcon> default_window_icon() {
     icon.height = image.height();
     icon.rgba.reserve(static_cast<std::size_t>(icon.width) * icon.height * 4);
     for (int y = 0; y < image.height(); ++y)
-        icon.rgba.append(reinterpret_cast<const char*>(image.constScanLine(y)), static_cast<std::size_t>(image.width()) * 4);
+        icon.rgba.append(reinterpret_cast<const char*>(image.constScanLine(y)),
+                         static_cast<std::size_t>(image.width()) * 4);
     return icon;
 }
 

@@ -64,8 +64,8 @@ void register_own_commands(CommandRegistry& registry) {
         return Reply::resolve(Json(greeting(*name)));
     });
     registry.add("get_app_info", CommandMode::AtOnce, [](const CommandCall&, AppHost&) {
-        return Reply::resolve_record(AppInfo{std::string(config::kProductName), std::string(config::kVersionText),
-                                             std::string(qVersion())});
+        return Reply::resolve_record(
+            AppInfo{std::string(config::kProductName), std::string(config::kVersionText), std::string(qVersion())});
     });
     registry.add("get_system_info", CommandMode::AtOnce, [](const CommandCall&, AppHost&) {
         return Reply::resolve_record(SystemInfo{"linux", std::string(kArch), "unix", system_hostname()});

@@ -35,8 +35,7 @@ Status setup_app(framework::App& app) {
     tray.items = build_tray_menu(*locale);
     tray.on_item = handle_tray_menu_event;
     tray.icon = app.context().default_window_icon;
-    if (!tray.icon)
-        log::warn(log::kShellTarget, "default app icon not found; tray will use the platform default icon");
+    if (!tray.icon) log::warn(log::kShellTarget, "default app icon not found; tray will use the platform default icon");
     Status built = app.add_tray(std::move(tray));
     if (!built) return built;
 

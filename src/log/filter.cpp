@@ -44,8 +44,8 @@ std::size_t target_length(const Directive& d) { return d.target ? d.target->size
 
 std::optional<LevelFilter> parse_level_filter(std::string_view name) {
     static constexpr std::pair<std::string_view, LevelFilter> kNames[] = {
-        {"off", LevelFilter::Off},     {"error", LevelFilter::Error}, {"warn", LevelFilter::Warn},
-        {"info", LevelFilter::Info},   {"debug", LevelFilter::Debug}, {"trace", LevelFilter::Trace},
+        {"off", LevelFilter::Off},   {"error", LevelFilter::Error}, {"warn", LevelFilter::Warn},
+        {"info", LevelFilter::Info}, {"debug", LevelFilter::Debug}, {"trace", LevelFilter::Trace},
     };
     for (const auto& [text, level] : kNames) {
         if (text.size() != name.size()) continue;
@@ -77,8 +77,7 @@ ParsedFilter parse_filter_spec(std::optional<std::string_view> spec) {
                 if (pieces.size() == 1) {
                     if (auto level = parse_level_filter(pieces[0]))
                         insert_directive(directives, {std::nullopt, *level});
-                    else
-                        insert_directive(directives, {std::string(pieces[0]), LevelFilter::Trace});
+                    else insert_directive(directives, {std::string(pieces[0]), LevelFilter::Trace});
                 } else if (pieces.size() == 2) {
                     std::string_view level_text = trim(pieces[1]);
                     if (level_text.empty()) {

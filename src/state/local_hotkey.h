@@ -22,9 +22,8 @@ struct LocalHotkey {
 template <>
 struct norvanta::decode::RecordTraits<norvanta::LocalHotkey> {
     static constexpr std::string_view name = "LocalHotkey";
-    static constexpr auto fields = std::make_tuple(field("id", &LocalHotkey::id),
-                                                   field("accelerator", &LocalHotkey::accelerator),
-                                                   field("description", &LocalHotkey::description),
-                                                   field("action", &LocalHotkey::action),
-                                                   field("created_at", &LocalHotkey::created_at));
+    static constexpr auto fields =
+        std::make_tuple(field("id", &LocalHotkey::id), field("accelerator", &LocalHotkey::accelerator),
+                        field("description", &LocalHotkey::description), field("action", &LocalHotkey::action),
+                        field("created_at", &LocalHotkey::created_at));
 };

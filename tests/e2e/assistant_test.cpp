@@ -24,12 +24,14 @@ bool page_until(Program& program, const std::string& expression, int timeout_ms)
 }
 
 bool click(Program& program, const std::string& selector) {
-    auto box = program.evaluate("(() => { const r = document.querySelector(" + norvanta::to_json_text(Json(selector)) +
-                                ").getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2}; })()");
+    auto box =
+        program.evaluate("(() => { const r = document.querySelector(" + norvanta::to_json_text(Json(selector)) +
+                         ").getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2}; })()");
     if (!box || !box->is_object()) return false;
     for (const char* type : {"mousePressed", "mouseReleased"}) {
-        if (!program.devtools("Input.dispatchMouseEvent",
-                              Json{{"type", type}, {"x", (*box)["x"]}, {"y", (*box)["y"]}, {"button", "left"}, {"clickCount", 1}}))
+        if (!program.devtools(
+                "Input.dispatchMouseEvent",
+                Json{{"type", type}, {"x", (*box)["x"]}, {"y", (*box)["y"]}, {"button", "left"}, {"clickCount", 1}}))
             return false;
     }
     return true;
@@ -45,14 +47,17 @@ TEST(EndToEnd, TheAssistantModalFromTodaySendsAMessageAndStreamsTheReply) {
     ASSERT_TRUE(program.attach()) << program.error_output();
 
     // A new account, signed in from the page itself (the session cookie is shared with the HTTP module).
-    const std::string email = "window-assistant-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
-    auto status = program.evaluate(R"((async () => {
+    const std::string email =
+        "window-assistant-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
+    auto status =
+        program.evaluate(R"((async () => {
         const base = "http://127.0.0.1:5066/api/v1";
         const csrf = (await (await fetch(base + "/auth/csrf", { credentials: "include" })).json()).csrf_token;
         const res = await fetch(base + "/auth/register", {
           method: "POST", credentials: "include",
           headers: { "content-type": "application/json", "x-csrf-token": csrf },
-          body: JSON.stringify({ email: )" + norvanta::to_json_text(Json(email)) + R"(, password: "calm-pace-42", display_name: "Ada" }),
+          body: JSON.stringify({ email: )" +
+                         norvanta::to_json_text(Json(email)) + R"(, password: "calm-pace-42", display_name: "Ada" }),
         });
         return res.status;
       })())");
@@ -65,21 +70,28 @@ TEST(EndToEnd, TheAssistantModalFromTodaySendsAMessageAndStreamsTheReply) {
 
     ASSERT_TRUE(click(program, "#aiFabDesktop"));
     ASSERT_TRUE(page_until(program,
-                           "(() => { const i = document.querySelector('[data-testid=chat-input]'); return i && i.offsetParent && !i.disabled; })()",
+                           "(() => { const i = document.querySelector('[data-testid=chat-input]'); return i && "
+                           "i.offsetParent && !i.disabled; })()",
                            15000));
     ASSERT_TRUE(click(program, "[data-testid=chat-input]"));
     ASSERT_TRUE(program.devtools("Input.insertText", Json{{"text", "Help me plan the afternoon"}}));
-    ASSERT_TRUE(program.devtools("Input.dispatchKeyEvent", Json{{"type", "keyDown"}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}, {"text", "\r"}}));
-    program.devtools("Input.dispatchKeyEvent", Json{{"type", "keyUp"}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}});
+    ASSERT_TRUE(program.devtools(
+        "Input.dispatchKeyEvent",
+        Json{{"type", "keyDown"}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}, {"text", "\r"}}));
+    program.devtools("Input.dispatchKeyEvent",
+                     Json{{"type", "keyUp"}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}});
 
-    ASSERT_TRUE(page_until(program,
-                           "[...document.querySelectorAll('[data-testid=chat-assistant-message]')].some(m => m.textContent.includes('Help me plan the afternoon') && m.textContent.includes('check in with me'))",
-                           30000))
+    ASSERT_TRUE(page_until(
+        program,
+        "[...document.querySelectorAll('[data-testid=chat-assistant-message]')].some(m => m.textContent.includes('Help "
+        "me plan the afternoon') && m.textContent.includes('check in with me'))",
+        30000))
         << program.error_output();
     auto streaming = program.evaluate("document.querySelectorAll('[data-testid=chat-streaming-reply]').length");
     ASSERT_TRUE(streaming.has_value());
     EXPECT_EQ(*streaming, Json(0));
-    auto user = program.evaluate("[...document.querySelectorAll('[data-testid=chat-user-message]')].map(m => m.textContent)");
+    auto user =
+        program.evaluate("[...document.querySelectorAll('[data-testid=chat-user-message]')].map(m => m.textContent)");
     ASSERT_TRUE(user.has_value());
     EXPECT_EQ(*user, Json::array({"Help me plan the afternoon"}));
 }

@@ -73,8 +73,9 @@ public:
     }
 
     bool screenshot(int width, int height, const std::string& file) {
-        if (!program_.devtools("Emulation.setDeviceMetricsOverride",
-                               Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 600}}))
+        if (!program_.devtools(
+                "Emulation.setDeviceMetricsOverride",
+                Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 600}}))
             return false;
         wait_until([] { return false; }, 600);
         auto shot = program_.devtools("Page.captureScreenshot", Json{{"format", "png"}});
@@ -91,7 +92,8 @@ private:
 };
 
 bool seed_user(const std::string& email, const std::string& password) {
-    Json body{{"users", Json::array({Json{{"email", email}, {"password", password}, {"display_name", "Window Person"}}})}};
+    Json body{
+        {"users", Json::array({Json{{"email", email}, {"password", password}, {"display_name", "Window Person"}}})}};
     return cloud_request("POST", "/__control/seed", norvanta::to_json_text(body)).status == 200;
 }
 
@@ -124,7 +126,8 @@ TEST_F(AuthPages, SignInFromAGuardedPageLandsOnToday) {
     ASSERT_TRUE(window.fill("#login-password", "not-the-password-1"));
     ASSERT_TRUE(window.click("[data-testid=login-submit]"));
     ASSERT_TRUE(window.wait_for("document.querySelector('[data-variant=destructive]')"));
-    EXPECT_NE(window.text("[data-variant=destructive]").find("Please check your email and password."), std::string::npos)
+    EXPECT_NE(window.text("[data-variant=destructive]").find("Please check your email and password."),
+              std::string::npos)
         << window.text("[data-variant=destructive]");
     EXPECT_EQ(window.path(), "/login");
 
@@ -163,7 +166,8 @@ TEST_F(AuthPages, RegistrationStartsOnboarding) {
 
     // A reset link without its token never asks the service.
     ASSERT_TRUE(window.open("/reset-password"));
-    EXPECT_TRUE(window.wait_for("document.querySelector('[data-testid=reset-error-text]')?.textContent === '重置链接无效'"));
+    EXPECT_TRUE(
+        window.wait_for("document.querySelector('[data-testid=reset-error-text]')?.textContent === '重置链接无效'"));
 }
 
 // Screenshots of the signed-out pages in every language at the two window sizes, written to the
@@ -180,7 +184,7 @@ TEST_F(AuthPages, Screenshots) {
 
     const std::vector<std::string> locales = {"en-US", "zh-CN", "fr-FR", "es-ES"};
     const std::vector<std::pair<std::string, std::string>> pages = {
-        {"login", "/login?next=%2Ftasks"},      {"register", "/register"},
+        {"login", "/login?next=%2Ftasks"},       {"register", "/register"},
         {"forgot-password", "/forgot-password"}, {"reset-password", "/reset-password"},
         {"verify-email", "/verify-email"},
     };
@@ -189,15 +193,19 @@ TEST_F(AuthPages, Screenshots) {
             ASSERT_TRUE(window.open(path));
             ASSERT_TRUE(window.ready("#theme-toggle")) << name;
             // The language buttons stand next to the theme toggle, in the order of the locales.
-            std::string pick = "(() => { const b = document.getElementById('theme-toggle').parentElement"
-                               ".querySelectorAll('button')[" + std::to_string(l) + "]; b.click(); return true; })()";
+            std::string pick =
+                "(() => { const b = document.getElementById('theme-toggle').parentElement"
+                ".querySelectorAll('button')[" +
+                std::to_string(l) + "]; b.click(); return true; })()";
             program.evaluate(pick);
-            ASSERT_TRUE(window.wait_for("document.getElementById('theme-toggle').parentElement.querySelectorAll('button')[" +
-                                        std::to_string(l) + "].getAttribute('aria-pressed') === 'true'"))
+            ASSERT_TRUE(
+                window.wait_for("document.getElementById('theme-toggle').parentElement.querySelectorAll('button')[" +
+                                std::to_string(l) + "].getAttribute('aria-pressed') === 'true'"))
                 << name << " " << locales[l];
             wait_until([] { return false; }, 400);
             for (auto [w, h] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-                std::string file = std::string(folder) + "/window-" + name + "-" + locales[l] + "-" + std::to_string(w) + ".png";
+                std::string file =
+                    std::string(folder) + "/window-" + name + "-" + locales[l] + "-" + std::to_string(w) + ".png";
                 EXPECT_TRUE(window.screenshot(w, h, file)) << file;
             }
         }

@@ -47,8 +47,8 @@ std::string settle_on_static_page(Program& program) {
     std::string last;
     bool started = wait_until(
         [&] {
-            auto state = program.evaluate(
-                "location.pathname + ' ' + (document.documentElement.dataset.norvantaStarted || '')");
+            auto state =
+                program.evaluate("location.pathname + ' ' + (document.documentElement.dataset.norvantaStarted || '')");
             last = state ? state->dump() : "no answer";
             return state && *state == Json("/privacy 1");
         },
@@ -71,8 +71,9 @@ TEST(Bridge, CommandsOfEveryKindAnswerInTheWindow) {
     EXPECT_EQ(program.invoke("greet", {{"name", "Ada"}}), invoke_result(true, "Hello, Ada! Welcome to Norvanta!"));
 
     // On the serial worker: a hotkey registration, and its event when it is dispatched.
-    Json hotkey = program.invoke("register_local_hotkey",
-                                 {{"accelerator", "ctrl+shift+k"}, {"description", "Quick add"}, {"action", "quick-add"}});
+    Json hotkey =
+        program.invoke("register_local_hotkey",
+                       {{"accelerator", "ctrl+shift+k"}, {"description", "Quick add"}, {"action", "quick-add"}});
     ASSERT_EQ(hotkey["ok"], true) << hotkey;
     EXPECT_EQ(hotkey["value"]["description"], "Quick add");
     auto event = program.evaluate(
@@ -92,8 +93,9 @@ TEST(Bridge, CommandsOfEveryKindAnswerInTheWindow) {
 
     // An argument error of an asynchronous command, from its task.
     EXPECT_EQ(program.invoke("run_local_command", {{"args", {"x"}}}),
-              invoke_result(false, "invalid args `command` for command `run_local_command`: command "
-                                   "run_local_command missing required key command"));
+              invoke_result(false,
+                            "invalid args `command` for command `run_local_command`: command "
+                            "run_local_command missing required key command"));
 
     // The agent service started from the page, a command with its output, the service stopped.
     Json started = program.invoke("start_local_agent_service");
@@ -108,18 +110,17 @@ TEST(Bridge, CommandsOfEveryKindAnswerInTheWindow) {
     // The calendar mirror: its permission and one sync into this test's own calendar file.
     EXPECT_EQ(program.invoke("plugin:calendar-mirror|get_permission_status"),
               invoke_result(true, Json{{"status", "granted"}}));
-    Json synced = program.invoke(
-        "plugin:calendar-mirror|sync_snapshot",
-        {{"payload",
-          {{"events",
-            {{{"id", "focus-1"},
-              {"taskId", "task-1"},
-              {"title", "Write the quarterly letter"},
-              {"notes", "first draft"},
-              {"startAt", "2026-12-15T09:00:00Z"},
-              {"endAt", "2026-12-15T10:00:00Z"},
-              {"deepLink", "norvanta://task/task-1"},
-              {"updatedAt", "2026-12-14T08:00:00Z"}}}}}}});
+    Json synced =
+        program.invoke("plugin:calendar-mirror|sync_snapshot", {{"payload",
+                                                                 {{"events",
+                                                                   {{{"id", "focus-1"},
+                                                                     {"taskId", "task-1"},
+                                                                     {"title", "Write the quarterly letter"},
+                                                                     {"notes", "first draft"},
+                                                                     {"startAt", "2026-12-15T09:00:00Z"},
+                                                                     {"endAt", "2026-12-15T10:00:00Z"},
+                                                                     {"deepLink", "norvanta://task/task-1"},
+                                                                     {"updatedAt", "2026-12-14T08:00:00Z"}}}}}}});
     ASSERT_EQ(synced["ok"], true) << synced;
     EXPECT_EQ(synced["value"]["createdCount"], 1);
     const std::string file = calendars + "/" + synced["value"]["calendarId"].get<std::string>() + ".ics";
@@ -174,21 +175,21 @@ TEST(Bridge, DeeplyNestedArgumentsAreRefusedAndTheProgramLives) {
         const char* command;
         const char* key;
     };
-    for (const Case c : {Case{"plugin:os|locale", "x"}, Case{"run_local_command", "env"},
-                         Case{"invoke_local_agent_rpc", "params"}}) {
+    for (const Case c :
+         {Case{"plugin:os|locale", "x"}, Case{"run_local_command", "env"}, Case{"invoke_local_agent_rpc", "params"}}) {
         auto answer = program.evaluate(
             "(() => { const deep = '['.repeat(300000) + ']'.repeat(300000);"
-            " return window.__raw.call(" + js(c.command) + ", '{\"command\":\"true\",\"method\":\"m\",\"" + c.key +
-            "\":' + deep + '}'); })()");
+            " return window.__raw.call(" +
+            js(c.command) + ", '{\"command\":\"true\",\"method\":\"m\",\"" + c.key + "\":' + deep + '}'); })()");
         ASSERT_TRUE(answer) << c.command << program.error_output();
         EXPECT_EQ((*answer)["ok"], false) << c.command;
-        EXPECT_EQ((*answer)["json"], js(Json(std::string("invalid args for command `") + c.command +
-                                             "`: nested deeper than 128 levels")))
+        EXPECT_EQ((*answer)["json"],
+                  js(Json(std::string("invalid args for command `") + c.command + "`: nested deeper than 128 levels")))
             << c.command;
     }
     // 128 levels are fine.
-    auto shallow = program.evaluate(
-        "window.__raw.call('plugin:os|locale', '{\"x\":' + '['.repeat(127) + ']'.repeat(127) + '}')");
+    auto shallow =
+        program.evaluate("window.__raw.call('plugin:os|locale', '{\"x\":' + '['.repeat(127) + ']'.repeat(127) + '}')");
     ASSERT_TRUE(shallow);
     EXPECT_EQ((*shallow)["ok"], true) << *shallow;
     EXPECT_TRUE(program.running());
@@ -239,9 +240,9 @@ TEST(Bridge, AForeignPageAfterNavigationGetsNoAnswerAndNoKey) {
         },
         30000));
     // The foreign document records everything that arrives on the channel.
-    ASSERT_TRUE(program.evaluate(
-        "(() => { window.__seen = []; const t = window.qt && window.qt.webChannelTransport;"
-        " if (t) t.onmessage = (m) => window.__seen.push(m.data); return true; })()"));
+    ASSERT_TRUE(
+        program.evaluate("(() => { window.__seen = []; const t = window.qt && window.qt.webChannelTransport;"
+                         " if (t) t.onmessage = (m) => window.__seen.push(m.data); return true; })()"));
     EXPECT_EQ(program.evaluate("typeof window.__NORVANTA__ + ' ' + typeof window.__NORVANTA_INTERNALS__ + ' ' + "
                                "typeof window.__NORVANTA_RUNTIME__"),
               Json("undefined undefined undefined"));
@@ -272,7 +273,8 @@ TEST(Bridge, ALinkOfASecondLaunchWaitsForAListener) {
     ASSERT_TRUE(first.attach()) << first.error_output();
     // Every page of the interface listens for links; a plain file of the app (its page scripts,
     // no interface) does not.
-    ASSERT_TRUE(first.evaluate("location.href = 'norvanta-app://localhost/worklets/pcm16-recorder-processor.js'; true"));
+    ASSERT_TRUE(
+        first.evaluate("location.href = 'norvanta-app://localhost/worklets/pcm16-recorder-processor.js'; true"));
     ASSERT_TRUE(wait_until(
         [&] {
             auto state = first.evaluate("location.pathname + ' ' + typeof window.__NORVANTA__");
@@ -286,8 +288,8 @@ TEST(Bridge, ALinkOfASecondLaunchWaitsForAListener) {
         [&] { return first.error_output().find("forwarded 1 deep link(s) to existing instance") != std::string::npos; },
         20000));
     // Nobody listened when it came; the first listener gets it, once.
-    auto received = first.evaluate(
-        "new Promise(resolve => window.__NORVANTA__.deepLink.onOpenUrl(urls => resolve(urls)))", 10000);
+    auto received =
+        first.evaluate("new Promise(resolve => window.__NORVANTA__.deepLink.onOpenUrl(urls => resolve(urls)))", 10000);
     EXPECT_EQ(received, Json::array({"norvanta://task/42"}));
     auto again = first.evaluate(
         "new Promise(resolve => { window.__NORVANTA__.deepLink.onOpenUrl(urls => resolve(urls));"

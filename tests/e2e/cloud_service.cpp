@@ -35,9 +35,10 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));
     if (!socket.waitForConnected(1000)) return {};
-    std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                          "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n" + extra_headers + "\r\n" + body;
+    std::string request =
+        method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+        "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n" + extra_headers + "\r\n" + body;
     socket.write(QByteArray::fromStdString(request));
     socket.flush();
     QByteArray data;
@@ -57,7 +58,8 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
     if (status_line.size() >= 2) reply.status = status_line[1].toInt();
     reply.headers = data.mid(line_end + 2, split - line_end - 2).toStdString();
     QByteArray payload = data.mid(split + 4);
-    if (QByteArray::fromStdString(reply.headers).toLower().contains("transfer-encoding: chunked")) payload = unchunk(payload);
+    if (QByteArray::fromStdString(reply.headers).toLower().contains("transfer-encoding: chunked"))
+        payload = unchunk(payload);
     reply.body = payload.toStdString();
     return reply;
 }

@@ -52,8 +52,8 @@ TEST(EndToEnd, ModuleCommandsOutsideThePermissionTableAreRefused) {
     Sandbox sandbox;
     Program program(sandbox, {});
     ASSERT_TRUE(program.attach()) << program.error_output();
-    for (const char* key : {"plugin:fs|read_file", "plugin:shell|execute", "plugin:process|exit",
-                            "plugin:window|title", "plugin:notification|listChannels", "plugin:deep-link|get_current",
+    for (const char* key : {"plugin:fs|read_file", "plugin:shell|execute", "plugin:process|exit", "plugin:window|title",
+                            "plugin:notification|listChannels", "plugin:deep-link|get_current",
                             "plugin:mobile-auth|sign_in_with_apple"}) {
         EXPECT_EQ(program.invoke(key), invoke_result(false, std::string("Command ") + key + " not allowed by ACL"));
     }
@@ -137,9 +137,7 @@ TEST(EndToEnd, SecondLaunchHandsItsLinksToTheRunningInstance) {
         20000));
     EXPECT_EQ(links, Json::array({Json::array({"norvanta://auth/desktop/callback?code=1", "NORVANTA://Two"})}));
     EXPECT_TRUE(wait_until(
-        [&] {
-            return first.error_output().find("forwarded 2 deep link(s) to existing instance") != std::string::npos;
-        },
+        [&] { return first.error_output().find("forwarded 2 deep link(s) to existing instance") != std::string::npos; },
         10000));
 
     // A launch without links only brings the window forward: no event.

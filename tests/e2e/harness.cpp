@@ -147,7 +147,8 @@ std::optional<std::string> WebSocket::receive(int timeout_ms) {
 
 namespace {
 
-QProcessEnvironment environment_for(const Sandbox& sandbox, const std::vector<std::pair<std::string, std::string>>& env) {
+QProcessEnvironment environment_for(const Sandbox& sandbox,
+                                    const std::vector<std::pair<std::string, std::string>>& env) {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("HOME", QString::fromStdString(sandbox.home()));
     e.insert("XDG_RUNTIME_DIR", QString::fromStdString(sandbox.runtime()));
@@ -180,7 +181,8 @@ std::optional<std::string> http_get(int port, const std::string& path, int timeo
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));
     if (!socket.waitForConnected(1000)) return std::nullopt;
-    socket.write(QByteArray::fromStdString("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n"));
+    socket.write(QByteArray::fromStdString("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                           "\r\nConnection: close\r\n\r\n"));
     socket.flush();
     QByteArray data;
     wait_until(
@@ -283,17 +285,19 @@ std::optional<Json> Program::devtools(const std::string& method, const Json& par
 }
 
 std::optional<Json> Program::evaluate(const std::string& expression, int timeout_ms) {
-    auto result = devtools("Runtime.evaluate",
-                           Json{{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}}, timeout_ms);
+    auto result =
+        devtools("Runtime.evaluate", Json{{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}},
+                 timeout_ms);
     if (!result || result->contains("exceptionDetails")) return std::nullopt;
     const Json& value = (*result)["result"];
     return value.contains("value") ? value["value"] : Json(nullptr);
 }
 
 Json Program::invoke(const std::string& command, const Json& args) {
-    std::string expression = "window.__NORVANTA__.core.invoke(" + norvanta::to_json_text(Json(command)) + ", " +
-                             norvanta::to_json_text(args) +
-                             ").then(v => ({ok: true, value: v === undefined ? null : v}), e => ({ok: false, value: e}))";
+    std::string expression =
+        "window.__NORVANTA__.core.invoke(" + norvanta::to_json_text(Json(command)) + ", " +
+        norvanta::to_json_text(args) +
+        ").then(v => ({ok: true, value: v === undefined ? null : v}), e => ({ok: false, value: e}))";
     auto value = evaluate(expression);
     return value ? *value : Json{{"ok", false}, {"value", "evaluation failed"}};
 }
@@ -333,8 +337,9 @@ ForeignSite::ForeignSite() : server_(std::make_unique<QTcpServer>()) {
         while (QTcpSocket* socket = server->nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                 socket->readAll();
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
-                              "<!doctype html><html><body>elsewhere</body></html>");
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                    "<!doctype html><html><body>elsewhere</body></html>");
                 socket->disconnectFromHost();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -342,7 +347,9 @@ ForeignSite::ForeignSite() : server_(std::make_unique<QTcpServer>()) {
     });
 }
 
-std::string ForeignSite::url() const { return "http://127.0.0.1:" + std::to_string(server_->serverPort()) + "/page.html"; }
+std::string ForeignSite::url() const {
+    return "http://127.0.0.1:" + std::to_string(server_->serverPort()) + "/page.html";
+}
 
 const char* const kRawChannelScript = R"JS(
 (() => {

@@ -36,7 +36,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(kDevelopmentPort);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 64) != 0) return false;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 64) != 0)
+            return false;
         thread_ = std::thread([this] { serve(); });
         return true;
     }

@@ -40,23 +40,27 @@ std::optional<SeededJourney> seed_journey(const std::string& locale) {
     SeededJourney person{unique_email("window-journey"), ""};
     Json body = {
         {"users",
-         Json::array({{{"email", person.email},
-                       {"password", kPassword},
-                       {"display_name", "Mia"},
-                       {"preferences",
-                        {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "default"}}}}})},
+         Json::array(
+             {{{"email", person.email},
+               {"password", kPassword},
+               {"display_name", "Mia"},
+               {"preferences",
+                {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "default"}}}}})},
         {"journeys",
-         Json::array({{{"user", person.email},
-                       {"title", "Run a half marathon"},
-                       {"target_outcome", "Finish the autumn race comfortably"},
-                       {"category", "fitness"},
-                       {"stages",
-                        Json::array({{{"title", "Build a base"},
-                                      {"target_outcome", "Three easy runs a week"},
-                                      {"tasks",
-                                       Json::array({{{"title", "20-minute easy run"}, {"task_type", "action"}, {"status", "active"}},
-                                                    {{"title", "Weekly long-run check-in"}, {"task_type", "checkin"}, {"status", "active"}}})}},
-                                     {{"title", "Add distance"}}})}}})},
+         Json::array(
+             {{{"user", person.email},
+               {"title", "Run a half marathon"},
+               {"target_outcome", "Finish the autumn race comfortably"},
+               {"category", "fitness"},
+               {"stages",
+                Json::array(
+                    {{{"title", "Build a base"},
+                      {"target_outcome", "Three easy runs a week"},
+                      {"tasks",
+                       Json::array(
+                           {{{"title", "20-minute easy run"}, {"task_type", "action"}, {"status", "active"}},
+                            {{"title", "Weekly long-run check-in"}, {"task_type", "checkin"}, {"status", "active"}}})}},
+                     {{"title", "Add distance"}}})}}})},
     };
     auto seeded = control("POST", "/seed", body);
     if (!seeded || !(*seeded).contains("journeys") || (*seeded)["journeys"].empty()) return std::nullopt;
@@ -84,17 +88,21 @@ TEST(JourneysInWindow, SeededJourneyShowsItsStagesAndCheckins) {
     open_page(program, "/journeys/" + person->journey_id);
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=journey-detail]')", 30000))
         << program.evaluate("document.body.innerText.slice(0, 800)").value_or(Json()) << program.error_output();
-    EXPECT_EQ(program.evaluate("document.querySelector('[data-testid=page-title]')?.textContent"), Json("Run a half marathon"));
-    EXPECT_EQ(program.evaluate("document.querySelector('[data-testid=journey-theme]')?.dataset.theme"), Json("fitness"));
+    EXPECT_EQ(program.evaluate("document.querySelector('[data-testid=page-title]')?.textContent"),
+              Json("Run a half marathon"));
+    EXPECT_EQ(program.evaluate("document.querySelector('[data-testid=journey-theme]')?.dataset.theme"),
+              Json("fitness"));
     EXPECT_EQ(program.evaluate("document.querySelectorAll('[data-testid=stage-item]').length"), Json(2));
-    EXPECT_TRUE(page_true(program,
-                          "document.querySelector('[data-testid=checkin-tasks]')?.textContent.includes('Weekly long-run check-in')",
-                          5000));
+    EXPECT_TRUE(page_true(
+        program,
+        "document.querySelector('[data-testid=checkin-tasks]')?.textContent.includes('Weekly long-run check-in')",
+        5000));
     EXPECT_EQ(program.evaluate("!!document.getElementById('journeyAiFabDesktop')"), Json(true));
 
     // Pausing reaches the service and the badge follows.
     program.evaluate("document.querySelector('[data-testid=journey-toggle]').click(); true");
-    EXPECT_TRUE(page_true(program, "document.querySelector('[data-testid=journey-status]')?.textContent === 'Paused'", 15000))
+    EXPECT_TRUE(
+        page_true(program, "document.querySelector('[data-testid=journey-status]')?.textContent === 'Paused'", 15000))
         << program.error_output();
 }
 
@@ -112,15 +120,18 @@ TEST(JourneysInWindow, WeeklyReviewShowsItsCardsAndTheJourneyTab) {
     open_page(program, "/review/");
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=review-overview]')", 30000))
         << program.evaluate("document.body.innerText.slice(0, 800)").value_or(Json()) << program.error_output();
-    for (const char* id : {"focus-trend", "strategy-card", "trait-radar", "stuck-reasons", "highlights", "companion-sessions", "achievements"})
-        EXPECT_EQ(program.evaluate(std::string("!!document.querySelector('[data-testid=") + id + "]')"), Json(true)) << id;
+    for (const char* id : {"focus-trend", "strategy-card", "trait-radar", "stuck-reasons", "highlights",
+                           "companion-sessions", "achievements"})
+        EXPECT_EQ(program.evaluate(std::string("!!document.querySelector('[data-testid=") + id + "]')"), Json(true))
+            << id;
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=tab-journeys]')", 10000));
     program.evaluate("document.querySelector('[data-testid=tab-journeys]').click(); true");
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=journey-review]')", 10000));
-    EXPECT_TRUE(page_true(program,
-                          "[...document.querySelectorAll('[data-testid=journey-select] option')].map(o => o.textContent)"
-                          ".includes('Run a half marathon')",
-                          5000));
+    EXPECT_TRUE(
+        page_true(program,
+                  "[...document.querySelectorAll('[data-testid=journey-select] option')].map(o => o.textContent)"
+                  ".includes('Run a half marathon')",
+                  5000));
 }
 
 TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
@@ -139,7 +150,9 @@ TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
         ASSERT_TRUE(program.attach()) << program.error_output();
         ASSERT_TRUE(sign_in(program, person->email, locale)) << locale;
         // Today adopts the stored language first; the pages opened after it keep it.
-        ASSERT_TRUE(page_true(program, "document.querySelector('[data-testid=mode-default]')?.textContent === " + js_string(next_step), 30000))
+        ASSERT_TRUE(page_true(
+            program, "document.querySelector('[data-testid=mode-default]')?.textContent === " + js_string(next_step),
+            30000))
             << locale;
         const std::vector<std::pair<std::string, std::string>> pages = {
             {"journey", "/journeys/" + person->journey_id},
@@ -149,7 +162,8 @@ TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
         for (const auto& [name, path] : pages) {
             open_page(program, path);
             const std::string ready = name == "journey" ? "journey-detail" : "review-overview";
-            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=" + ready + "]')", 30000)) << name << " " << locale;
+            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=" + ready + "]')", 30000))
+                << name << " " << locale;
             if (name == "review-journeys") {
                 // The journeys tab shows only when the service reports journey data.
                 if (!page_true(program, "!!document.querySelector('[data-testid=tab-journeys]')", 10000)) continue;
@@ -157,8 +171,9 @@ TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
                 ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=journey-review]')", 10000));
             }
             for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-                program.devtools("Emulation.setDeviceMetricsOverride",
-                                 Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
+                program.devtools(
+                    "Emulation.setDeviceMetricsOverride",
+                    Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
                 wait_until([] { return false; }, 800);
                 auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
                 ASSERT_TRUE(shot && shot->contains("data"));

@@ -50,7 +50,8 @@ public:
         return v && v->is_boolean();
     }
     std::string text(const std::string& id) {
-        auto v = program_.evaluate("window.__lr ? window.__lr.text(" + norvanta::to_json_text(Json(id)) + ") : null", kStep);
+        auto v =
+            program_.evaluate("window.__lr ? window.__lr.text(" + norvanta::to_json_text(Json(id)) + ") : null", kStep);
         return v && v->is_string() ? v->get<std::string>() : std::string();
     }
     bool click(const std::string& id) {
@@ -64,9 +65,9 @@ public:
     }
     bool fill(const std::string& id, const std::string& value) {
         helpers();
-        auto v = program_.evaluate("window.__lr.fill(" + norvanta::to_json_text(Json(id)) + ", " +
-                                   norvanta::to_json_text(Json(value)) + ")",
-                                   kStep);
+        auto v = program_.evaluate(
+            "window.__lr.fill(" + norvanta::to_json_text(Json(id)) + ", " + norvanta::to_json_text(Json(value)) + ")",
+            kStep);
         return v && v->is_boolean() && v->get<bool>();
     }
     bool wait_text(const std::string& id, const std::string& part, int timeout_ms = 30000) {
@@ -108,7 +109,8 @@ std::string sign_up_and_open(Program& program, const std::string& locale) {
     filled.replace(filled.find("EMAIL"), 5, norvanta::to_json_text(Json(email)));
     auto v = program.evaluate(filled);
     if (!v || !v->is_string()) return "evaluation failed";
-    if (*v == "ok") program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/settings/local-runtime/"}});
+    if (*v == "ok")
+        program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/settings/local-runtime/"}});
     return v->get<std::string>();
 }
 
@@ -180,7 +182,8 @@ TEST(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
     EXPECT_TRUE(page.wait_text("live-output", "tick 3"));
     EXPECT_TRUE(page.wait_text("session-status", "Running"));
     ASSERT_TRUE(page.click("stop-process"));
-    EXPECT_TRUE(page.wait_text("session-status", "Stopped")) << page.text("session-status") << page.text("session-error");
+    EXPECT_TRUE(page.wait_text("session-status", "Stopped"))
+        << page.text("session-status") << page.text("session-error");
 
     ASSERT_TRUE(page.click("tab-status"));
     ASSERT_TRUE(page.click("stop-daemon"));
@@ -238,15 +241,17 @@ TEST(LocalRuntimeWindow, Screenshots) {
         ASSERT_TRUE(page.click("start-daemon"));
         wait_until([] { return false; }, 4000);
         for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-            program.devtools("Emulation.setDeviceMetricsOverride",
-                             Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 500}});
+            program.devtools(
+                "Emulation.setDeviceMetricsOverride",
+                Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 500}});
             for (const char* tab : {"tab-status", "tab-capabilities", "tab-workbench", "tab-devices"}) {
                 if (std::string(tab) != "tab-devices") page.click("tab-local-runtime");
                 page.click(tab);
                 wait_until([] { return false; }, 1200);
                 auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
                 if (!shot) continue;
-                QFile file(QString::fromUtf8(folder) + "/" + tag + "-" + QString::number(width) + "-" + (tab + 4) + ".png");
+                QFile file(QString::fromUtf8(folder) + "/" + tag + "-" + QString::number(width) + "-" + (tab + 4) +
+                           ".png");
                 file.open(QIODevice::WriteOnly);
                 file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
             }

@@ -67,13 +67,15 @@ public:
 class PrivateBus {
 public:
     bool start() {
-        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        bus_.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!bus_.waitForStarted(5000) || !bus_.waitForReadyRead(5000)) return false;
         address = bus_.readLine().trimmed().toStdString();
         thread_.start();
         service = new FakeNotificationService;
         service->moveToThread(&thread_);
-        QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("reminders-fake"));
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("reminders-fake"));
         connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), service);
         return connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
@@ -93,7 +95,9 @@ private:
     QThread thread_;
 };
 
-std::string iso_in(qint64 ms) { return QDateTime::currentDateTimeUtc().addMSecs(ms).toString(Qt::ISODateWithMs).toStdString(); }
+std::string iso_in(qint64 ms) {
+    return QDateTime::currentDateTimeUtc().addMSecs(ms).toString(Qt::ISODateWithMs).toStdString();
+}
 
 // Every calendar file of the folder, joined.
 std::string calendar_text(const std::string& folder) {
@@ -115,7 +119,8 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
     PrivateBus bus;
     if (!bus.start()) GTEST_SKIP() << "no private session bus (dbus-daemon)";
 
-    const std::string email = "window-reminders-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
+    const std::string email =
+        "window-reminders-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
     auto seeded = control("POST", "/seed",
                           Json{{"users", Json::array({{{"email", email},
                                                        {"password", kPassword},
@@ -126,8 +131,15 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
                                                          {"today_entry_view_preference", "default"},
                                                          {"notification_enabled", true}}}}})},
                                {"tasks", Json::array({
-                                             {{"user", email}, {"title", "Water the plants"}, {"status", "active"}, {"estimated_minutes", 45}, {"scheduled_at", iso_in(2 * 3600 * 1000)}},
-                                             {{"user", email}, {"title", "Call the bank"}, {"status", "active"}, {"scheduled_at", iso_in(3 * 3600 * 1000)}},
+                                             {{"user", email},
+                                              {"title", "Water the plants"},
+                                              {"status", "active"},
+                                              {"estimated_minutes", 45},
+                                              {"scheduled_at", iso_in(2 * 3600 * 1000)}},
+                                             {{"user", email},
+                                              {"title", "Call the bank"},
+                                              {"status", "active"},
+                                              {"scheduled_at", iso_in(3 * 3600 * 1000)}},
                                              {{"user", email}, {"title", "Someday idea"}, {"status", "draft"}},
                                          })}});
     ASSERT_TRUE(seeded && (*seeded)["tasks"].size() == 3);
@@ -153,10 +165,12 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
     ASSERT_TRUE(wait_until(
         [&] {
             const std::string text = calendar_text(calendars);
-            return text.find("norvanta://task/" + water) != std::string::npos && text.find("norvanta://task/" + bank) != std::string::npos;
+            return text.find("norvanta://task/" + water) != std::string::npos &&
+                   text.find("norvanta://task/" + bank) != std::string::npos;
         },
         60000))
-        << "calendar folder holds: " << calendar_text(calendars) << "\n" << program.error_output();
+        << "calendar folder holds: " << calendar_text(calendars) << "\n"
+        << program.error_output();
     {
         const std::string text = calendar_text(calendars);
         EXPECT_NE(text.find("SUMMARY:Water the plants"), std::string::npos) << text;
@@ -173,7 +187,8 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
     EXPECT_TRUE(wait_until(
         [&] {
             const std::string text = calendar_text(calendars);
-            return text.find("norvanta://task/" + water) == std::string::npos && text.find("norvanta://task/" + bank) != std::string::npos;
+            return text.find("norvanta://task/" + water) == std::string::npos &&
+                   text.find("norvanta://task/" + bank) != std::string::npos;
         },
         60000))
         << "calendar folder holds: " << calendar_text(calendars);
@@ -199,10 +214,14 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
 
 namespace {
 
-void save_shot(Program& program, const char* folder, const std::string& name, const std::string& locale, int width, int height) {
+void save_shot(Program& program, const char* folder, const std::string& name, const std::string& locale, int width,
+               int height) {
     auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
     ASSERT_TRUE(shot && shot->contains("data"));
-    QFile file(QString("%1/window-%2-%3-%4x%5.png").arg(folder, QString::fromStdString(name), QString::fromStdString(locale)).arg(width).arg(height));
+    QFile file(QString("%1/window-%2-%3-%4x%5.png")
+                   .arg(folder, QString::fromStdString(name), QString::fromStdString(locale))
+                   .arg(width)
+                   .arg(height));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
 }
@@ -220,7 +239,8 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
     CloudService cloud;
     ASSERT_TRUE(cloud.start());
     for (const std::string locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
-        const std::string email = "window-bell-" + locale + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
+        const std::string email =
+            "window-bell-" + locale + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
         auto seeded = control("POST", "/seed",
                               Json{{"users", Json::array({{{"email", email},
                                                            {"password", kPassword},
@@ -231,46 +251,73 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
                                                              {"today_entry_view_preference", "default"},
                                                              {"notification_enabled", true}}}}})},
                                    {"tasks", Json::array({
-                                                 {{"user", email}, {"title", "Water the plants"}, {"status", "active"}, {"scheduled_at", iso_in(2 * 3600 * 1000)}},
-                                                 {{"user", email}, {"title", "Pay the electricity bill"}, {"status", "active"}, {"scheduled_at", iso_in(-48 * 3600 * 1000)}},
+                                                 {{"user", email},
+                                                  {"title", "Water the plants"},
+                                                  {"status", "active"},
+                                                  {"scheduled_at", iso_in(2 * 3600 * 1000)}},
+                                                 {{"user", email},
+                                                  {"title", "Pay the electricity bill"},
+                                                  {"status", "active"},
+                                                  {"scheduled_at", iso_in(-48 * 3600 * 1000)}},
                                              })},
                                    {"notifications", Json::array({
-                                                         {{"user", email}, {"type", "message"}, {"title", "Welcome to Norvanta"}, {"message", "Start with one small step."}},
-                                                         {{"user", email}, {"type", "task_reminder"}, {"title", "Water the plants"}, {"message", "Starts in 5 minutes"}},
-                                                         {{"user", email}, {"type", "task_completed"}, {"title", "Finished: Morning walk"}, {"is_read", true}},
+                                                         {{"user", email},
+                                                          {"type", "message"},
+                                                          {"title", "Welcome to Norvanta"},
+                                                          {"message", "Start with one small step."}},
+                                                         {{"user", email},
+                                                          {"type", "task_reminder"},
+                                                          {"title", "Water the plants"},
+                                                          {"message", "Starts in 5 minutes"}},
+                                                         {{"user", email},
+                                                          {"type", "task_completed"},
+                                                          {"title", "Finished: Morning walk"},
+                                                          {"is_read", true}},
                                                      })}});
         ASSERT_TRUE(seeded) << locale;
         Sandbox sandbox;
         Program program(sandbox, {});
         ASSERT_TRUE(program.attach()) << program.error_output();
         ASSERT_TRUE(sign_in_with_form(program, email, kPassword, locale)) << locale;
-        ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-badge]')", 30000)) << locale;
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-badge]')", 30000))
+            << locale;
         for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-            program.devtools("Emulation.setDeviceMetricsOverride",
-                             Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
+            program.devtools(
+                "Emulation.setDeviceMetricsOverride",
+                Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
             wait_until([] { return false; }, 800);
             save_shot(program, folder, "topbar", locale, width, height);
             click(program, "[data-testid=notification-bell]");
             if (width > 767) {
-                ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-dropdown]')", 10000));
+                ASSERT_TRUE(
+                    page_true(program, "!!document.querySelector('[data-testid=notification-dropdown]')", 10000));
                 wait_until([] { return false; }, 300);
                 save_shot(program, folder, "bell", locale, width, height);
-                program.evaluate("[...document.querySelectorAll('[data-testid=notification-dropdown] button')].pop().click(); true");
+                program.evaluate(
+                    "[...document.querySelectorAll('[data-testid=notification-dropdown] button')].pop().click(); true");
             }
-            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-list-modal] [data-testid=notification-item]')", 10000));
+            ASSERT_TRUE(page_true(
+                program,
+                "!!document.querySelector('[data-testid=notification-list-modal] [data-testid=notification-item]')",
+                10000));
             wait_until([] { return false; }, 300);
             save_shot(program, folder, "list", locale, width, height);
-            program.evaluate("document.querySelector('[data-testid=notification-list-modal]').dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); true");
+            program.evaluate(
+                "document.querySelector('[data-testid=notification-list-modal]').dispatchEvent(new "
+                "MouseEvent('mousedown', {bubbles: true})); true");
             ASSERT_TRUE(page_true(program, "!document.querySelector('[data-testid=notification-list-modal]')", 10000));
             click(program, "[data-testid=topbar-avatar]");
             wait_until([] { return false; }, 300);
             save_shot(program, folder, "avatar-menu", locale, width, height);
             click(program, "[data-testid=topbar-avatar]");
             click(program, "[data-testid=reschedule-alert] button");
-            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=arrange-confirm]')", 15000)) << locale;
+            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=arrange-confirm]')", 15000))
+                << locale;
             wait_until([] { return false; }, 300);
             save_shot(program, folder, "arrange", locale, width, height);
-            program.evaluate("document.querySelector('[data-testid=arrange-backdrop]').dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); true");
+            program.evaluate(
+                "document.querySelector('[data-testid=arrange-backdrop]').dispatchEvent(new MouseEvent('mousedown', "
+                "{bubbles: true})); true");
             ASSERT_TRUE(control("POST", "/notify",
                                 Json{{"email", email},
                                      {"type", "achievement_unlocked"},
@@ -288,11 +335,16 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
                                          {"unit", "minutes"},
                                          {"accent_color", "sky"},
                                          {"unlocked_at", iso_in(0)}}}}}}));
-            ASSERT_TRUE(page_true(program, "[...document.querySelectorAll('ol > li')].some(li => li.querySelector('button:not([aria-label])'))", 15000)) << locale;
+            ASSERT_TRUE(page_true(
+                program,
+                "[...document.querySelectorAll('ol > li')].some(li => li.querySelector('button:not([aria-label])'))",
+                15000))
+                << locale;
             wait_until([] { return false; }, 300);
             save_shot(program, folder, "achievement-toast", locale, width, height);
             program.evaluate("[...document.querySelectorAll('ol > li button:not([aria-label])')].pop().click(); true");
-            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=achievement-overlay]')", 10000)) << locale;
+            ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=achievement-overlay]')", 10000))
+                << locale;
             wait_until([] { return false; }, 800);
             save_shot(program, folder, "achievement", locale, width, height);
             click(program, "[data-testid=achievement-main-button]");

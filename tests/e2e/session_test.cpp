@@ -33,8 +33,9 @@ bool shows(Program& program, const std::string& path, const std::string& title, 
         },
         timeout_ms);
     if (!shown) {
-        auto where = program.evaluate("location.href + ' started=' + document.documentElement.dataset.norvantaStarted + ' ' + "
-                                      "(document.body ? document.body.innerText.slice(0, 200) : '')");
+        auto where = program.evaluate(
+            "location.href + ' started=' + document.documentElement.dataset.norvantaStarted + ' ' + "
+            "(document.body ? document.body.innerText.slice(0, 200) : '')");
         ADD_FAILURE() << "the page shows \"" << text << "\", not " << path << " " << title << ": "
                       << (where ? where->dump() : "?");
     }
@@ -48,8 +49,12 @@ bool fill_and_submit(Program& program, const Json& fields, const std::string& su
     const std::string script =
         "(() => { if (document.documentElement.dataset.norvantaStarted !== '1') return 'not started';"
         " const live = (el) => el && Object.keys(el).some(k => k.startsWith('__reactProps'));"
-        " const fields = " + js(fields) + ";"
-        " const button = document.querySelector('[data-testid=" + submit_test_id + "]');"
+        " const fields = " +
+        js(fields) +
+        ";"
+        " const button = document.querySelector('[data-testid=" +
+        submit_test_id +
+        "]');"
         " if (!live(button) || !Object.keys(fields).every(s => live(document.querySelector(s)))) return 'not ready';"
         " const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
         " for (const [selector, value] of Object.entries(fields)) {"
@@ -73,7 +78,8 @@ bool fill_and_submit(Program& program, const Json& fields, const std::string& su
 // (the test goes to a guarded page itself next and checks that redirect there).
 Json sign_out(Program& program) {
     return program
-        .evaluate("(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) + "/api/v1';"
+        .evaluate("(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) +
+                  "/api/v1';"
                   " window.__NORVANTA_REDIRECT_TO_LOGIN__ = () => {};"
                   " const http = window.__NORVANTA__.http;"
                   " const csrf = await (await http.fetch(api + '/auth/csrf')).json();"
@@ -90,9 +96,10 @@ Json session_status(Program& program) {
     wait_until(
         [&] {
             status = program
-                         .evaluate("window.__NORVANTA__ && window.__NORVANTA__.http ? window.__NORVANTA__.http.fetch("
-                                   "'http://127.0.0.1:" + std::to_string(kCloudPort) +
-                                   "/api/v1/auth/me').then(r => r.status, String) : null")
+                         .evaluate(
+                             "window.__NORVANTA__ && window.__NORVANTA__.http ? window.__NORVANTA__.http.fetch("
+                             "'http://127.0.0.1:" +
+                             std::to_string(kCloudPort) + "/api/v1/auth/me').then(r => r.status, String) : null")
                          .value_or(Json(nullptr));
             return !status.is_null();
         },
@@ -156,13 +163,16 @@ TEST(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
     ASSERT_TRUE(program.attach()) << program.error_output();
     // Loopback answers often finish before the page asks for their head; each must still arrive.
     auto statuses = program.evaluate(
-        "(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) + "/api/v1';"
-        " const one = (path) => Promise.race([new Promise(r => setTimeout(() => r('no answer'), 10000)),"
-        "   window.__NORVANTA__.http.fetch(api + path).then(async (res) => { await res.text(); return res.status; }, String)]);"
-        " const all = [];"
-        " for (let round = 0; round < 3; round++)"
-        "   all.push(...(await Promise.all(Array.from({ length: 16 }, (_, i) => one(i % 2 ? '/auth/me' : '/auth/csrf')))));"
-        " return all; })()",
+        "(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) +
+            "/api/v1';"
+            " const one = (path) => Promise.race([new Promise(r => setTimeout(() => r('no answer'), 10000)),"
+            "   window.__NORVANTA__.http.fetch(api + path).then(async (res) => { await res.text(); return res.status; "
+            "}, String)]);"
+            " const all = [];"
+            " for (let round = 0; round < 3; round++)"
+            "   all.push(...(await Promise.all(Array.from({ length: 16 }, (_, i) => one(i % 2 ? '/auth/me' : "
+            "'/auth/csrf')))));"
+            " return all; })()",
         60000);
     ASSERT_TRUE(statuses && statuses->size() == 48) << (statuses ? statuses->dump() : "no result");
     for (std::size_t i = 0; i < statuses->size(); ++i) EXPECT_EQ((*statuses)[i], i % 2 ? 401 : 200) << i;

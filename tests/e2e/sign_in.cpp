@@ -22,13 +22,16 @@ bool page_true(Program& program, const std::string& expression, int timeout_ms) 
                    "(() => { const el = document.querySelector('[data-testid=login-submit]');"
                    " return !!el && Object.keys(el).some(k => k.startsWith('__reactProps')); })()",
                    30000))
-        return ::testing::AssertionFailure() << "no sign-in form at " << program.evaluate("location.href").value_or(Json())
-                                             << ": " << program.evaluate("document.body.innerHTML.slice(0, 1500)").value_or(Json());
+        return ::testing::AssertionFailure()
+               << "no sign-in form at " << program.evaluate("location.href").value_or(Json()) << ": "
+               << program.evaluate("document.body.innerHTML.slice(0, 1500)").value_or(Json());
     const std::string fill =
         "(() => { const set = (sel, v) => { const el = document.querySelector(sel);"
         " Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, v);"
         " el.dispatchEvent(new Event('input', { bubbles: true })); };"
-        " set('#login-email', " + js_string(email) + "); set('#login-password', " + js_string(password) + ");"
+        " set('#login-email', " +
+        js_string(email) + "); set('#login-password', " + js_string(password) +
+        ");"
         " document.querySelector('[data-testid=login-submit]').click(); return true; })()";
     program.evaluate(fill);
     if (!page_true(program, "location.pathname === '/today'", 30000))

@@ -84,7 +84,8 @@ public:
         if (!wait_for("(() => { const el = document.querySelector(" + js(selector) +
                       "); return el && !el.disabled && Object.keys(el).some(k => k.startsWith('__reactProps')); })()"))
             return false;
-        auto done = program_.evaluate("(() => { document.querySelector(" + js(selector) + ").click(); return true; })()");
+        auto done =
+            program_.evaluate("(() => { document.querySelector(" + js(selector) + ").click(); return true; })()");
         return done && *done == Json(true);
     }
     // A click by the mouse at the element's centre, as a person makes it.
@@ -94,17 +95,20 @@ public:
                                      ").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
         if (!box || !box->is_array()) return false;
         for (const char* type : {"mousePressed", "mouseReleased"}) {
-            if (!program_.devtools("Input.dispatchMouseEvent", Json{{"type", type}, {"x", (*box)[0]}, {"y", (*box)[1]}, {"button", "left"}, {"clickCount", 1}}))
+            if (!program_.devtools(
+                    "Input.dispatchMouseEvent",
+                    Json{{"type", type}, {"x", (*box)[0]}, {"y", (*box)[1]}, {"button", "left"}, {"clickCount", 1}}))
                 return false;
         }
         return true;
     }
     bool type(const std::string& selector, const std::string& text) {
         if (!wait_for("document.querySelector(" + js(selector) + ")")) return false;
-        auto done = program_.evaluate(
-            "(() => { const el = document.querySelector(" + js(selector) + "); const set = Object.getOwnPropertyDescriptor("
-            "HTMLInputElement.prototype, 'value').set; set.call(el, " + js(text) +
-            "); el.dispatchEvent(new Event('input', { bubbles: true })); return true; })()");
+        auto done = program_.evaluate("(() => { const el = document.querySelector(" + js(selector) +
+                                      "); const set = Object.getOwnPropertyDescriptor("
+                                      "HTMLInputElement.prototype, 'value').set; set.call(el, " +
+                                      js(text) +
+                                      "); el.dispatchEvent(new Event('input', { bubbles: true })); return true; })()");
         return done && *done == Json(true);
     }
 
@@ -147,7 +151,10 @@ TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
     CloudService cloud;
     ASSERT_TRUE(cloud.start()) << "development cloud service unavailable";
     const std::string email = unique_email("google");
-    ASSERT_EQ(cloud_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}})).status, 200);
+    ASSERT_EQ(cloud_request("POST", "/__control/third-party",
+                            norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}}))
+                  .status,
+              200);
 
     Sandbox sandbox;
     FakeBrowser browser(sandbox);
@@ -163,7 +170,8 @@ TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
     EXPECT_EQ(expired_query.queryItemValue("next", QUrl::FullyDecoded).toStdString(), "/onboarding?step=2");
     ASSERT_TRUE(program.evaluate(
         "(() => { const key = 'norvanta.desktop-auth.pending'; const store = JSON.parse(localStorage.getItem(key));"
-        " for (const id in store) store[id].createdAt -= 600001; localStorage.setItem(key, JSON.stringify(store)); return true; })()"));
+        " for (const id in store) store[id].createdAt -= 600001; localStorage.setItem(key, JSON.stringify(store)); "
+        "return true; })()"));
     ASSERT_TRUE(second_launch(sandbox, expired));
     EXPECT_TRUE(window.wait_for("location.pathname === '/login'")) << window.path();
     EXPECT_EQ(window.path(), "/login?next=%2Fonboarding%3Fstep%3D2");
@@ -173,11 +181,14 @@ TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
     std::string callback = google_callback(window, browser);
     ASSERT_FALSE(callback.empty()) << program.error_output();
     ASSERT_TRUE(second_launch(sandbox, callback));
-    EXPECT_TRUE(window.wait_for("location.pathname === '/onboarding' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')", 30000))
+    EXPECT_TRUE(window.wait_for(
+        "location.pathname === '/onboarding' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')",
+        30000))
         << window.path();
     EXPECT_EQ(window.path(), "/onboarding?step=2");
     EXPECT_EQ(redemptions(callback), 1);
-    auto me = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/auth/me', { credentials: 'include' }).then(r => r.json())");
+    auto me = program.evaluate(
+        "fetch('http://127.0.0.1:5066/api/v1/auth/me', { credentials: 'include' }).then(r => r.json())");
     ASSERT_TRUE(me);
     EXPECT_EQ((*me).value("email", ""), email) << norvanta::to_json_text(*me);
 
@@ -193,7 +204,10 @@ TEST(ThirdPartySignIn, AppleRunsInTheDesktopSessionAndReturnsAtOnce) {
     CloudService cloud;
     ASSERT_TRUE(cloud.start()) << "development cloud service unavailable";
     const std::string email = unique_email("apple");
-    ASSERT_EQ(cloud_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "apple"}, {"email", email}})).status, 200);
+    ASSERT_EQ(cloud_request("POST", "/__control/third-party",
+                            norvanta::to_json_text(Json{{"provider", "apple"}, {"email", email}}))
+                  .status,
+              200);
 
     Sandbox sandbox;
     FakeBrowser browser(sandbox);
@@ -203,10 +217,13 @@ TEST(ThirdPartySignIn, AppleRunsInTheDesktopSessionAndReturnsAtOnce) {
     ASSERT_TRUE(window.open("/onboarding?step=1"));
     ASSERT_TRUE(window.click("[data-testid=onboarding-apple]"));
     // The service's start answers the callback at once, which ends the session window.
-    EXPECT_TRUE(window.wait_for("location.pathname === '/onboarding' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')", 60000))
+    EXPECT_TRUE(window.wait_for(
+        "location.pathname === '/onboarding' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')",
+        60000))
         << window.path();
     EXPECT_TRUE(browser.opened().empty());
-    auto me = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/auth/me', { credentials: 'include' }).then(r => r.json())");
+    auto me = program.evaluate(
+        "fetch('http://127.0.0.1:5066/api/v1/auth/me', { credentials: 'include' }).then(r => r.json())");
     ASSERT_TRUE(me);
     EXPECT_EQ((*me).value("email", ""), email) << norvanta::to_json_text(*me);
 }
@@ -215,7 +232,10 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
     CloudService cloud;
     ASSERT_TRUE(cloud.start()) << "development cloud service unavailable";
     const std::string email = unique_email("first");
-    ASSERT_EQ(cloud_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}})).status, 200);
+    ASSERT_EQ(cloud_request("POST", "/__control/third-party",
+                            norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}}))
+                  .status,
+              200);
 
     Sandbox sandbox;
     FakeBrowser browser(sandbox);
@@ -226,9 +246,10 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
     std::string callback = google_callback(window, browser);
     ASSERT_FALSE(callback.empty()) << program.error_output();
     ASSERT_TRUE(second_launch(sandbox, callback));
-    ASSERT_TRUE(window.wait_for("location.pathname === '/onboarding' && location.search === '?step=2' && "
-                                "document.querySelector('[data-testid=onboarding][data-step=\"2\"]')",
-                                30000))
+    ASSERT_TRUE(
+        window.wait_for("location.pathname === '/onboarding' && location.search === '?step=2' && "
+                        "document.querySelector('[data-testid=onboarding][data-step=\"2\"]')",
+                        30000))
         << window.path();
 
     // The next start of the interface opens "/", which sends the new account to the onboarding;
@@ -238,8 +259,11 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
     for (int question = 0; question < 5; ++question) {
         const std::string step = std::to_string(question + 2);
         ASSERT_TRUE(window.wait_for("document.querySelector('[data-testid=onboarding][data-step=\"" + step + "\"]')"))
-            << window.path() << " shows step " << norvanta::to_json_text(*program.evaluate("document.querySelector('[data-testid=onboarding]')?.dataset.step ?? null"));
-        ASSERT_TRUE(window.click("[data-testid=onboarding-survey] button:nth-of-type(" + std::to_string(1 + question % 4) + ")"));
+            << window.path() << " shows step "
+            << norvanta::to_json_text(
+                   *program.evaluate("document.querySelector('[data-testid=onboarding]')?.dataset.step ?? null"));
+        ASSERT_TRUE(window.click("[data-testid=onboarding-survey] button:nth-of-type(" +
+                                 std::to_string(1 + question % 4) + ")"));
     }
     ASSERT_TRUE(window.type("[data-testid=demo-input]", "收拾房间"));
     ASSERT_TRUE(window.click("[data-testid=demo-submit]"));
@@ -250,12 +274,18 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
     ASSERT_TRUE(window.click("[data-testid=demo-complete]"));
     EXPECT_TRUE(window.wait_for("location.pathname === '/today'", 30000)) << window.path();
 
-    auto status = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/onboarding/status', { credentials: 'include' }).then(r => r.json())");
+    auto status = program.evaluate(
+        "fetch('http://127.0.0.1:5066/api/v1/onboarding/status', { credentials: 'include' }).then(r => r.json())");
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, (Json{{"onboarding_completed", true}}));
-    auto survey = program.evaluate("fetch('http://127.0.0.1:5066/api/v1/onboarding/survey', { credentials: 'include' }).then(r => r.json())");
+    auto survey = program.evaluate(
+        "fetch('http://127.0.0.1:5066/api/v1/onboarding/survey', { credentials: 'include' }).then(r => r.json())");
     ASSERT_TRUE(survey);
-    EXPECT_EQ((*survey)["answers"], (Json{{"q_start_difficulty", 0}, {"q_next_step_unclear", 1}, {"q_time_blindness", 2}, {"q_easy_distraction", 3}, {"q_forgetfulness", 0}}));
+    EXPECT_EQ((*survey)["answers"], (Json{{"q_start_difficulty", 0},
+                                          {"q_next_step_unclear", 1},
+                                          {"q_time_blindness", 2},
+                                          {"q_easy_distraction", 3},
+                                          {"q_forgetfulness", 0}}));
 
     // From now on "/" goes to Today.
     ASSERT_TRUE(window.open("/"));
@@ -287,14 +317,18 @@ TEST(Onboarding, DISABLED_Screenshots) {
     for (const char* locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
         for (const auto& [name, path] : pages) {
             for (const auto& [w, h] : sizes) {
-                ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride",
-                                             Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", w < 500}}));
+                ASSERT_TRUE(
+                    program.devtools("Emulation.setDeviceMetricsOverride",
+                                     Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", w < 500}}));
                 ASSERT_TRUE(window.open(path));
                 window.wait_for("document.documentElement.dataset.norvantaStarted === '1'");
                 // The signed-out language buttons, in the order of the four languages.
-                program.evaluate(std::string("(() => { const order = ['en-US', 'zh-CN', 'fr-FR', 'es-ES'];"
-                                             " const buttons = [...document.querySelectorAll('button[aria-pressed]')].filter(b => b.closest('.fixed'));"
-                                             " const b = buttons[order.indexOf('") + locale + "')]; if (b) b.click(); return true; })()");
+                program.evaluate(
+                    std::string("(() => { const order = ['en-US', 'zh-CN', 'fr-FR', 'es-ES'];"
+                                " const buttons = [...document.querySelectorAll('button[aria-pressed]')].filter(b => "
+                                "b.closest('.fixed'));"
+                                " const b = buttons[order.indexOf('") +
+                    locale + "')]; if (b) b.click(); return true; })()");
                 wait_until([] { return false; }, 1500);
                 auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
                 ASSERT_TRUE(shot && shot->contains("data"));
@@ -307,14 +341,19 @@ TEST(Onboarding, DISABLED_Screenshots) {
 
     // Signed in: the settings page in each language (chosen on the page itself) and a survey step.
     const std::string email = unique_email("shots");
-    cloud_request("POST", "/__control/third-party", norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}, {"display_name", "Pat Page"}}));
-    ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride", Json{{"width", 1280}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+    cloud_request("POST", "/__control/third-party",
+                  norvanta::to_json_text(Json{{"provider", "google"}, {"email", email}, {"display_name", "Pat Page"}}));
+    ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride",
+                                 Json{{"width", 1280}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}));
     std::string callback = google_callback(window, browser);
     ASSERT_FALSE(callback.empty());
     ASSERT_TRUE(second_launch(sandbox, callback));
-    ASSERT_TRUE(window.wait_for("location.search === '?step=2' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')", 30000));
+    ASSERT_TRUE(window.wait_for(
+        "location.search === '?step=2' && document.querySelector('[data-testid=onboarding][data-step=\"2\"]')", 30000));
     for (const char* locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
-        ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride", Json{{"width", 1280}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}));
+        ASSERT_TRUE(
+            program.devtools("Emulation.setDeviceMetricsOverride",
+                             Json{{"width", 1280}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}));
         ASSERT_TRUE(window.open("/settings"));
         ASSERT_TRUE(window.wait_for("document.querySelector('[data-testid=language-select]')", 30000));
         const std::string option = std::string("[data-testid=language-option-") + locale + "]";
@@ -329,8 +368,9 @@ TEST(Onboarding, DISABLED_Screenshots) {
         window.wait_for(std::string("document.documentElement.lang === '") + locale + "' || false", 5000);
         wait_until([] { return false; }, 2500);
         for (const auto& [w, h] : sizes) {
-            ASSERT_TRUE(program.devtools("Emulation.setDeviceMetricsOverride",
-                                         Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", w < 500}}));
+            ASSERT_TRUE(
+                program.devtools("Emulation.setDeviceMetricsOverride",
+                                 Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", w < 500}}));
             wait_until([] { return false; }, 800);
             auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
             ASSERT_TRUE(shot && shot->contains("data"));

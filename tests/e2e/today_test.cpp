@@ -35,20 +35,21 @@ std::optional<Seeded> seed_person(const std::string& locale, const Json& titles)
     Seeded person{unique_email("window-today"), ""};
     Json body = {
         {"users",
-         Json::array({{{"email", person.email},
-                       {"password", kPassword},
-                       {"display_name", "Mia"},
-                       {"preferences",
-                        {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "default"}}}}})},
-        {"tasks",
-         Json::array({
-             {{"user", person.email},
-              {"title", titles["report"]},
-              {"must_do_today", true},
-              {"status", "active"},
-              {"steps", Json::array({{{"title", titles["outline"]}, {"estimated_minutes", 10}}, {{"title", titles["draft"]}}})}},
-             {{"user", person.email}, {"title", titles["dentist"]}, {"status", "draft"}},
-         })},
+         Json::array(
+             {{{"email", person.email},
+               {"password", kPassword},
+               {"display_name", "Mia"},
+               {"preferences",
+                {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "default"}}}}})},
+        {"tasks", Json::array({
+                      {{"user", person.email},
+                       {"title", titles["report"]},
+                       {"must_do_today", true},
+                       {"status", "active"},
+                       {"steps", Json::array({{{"title", titles["outline"]}, {"estimated_minutes", 10}},
+                                              {{"title", titles["draft"]}}})}},
+                      {{"user", person.email}, {"title", titles["dentist"]}, {"status", "draft"}},
+                  })},
     };
     auto seeded = control("POST", "/seed", body);
     if (!seeded || !(*seeded).contains("tasks") || (*seeded)["tasks"].empty()) return std::nullopt;
@@ -57,7 +58,6 @@ std::optional<Seeded> seed_person(const std::string& locale, const Json& titles)
 }
 
 std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
-
 
 std::string row_selector(const std::string& id) { return "[data-testid=timeline-row][data-task-id=" + js(id) + "]"; }
 
@@ -87,16 +87,20 @@ TEST(TodayInWindow, SignInShowsTheSeededDayAndCompletesATask) {
                           "[...document.querySelectorAll('[data-testid=row-title]')].map(e => e.textContent).join('|')"
                           " === 'Write the weekly report|Call the dentist'",
                           10000));
-    EXPECT_EQ(program.evaluate("document.querySelector('[data-testid=hero-title]')?.textContent"), Json("Outline three highlights"));
+    EXPECT_EQ(program.evaluate("document.querySelector('[data-testid=hero-title]')?.textContent"),
+              Json("Outline three highlights"));
 
     // Complete it from the row menu: the row turns completed after the service answered.
-    ASSERT_EQ(program.evaluate("document.querySelector(" + js(report + " [data-testid=row-menu-button]") + ").click(); true"), Json(true));
+    ASSERT_EQ(
+        program.evaluate("document.querySelector(" + js(report + " [data-testid=row-menu-button]") + ").click(); true"),
+        Json(true));
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=row-complete]')", 10000));
     program.evaluate("document.querySelector('[data-testid=row-complete]').click(); true");
     EXPECT_TRUE(page_true(program, "document.querySelector(" + js(report) + ")?.dataset.kind === 'completed'", 30000))
         << program.error_output();
     // The hero moved on to the next open task.
-    EXPECT_TRUE(page_true(program, "document.querySelector('[data-testid=hero-title]')?.textContent === 'Call the dentist'", 30000));
+    EXPECT_TRUE(page_true(
+        program, "document.querySelector('[data-testid=hero-title]')?.textContent === 'Call the dentist'", 30000));
 }
 
 TEST(TodayInWindow, LooksFinishedInEveryLanguage) {
@@ -107,7 +111,8 @@ TEST(TodayInWindow, LooksFinishedInEveryLanguage) {
     ASSERT_TRUE(cloud.start());
     const std::vector<std::pair<std::string, Json>> locales = {
         {"en-US", kEnglish},
-        {"zh-CN", {{"report", "写周报"}, {"outline", "列出三个亮点"}, {"draft", "起草总结"}, {"dentist", "给牙医打电话"}}},
+        {"zh-CN",
+         {{"report", "写周报"}, {"outline", "列出三个亮点"}, {"draft", "起草总结"}, {"dentist", "给牙医打电话"}}},
         {"fr-FR",
          {{"report", "Rédiger le rapport hebdomadaire"},
           {"outline", "Lister trois points forts"},
@@ -132,12 +137,16 @@ TEST(TodayInWindow, LooksFinishedInEveryLanguage) {
                               30000))
             << locale;
         for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-            program.devtools("Emulation.setDeviceMetricsOverride",
-                             Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
+            program.devtools(
+                "Emulation.setDeviceMetricsOverride",
+                Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
             wait_until([] { return false; }, 800);
             auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
             ASSERT_TRUE(shot && shot->contains("data"));
-            QFile file(QString("%1/window-today-%2-%3x%4.png").arg(folder, QString::fromStdString(locale)).arg(width).arg(height));
+            QFile file(QString("%1/window-today-%2-%3x%4.png")
+                           .arg(folder, QString::fromStdString(locale))
+                           .arg(width)
+                           .arg(height));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
         }

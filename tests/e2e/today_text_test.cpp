@@ -30,16 +30,19 @@ std::optional<std::string> seed_person(const std::string& locale, const std::vec
                         std::to_string(std::rand() % 100000) + "@example.test";
     Json body = {
         {"users",
-         Json::array({{{"email", email},
-                       {"password", kPassword},
-                       {"display_name", "Mia"},
-                       {"preferences", {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "text"}}}}})},
+         Json::array(
+             {{{"email", email},
+               {"password", kPassword},
+               {"display_name", "Mia"},
+               {"preferences",
+                {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "text"}}}}})},
         {"tasks",
          Json::array({
              {{"user", email},
               {"title", titles[0]},
               {"status", "active"},
-              {"steps", Json::array({{{"title", titles[1]}}, {{"title", titles[2]}, {"substeps", Json::array({{{"title", titles[3]}}})}}})}},
+              {"steps", Json::array({{{"title", titles[1]}},
+                                     {{"title", titles[2]}, {"substeps", Json::array({{{"title", titles[3]}}})}}})}},
              {{"user", email}, {"title", titles[4]}, {"status", "active"}},
          })},
     };
@@ -55,24 +58,31 @@ std::optional<std::string> seed_person(const std::string& locale, const std::vec
     auto session = control("POST", "/session", Json{{"email", email}});
     if (!session || !session->contains("cookie")) return ::testing::AssertionFailure() << "no session for " << email;
     const Json& cookie = (*session)["cookie"];
-    auto set = program.devtools("Network.setCookie", Json{{"name", cookie["name"]},
-                                                          {"value", cookie["value"]},
-                                                          {"url", "http://127.0.0.1:" + std::to_string(kCloudPort) + "/"},
-                                                          {"secure", true},
-                                                          {"httpOnly", true},
-                                                          {"sameSite", "None"}});
+    auto set =
+        program.devtools("Network.setCookie", Json{{"name", cookie["name"]},
+                                                   {"value", cookie["value"]},
+                                                   {"url", "http://127.0.0.1:" + std::to_string(kCloudPort) + "/"},
+                                                   {"secure", true},
+                                                   {"httpOnly", true},
+                                                   {"sameSite", "None"}});
     if (!set) return ::testing::AssertionFailure() << "the cookie was not taken";
     program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
     program.devtools("Page.addScriptToEvaluateOnNewDocument",
                      Json{{"source",
-                           "window.__errs = []; addEventListener('error', e => window.__errs.push(String(e.error && e.error.stack || e.message)));"
-                           " addEventListener('unhandledrejection', e => window.__errs.push('rejection: ' + String(e.reason && e.reason.stack || e.reason)));"
-                           " const ce = console.error; console.error = (...a) => { window.__errs.push(a.map(x => String(x && x.stack || x)).join(' ')); ce(...a); };"}});
+                           "window.__errs = []; addEventListener('error', e => window.__errs.push(String(e.error && "
+                           "e.error.stack || e.message)));"
+                           " addEventListener('unhandledrejection', e => window.__errs.push('rejection: ' + "
+                           "String(e.reason && e.reason.stack || e.reason)));"
+                           " const ce = console.error; console.error = (...a) => { window.__errs.push(a.map(x => "
+                           "String(x && x.stack || x)).join(' ')); ce(...a); };"}});
     program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/today/?taskView=text"}});
-    if (!page_true(program, "location.pathname === '/today' && !!document.querySelector('[data-testid=checklist-text-mode]')", 60000))
-        return ::testing::AssertionFailure() << "no text view at " << program.evaluate("location.href").value_or(Json()) << " "
-                                             << program.evaluate("document.body.innerText.slice(0, 400)").value_or(Json())
-                                             << program.evaluate("JSON.stringify(window.__errs)").value_or(Json());
+    if (!page_true(program,
+                   "location.pathname === '/today' && !!document.querySelector('[data-testid=checklist-text-mode]')",
+                   60000))
+        return ::testing::AssertionFailure()
+               << "no text view at " << program.evaluate("location.href").value_or(Json()) << " "
+               << program.evaluate("document.body.innerText.slice(0, 400)").value_or(Json())
+               << program.evaluate("JSON.stringify(window.__errs)").value_or(Json());
     return ::testing::AssertionSuccess();
 }
 
@@ -83,15 +93,20 @@ const char* kEditorText = "[...document.querySelectorAll('.cm-line')].map(l => l
 // would.
 bool click_line_end(Program& program, const std::string& needle) {
     auto rect = program.evaluate(
-        "(() => { const line = [...document.querySelectorAll('.cm-line')].find(l => l.textContent.includes(" + js(needle) + "));"
-        " if (!line) return null; const r = line.getBoundingClientRect(); return [r.left + 40, r.top + r.height / 2]; })()");
+        "(() => { const line = [...document.querySelectorAll('.cm-line')].find(l => l.textContent.includes(" +
+        js(needle) +
+        "));"
+        " if (!line) return null; const r = line.getBoundingClientRect(); return [r.left + 40, r.top + r.height / 2]; "
+        "})()");
     if (!rect || !rect->is_array()) return false;
     for (const char* type : {"mousePressed", "mouseReleased"})
-        program.devtools("Input.dispatchMouseEvent",
-                         Json{{"type", type}, {"x", (*rect)[0]}, {"y", (*rect)[1]}, {"button", "left"}, {"clickCount", 1}});
+        program.devtools(
+            "Input.dispatchMouseEvent",
+            Json{{"type", type}, {"x", (*rect)[0]}, {"y", (*rect)[1]}, {"button", "left"}, {"clickCount", 1}});
     wait_until([] { return false; }, 150);
     for (const char* type : {"rawKeyDown", "keyUp"})
-        program.devtools("Input.dispatchKeyEvent", Json{{"type", type}, {"key", "End"}, {"code", "End"}, {"windowsVirtualKeyCode", 35}});
+        program.devtools("Input.dispatchKeyEvent",
+                         Json{{"type", type}, {"key", "End"}, {"code", "End"}, {"windowsVirtualKeyCode", 35}});
     return true;
 }
 
@@ -105,11 +120,16 @@ void press_enter(Program& program) {
 
 void press_key(Program& program, const std::string& key, int code, int modifiers = 0) {
     for (const char* type : {"rawKeyDown", "keyUp"})
-        program.devtools("Input.dispatchKeyEvent",
-                         Json{{"type", type}, {"key", key}, {"code", key}, {"windowsVirtualKeyCode", code}, {"modifiers", modifiers}});
+        program.devtools("Input.dispatchKeyEvent", Json{{"type", type},
+                                                        {"key", key},
+                                                        {"code", key},
+                                                        {"windowsVirtualKeyCode", code},
+                                                        {"modifiers", modifiers}});
 }
 
-void type_text(Program& program, const std::string& text) { program.devtools("Input.insertText", Json{{"text", text}}); }
+void type_text(Program& program, const std::string& text) {
+    program.devtools("Input.insertText", Json{{"text", text}});
+}
 
 const char* kSaveState = "document.querySelector('[data-testid=checklist-text-mode]')?.dataset.saveState";
 
@@ -119,7 +139,8 @@ TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
     ensure_qt();
     CloudService cloud;
     ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
-    auto email = seed_person("en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary", "Intro", "Call the dentist"});
+    auto email = seed_person("en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary",
+                                       "Intro", "Call the dentist"});
     ASSERT_TRUE(email);
 
     Sandbox sandbox;
@@ -131,9 +152,11 @@ TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
     ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-content')", 60000))
         << program.evaluate("location.href + ' ' + document.body.innerText.slice(0, 600)").value_or(Json())
         << program.evaluate("JSON.stringify(window.__errs)").value_or(Json());
-    EXPECT_EQ(program.evaluate(kEditorText),
-              Json("# Today\n[] Write the weekly report\n  [] Outline three highlights\n  [] Draft the summary\n    [] Intro\n"
-                   "[] Call the dentist\n\n# Tomorrow"));
+    EXPECT_EQ(
+        program.evaluate(kEditorText),
+        Json(
+            "# Today\n[] Write the weekly report\n  [] Outline three highlights\n  [] Draft the summary\n    [] Intro\n"
+            "[] Call the dentist\n\n# Tomorrow"));
 
     // Tick the dentist, add a task below it, and move "Intro" up to a step of its own.
     // "[] Call the dentist": from its end back over the title and the space, between the brackets.
@@ -149,7 +172,8 @@ TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
     const std::string expected =
         "# Today\n[] Write the weekly report\n  [] Outline three highlights\n  [] Draft the summary\n  [] Intro\n"
         "[x] Call the dentist\n[] Book the venue @16:30\n\n# Tomorrow";
-    ASSERT_TRUE(page_true(program, std::string(kEditorText) + " === " + js(expected), 10000)) << program.evaluate(kEditorText).value_or(Json());
+    ASSERT_TRUE(page_true(program, std::string(kEditorText) + " === " + js(expected), 10000))
+        << program.evaluate(kEditorText).value_or(Json());
     ASSERT_TRUE(page_true(program, std::string(kSaveState) + " === 'saved'", 30000))
         << program.evaluate(kSaveState).value_or(Json()) << program.error_output();
 
@@ -157,7 +181,8 @@ TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
     program.evaluate("sessionStorage.clear(); true");
     program.devtools("Page.reload", Json::object());
     ASSERT_TRUE(page_true(program, "location.pathname === '/today' && !!document.querySelector('.cm-content')", 30000));
-    EXPECT_TRUE(page_true(program, std::string(kEditorText) + " === " + js(expected), 15000)) << program.evaluate(kEditorText).value_or(Json());
+    EXPECT_TRUE(page_true(program, std::string(kEditorText) + " === " + js(expected), 15000))
+        << program.evaluate(kEditorText).value_or(Json());
     EXPECT_EQ(program.evaluate(kSaveState), Json("idle"));
 }
 
@@ -168,10 +193,15 @@ TEST(TodayTextInWindow, LooksFinishedInEveryLanguage) {
     CloudService cloud;
     ASSERT_TRUE(cloud.start());
     const std::vector<std::pair<std::string, std::vector<std::string>>> locales = {
-        {"en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary", "Intro", "Call the dentist"}},
+        {"en-US",
+         {"Write the weekly report", "Outline three highlights", "Draft the summary", "Intro", "Call the dentist"}},
         {"zh-CN", {"写周报", "列出三个亮点", "起草总结", "开头", "给牙医打电话"}},
-        {"fr-FR", {"Rédiger le rapport hebdomadaire", "Lister trois points forts", "Écrire le résumé", "Introduction", "Appeler le dentiste"}},
-        {"es-ES", {"Escribir el informe semanal", "Anotar tres logros", "Redactar el resumen", "Introducción", "Llamar al dentista"}},
+        {"fr-FR",
+         {"Rédiger le rapport hebdomadaire", "Lister trois points forts", "Écrire le résumé", "Introduction",
+          "Appeler le dentiste"}},
+        {"es-ES",
+         {"Escribir el informe semanal", "Anotar tres logros", "Redactar el resumen", "Introducción",
+          "Llamar al dentista"}},
     };
     for (const auto& [locale, titles] : locales) {
         auto email = seed_person(locale, titles);
@@ -183,14 +213,19 @@ TEST(TodayTextInWindow, LooksFinishedInEveryLanguage) {
         ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-content')", 60000)) << locale;
         ASSERT_TRUE(click_line_end(program, titles[4]));
         type_text(program, " [y]");
-        ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=checklist-diagnostics]')", 10000)) << locale;
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=checklist-diagnostics]')", 10000))
+            << locale;
         for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-            program.devtools("Emulation.setDeviceMetricsOverride",
-                             Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
+            program.devtools(
+                "Emulation.setDeviceMetricsOverride",
+                Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
             wait_until([] { return false; }, 800);
             auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
             ASSERT_TRUE(shot && shot->contains("data"));
-            QFile file(QString("%1/window-today-text-%2-%3x%4.png").arg(folder, QString::fromStdString(locale)).arg(width).arg(height));
+            QFile file(QString("%1/window-today-text-%2-%3x%4.png")
+                           .arg(folder, QString::fromStdString(locale))
+                           .arg(width)
+                           .arg(height));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
         }

@@ -10,9 +10,9 @@ namespace e2e {
 bool TrayWatcher::start() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    if (!bus.registerObject("/StatusNotifierWatcher", this,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
-                                QDBusConnection::ExportAllSignals))
+    if (!bus.registerObject(
+            "/StatusNotifierWatcher", this,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals))
         return false;
     started_ = bus.registerService("org.kde.StatusNotifierWatcher");
     return started_;
@@ -62,9 +62,9 @@ std::vector<MenuItem> tray_menu_items(const std::string& bus_name) {
 
 bool click_tray_item(const std::string& bus_name, int id) {
     QProcess process;
-    process.start("gdbus", {"call", "--session", "--dest", QString::fromStdString(bus_name), "--object-path",
-                            "/MenuBar", "--method", "com.canonical.dbusmenu.Event", "--", QString::number(id), "clicked",
-                            "<0>", "0"});
+    process.start("gdbus",
+                  {"call", "--session", "--dest", QString::fromStdString(bus_name), "--object-path", "/MenuBar",
+                   "--method", "com.canonical.dbusmenu.Event", "--", QString::number(id), "clicked", "<0>", "0"});
     return process.waitForFinished(10000) && process.exitCode() == 0;
 }
 

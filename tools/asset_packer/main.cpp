@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     }
     out << "\nconstexpr PageHashes kPageHashes[] = {\n";
     page_index = 0;
-    for (const auto& [page, hashes] : page_hashes) out << "    {" << cpp_string(page) << ", kInline" << page_index++ << "},\n";
+    for (const auto& [page, hashes] : page_hashes)
+        out << "    {" << cpp_string(page) << ", kInline" << page_index++ << "},\n";
     out << "    {\"\", {}}};\n\n";
     out << "}  // namespace\n\n"
         << "namespace norvanta::assets {\n\n"

@@ -21,7 +21,12 @@ function describeItem(item: unknown): string {
   if (isObject(item)) {
     const msg = typeof item.msg === "string" ? item.msg : typeof item.message === "string" ? item.message : undefined;
     if (msg !== undefined) {
-      const loc = Array.isArray(item.loc) ? item.loc.filter((p) => p !== "body").map(String).join(".") : "";
+      const loc = Array.isArray(item.loc)
+        ? item.loc
+            .filter((p) => p !== "body")
+            .map(String)
+            .join(".")
+        : "";
       return loc ? `${loc}: ${msg}` : msg;
     }
   }

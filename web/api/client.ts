@@ -115,7 +115,8 @@ function applyLocaleHeaders(headers: Record<string, string>): void {
     }
   }
   const ctxUi = typeof context.ui_locale === "string" ? normalizeAppLocale(context.ui_locale) : undefined;
-  const ctxContent = typeof context.content_locale === "string" ? normalizeAppLocale(context.content_locale) : undefined;
+  const ctxContent =
+    typeof context.content_locale === "string" ? normalizeAppLocale(context.content_locale) : undefined;
   const callerUi = getHeader(headers, "x-zolmet-ui-locale");
   const callerContent = getHeader(headers, "x-zolmet-content-locale");
   const ui = normalizeAppLocale(callerUi ?? ctxUi ?? pageLocale());
@@ -217,7 +218,11 @@ export async function apiRequest<T = unknown>(
     if (allowRetry && isWrite && res.status === 403 && detail === "csrf_failed") {
       const token = await fetchCsrfToken();
       if (token) {
-        return apiRequest<T>(path, { ...options, headers: { ...(options.headers ?? {}), "X-CSRF-Token": token } }, false);
+        return apiRequest<T>(
+          path,
+          { ...options, headers: { ...(options.headers ?? {}), "X-CSRF-Token": token } },
+          false,
+        );
       }
       logNativeApiEvent("warn", "Native API CSRF recovery failed", { method, path });
     }

@@ -36,7 +36,9 @@ export async function runReminderResync(): Promise<void> {
   if (typeof window !== "undefined") window.dispatchEvent(new Event(NATIVE_REMINDER_SYNC_EVENT));
   await ensureRuntimeUserSettings(loadPreferences);
   if (!shouldUseNativeScheduledNotifications() || !scheduler) return;
-  const reply = await apiRequest<{ reminders?: NativeReminder[] }>("/notifications/native-reminders?limit=32&horizon_hours=72");
+  const reply = await apiRequest<{ reminders?: NativeReminder[] }>(
+    "/notifications/native-reminders?limit=32&horizon_hours=72",
+  );
   const reminders = (reply?.reminders ?? []).map((r) => ({
     id: r.id,
     taskId: r.task_id,

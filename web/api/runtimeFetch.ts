@@ -40,7 +40,10 @@ export async function runtimeFetch(input: RequestInfo | URL, init?: RequestInit)
     return await nativeFetch(input, init);
   } catch (err) {
     if (!refusedBeforeSending(err)) throw err;
-    logNativeApiEvent("warn", "Native HTTP fetch failed, falling back to browser fetch", { error: errorText(err), url });
+    logNativeApiEvent("warn", "Native HTTP fetch failed, falling back to browser fetch", {
+      error: errorText(err),
+      url,
+    });
     return fetch(input, init);
   }
 }

@@ -17,11 +17,7 @@ export interface HeadOptions {
 }
 
 export function escapeHtml(text: string): string {
-  return text
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;");
+  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 }
 
 function fontLinks(stylesheet: string): string[] {
@@ -29,7 +25,9 @@ function fontLinks(stylesheet: string): string[] {
   const preconnect = [origin];
   if (origin === "https://fonts.googleapis.com") preconnect.push("https://fonts.gstatic.com");
   return [
-    ...preconnect.map((o, i) => `<link rel="preconnect" href="${escapeHtml(o)}"${i > 0 ? ' crossorigin="anonymous"' : ""}/>`),
+    ...preconnect.map(
+      (o, i) => `<link rel="preconnect" href="${escapeHtml(o)}"${i > 0 ? ' crossorigin="anonymous"' : ""}/>`,
+    ),
     `<link rel="preload" as="style" href="${escapeHtml(stylesheet)}"/>`,
     `<link rel="stylesheet" href="${escapeHtml(stylesheet)}"/>`,
   ];

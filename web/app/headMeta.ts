@@ -26,6 +26,7 @@ function legalMeta(ns: string, fallbackTitle: string): HeadMeta {
 export function headMetaFor(key: string): HeadMeta {
   if (key === "privacy") return legalMeta("PrivacyPage", "Privacy Policy");
   if (key === "terms") return legalMeta("TermsPage", "Terms of Service");
-  if (key === "notFound") return { title: "404: This page could not be found.", description: APP_DESCRIPTION, noindex: true };
+  if (key === "notFound")
+    return { title: "404: This page could not be found.", description: APP_DESCRIPTION, noindex: true };
   return { title: APP_TITLE, description: APP_DESCRIPTION };
 }

@@ -15,7 +15,9 @@ function lazyPage(load: () => Promise<PageModule>): LazyPage {
   let loaded: PageModule | undefined;
   const loadOnce = () => load().then((module) => (loaded = module));
   const Component = lazy(() =>
-    loaded ? ({ then: (resolve: (m: PageModule) => void) => resolve(loaded!) } as unknown as Promise<PageModule>) : loadOnce(),
+    loaded
+      ? ({ then: (resolve: (m: PageModule) => void) => resolve(loaded!) } as unknown as Promise<PageModule>)
+      : loadOnce(),
   );
   return { Component, preload: () => (loaded ? Promise.resolve() : loadOnce().then(() => undefined)) };
 }

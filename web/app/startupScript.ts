@@ -51,7 +51,8 @@ export function norvantaStartup(win: Window & typeof globalThis): void {
     }
     let theme = stored === "dark" || stored === "light" ? stored : "";
     if (!theme) {
-      const prefersDark = typeof win.matchMedia === "function" && win.matchMedia("(prefers-color-scheme: dark)").matches;
+      const prefersDark =
+        typeof win.matchMedia === "function" && win.matchMedia("(prefers-color-scheme: dark)").matches;
       theme = prefersDark ? "dark" : "light";
     }
     root.setAttribute("data-theme", theme);

@@ -2,7 +2,13 @@
 // changed, boxes ticked, a task moved to tomorrow, lines added and removed) and time
 // diffChecklist, which parses, validates and diffs the draft. Run: npm run bench:checklist
 import { performance } from "node:perf_hooks";
-import { diffChecklist, ENGLISH_LABELS, renderSnapshot, type ChecklistSnapshot, type ChecklistTaskRecord } from "../pages/today/checklist";
+import {
+  diffChecklist,
+  ENGLISH_LABELS,
+  renderSnapshot,
+  type ChecklistSnapshot,
+  type ChecklistTaskRecord,
+} from "../pages/today/checklist";
 
 function task(bucket: string, i: number): ChecklistTaskRecord {
   return {
@@ -57,7 +63,8 @@ function measure(runs: number): number[] {
 measure(30); // warm-up
 const times = measure(200).sort((a, b) => a - b);
 const at = (q: number) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
-const ops = diffChecklist(base, draft, ENGLISH_LABELS, snapshot.server_snapshot_at, snapshot.timezone).request?.operations.length;
+const ops = diffChecklist(base, draft, ENGLISH_LABELS, snapshot.server_snapshot_at, snapshot.timezone).request
+  ?.operations.length;
 console.log(
   `checklist parse+diff: ${lineCount} lines, ${ops} operations, 200 runs: median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms (target median < 20 ms)`,
 );

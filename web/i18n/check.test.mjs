@@ -1,114 +1,157 @@
 // Consistency checks for the four message catalogs. Plain Node test runner:
 //   node --test web/i18n/
-import { test } from 'node:test';
-import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const LOCALES = ['en-US', 'zh-CN', 'fr-FR', 'es-ES'];
-const load = (locale) => JSON.parse(readFileSync(join(here, `${locale}.json`), 'utf8'));
+const LOCALES = ["en-US", "zh-CN", "fr-FR", "es-ES"];
+const load = (locale) => JSON.parse(readFileSync(join(here, `${locale}.json`), "utf8"));
 const catalogs = Object.fromEntries(LOCALES.map((l) => [l, load(l)]));
 
 // Keys that the French and Spanish catalogs leave to the English fallback.
 const ENGLISH_ONLY_IN_FR_ES = [
-  'TodayPage.textMode.sectionHeaders.today',
-  'TodayPage.textMode.sectionHeaders.tomorrow',
-  'TodayPage.textMode.lineCountSuffix',
-  'TodayPage.textMode.completedCountSuffix',
-  'TodayPage.textMode.hints.newTask',
-  'TodayPage.textMode.hints.done',
-  'TodayPage.textMode.hints.enter',
-  'TodayPage.textMode.hints.tab',
-  'AuthLogin.errors.fallback',
-  'AuthLogin.errors.account_locked',
-  'AuthLogin.errors.user_not_active',
+  "TodayPage.textMode.sectionHeaders.today",
+  "TodayPage.textMode.sectionHeaders.tomorrow",
+  "TodayPage.textMode.lineCountSuffix",
+  "TodayPage.textMode.completedCountSuffix",
+  "TodayPage.textMode.hints.newTask",
+  "TodayPage.textMode.hints.done",
+  "TodayPage.textMode.hints.enter",
+  "TodayPage.textMode.hints.tab",
+  "AuthLogin.errors.fallback",
+  "AuthLogin.errors.account_locked",
+  "AuthLogin.errors.user_not_active",
 ];
 
 const EXPECTED_KEYS_PER_NAMESPACE = {
-  Metadata: 5, Manifest: 3, OpenGraph: 4, Topbar: 16, DesktopSidebar: 5, MobileBottomNav: 4,
-  Language: 17, SettingsPage: 21, AccountSection: 24, Preferences: 42, AssistantPersonalization: 38,
-  GeneralSection: 5, DeleteAccount: 8, OverviewCards: 2, TodayPage: 114, QuickTimer: 10,
-  TodayStarterPrompt: 11, Onboarding: 88, AuthLogin: 53, AuthRegister: 64, ThirdPartyAuth: 14,
-  AuthForgotPassword: 14, VerifyEmailPage: 15, Inbox: 25, Notifications: 39, InboxPage: 29,
-  TasksPage: 34, ChatPanel: 137, FocusPage: 48, TaskDecomposeScreen: 6, TaskDecompose: 42,
-  SettingsDetailShell: 1, LocalRuntime: 469, PrivacyPage: 8, TermsPage: 8, HeroNextAction: 19,
-  AIFabButton: 3, AiHelperModal: 17, TimelineSection: 30, PersonalizationNotice: 15,
-  CompanionSessionsCard: 13, CompanionSessionDetailView: 61, ReviewPage: 6, JourneyDashboard: 67,
-  JourneyDetail: 100, JourneyReview: 53, JourneyTaskRecord: 23, ReviewCompanionDetailPage: 4,
-  WeekSelector: 3, FocusTrendChart: 10, StrategySuggestionCard: 3, TraitRadarChart: 9,
-  StuckReasonsCard: 7, HighlightsCard: 2, AchievementsCard: 19, AchievementUnlockOverlay: 20,
+  Metadata: 5,
+  Manifest: 3,
+  OpenGraph: 4,
+  Topbar: 16,
+  DesktopSidebar: 5,
+  MobileBottomNav: 4,
+  Language: 17,
+  SettingsPage: 21,
+  AccountSection: 24,
+  Preferences: 42,
+  AssistantPersonalization: 38,
+  GeneralSection: 5,
+  DeleteAccount: 8,
+  OverviewCards: 2,
+  TodayPage: 114,
+  QuickTimer: 10,
+  TodayStarterPrompt: 11,
+  Onboarding: 88,
+  AuthLogin: 53,
+  AuthRegister: 64,
+  ThirdPartyAuth: 14,
+  AuthForgotPassword: 14,
+  VerifyEmailPage: 15,
+  Inbox: 25,
+  Notifications: 39,
+  InboxPage: 29,
+  TasksPage: 34,
+  ChatPanel: 137,
+  FocusPage: 48,
+  TaskDecomposeScreen: 6,
+  TaskDecompose: 42,
+  SettingsDetailShell: 1,
+  LocalRuntime: 469,
+  PrivacyPage: 8,
+  TermsPage: 8,
+  HeroNextAction: 19,
+  AIFabButton: 3,
+  AiHelperModal: 17,
+  TimelineSection: 30,
+  PersonalizationNotice: 15,
+  CompanionSessionsCard: 13,
+  CompanionSessionDetailView: 61,
+  ReviewPage: 6,
+  JourneyDashboard: 67,
+  JourneyDetail: 100,
+  JourneyReview: 53,
+  JourneyTaskRecord: 23,
+  ReviewCompanionDetailPage: 4,
+  WeekSelector: 3,
+  FocusTrendChart: 10,
+  StrategySuggestionCard: 3,
+  TraitRadarChart: 9,
+  StuckReasonsCard: 7,
+  HighlightsCard: 2,
+  AchievementsCard: 19,
+  AchievementUnlockOverlay: 20,
   AchievementNotificationBridge: 4,
 };
 
-const SECTION_KEYS = { 'PrivacyPage.sections': 10, 'TermsPage.sections': 12 };
+const SECTION_KEYS = { "PrivacyPage.sections": 10, "TermsPage.sections": 12 };
 
 // Dotted key -> leaf (a text, or the list of section records).
-function flatten(node, prefix = '', out = new Map()) {
+function flatten(node, prefix = "", out = new Map()) {
   for (const [segment, value] of Object.entries(node)) {
     const key = prefix ? `${prefix}.${segment}` : segment;
-    if (value !== null && typeof value === 'object' && !Array.isArray(value)) flatten(value, key, out);
+    if (value !== null && typeof value === "object" && !Array.isArray(value)) flatten(value, key, out);
     else out.set(key, value);
   }
   return out;
 }
 const flat = Object.fromEntries(LOCALES.map((l) => [l, flatten(catalogs[l])]));
 
-const placeholders = (value) =>
-  [...new Set(JSON.stringify(value).match(/\{[A-Za-z0-9_]+\}/g) ?? [])].sort();
+const placeholders = (value) => [...new Set(JSON.stringify(value).match(/\{[A-Za-z0-9_]+\}/g) ?? [])].sort();
 
 const sorted = (keys) => [...keys].sort();
 
-test('English catalog has the expected key count per namespace', () => {
+test("English catalog has the expected key count per namespace", () => {
   const counts = {};
-  for (const key of flat['en-US'].keys()) {
-    const ns = key.split('.')[0];
+  for (const key of flat["en-US"].keys()) {
+    const ns = key.split(".")[0];
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat['en-US'].size, 1911);
+  assert.equal(flat["en-US"].size, 1911);
 });
 
-test('Chinese catalog has exactly the English keys', () => {
-  assert.deepEqual(sorted(flat['zh-CN'].keys()), sorted(flat['en-US'].keys()));
+test("Chinese catalog has exactly the English keys", () => {
+  assert.deepEqual(sorted(flat["zh-CN"].keys()), sorted(flat["en-US"].keys()));
 });
 
-for (const locale of ['fr-FR', 'es-ES']) {
+for (const locale of ["fr-FR", "es-ES"]) {
   test(`${locale} catalog has the English keys minus the English-only ones`, () => {
     const englishOnly = new Set(ENGLISH_ONLY_IN_FR_ES);
-    for (const key of ENGLISH_ONLY_IN_FR_ES) assert.ok(flat['en-US'].has(key), `English lacks ${key}`);
-    const expected = [...flat['en-US'].keys()].filter((k) => !englishOnly.has(k));
+    for (const key of ENGLISH_ONLY_IN_FR_ES) assert.ok(flat["en-US"].has(key), `English lacks ${key}`);
+    const expected = [...flat["en-US"].keys()].filter((k) => !englishOnly.has(k));
     assert.deepEqual(sorted(flat[locale].keys()), sorted(expected));
   });
 }
 
-test('every locale uses the English placeholder names for each key', () => {
+test("every locale uses the English placeholder names for each key", () => {
   const mismatches = [];
   for (const locale of LOCALES.slice(1)) {
     for (const [key, value] of flat[locale]) {
-      const english = flat['en-US'].get(key);
+      const english = flat["en-US"].get(key);
       if (english === undefined) continue;
-      const want = placeholders(english).join(',');
-      const got = placeholders(value).join(',');
+      const want = placeholders(english).join(",");
+      const got = placeholders(value).join(",");
       if (want !== got) mismatches.push(`${locale} ${key}: expected [${want}] got [${got}]`);
     }
   }
   assert.deepEqual(mismatches, []);
 });
 
-test('no text is empty', () => {
+test("no text is empty", () => {
   const empty = [];
   for (const locale of LOCALES) {
     for (const [key, value] of flat[locale]) {
       if (key in SECTION_KEYS) continue;
-      if (typeof value !== 'string' || value.trim() === '') empty.push(`${locale} ${key}`);
+      if (typeof value !== "string" || value.trim() === "") empty.push(`${locale} ${key}`);
     }
   }
   assert.deepEqual(empty, []);
 });
 
-test('privacy and terms sections have their shape in every locale', () => {
+test("privacy and terms sections have their shape in every locale", () => {
   for (const locale of LOCALES) {
     for (const [key, count] of Object.entries(SECTION_KEYS)) {
       const sections = flat[locale].get(key);
@@ -116,24 +159,24 @@ test('privacy and terms sections have their shape in every locale', () => {
       assert.equal(sections.length, count, `${locale} ${key}`);
       sections.forEach((section, i) => {
         const where = `${locale} ${key}[${i}]`;
-        assert.deepEqual(Object.keys(section).sort(), ['paragraphs', 'title'], where);
-        assert.equal(typeof section.title, 'string', where);
-        assert.notEqual(section.title.trim(), '', where);
+        assert.deepEqual(Object.keys(section).sort(), ["paragraphs", "title"], where);
+        assert.equal(typeof section.title, "string", where);
+        assert.notEqual(section.title.trim(), "", where);
         assert.ok(Array.isArray(section.paragraphs) && section.paragraphs.length > 0, where);
         for (const p of section.paragraphs) {
-          assert.ok(typeof p === 'string' && p.trim() !== '', `${where} paragraph`);
+          assert.ok(typeof p === "string" && p.trim() !== "", `${where} paragraph`);
         }
       });
     }
   }
 });
 
-test('product name texts are the fixed ones', () => {
+test("product name texts are the fixed ones", () => {
   const expected = {
-    'en-US': ['Norvanta - Calm Pace Partner', 'Norvanta', 'Norvanta'],
-    'zh-CN': ['澄序 Norvanta - 从容节奏伙伴', '澄序 Norvanta', '澄序'],
-    'fr-FR': ['Norvanta - Partenaire de rythme serein', 'Norvanta', 'Norvanta'],
-    'es-ES': ['Norvanta - Compañero de ritmo sereno', 'Norvanta', 'Norvanta'],
+    "en-US": ["Norvanta - Calm Pace Partner", "Norvanta", "Norvanta"],
+    "zh-CN": ["澄序 Norvanta - 从容节奏伙伴", "澄序 Norvanta", "澄序"],
+    "fr-FR": ["Norvanta - Partenaire de rythme serein", "Norvanta", "Norvanta"],
+    "es-ES": ["Norvanta - Compañero de ritmo sereno", "Norvanta", "Norvanta"],
   };
   for (const locale of LOCALES) {
     const c = catalogs[locale];

@@ -1,4 +1,13 @@
-import { createContext, useCallback, useContext, useMemo, useRef, useState, useTransition, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useMemo,
+  useRef,
+  useState,
+  useTransition,
+  type ReactNode,
+} from "react";
 import { IntlProvider, type IntlError } from "use-intl";
 import { loadMessages, type Catalog } from "./catalogs";
 import { DEFAULT_APP_TIME_ZONE, normalizeAppLocale, setAppLocaleCookie, type AppLocale } from "./locales";
@@ -51,7 +60,10 @@ export function AppLocaleProvider({
     startTransition(() => setState({ locale, messages }));
   }, []);
 
-  const controller = useMemo(() => ({ locale: state.locale, isPending, setLocale }), [state.locale, isPending, setLocale]);
+  const controller = useMemo(
+    () => ({ locale: state.locale, isPending, setLocale }),
+    [state.locale, isPending, setLocale],
+  );
 
   return (
     <LocaleContext.Provider value={controller}>

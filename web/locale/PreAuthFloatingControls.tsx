@@ -28,7 +28,10 @@ export function PreAuthFloatingControls({
             disabled={isLocalePending}
             onClick={() => onLocaleChange(l)}
             aria-pressed={l === locale}
-            className={clsx("rounded-full px-2.5 py-1 text-xs font-medium", l === locale ? "bg-amber-500 text-white" : "text-stone-600 dark:text-stone-300")}
+            className={clsx(
+              "rounded-full px-2.5 py-1 text-xs font-medium",
+              l === locale ? "bg-amber-500 text-white" : "text-stone-600 dark:text-stone-300",
+            )}
           >
             {t(`options.${getLocaleMessageKey(l)}.shortLabel`)}
           </button>

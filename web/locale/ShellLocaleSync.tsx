@@ -1,7 +1,13 @@
 import { useEffect } from "react";
 import { invoke, native_runtime_available, os } from "@/native/bridge";
 import { useAppLocaleController } from "./AppLocaleProvider";
-import { getPreAuthLocaleSelection, LOCALE_COOKIE_NAME, normalizeAppLocale, persistPreAuthLocaleSelection, type AppLocale } from "./locales";
+import {
+  getPreAuthLocaleSelection,
+  LOCALE_COOKIE_NAME,
+  normalizeAppLocale,
+  persistPreAuthLocaleSelection,
+  type AppLocale,
+} from "./locales";
 
 let adoptionStarted = false;
 

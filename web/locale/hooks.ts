@@ -11,7 +11,8 @@ export function useStoredLocaleSync(stored: string | null | undefined): void {
     const normalized = normalizeAppLocale(stored);
     if (normalized === lastAdopted.current) return;
     lastAdopted.current = normalized;
-    if (normalized !== locale) setLocale(normalized).catch((err) => console.error("Failed to apply the stored language:", err));
+    if (normalized !== locale)
+      setLocale(normalized).catch((err) => console.error("Failed to apply the stored language:", err));
   }, [stored, locale, setLocale]);
 }
 

@@ -84,7 +84,8 @@ function leadAndTail(context: ChatContext): [string, string] {
   if (row) return row;
   const label = context.action_label;
   if (label) return ["我正在做", "，请帮我「" + label + "」。"];
-  if (context.source === "hero_quick_start") return ["我准备开始", "。请帮我快速进入状态，告诉我具体应该怎么开始第一步。"];
+  if (context.source === "hero_quick_start")
+    return ["我准备开始", "。请帮我快速进入状态，告诉我具体应该怎么开始第一步。"];
   return ["请帮我处理", "。"];
 }
 
@@ -102,7 +103,11 @@ export function createPendingAction(context: ChatContext, autoSubmit = false): P
   return { context, prompt: buildAiAssistPrompt(context), autoSubmit };
 }
 
-export function createPromptOnlyPendingAction(prompt: string, autoSubmit = false, context: ChatContext | null = null): PendingAction {
+export function createPromptOnlyPendingAction(
+  prompt: string,
+  autoSubmit = false,
+  context: ChatContext | null = null,
+): PendingAction {
   return { context, prompt, autoSubmit };
 }
 
@@ -125,7 +130,10 @@ export function handleTaskAiAssist<T extends AiAssistTask>(options: TaskAiAssist
     options.openAiHelper(action);
     return;
   }
-  if (openDecomposeTask && (action === "decompose" || (!quickAction && options.treatDraftAsDecompose && task.is_draft === true))) {
+  if (
+    openDecomposeTask &&
+    (action === "decompose" || (!quickAction && options.treatDraftAsDecompose && task.is_draft === true))
+  ) {
     openDecomposeTask(task);
     return;
   }

@@ -1,7 +1,16 @@
 // Pure rules of the task records: completion, display status, step visibility, recurrence text.
 import type { Task } from "./types";
 
-const ACTIVE_WORDS = new Set(["draft", "active", "in_progress", "deferred", "scheduled", "overdue", "not_decomposed", "ai_running"]);
+const ACTIVE_WORDS = new Set([
+  "draft",
+  "active",
+  "in_progress",
+  "deferred",
+  "scheduled",
+  "overdue",
+  "not_decomposed",
+  "ai_running",
+]);
 
 /** The members completion is decided by; full tasks and list items both carry them. */
 export interface CompletionFields {
@@ -41,7 +50,11 @@ export function isShownAtDensity(item: { min_density?: number }, density: number
 
 export type Recurrence = "none" | "daily" | "weekly" | "weekdays";
 
-export function buildRecurrenceCron(kind: Exclude<Recurrence, "none">, scheduledAt?: string | null, now: Date = new Date()): string {
+export function buildRecurrenceCron(
+  kind: Exclude<Recurrence, "none">,
+  scheduledAt?: string | null,
+  now: Date = new Date(),
+): string {
   const parsed = scheduledAt ? new Date(scheduledAt) : now;
   const at = Number.isFinite(parsed.getTime()) ? parsed : now;
   const day = kind === "daily" ? "*" : kind === "weekdays" ? "1-5" : String(at.getDay());

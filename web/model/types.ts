@@ -80,8 +80,22 @@ export interface DaySections {
 }
 
 export type TreeOperation =
-  | { type: "create_task"; client_temp_id: string; bucket: "today" | "tomorrow"; title: string; is_completed: boolean; scheduled_time: string | null }
-  | { type: "create_step"; client_temp_id: string; task_ref: string; parent_step_ref: string | null; title: string; is_completed: boolean }
+  | {
+      type: "create_task";
+      client_temp_id: string;
+      bucket: "today" | "tomorrow";
+      title: string;
+      is_completed: boolean;
+      scheduled_time: string | null;
+    }
+  | {
+      type: "create_step";
+      client_temp_id: string;
+      task_ref: string;
+      parent_step_ref: string | null;
+      title: string;
+      is_completed: boolean;
+    }
   | { type: "delete_task"; task_ref: string }
   | { type: "delete_step"; step_ref: string }
   | { type: "update_task"; task_ref: string; title?: string; is_completed?: boolean; scheduled_time?: string | null }
@@ -250,14 +264,7 @@ export interface UploadAttachment {
 }
 
 export type DeviceRunStatus =
-  | "queued"
-  | "running"
-  | "approval_required"
-  | "completed"
-  | "failed"
-  | "canceled"
-  | "timed_out"
-  | (string & {});
+  "queued" | "running" | "approval_required" | "completed" | "failed" | "canceled" | "timed_out" | (string & {});
 
 export type ChatArtifact =
   | { artifact_type: "task_mutation"; tool?: string; [extra: string]: unknown }
@@ -301,7 +308,19 @@ export interface ChatTurn {
 }
 
 export interface ChatTurnEvent {
-  type: "meta" | "task_running" | "snapshot" | "status" | "draft" | "think" | "chunk" | "final" | "artifact" | "error" | "task_failed" | (string & {});
+  type:
+    | "meta"
+    | "task_running"
+    | "snapshot"
+    | "status"
+    | "draft"
+    | "think"
+    | "chunk"
+    | "final"
+    | "artifact"
+    | "error"
+    | "task_failed"
+    | (string & {});
   data?: Record<string, unknown>;
   seq?: number | string;
   trace_id?: string;

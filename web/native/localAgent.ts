@@ -47,7 +47,11 @@ export async function invoke_local_agent_rpc_from_ui<T>(
   longRunning = false,
 ): Promise<T> {
   try {
-    return await invoke_local_command<T>("invoke_local_agent_rpc", { method, params: withoutAbsent(params), longRunning });
+    return await invoke_local_command<T>("invoke_local_agent_rpc", {
+      method,
+      params: withoutAbsent(params),
+      longRunning,
+    });
   } catch (error) {
     const text = failureText(error);
     if (text.includes("Command") && text.includes("not found") && text.includes("invoke_local_agent_rpc")) {
@@ -66,7 +70,8 @@ export const stopLocalAgentService = () => invoke_local_command<Record<string, u
 export const getLocalAgentStatus = () => invoke_local_command<LocalAgentStatus>("get_local_agent_status");
 export const listLocalSkills = () => invoke_local_command<LocalCapabilitySummary[]>("list_local_skills");
 
-export const listLocalMcpServers = () => invoke_local_agent_rpc_from_ui<Array<{ name?: string | null }>>("list_mcp_servers", {}, false);
+export const listLocalMcpServers = () =>
+  invoke_local_agent_rpc_from_ui<Array<{ name?: string | null }>>("list_mcp_servers", {}, false);
 
 export const getLocalMcpCatalog = (options: { refresh?: boolean } = {}) =>
   invoke_local_agent_rpc_from_ui<LocalMcpCatalog>("get_mcp_catalog", { refresh: options.refresh ?? false }, true);
@@ -76,10 +81,19 @@ export const invokeLocalMcpTool = (
   toolName: string,
   args: Record<string, unknown> = {},
   options: { timeoutMs?: number } = {},
-) => invoke_local_agent_rpc_from_ui<unknown>("run_mcp_tool", { serverName, toolName, arguments: args, timeoutMs: options.timeoutMs }, true);
+) =>
+  invoke_local_agent_rpc_from_ui<unknown>(
+    "run_mcp_tool",
+    { serverName, toolName, arguments: args, timeoutMs: options.timeoutMs },
+    true,
+  );
 
 export const searchSmitheryMcpServers = (query: string, options: { limit?: number } = {}) =>
-  invoke_local_agent_rpc_from_ui<McpRegistrySearchReply>("search_smithery_mcp_servers", { query, limit: options.limit }, true);
+  invoke_local_agent_rpc_from_ui<McpRegistrySearchReply>(
+    "search_smithery_mcp_servers",
+    { query, limit: options.limit },
+    true,
+  );
 
 export const getSmitheryMcpServerDetails = (qualifiedName: string, options: { connectionUrl?: string | null } = {}) =>
   invoke_local_agent_rpc_from_ui<McpServerDetails>(
@@ -115,19 +129,25 @@ export const searchClawHubSkills = (query: string, options: { limit?: number; re
   );
 
 export const listLocalApprovals = () => invoke_local_command<LocalApproval[]>("list_local_approvals");
-export const approveLocalApproval = (approvalId: string) => invoke_local_command<unknown>("approve_local_approval", { approvalId });
-export const denyLocalApproval = (approvalId: string) => invoke_local_command<unknown>("deny_local_approval", { approvalId });
+export const approveLocalApproval = (approvalId: string) =>
+  invoke_local_command<unknown>("approve_local_approval", { approvalId });
+export const denyLocalApproval = (approvalId: string) =>
+  invoke_local_command<unknown>("deny_local_approval", { approvalId });
 export const syncLocalCapabilities = () => invoke_local_command<unknown>("sync_local_capabilities");
 
 export const installLocalSkillFromClawHub = (slug: string, installDeps = false) =>
   invoke_local_command<unknown>("install_local_skill_from_clawhub", { slug, installDeps });
 export const uninstallLocalSkill = (name: string) => invoke_local_command<unknown>("uninstall_local_skill", { name });
-export const setupLocalPythonSkillEnv = (name: string) => invoke_local_command<unknown>("setup_local_python_skill_env", { name });
+export const setupLocalPythonSkillEnv = (name: string) =>
+  invoke_local_command<unknown>("setup_local_python_skill_env", { name });
 export const ensureLocalManagedPython = () =>
   invoke_local_command<{ managed_python?: { installed?: boolean } | null }>("ensure_local_managed_python");
 
 export const updateLocalCapabilityPreferences = (input: { profile: string; enabledPacks: string[] }) =>
-  invoke_local_command<unknown>("update_local_capability_preferences", { profile: input.profile, enabledPacks: input.enabledPacks });
+  invoke_local_command<unknown>("update_local_capability_preferences", {
+    profile: input.profile,
+    enabledPacks: input.enabledPacks,
+  });
 
 export const startLocalSkillProcess = (
   name: string,
@@ -140,7 +160,8 @@ export const startLocalSkillProcess = (
     noOutputTimeoutMs: options.noOutputTimeoutMs,
   });
 
-export const listLocalRunHistory = (limit = 20) => invoke_local_command<LocalRunHistoryItem[]>("list_local_run_history", { limit });
+export const listLocalRunHistory = (limit = 20) =>
+  invoke_local_command<LocalRunHistoryItem[]>("list_local_run_history", { limit });
 
 export const startLocalProcess = (
   command: string,
@@ -164,7 +185,8 @@ export const startLocalProcess = (
   });
 
 export const listLocalProcesses = () => invoke_local_command<LocalManagedProcess[]>("list_local_processes");
-export const getLocalProcess = (processId: string) => invoke_local_command<LocalManagedProcess>("get_local_process", { processId });
+export const getLocalProcess = (processId: string) =>
+  invoke_local_command<LocalManagedProcess>("get_local_process", { processId });
 export const waitLocalProcess = (processId: string, options: { timeoutMs?: number } = {}) =>
   invoke_local_command<LocalCommandExecutionResult>("wait_local_process", { processId, timeoutMs: options.timeoutMs });
 export const pollLocalProcessOutput = (processId: string, options: { cursor?: number; maxBytes?: number } = {}) =>
@@ -202,7 +224,8 @@ export const setLocalDeviceCredentials = (
     clientVersion: options.clientVersion,
   });
 export const clearLocalDeviceCredentials = () => invoke_local_command<unknown>("clear_local_device_credentials");
-export const updateLocalDeviceName = (name: string) => invoke_local_command<unknown>("update_local_device_name", { name });
+export const updateLocalDeviceName = (name: string) =>
+  invoke_local_command<unknown>("update_local_device_name", { name });
 
 /** The program's own version as the desktop shell reports it. */
 export async function getAppVersion(): Promise<string | undefined> {

@@ -193,7 +193,13 @@ export interface SkillHubSearchReply {
 }
 
 export interface McpRegistrySearchReply {
-  results?: Array<{ name?: string | null; qualifiedName: string; description?: string | null; useCount?: number | null; connectionUrl?: string | null }>;
+  results?: Array<{
+    name?: string | null;
+    qualifiedName: string;
+    description?: string | null;
+    useCount?: number | null;
+    connectionUrl?: string | null;
+  }>;
 }
 
 export interface McpConfigField {

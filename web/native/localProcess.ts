@@ -104,7 +104,10 @@ export function parseLocalProcessArgsInput(text: string): string[] {
 }
 
 /** Reads an optional whole number; blank gives undefined. */
-export function parseOptionalLocalProcessInteger(text: string, options: { allowZero?: boolean } = {}): number | undefined {
+export function parseOptionalLocalProcessInteger(
+  text: string,
+  options: { allowZero?: boolean } = {},
+): number | undefined {
   const trimmed = text.trim();
   if (!trimmed) return undefined;
   const value = Number(trimmed);

@@ -43,7 +43,8 @@ write(`${STATIC_DIR}/${buildId}/flavour.json`, JSON.stringify(flavour, null, 2) 
 fs.rmSync(path.join(dist, ".vite"), { recursive: true, force: true });
 
 const server = await import(pathToFileURL(path.join(ssrOut, "entry-server.js")).href);
-const { ROUTES, exportFileFor, renderPage, buildHead, buildDocument, headMetaFor, STARTUP_SCRIPT, WEB_MANIFEST } = server;
+const { ROUTES, exportFileFor, renderPage, buildHead, buildDocument, headMetaFor, STARTUP_SCRIPT, WEB_MANIFEST } =
+  server;
 
 for (const route of ROUTES) {
   const body = await renderPage(route.exportPath);
@@ -65,4 +66,6 @@ for (const name of fs.readdirSync(path.join(webRoot, "assets", "sounds"))) {
 }
 fs.rmSync(ssrOut, { recursive: true, force: true });
 const flavourName = flavour.development ? "development" : "release";
-console.log(`web export written to ${dist} (build ${buildId}, ${flavourName}, API ${flavour.apiBaseUrl}) in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+console.log(
+  `web export written to ${dist} (build ${buildId}, ${flavourName}, API ${flavour.apiBaseUrl}) in ${((Date.now() - started) / 1000).toFixed(1)} s`,
+);

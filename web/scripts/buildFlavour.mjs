@@ -7,7 +7,9 @@ export const LOCAL_DEVELOPMENT_API_ORIGIN = "http://127.0.0.1:5066";
 
 /** True when the flag holds a value other than empty, "0", "false", "no" or "off". */
 export function isFlagSet(value) {
-  const text = String(value ?? "").trim().toLowerCase();
+  const text = String(value ?? "")
+    .trim()
+    .toLowerCase();
   return text !== "" && text !== "0" && text !== "false" && text !== "no" && text !== "off";
 }
 

@@ -53,7 +53,11 @@ const WHITE = [255, 255, 255];
 function inMark(u, v) {
   const inCircle = (u - 0.5) ** 2 + (v - 0.5) ** 2 <= 0.25;
   if (!inCircle) return 0;
-  const x0 = 0.3, x1 = 0.7, y0 = 0.28, y1 = 0.72, w = 0.085;
+  const x0 = 0.3,
+    x1 = 0.7,
+    y0 = 0.28,
+    y1 = 0.72,
+    w = 0.085;
   const inV = v >= y0 && v <= y1;
   const left = inV && u >= x0 && u <= x0 + w;
   const right = inV && u >= x1 - w && u <= x1;
@@ -74,7 +78,10 @@ export function drawIcon(size, transparent = true) {
   const ss = size <= 64 ? 4 : 2;
   for (let y = 0; y < size; y++) {
     for (let x = 0; x < size; x++) {
-      let r = 0, g = 0, b = 0, a = 0;
+      let r = 0,
+        g = 0,
+        b = 0,
+        a = 0;
       for (let sy = 0; sy < ss; sy++) {
         for (let sx = 0; sx < ss; sx++) {
           const u = (x + (sx + 0.5) / ss) / size;
@@ -82,7 +89,10 @@ export function drawIcon(size, transparent = true) {
           const m = inMark(u, v);
           const c = m === 2 ? WHITE : m === 1 ? AMBER : transparent ? null : CREAM;
           if (c) {
-            r += c[0]; g += c[1]; b += c[2]; a += 255;
+            r += c[0];
+            g += c[1];
+            b += c[2];
+            a += 255;
           }
         }
       }
@@ -100,9 +110,12 @@ export function drawIcon(size, transparent = true) {
 
 /** The 1200 x 630 share image: a warm gradient with the mark in the middle. */
 export function drawShareImage() {
-  const W = 1200, H = 630, D = 300;
+  const W = 1200,
+    H = 630,
+    D = 300;
   const px = Buffer.alloc(W * H * 4);
-  const ox = (W - D) / 2, oy = (H - D) / 2;
+  const ox = (W - D) / 2,
+    oy = (H - D) / 2;
   for (let y = 0; y < H; y++) {
     const bg = mix(CREAM, [254, 215, 170], y / H);
     for (let x = 0; x < W; x++) {
@@ -113,7 +126,10 @@ export function drawShareImage() {
         if (m === 2) c = WHITE;
         else if (m === 1) c = AMBER;
       }
-      px[o] = c[0]; px[o + 1] = c[1]; px[o + 2] = c[2]; px[o + 3] = 255;
+      px[o] = c[0];
+      px[o + 1] = c[1];
+      px[o + 2] = c[2];
+      px[o + 3] = 255;
     }
   }
   return encodePng(W, H, px);

@@ -47,8 +47,16 @@ function toSafe(value, inList) {
     }
     return out;
   }
-  if (value instanceof Map) return tagged('Map', [...value].map(([k, v]) => [toSafe(k, true), toSafe(v, true)]));
-  if (value instanceof Set) return tagged('Set', [...value].map((v) => toSafe(v, true)));
+  if (value instanceof Map)
+    return tagged(
+      'Map',
+      [...value].map(([k, v]) => [toSafe(k, true), toSafe(v, true)]),
+    );
+  if (value instanceof Set)
+    return tagged(
+      'Set',
+      [...value].map((v) => toSafe(v, true)),
+    );
   if (value instanceof Date) return tagged('Date', Number.isNaN(value.getTime()) ? null : value.toISOString());
   if (Buffer.isBuffer(value)) return tagged('Buffer', value.toString('base64'));
   if (ArrayBuffer.isView(value)) {
@@ -118,8 +126,11 @@ export function decodeValue(text) {
 }
 
 function sameBytes(a, b) {
-  return Buffer.isBuffer(a) === Buffer.isBuffer(b) && a.byteLength === b.byteLength &&
-    Buffer.from(a.buffer, a.byteOffset, a.byteLength).equals(Buffer.from(b.buffer, b.byteOffset, b.byteLength));
+  return (
+    Buffer.isBuffer(a) === Buffer.isBuffer(b) &&
+    a.byteLength === b.byteLength &&
+    Buffer.from(a.buffer, a.byteOffset, a.byteLength).equals(Buffer.from(b.buffer, b.byteOffset, b.byteLength))
+  );
 }
 
 function absentInObject(value) {
@@ -131,7 +142,8 @@ function absentInObject(value) {
 // built. Anything unusual is compared by its text.
 export function sameAsStored(value, stored) {
   if (value === stored && (typeof value !== 'object' || value === null)) return true;
-  if (typeof value === 'number') return typeof stored === 'number' && (value === stored || (value !== value && stored !== stored));
+  if (typeof value === 'number')
+    return typeof stored === 'number' && (value === stored || (value !== value && stored !== stored));
   if (typeof value !== 'object' || value === null || typeof stored !== 'object' || stored === null) return false;
   return sameObject(value, stored);
 }

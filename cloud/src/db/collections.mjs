@@ -85,7 +85,9 @@ export class Binding {
     this.onTouch = onTouch;
     const table = `"${tableOf(name)}"`;
     this.table = table;
-    this.upsert = db.prepare(`INSERT INTO ${table} (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value`);
+    this.upsert = db.prepare(
+      `INSERT INTO ${table} (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value`,
+    );
     this.remove = db.prepare(`DELETE FROM ${table} WHERE key = ?`);
     this.removeAll = db.prepare(`DELETE FROM ${table}`);
     this.select = db.prepare(`SELECT key, value FROM ${table}`);

@@ -29,7 +29,9 @@ export const SCHEMA_VERSION = MIGRATIONS.length;
 export function migrate(db, target = SCHEMA_VERSION) {
   const from = db.pragma('user_version', { simple: true });
   if (from > SCHEMA_VERSION) {
-    throw new Error(`the database has schema version ${from}, newer than this service's ${SCHEMA_VERSION}; update the service or start over with a new file`);
+    throw new Error(
+      `the database has schema version ${from}, newer than this service's ${SCHEMA_VERSION}; update the service or start over with a new file`,
+    );
   }
   for (let version = from; version < target; version += 1) {
     db.transaction(() => {

@@ -41,7 +41,12 @@ export function persistStore(target, db, { runtimeOnly, init, onReset = () => {}
   const context = new AsyncLocalStorage();
   const excluded = new Set(runtimeOnly);
   const bindings = new Map(); // property name -> Binding
-  const registered = new Map(db.prepare('SELECT name, kind FROM collections').all().map((r) => [r.name, r.kind]));
+  const registered = new Map(
+    db
+      .prepare('SELECT name, kind FROM collections')
+      .all()
+      .map((r) => [r.name, r.kind]),
+  );
   const register = db.prepare('INSERT INTO collections (name, kind) VALUES (?, ?)');
   const unregister = db.prepare('DELETE FROM collections WHERE name = ?');
   const background = new Tracker();
@@ -83,7 +88,9 @@ export function persistStore(target, db, { runtimeOnly, init, onReset = () => {}
     const kind = kindOf(value);
     const known = registered.get(name);
     if (known !== undefined && known !== kind) {
-      throw new Error(`store.${name} is kept as a ${known} in the database but is now a ${kind}; add a migration that converts it`);
+      throw new Error(
+        `store.${name} is kept as a ${known} in the database but is now a ${kind}; add a migration that converts it`,
+      );
     }
     if (known === undefined) createTable(name, kind);
     let binding = bindings.get(name);

@@ -23,7 +23,8 @@ function dispositionParam(disposition, name) {
 
 export function parseMultipart(buffer, contentType) {
   const boundary = boundaryOf(contentType);
-  if (!boundary) throw new HttpError(422, [{ loc: ['body'], msg: 'Expected multipart/form-data', type: 'value_error' }]);
+  if (!boundary)
+    throw new HttpError(422, [{ loc: ['body'], msg: 'Expected multipart/form-data', type: 'value_error' }]);
   const delimiter = Buffer.from(`--${boundary}`);
   const fields = {};
   const files = {};
@@ -34,7 +35,8 @@ export function parseMultipart(buffer, contentType) {
     if (buffer.slice(pos, pos + 2).toString() === '--') break;
     pos += 2; // CRLF after the delimiter
     const headerEnd = buffer.indexOf('\r\n\r\n', pos);
-    if (headerEnd < 0) throw new HttpError(422, [{ loc: ['body'], msg: 'Malformed multipart body', type: 'value_error' }]);
+    if (headerEnd < 0)
+      throw new HttpError(422, [{ loc: ['body'], msg: 'Malformed multipart body', type: 'value_error' }]);
     const headers = parseHeaders(buffer.slice(pos, headerEnd).toString('utf8'));
     const next = buffer.indexOf(delimiter, headerEnd + 4);
     if (next < 0) throw new HttpError(422, [{ loc: ['body'], msg: 'Malformed multipart body', type: 'value_error' }]);
@@ -43,7 +45,8 @@ export function parseMultipart(buffer, contentType) {
     const name = dispositionParam(disposition, 'name');
     const filename = dispositionParam(disposition, 'filename');
     if (name !== null) {
-      if (filename !== null) files[name] = { filename, contentType: headers['content-type'] ?? 'application/octet-stream', data };
+      if (filename !== null)
+        files[name] = { filename, contentType: headers['content-type'] ?? 'application/octet-stream', data };
       else fields[name] = data.toString('utf8');
     }
     pos = next;

@@ -48,7 +48,8 @@ async function register(ctx) {
   const email = requireEmail(body.email);
   if (typeof body.password !== 'string') throw validationError('password', 'A password is required', 'missing');
   let displayName = typeof body.display_name === 'string' ? body.display_name.trim() : '';
-  if (displayName.length > DISPLAY_NAME_MAX) throw validationError('display_name', `At most ${DISPLAY_NAME_MAX} characters`, 'string_too_long');
+  if (displayName.length > DISPLAY_NAME_MAX)
+    throw validationError('display_name', `At most ${DISPLAY_NAME_MAX} characters`, 'string_too_long');
   if (displayName === '') displayName = email.split('@')[0];
 
   const invite = typeof body.invite_code === 'string' ? body.invite_code.trim() : '';
@@ -61,7 +62,12 @@ async function register(ctx) {
   if (findUserByEmail(store, email)) return fail(409, 'email_already_exists');
 
   const mode = store.config.email_verification;
-  const user = createUser(store, { email, passwordHash: await hashPassword(body.password), displayName, emailVerified: mode === 'off' });
+  const user = createUser(store, {
+    email,
+    passwordHash: await hashPassword(body.password),
+    displayName,
+    emailVerified: mode === 'off',
+  });
   // Another registration for the same address may have finished while hashing.
   const winner = findUserByEmail(store, email);
   if (winner !== user) {
@@ -88,8 +94,10 @@ async function register(ctx) {
 async function login(ctx) {
   const { store, body } = ctx;
   const identifier = typeof body.identifier === 'string' ? body.identifier : body.email;
-  if (typeof identifier !== 'string' || identifier.trim() === '') throw validationError('identifier', 'An e-mail address is required', 'missing');
-  if (typeof body.password !== 'string' || body.password === '') throw validationError('password', 'A password is required', 'missing');
+  if (typeof identifier !== 'string' || identifier.trim() === '')
+    throw validationError('identifier', 'An e-mail address is required', 'missing');
+  if (typeof body.password !== 'string' || body.password === '')
+    throw validationError('password', 'A password is required', 'missing');
 
   const user = findUserByEmail(store, identifier);
   if (!user) {

@@ -11,21 +11,25 @@ function parseAfterSeq(query) {
   const raw = query.get('after_seq');
   if (raw === null || raw === '') return null;
   const n = Number(raw);
-  if (!Number.isInteger(n) || n < 0) throw queryValidationError('after_seq', 'Expected a non-negative integer', 'int_parsing');
+  if (!Number.isInteger(n) || n < 0)
+    throw queryValidationError('after_seq', 'Expected a non-negative integer', 'int_parsing');
   return n;
 }
 
 function checkContext(context) {
   if (context === undefined || context === null) return undefined;
-  if (typeof context !== 'object' || Array.isArray(context)) throw validationError('context', 'Expected an object', 'dict_type');
+  if (typeof context !== 'object' || Array.isArray(context))
+    throw validationError('context', 'Expected an object', 'dict_type');
   const clean = {};
   for (const [k, v] of Object.entries(context)) if (typeof v === 'string') clean[k] = v;
   return clean;
 }
 
 function checkMessage(body) {
-  if (typeof body.message !== 'string' || body.message.trim() === '') throw validationError('message', 'Message must not be empty', 'string_too_short');
-  if (body.message.length > MESSAGE_MAX) throw validationError('message', `At most ${MESSAGE_MAX} characters`, 'string_too_long');
+  if (typeof body.message !== 'string' || body.message.trim() === '')
+    throw validationError('message', 'Message must not be empty', 'string_too_short');
+  if (body.message.length > MESSAGE_MAX)
+    throw validationError('message', `At most ${MESSAGE_MAX} characters`, 'string_too_long');
   const attachments = body.attachments ?? [];
   if (!Array.isArray(attachments)) throw validationError('attachments', 'Expected a list', 'list_type');
   return { message: body.message, context: checkContext(body.context), attachments };
@@ -33,7 +37,12 @@ function checkMessage(body) {
 
 function newTurn(ctx) {
   const turn = createTurn(ctx.store, ctx.user.id, checkMessage(ctx.body));
-  return json({ turn_id: turn.id, assistant_message_id: turn.assistant_message_id, user_message_id: turn.user_message_id, status: 'queued' });
+  return json({
+    turn_id: turn.id,
+    assistant_message_id: turn.assistant_message_id,
+    user_message_id: turn.user_message_id,
+    status: 'queued',
+  });
 }
 
 function sendNow(ctx) {
@@ -92,7 +101,10 @@ async function writeStoredEvents(ctx, { events, complete, script = {}, connectio
   const cut = Number.isInteger(script.cut_after) && script.cut_after > 0 ? script.cut_after : null;
   const truncated = cut !== null && pending.length > cut;
   if (truncated) pending = pending.slice(0, cut);
-  const dropping = Number.isInteger(script.drop_after) && connection <= (script.drop_connections ?? 0) && pending.length > script.drop_after;
+  const dropping =
+    Number.isInteger(script.drop_after) &&
+    connection <= (script.drop_connections ?? 0) &&
+    pending.length > script.drop_after;
   if (dropping) pending = pending.slice(0, script.drop_after);
   for (const event of pending) {
     if (closed) return false;
@@ -115,10 +127,16 @@ async function writeStoredEvents(ctx, { events, complete, script = {}, connectio
 async function turnEventsStream(ctx) {
   const turn = ownTurn(ctx);
   const attempt = ctx.query.get('attempt_id');
-  if (attempt !== null && attempt.trim() !== '' && attempt.trim() !== turn.attempt_id) throw new HttpError(404, 'attempt_not_found');
+  if (attempt !== null && attempt.trim() !== '' && attempt.trim() !== turn.attempt_id)
+    throw new HttpError(404, 'attempt_not_found');
   parseAfterSeq(ctx.query);
   turn.connections += 1;
-  const done = await writeStoredEvents(ctx, { events: turn.events, complete: true, script: turn.script, connection: turn.connections });
+  const done = await writeStoredEvents(ctx, {
+    events: turn.events,
+    complete: true,
+    script: turn.script,
+    connection: turn.connections,
+  });
   if (done) settleTurn(ctx.store, turn);
 }
 

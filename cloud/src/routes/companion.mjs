@@ -28,7 +28,14 @@ export function ownCompanionSession(store, userId, id) {
 }
 
 export function appendCompanionEvent(store, session, { event_type, source, content, payload_json }) {
-  const event = { id: newId('cev'), event_type, source, content, payload_json: payload_json ?? {}, created_at: nowIso(store) };
+  const event = {
+    id: newId('cev'),
+    event_type,
+    source,
+    content,
+    payload_json: payload_json ?? {},
+    created_at: nowIso(store),
+  };
   session.events.push(event);
   if (event_type === 'frame_observation') session.frame_count += 1;
   return event;
@@ -69,7 +76,9 @@ function start(ctx) {
 }
 
 function active(ctx) {
-  const found = [...ctx.store.companionSessions.values()].reverse().find((s) => s.user_id === ctx.user.id && s.status === 'active');
+  const found = [...ctx.store.companionSessions.values()]
+    .reverse()
+    .find((s) => s.user_id === ctx.user.id && s.status === 'active');
   return json(found ? sessionView(found) : null);
 }
 
@@ -87,7 +96,12 @@ function end(ctx) {
   const s = ownCompanionSession(store, ctx.user.id, ctx.params.id);
   if (s.status === 'ended') return json(sessionView(s));
   if (typeof body.summary_content === 'string' && body.summary_content.trim() !== '') {
-    s.summaries.push({ summary_type: 'final', content: body.summary_content, payload_json: body.summary_payload_json ?? {}, created_at: nowIso(store) });
+    s.summaries.push({
+      summary_type: 'final',
+      content: body.summary_content,
+      payload_json: body.summary_payload_json ?? {},
+      created_at: nowIso(store),
+    });
   }
   s.status = 'ended';
   s.ended_at = nowIso(store);
@@ -97,10 +111,14 @@ function end(ctx) {
 function addEvent(ctx) {
   const { body } = ctx;
   const s = ownCompanionSession(ctx.store, ctx.user.id, ctx.params.id);
-  if (!EVENT_TYPES.includes(body.event_type)) throw validationError('event_type', `Expected one of: ${EVENT_TYPES.join(', ')}`, 'enum');
+  if (!EVENT_TYPES.includes(body.event_type))
+    throw validationError('event_type', `Expected one of: ${EVENT_TYPES.join(', ')}`, 'enum');
   if (!SOURCES.includes(body.source)) throw validationError('source', `Expected one of: ${SOURCES.join(', ')}`, 'enum');
   if (typeof body.content !== 'string') throw validationError('content', 'Expected a text', 'string_type');
-  if (body.payload_json !== undefined && (typeof body.payload_json !== 'object' || body.payload_json === null || Array.isArray(body.payload_json))) {
+  if (
+    body.payload_json !== undefined &&
+    (typeof body.payload_json !== 'object' || body.payload_json === null || Array.isArray(body.payload_json))
+  ) {
     throw validationError('payload_json', 'Expected an object', 'dict_type');
   }
   return json(appendCompanionEvent(ctx.store, s, body), 201);
@@ -109,7 +127,8 @@ function addEvent(ctx) {
 function addSummary(ctx) {
   const s = ownCompanionSession(ctx.store, ctx.user.id, ctx.params.id);
   const type = ctx.body.summary_type ?? 'running';
-  if (type !== 'running' && type !== 'final') throw validationError('summary_type', 'Expected running or final', 'enum');
+  if (type !== 'running' && type !== 'final')
+    throw validationError('summary_type', 'Expected running or final', 'enum');
   if (typeof ctx.body.content !== 'string') throw validationError('content', 'Expected a text', 'string_type');
   const summary = { summary_type: type, content: ctx.body.content, created_at: nowIso(ctx.store) };
   s.summaries.push(summary);
@@ -124,10 +143,13 @@ function linkView(store, userId, link) {
 function linkMessage(ctx) {
   const { store, user, body } = ctx;
   const s = ownCompanionSession(store, user.id, ctx.params.id);
-  if (typeof body.chat_message_id !== 'string') throw validationError('chat_message_id', 'Expected a message id', 'string_type');
+  if (typeof body.chat_message_id !== 'string')
+    throw validationError('chat_message_id', 'Expected a message id', 'string_type');
   const relation = body.relation_type ?? 'context';
-  if (relation !== 'context' && relation !== 'followup') throw validationError('relation_type', 'Expected context or followup', 'enum');
-  if (!chatOf(store, user.id).messages.some((m) => m.id === body.chat_message_id)) throw new HttpError(404, 'message_not_found');
+  if (relation !== 'context' && relation !== 'followup')
+    throw validationError('relation_type', 'Expected context or followup', 'enum');
+  if (!chatOf(store, user.id).messages.some((m) => m.id === body.chat_message_id))
+    throw new HttpError(404, 'message_not_found');
   const link = {
     link_id: newId('lnk'),
     chat_message_id: body.chat_message_id,
@@ -146,7 +168,8 @@ function page(list, query, limitKey, cursorKey, includeAll) {
   let limit = includeAll ? list.length : 50;
   if (raw !== null && raw !== '') {
     limit = Number(raw);
-    if (!Number.isInteger(limit) || limit < 0) throw queryValidationError(limitKey, 'Expected a non-negative integer', 'int_parsing');
+    if (!Number.isInteger(limit) || limit < 0)
+      throw queryValidationError(limitKey, 'Expected a non-negative integer', 'int_parsing');
   }
   const cursorText = query.get(cursorKey);
   const startAt = cursorText ? Number(cursorText) : 0;

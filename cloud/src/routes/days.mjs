@@ -65,7 +65,11 @@ export function planSlots(tasks, nowMs, zone) {
 }
 
 function previewItems(ctx, plan, zone) {
-  return plan.map(({ task, scheduled_at }) => ({ ...listItem(ctx.store, { ...task, scheduled_at }, zone), scheduled_at, time_label: localTimeLabel(scheduled_at, zone) }));
+  return plan.map(({ task, scheduled_at }) => ({
+    ...listItem(ctx.store, { ...task, scheduled_at }, zone),
+    scheduled_at,
+    time_label: localTimeLabel(scheduled_at, zone),
+  }));
 }
 
 function localTimeLabel(iso, zone) {
@@ -121,7 +125,10 @@ function reschedule(ctx) {
   if (body.dry_run === false) {
     for (const { task, scheduled_at } of plan) applyTaskChanges(ctx.store, task, { scheduled_at, planned_date: null });
   }
-  return json({ preview_tasks: previewItems(ctx, plan, zone), message: `${plan.length} tasks can be moved to new times.` });
+  return json({
+    preview_tasks: previewItems(ctx, plan, zone),
+    message: `${plan.length} tasks can be moved to new times.`,
+  });
 }
 
 function optimize(ctx) {
@@ -136,7 +143,8 @@ function optimize(ctx) {
   }
   const open = tasksOfDay(ctx.store, ctx.user.id, zone, 'today').filter((t) => t.status !== 'completed');
   const ordered = [...open].sort(
-    (a, b) => Number(b.must_do_today) - Number(a.must_do_today) || (a.estimated_minutes ?? 30) - (b.estimated_minutes ?? 30),
+    (a, b) =>
+      Number(b.must_do_today) - Number(a.must_do_today) || (a.estimated_minutes ?? 30) - (b.estimated_minutes ?? 30),
   );
   const plan = planSlots(ordered, now(ctx.store), zone);
   if (body.dry_run === false) {
@@ -145,12 +153,17 @@ function optimize(ctx) {
   const suggestions = [];
   if (ordered.some((t) => t.must_do_today)) suggestions.push('Must-do tasks come first.');
   if (ordered.length > 0) suggestions.push('Shorter tasks are placed early to build momentum.');
-  return json({ preview_tasks: previewItems(ctx, plan, zone), message: `${plan.length} tasks arranged for today.`, suggestions });
+  return json({
+    preview_tasks: previewItems(ctx, plan, zone),
+    message: `${plan.length} tasks arranged for today.`,
+    suggestions,
+  });
 }
 
 function treeMutate(ctx) {
   const { body } = ctx;
-  if (typeof body.base_snapshot_at !== 'string') throw validationError('base_snapshot_at', 'Expected the snapshot time the edit started from', 'string_type');
+  if (typeof body.base_snapshot_at !== 'string')
+    throw validationError('base_snapshot_at', 'Expected the snapshot time the edit started from', 'string_type');
   let zone;
   if (body.timezone !== undefined && body.timezone !== null) {
     if (!isValidTimeZone(body.timezone)) throw validationError('timezone', 'Unknown IANA time zone', 'value_error');

@@ -7,12 +7,35 @@ import { newToken, digest, sameToken } from '../security/tokens.mjs';
 import { intQuery } from './tasks.mjs';
 
 const RUN_TYPES = [
-  'command', 'read_file', 'write_file', 'watch_path', 'list_watches', 'poll_watch_events', 'unwatch_path',
-  'start_process', 'list_processes', 'get_process', 'stop_process', 'install_skill', 'invoke_skill',
-  'invoke_mcp_tool', 'get_clipboard', 'set_clipboard', 'show_notification',
+  'command',
+  'read_file',
+  'write_file',
+  'watch_path',
+  'list_watches',
+  'poll_watch_events',
+  'unwatch_path',
+  'start_process',
+  'list_processes',
+  'get_process',
+  'stop_process',
+  'install_skill',
+  'invoke_skill',
+  'invoke_mcp_tool',
+  'get_clipboard',
+  'set_clipboard',
+  'show_notification',
 ];
 // Runs that change the user's machine wait for the user's approval first.
-const NEEDS_APPROVAL = new Set(['command', 'write_file', 'start_process', 'stop_process', 'install_skill', 'invoke_skill', 'invoke_mcp_tool', 'set_clipboard']);
+const NEEDS_APPROVAL = new Set([
+  'command',
+  'write_file',
+  'start_process',
+  'stop_process',
+  'install_skill',
+  'invoke_skill',
+  'invoke_mcp_tool',
+  'set_clipboard',
+]);
 
 function deviceView(d) {
   return {
@@ -46,7 +69,8 @@ function ownRun(ctx, device) {
 }
 
 function name(value) {
-  if (typeof value !== 'string' || value.trim() === '' || value.length > 100) throw validationError('name', 'A name of 1 to 100 characters is required', 'value_error');
+  if (typeof value !== 'string' || value.trim() === '' || value.length > 100)
+    throw validationError('name', 'A name of 1 to 100 characters is required', 'value_error');
   return value.trim();
 }
 
@@ -62,7 +86,8 @@ function pair(ctx) {
   const fingerprint = text(body, 'device_fingerprint');
   // Pairing the same machine again replaces its earlier record and token.
   if (fingerprint) {
-    for (const [id, d] of store.devices) if (d.user_id === user.id && d.fingerprint === fingerprint) store.devices.delete(id);
+    for (const [id, d] of store.devices)
+      if (d.user_id === user.id && d.fingerprint === fingerprint) store.devices.delete(id);
   }
   const token = newToken();
   const device = {
@@ -104,7 +129,11 @@ function remove(ctx) {
 function listRuns(ctx) {
   const d = ownDevice(ctx);
   const limit = intQuery(ctx.query, 'limit', 20, 1, 200);
-  const items = [...ctx.store.deviceRuns.values()].filter((r) => r.device_id === d.id).reverse().slice(0, limit).map(runView);
+  const items = [...ctx.store.deviceRuns.values()]
+    .filter((r) => r.device_id === d.id)
+    .reverse()
+    .slice(0, limit)
+    .map(runView);
   return json({ items });
 }
 
@@ -113,7 +142,8 @@ function createRun(ctx) {
   const { body, store } = ctx;
   if (!RUN_TYPES.includes(body.run_type)) throw validationError('run_type', 'Unknown run type', 'enum');
   const payload = body.request_payload ?? {};
-  if (typeof payload !== 'object' || Array.isArray(payload) || payload === null) throw validationError('request_payload', 'Expected an object', 'dict_type');
+  if (typeof payload !== 'object' || Array.isArray(payload) || payload === null)
+    throw validationError('request_payload', 'Expected an object', 'dict_type');
   const needsApproval = NEEDS_APPROVAL.has(body.run_type);
   const run = {
     id: newId('run'),
@@ -125,7 +155,9 @@ function createRun(ctx) {
     started_at: null,
     completed_at: null,
     request_payload: payload,
-    response_payload: needsApproval ? { approval: { kind: body.run_type, summary: `Allow ${body.run_type} on ${d.name}?`, details: payload } } : {},
+    response_payload: needsApproval
+      ? { approval: { kind: body.run_type, summary: `Allow ${body.run_type} on ${d.name}?`, details: payload } }
+      : {},
   };
   store.deviceRuns.set(run.id, run);
   return json(runView(run), 201);
@@ -163,7 +195,8 @@ function approval(ctx) {
   const d = ownDevice(ctx);
   const run = ownRun(ctx, d);
   const decision = ctx.body.decision;
-  if (decision !== 'approve' && decision !== 'deny') throw validationError('decision', 'Expected approve or deny', 'enum');
+  if (decision !== 'approve' && decision !== 'deny')
+    throw validationError('decision', 'Expected approve or deny', 'enum');
   if (run.status !== 'approval_required') throw new HttpError(409, 'run_not_waiting_for_approval');
   run.status = decision === 'approve' ? 'queued' : 'canceled';
   run.response_payload = { decision };
@@ -178,7 +211,9 @@ export function deviceRoutes() {
     compileRoute('GET', '/devices/:id', (ctx) => json(deviceView(ownDevice(ctx)))),
     compileRoute('PATCH', '/devices/:id', rename),
     compileRoute('DELETE', '/devices/:id', remove),
-    compileRoute('GET', '/devices/:id/capabilities', (ctx) => json(ownDevice(ctx).capabilities ?? { skills: [], mcp_servers: [] })),
+    compileRoute('GET', '/devices/:id/capabilities', (ctx) =>
+      json(ownDevice(ctx).capabilities ?? { skills: [], mcp_servers: [] }),
+    ),
     compileRoute('PUT', '/devices/:id/capabilities', reportCapabilities, { auth: false, csrf: false }),
     compileRoute('GET', '/devices/:id/runs', listRuns),
     compileRoute('POST', '/devices/:id/runs', createRun),

@@ -23,7 +23,7 @@ function ownSession(ctx, id) {
 
 // Seconds focused so far: running time minus pauses.
 export function elapsedSeconds(session, at) {
-  const end = session.status === 'active' ? at : session.stopped_at ?? at;
+  const end = session.status === 'active' ? at : (session.stopped_at ?? at);
   return Math.max(0, Math.floor((end - session.started_ms - session.paused_ms) / 1000));
 }
 
@@ -39,7 +39,8 @@ function sessionView(store, s) {
   const task = s.task_id ? store.tasks.get(s.task_id) : null;
   const steps = task ? [...task.steps].sort((a, b) => a.order - b.order) : [];
   const current = steps.find((x) => x.id === s.step_id) ?? null;
-  const next = steps.find((x) => !x.is_completed && x.id !== s.step_id && (!current || x.order > current.order)) ?? null;
+  const next =
+    steps.find((x) => !x.is_completed && x.id !== s.step_id && (!current || x.order > current.order)) ?? null;
   return {
     session: {
       id: s.id,
@@ -59,7 +60,9 @@ function sessionView(store, s) {
 }
 
 function openSessions(ctx) {
-  return [...ctx.store.focusSessions.values()].filter((s) => s.user_id === ctx.user.id && (s.status === 'active' || s.status === 'paused'));
+  return [...ctx.store.focusSessions.values()].filter(
+    (s) => s.user_id === ctx.user.id && (s.status === 'active' || s.status === 'paused'),
+  );
 }
 
 function start(ctx) {
@@ -76,7 +79,8 @@ function start(ctx) {
   // One running session at a time: older ones are interrupted.
   for (const s of openSessions(ctx)) stop(store, s, 'interrupted');
   const minutes = body.planned_duration_minutes ?? getPreferences(store, user.id).focus_duration_minutes;
-  if (!Number.isInteger(minutes) || minutes < 1 || minutes > 240) throw validationError('planned_duration_minutes', 'Expected 1 to 240 minutes', 'int_range');
+  if (!Number.isInteger(minutes) || minutes < 1 || minutes > 240)
+    throw validationError('planned_duration_minutes', 'Expected 1 to 240 minutes', 'int_range');
   const session = {
     id: newId('fcs'),
     user_id: user.id,
@@ -159,7 +163,8 @@ function completeStep(ctx) {
 
 function createDistraction(ctx) {
   const { store, user, body } = ctx;
-  if (typeof body.content !== 'string' || body.content.trim() === '') throw validationError('content', 'Content must not be empty', 'string_too_short');
+  if (typeof body.content !== 'string' || body.content.trim() === '')
+    throw validationError('content', 'Content must not be empty', 'string_too_short');
   if (body.focus_session_id !== undefined && body.focus_session_id !== null) ownSession(ctx, body.focus_session_id);
   const item = {
     id: newId('dst'),
@@ -178,7 +183,9 @@ function listDistractions(ctx) {
   const include = ctx.query.get('include_processed') === 'true';
   const limit = intQuery(ctx.query, 'limit', 50, 1, 200);
   const offset = intQuery(ctx.query, 'offset', 0, 0, 1e9);
-  const all = [...ctx.store.distractions.values()].filter((d) => d.user_id === ctx.user.id && (include || !d.is_processed)).reverse();
+  const all = [...ctx.store.distractions.values()]
+    .filter((d) => d.user_id === ctx.user.id && (include || !d.is_processed))
+    .reverse();
   return json({ items: all.slice(offset, offset + limit).map(({ user_id: _u, ...rest }) => rest), total: all.length });
 }
 
@@ -190,21 +197,33 @@ function ownDistraction(ctx) {
 
 function stuck(ctx) {
   const { store, user, body } = ctx;
-  if (!(body.action in STUCK_ACTIONS)) throw validationError('action', `Expected one of: ${Object.keys(STUCK_ACTIONS).join(', ')}`, 'enum');
+  if (!(body.action in STUCK_ACTIONS))
+    throw validationError('action', `Expected one of: ${Object.keys(STUCK_ACTIONS).join(', ')}`, 'enum');
   const s = body.focus_session_id ? ownSession(ctx, body.focus_session_id) : null;
   const taskId = body.task_id ?? s?.task_id ?? null;
   const task = taskId ? ownTask(store, user.id, taskId) : null;
-  store.stuckLogs.push({ user_id: user.id, reason: STUCK_ACTIONS[body.action], action: body.action, task_id: task?.id ?? null, created_at: nowIso(store) });
+  store.stuckLogs.push({
+    user_id: user.id,
+    reason: STUCK_ACTIONS[body.action],
+    action: body.action,
+    task_id: task?.id ?? null,
+    created_at: nowIso(store),
+  });
   let message = 'Take a breath and try again.';
   if (body.action === 'custom_timer' && s) {
     const minutes = body.custom_minutes ?? 5;
-    if (!Number.isInteger(minutes) || minutes < 1 || minutes > 240) throw validationError('custom_minutes', 'Expected 1 to 240 minutes', 'int_range');
+    if (!Number.isInteger(minutes) || minutes < 1 || minutes > 240)
+      throw validationError('custom_minutes', 'Expected 1 to 240 minutes', 'int_range');
     s.planned_duration_minutes = Math.ceil(elapsedSeconds(s, now(store)) / 60) + minutes;
     message = `Timer set: ${minutes} more minutes.`;
   } else if (body.action === 'break_down' && task) {
     const step = task.steps.find((x) => x.id === (body.step_id ?? s?.step_id));
     if (step && step.substeps.length === 0) {
-      for (const title of [`Look at "${step.title}" for two minutes`, 'Do the smallest visible piece', 'Decide what comes next']) {
+      for (const title of [
+        `Look at "${step.title}" for two minutes`,
+        'Do the smallest visible piece',
+        'Decide what comes next',
+      ]) {
         step.substeps.push(newSubstep(store, { title }));
       }
       touchTask(store, task);

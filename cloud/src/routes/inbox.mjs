@@ -20,13 +20,16 @@ function own(ctx, id = ctx.params.id) {
 }
 
 function content(value) {
-  if (typeof value !== 'string' || value.trim() === '') throw validationError('content', 'Content must not be empty', 'string_too_short');
-  if (value.length > CONTENT_MAX) throw validationError('content', `At most ${CONTENT_MAX} characters`, 'string_too_long');
+  if (typeof value !== 'string' || value.trim() === '')
+    throw validationError('content', 'Content must not be empty', 'string_too_short');
+  if (value.length > CONTENT_MAX)
+    throw validationError('content', `At most ${CONTENT_MAX} characters`, 'string_too_long');
   return value.trim();
 }
 
 function category(value) {
-  if (!CATEGORIES.includes(value)) throw validationError('category', `Expected one of: ${CATEGORIES.join(', ')}`, 'enum');
+  if (!CATEGORIES.includes(value))
+    throw validationError('category', `Expected one of: ${CATEGORIES.join(', ')}`, 'enum');
   return value;
 }
 
@@ -57,13 +60,17 @@ function ownItems(ctx) {
 function list(ctx) {
   const { query } = ctx;
   const cat = query.get('category');
-  if (cat !== null && cat !== '' && !CATEGORIES.includes(cat)) throw queryValidationError('category', 'Unknown category', 'enum');
+  if (cat !== null && cat !== '' && !CATEGORIES.includes(cat))
+    throw queryValidationError('category', 'Unknown category', 'enum');
   const includeProcessed = query.get('include_processed') === 'true';
   const limit = intQuery(query, 'limit', 100, 1, 500);
   const offset = intQuery(query, 'offset', 0, 0, 1e9);
   const all = ownItems(ctx);
   const shown = all.filter((i) => (includeProcessed || !i.processed) && (!cat || i.category === cat));
-  return json({ items: shown.slice(offset, offset + limit).map(view), unprocessed_count: all.filter((i) => !i.processed).length });
+  return json({
+    items: shown.slice(offset, offset + limit).map(view),
+    unprocessed_count: all.filter((i) => !i.processed).length,
+  });
 }
 
 function update(ctx) {
@@ -86,13 +93,20 @@ function remove(ctx) {
 
 function stats(ctx) {
   const all = ownItems(ctx);
-  const byCategory = Object.fromEntries(CATEGORIES.map((c) => [c, all.filter((i) => i.category === c && !i.processed).length]));
-  return json({ total: all.length, unprocessed_count: all.filter((i) => !i.processed).length, by_category: byCategory });
+  const byCategory = Object.fromEntries(
+    CATEGORIES.map((c) => [c, all.filter((i) => i.category === c && !i.processed).length]),
+  );
+  return json({
+    total: all.length,
+    unprocessed_count: all.filter((i) => !i.processed).length,
+    by_category: byCategory,
+  });
 }
 
 function batch(ctx) {
   const { body } = ctx;
-  if (!Array.isArray(body.item_ids) || body.item_ids.some((id) => typeof id !== 'string')) throw validationError('item_ids', 'Expected a list of ids', 'list_type');
+  if (!Array.isArray(body.item_ids) || body.item_ids.some((id) => typeof id !== 'string'))
+    throw validationError('item_ids', 'Expected a list of ids', 'list_type');
   const items = body.item_ids.map((id) => own(ctx, id));
   const action = body.action;
   if (action === 'delete') for (const item of items) ctx.store.inbox.delete(item.id);

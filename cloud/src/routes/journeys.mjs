@@ -21,7 +21,9 @@ function ownStage(ctx, id) {
 }
 
 function stagesOf(store, journeyId) {
-  return [...store.stages.values()].filter((s) => s.journey_id === journeyId).sort((a, b) => a.order_index - b.order_index);
+  return [...store.stages.values()]
+    .filter((s) => s.journey_id === journeyId)
+    .sort((a, b) => a.order_index - b.order_index);
 }
 
 function tasksOfStage(store, stageId) {
@@ -38,7 +40,12 @@ function progress(tasks) {
 }
 
 function pendingCheckins(store, tasks) {
-  return tasks.filter((t) => t.task_type === 'checkin' && t.status !== 'completed' && (!t.scheduled_at || Date.parse(t.scheduled_at) <= now(store))).length;
+  return tasks.filter(
+    (t) =>
+      t.task_type === 'checkin' &&
+      t.status !== 'completed' &&
+      (!t.scheduled_at || Date.parse(t.scheduled_at) <= now(store)),
+  ).length;
 }
 
 function latestRecordAt(store, tasks) {
@@ -93,12 +100,14 @@ function optionalText(body, key) {
 
 function optionalTime(body, key) {
   if (!(key in body) || body[key] === null || body[key] === '') return null;
-  if (typeof body[key] !== 'string' || Number.isNaN(Date.parse(body[key]))) throw validationError(key, 'Expected a date or time', 'datetime_parsing');
+  if (typeof body[key] !== 'string' || Number.isNaN(Date.parse(body[key])))
+    throw validationError(key, 'Expected a date or time', 'datetime_parsing');
   return new Date(Date.parse(body[key])).toISOString();
 }
 
 function title(body) {
-  if (typeof body.title !== 'string' || body.title.trim() === '') throw validationError('title', 'Title must not be empty', 'string_too_short');
+  if (typeof body.title !== 'string' || body.title.trim() === '')
+    throw validationError('title', 'Title must not be empty', 'string_too_short');
   return body.title.trim().slice(0, 200);
 }
 
@@ -120,7 +129,9 @@ function newStage(ctx, journey, body, orderIndex, status) {
 }
 
 function list(ctx) {
-  const journeys = [...ctx.store.journeys.values()].filter((j) => j.user_id === ctx.user.id && j.status !== 'archived').reverse();
+  const journeys = [...ctx.store.journeys.values()]
+    .filter((j) => j.user_id === ctx.user.id && j.status !== 'archived')
+    .reverse();
   const items = journeys.map((j) => summary(ctx.store, j));
   return json({
     journeys: items,
@@ -136,7 +147,8 @@ function list(ctx) {
 function create(ctx) {
   const { body, store, user } = ctx;
   const category = body.category ?? null;
-  if (category !== null && !CATEGORIES.includes(category)) throw validationError('category', `Expected one of: ${CATEGORIES.join(', ')}`, 'enum');
+  if (category !== null && !CATEGORIES.includes(category))
+    throw validationError('category', `Expected one of: ${CATEGORIES.join(', ')}`, 'enum');
   const journey = {
     id: newId('jny'),
     user_id: user.id,
@@ -150,7 +162,13 @@ function create(ctx) {
   };
   store.journeys.set(journey.id, journey);
   if (body.generate_initial_stage === true) {
-    const stage = newStage(ctx, journey, { title: 'Getting started', target_outcome: journey.target_outcome }, 0, 'active');
+    const stage = newStage(
+      ctx,
+      journey,
+      { title: 'Getting started', target_outcome: journey.target_outcome },
+      0,
+      'active',
+    );
     createTask(store, user.id, {
       title: `Define the first small step for "${journey.title}"`,
       journey_id: journey.id,
@@ -177,7 +195,8 @@ function update(ctx) {
 
 function setStatus(ctx) {
   const journey = ownJourney(ctx, ctx.params.id);
-  if (!JOURNEY_STATUSES.includes(ctx.body.status)) throw validationError('status', `Expected one of: ${JOURNEY_STATUSES.join(', ')}`, 'enum');
+  if (!JOURNEY_STATUSES.includes(ctx.body.status))
+    throw validationError('status', `Expected one of: ${JOURNEY_STATUSES.join(', ')}`, 'enum');
   journey.status = ctx.body.status;
   return json(detail(ctx, journey));
 }
@@ -196,10 +215,12 @@ function updateStage(ctx) {
   for (const key of ['description', 'target_outcome']) if (key in body) stage[key] = optionalText(body, key);
   if ('target_end_at' in body) stage.target_end_at = optionalTime(body, 'target_end_at');
   if ('status' in body) {
-    if (!STAGE_STATUSES.includes(body.status)) throw validationError('status', `Expected one of: ${STAGE_STATUSES.join(', ')}`, 'enum');
+    if (!STAGE_STATUSES.includes(body.status))
+      throw validationError('status', `Expected one of: ${STAGE_STATUSES.join(', ')}`, 'enum');
     // One active stage per journey.
     if (body.status === 'active') {
-      for (const other of stagesOf(ctx.store, stage.journey_id)) if (other !== stage && other.status === 'active') other.status = 'paused';
+      for (const other of stagesOf(ctx.store, stage.journey_id))
+        if (other !== stage && other.status === 'active') other.status = 'paused';
     }
     stage.status = body.status;
   }

@@ -4,7 +4,13 @@ import { json, noContent, HttpError, validationError } from '../http/reply.mjs';
 import { newId, nowIso } from '../store/store.mjs';
 import { breakDown } from '../store/breakdown.mjs';
 
-const QUESTIONS = ['q_start_difficulty', 'q_next_step_unclear', 'q_time_blindness', 'q_easy_distraction', 'q_forgetfulness'];
+const QUESTIONS = [
+  'q_start_difficulty',
+  'q_next_step_unclear',
+  'q_time_blindness',
+  'q_easy_distraction',
+  'q_forgetfulness',
+];
 
 function status(ctx) {
   return json({ onboarding_completed: ctx.user.onboarding_completed });
@@ -18,7 +24,8 @@ function readSurvey(ctx) {
 function submitSurvey(ctx) {
   const { body, store, user } = ctx;
   const raw = body.answers ?? {};
-  if (typeof raw !== 'object' || Array.isArray(raw) || raw === null) throw validationError('answers', 'Expected an object', 'dict_type');
+  if (typeof raw !== 'object' || Array.isArray(raw) || raw === null)
+    throw validationError('answers', 'Expected an object', 'dict_type');
   const answers = {};
   for (const key of QUESTIONS) {
     const value = raw[key] ?? null;
@@ -53,7 +60,8 @@ function complete(ctx) {
 
 function decomposeTask(ctx) {
   const title = ctx.body.title;
-  if (typeof title !== 'string' || title.trim() === '') throw validationError('title', 'Title must not be empty', 'string_too_short');
+  if (typeof title !== 'string' || title.trim() === '')
+    throw validationError('title', 'Title must not be empty', 'string_too_short');
   const steps = breakDown(title).map((s, i) => ({ id: `demo_${i + 1}`, order: i, is_completed: false, ...s }));
   return json({ task: { id: newId('demo'), title: title.trim(), status: 'draft', steps, mva_step_id: steps[0].id } });
 }

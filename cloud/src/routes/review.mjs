@@ -11,9 +11,17 @@ import { DEFAULT_TIME_ZONE } from './days.mjs';
 
 const DAY_NAMES = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
 const STRATEGIES = [
-  { id: 'tiny_first_step', title: 'Start with a two-minute step', description: 'Open each task with a step you can finish in two minutes.' },
+  {
+    id: 'tiny_first_step',
+    title: 'Start with a two-minute step',
+    description: 'Open each task with a step you can finish in two minutes.',
+  },
   { id: 'morning_focus', title: 'Protect a morning focus block', description: 'Plan one focus session before noon.' },
-  { id: 'capture_then_return', title: 'Capture distractions, then return', description: 'Note a distracting thought in the inbox and go back to the step.' },
+  {
+    id: 'capture_then_return',
+    title: 'Capture distractions, then return',
+    description: 'Note a distracting thought in the inbox and go back to the step.',
+  },
 ];
 const STUCK_LABELS = {
   start_difficulty: 'Hard to start',
@@ -55,7 +63,11 @@ function focusTrend(ctx, w, zone) {
   }
   const daily = w.days.map((date, i) => ({ date, day_of_week: DAY_NAMES[i], focus_minutes: minutes.get(date) ?? 0 }));
   const best = daily.reduce((a, b) => (b.focus_minutes > a.focus_minutes ? b : a), daily[0]);
-  return { daily_data: daily, peak_day: best.focus_minutes > 0 ? best.date : null, total_minutes: daily.reduce((n, d) => n + d.focus_minutes, 0) };
+  return {
+    daily_data: daily,
+    peak_day: best.focus_minutes > 0 ? best.date : null,
+    total_minutes: daily.reduce((n, d) => n + d.focus_minutes, 0),
+  };
 }
 
 function strategies(ctx) {
@@ -69,15 +81,24 @@ function stuckReasons(ctx, w) {
   for (const l of logs) counts.set(l.reason, (counts.get(l.reason) ?? 0) + 1);
   return [...counts]
     .sort((a, b) => b[1] - a[1])
-    .map(([reason, n]) => ({ reason, label: STUCK_LABELS[reason] ?? reason, percentage: Math.round((n * 100) / logs.length) }));
+    .map(([reason, n]) => ({
+      reason,
+      label: STUCK_LABELS[reason] ?? reason,
+      percentage: Math.round((n * 100) / logs.length),
+    }));
 }
 
 function weekFigures(ctx, w) {
   const tasks = [...ctx.store.tasks.values()].filter((t) => t.user_id === ctx.user.id);
   const completed = tasks.filter((t) => t.status === 'completed' && inWindow(t.completed_at, w));
   const created = tasks.filter((t) => inWindow(t.created_at, w));
-  const captures = [...ctx.store.inbox.values()].filter((i) => i.user_id === ctx.user.id && inWindow(i.created_at, w)).length;
-  const records = tasks.reduce((n, t) => n + (ctx.store.taskRecords.get(t.id) ?? []).filter((r) => inWindow(r.created_at, w)).length, 0);
+  const captures = [...ctx.store.inbox.values()].filter(
+    (i) => i.user_id === ctx.user.id && inWindow(i.created_at, w),
+  ).length;
+  const records = tasks.reduce(
+    (n, t) => n + (ctx.store.taskRecords.get(t.id) ?? []).filter((r) => inWindow(r.created_at, w)).length,
+    0,
+  );
   return { completed, created, captures, records };
 }
 
@@ -87,7 +108,11 @@ function traitRadar(figures, trend) {
   const radar = {
     quick_start: clamp(figures.created.length === 0 ? 0 : (figures.completed.length * 100) / figures.created.length),
     continuous_completion: clamp(trend.daily_data.filter((d) => d.focus_minutes > 0).length * (100 / 7)),
-    time_on_track: clamp(figures.completed.filter((t) => !t.scheduled_at || Date.parse(t.completed_at) <= Date.parse(t.scheduled_at) + 3600000).length * 20),
+    time_on_track: clamp(
+      figures.completed.filter(
+        (t) => !t.scheduled_at || Date.parse(t.completed_at) <= Date.parse(t.scheduled_at) + 3600000,
+      ).length * 20,
+    ),
     thought_capture: clamp(figures.captures * 10),
     record_count: clamp(figures.records * 10),
   };
@@ -99,9 +124,30 @@ function traitRadar(figures, trend) {
 
 function highlights(figures, trend) {
   const out = [];
-  if (figures.completed.length > 0) out.push({ id: 'tasks_done', title: `${figures.completed.length} tasks done`, description: 'Every finished task counts.', icon: 'target', color: 'green' });
-  if (trend.total_minutes > 0) out.push({ id: 'focus_time', title: `${trend.total_minutes} focus minutes`, description: 'Time spent on one thing at a time.', icon: 'timer', color: 'blue' });
-  if (figures.captures > 0) out.push({ id: 'captures', title: `${figures.captures} thoughts captured`, description: 'Your inbox kept them for you.', icon: 'zap', color: 'purple' });
+  if (figures.completed.length > 0)
+    out.push({
+      id: 'tasks_done',
+      title: `${figures.completed.length} tasks done`,
+      description: 'Every finished task counts.',
+      icon: 'target',
+      color: 'green',
+    });
+  if (trend.total_minutes > 0)
+    out.push({
+      id: 'focus_time',
+      title: `${trend.total_minutes} focus minutes`,
+      description: 'Time spent on one thing at a time.',
+      icon: 'timer',
+      color: 'blue',
+    });
+  if (figures.captures > 0)
+    out.push({
+      id: 'captures',
+      title: `${figures.captures} thoughts captured`,
+      description: 'Your inbox kept them for you.',
+      icon: 'zap',
+      color: 'purple',
+    });
   return out;
 }
 
@@ -121,7 +167,9 @@ function companionSessions(ctx, w) {
         progress_signal_count: count('progress_signal'),
         friction_signal_count: count('friction_signal'),
         attention_shift_count: count('attention_shift'),
-        trajectory_segments: s.events.filter((e) => e.payload_json?.record_type === 'trajectory_segment').map((e) => ({ title: e.content, created_at: e.created_at })),
+        trajectory_segments: s.events
+          .filter((e) => e.payload_json?.record_type === 'trajectory_segment')
+          .map((e) => ({ title: e.content, created_at: e.created_at })),
       };
     });
 }
@@ -193,7 +241,9 @@ function journeyWeekly(ctx) {
       current_stage_title: stage?.title ?? null,
       trend_points: weeks.map((w) => ({
         week_start: w.days[0],
-        action_completed_count: tasks.filter((t) => t.task_type !== 'checkin' && t.status === 'completed' && inWindow(t.completed_at, w)).length,
+        action_completed_count: tasks.filter(
+          (t) => t.task_type !== 'checkin' && t.status === 'completed' && inWindow(t.completed_at, w),
+        ).length,
         checkin_completed_count: checkins.filter((t) => t.status === 'completed' && inWindow(t.completed_at, w)).length,
         checkin_total_count: checkins.filter((t) => inWindow(t.scheduled_at ?? t.created_at, w)).length,
       })),
@@ -204,7 +254,8 @@ function journeyWeekly(ctx) {
     journeys: items,
     stats: {
       active_journeys: items.filter((j) => j.status === 'active').length,
-      active_stages: [...ctx.store.stages.values()].filter((s) => s.user_id === ctx.user.id && s.status === 'active').length,
+      active_stages: [...ctx.store.stages.values()].filter((s) => s.user_id === ctx.user.id && s.status === 'active')
+        .length,
       risk_journeys: items.filter((j) => j.risk_level === 'high').length,
       checkin_completion_rate: checkinsAll ? checkinsDone / checkinsAll : 0,
     },
@@ -225,7 +276,13 @@ function applyStrategies(ctx) {
 function createStuckLog(ctx) {
   const reason = ctx.body.reason;
   if (typeof reason !== 'string' || reason === '') throw validationError('reason', 'Expected a reason', 'string_type');
-  const log = { id: newId('stk'), user_id: ctx.user.id, reason, task_id: ctx.body.task_id ?? null, created_at: nowIso(ctx.store) };
+  const log = {
+    id: newId('stk'),
+    user_id: ctx.user.id,
+    reason,
+    task_id: ctx.body.task_id ?? null,
+    created_at: nowIso(ctx.store),
+  };
   ctx.store.stuckLogs.push(log);
   const { user_id: _u, ...view } = log;
   return json(view, 201);
@@ -233,7 +290,8 @@ function createStuckLog(ctx) {
 
 function createFocusRecord(ctx) {
   const minutes = ctx.body.duration_minutes;
-  if (!Number.isInteger(minutes) || minutes < 1 || minutes > 24 * 60) throw validationError('duration_minutes', 'Expected 1 to 1440 minutes', 'int_range');
+  if (!Number.isInteger(minutes) || minutes < 1 || minutes > 24 * 60)
+    throw validationError('duration_minutes', 'Expected 1 to 1440 minutes', 'int_range');
   const at = now(ctx.store);
   const session = {
     id: newId('fcs'),
@@ -252,7 +310,10 @@ function createFocusRecord(ctx) {
   };
   ctx.store.focusSessions.set(session.id, session);
   evaluateAchievements(ctx.store, ctx.user.id);
-  return json({ id: session.id, duration_minutes: minutes, started_at: session.started_at, ended_at: session.ended_at }, 201);
+  return json(
+    { id: session.id, duration_minutes: minutes, started_at: session.started_at, ended_at: session.ended_at },
+    201,
+  );
 }
 
 function focusRecords(ctx) {
@@ -260,7 +321,14 @@ function focusRecords(ctx) {
   const offset = intQuery(ctx.query, 'offset', 0, 0, 1e9);
   const all = [...ctx.store.focusSessions.values()].filter((s) => s.user_id === ctx.user.id).reverse();
   return json({
-    items: all.slice(offset, offset + limit).map((s) => ({ id: s.id, status: s.status, task_id: s.task_id, started_at: s.started_at, ended_at: s.ended_at, duration_minutes: Math.floor((s.focused_seconds ?? 0) / 60) })),
+    items: all.slice(offset, offset + limit).map((s) => ({
+      id: s.id,
+      status: s.status,
+      task_id: s.task_id,
+      started_at: s.started_at,
+      ended_at: s.ended_at,
+      duration_minutes: Math.floor((s.focused_seconds ?? 0) / 60),
+    })),
     total: all.length,
   });
 }
@@ -271,12 +339,30 @@ export function reviewRoutes() {
     compileRoute('GET', '/review/journeys/weekly', journeyWeekly),
     compileRoute('POST', '/review/strategy-suggestions/apply', applyStrategies),
     compileRoute('GET', '/review/strategy-suggestions', (ctx) => json({ suggestions: strategies(ctx) })),
-    compileRoute('GET', '/review/focus-trend', part((ctx, w, zone) => focusTrend(ctx, w, zone))),
-    compileRoute('GET', '/review/trait-radar', part((ctx, w, zone) => traitRadar(weekFigures(ctx, w), focusTrend(ctx, w, zone)))),
-    compileRoute('GET', '/review/stuck-reasons', part((ctx, w) => ({ reasons: stuckReasons(ctx, w) }))),
-    compileRoute('GET', '/review/highlights', part((ctx, w, zone) => ({ highlights: highlights(weekFigures(ctx, w), focusTrend(ctx, w, zone)) }))),
+    compileRoute(
+      'GET',
+      '/review/focus-trend',
+      part((ctx, w, zone) => focusTrend(ctx, w, zone)),
+    ),
+    compileRoute(
+      'GET',
+      '/review/trait-radar',
+      part((ctx, w, zone) => traitRadar(weekFigures(ctx, w), focusTrend(ctx, w, zone))),
+    ),
+    compileRoute(
+      'GET',
+      '/review/stuck-reasons',
+      part((ctx, w) => ({ reasons: stuckReasons(ctx, w) })),
+    ),
+    compileRoute(
+      'GET',
+      '/review/highlights',
+      part((ctx, w, zone) => ({ highlights: highlights(weekFigures(ctx, w), focusTrend(ctx, w, zone)) })),
+    ),
     compileRoute('POST', '/review/stuck-logs', createStuckLog),
-    compileRoute('GET', '/review/achievements', (ctx) => json({ achievements: achievementsOf(ctx.store, ctx.user.id) })),
+    compileRoute('GET', '/review/achievements', (ctx) =>
+      json({ achievements: achievementsOf(ctx.store, ctx.user.id) }),
+    ),
     compileRoute('POST', '/review/focus-sessions', createFocusRecord),
     compileRoute('GET', '/review/focus-sessions', focusRecords),
   ];

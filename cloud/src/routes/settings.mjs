@@ -75,7 +75,11 @@ function patchAccount(ctx) {
 
 function deleteAccount(ctx) {
   deleteUserData(ctx.store, ctx.user.id);
-  return { status: 200, body: { message: 'Your account and all of its data have been deleted.' }, cookies: [clearCookie(SESSION_COOKIE)] };
+  return {
+    status: 200,
+    body: { message: 'Your account and all of its data have been deleted.' },
+    cookies: [clearCookie(SESSION_COOKIE)],
+  };
 }
 
 function exportData(ctx) {

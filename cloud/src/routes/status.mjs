@@ -22,7 +22,8 @@ function energyStatus(ctx) {
 }
 
 function setMode(ctx) {
-  if (ctx.body.mode !== 'normal' && ctx.body.mode !== 'low') throw validationError('mode', 'Expected normal or low', 'enum');
+  if (ctx.body.mode !== 'normal' && ctx.body.mode !== 'low')
+    throw validationError('mode', 'Expected normal or low', 'enum');
   ctx.store.energyModes.set(ctx.user.id, ctx.body.mode);
   return json({ mode: ctx.body.mode });
 }
@@ -44,15 +45,39 @@ function aiStatus(ctx) {
 
 const CRISIS = {
   hotlines: [
-    { type: 'hotline', name: '全国心理援助热线', description: '24小时心理危机干预热线', contact: '400-161-9995', icon: 'phone' },
+    {
+      type: 'hotline',
+      name: '全国心理援助热线',
+      description: '24小时心理危机干预热线',
+      contact: '400-161-9995',
+      icon: 'phone',
+    },
     { type: 'hotline', name: '生命热线', description: '倾听、陪伴、支持', contact: '400-821-1215', icon: 'heart' },
   ],
   institutions: [
-    { type: 'institution', name: '查找附近专业机构', description: '获取专业诊断和治疗', contact: 'https://www.bing.com/search?q=%E7%B2%BE%E7%A5%9E%E5%8D%AB%E7%94%9F%E4%B8%AD%E5%BF%83', icon: 'map-pin' },
+    {
+      type: 'institution',
+      name: '查找附近专业机构',
+      description: '获取专业诊断和治疗',
+      contact: 'https://www.bing.com/search?q=%E7%B2%BE%E7%A5%9E%E5%8D%AB%E7%94%9F%E4%B8%AD%E5%BF%83',
+      icon: 'map-pin',
+    },
   ],
   self_help_tips: [
-    { type: 'self_help', name: 'Breathe slowly', description: 'Breathe in for four counts, out for six, five times.', contact: null, icon: 'wind' },
-    { type: 'self_help', name: 'Step outside', description: 'A few minutes of fresh air can help.', contact: null, icon: 'trees' },
+    {
+      type: 'self_help',
+      name: 'Breathe slowly',
+      description: 'Breathe in for four counts, out for six, five times.',
+      contact: null,
+      icon: 'wind',
+    },
+    {
+      type: 'self_help',
+      name: 'Step outside',
+      description: 'A few minutes of fresh air can help.',
+      contact: null,
+      icon: 'trees',
+    },
   ],
   disclaimer: 'These resources do not replace professional help. In an emergency call your local emergency number.',
 };
@@ -61,7 +86,8 @@ const CRISIS_KINDS = ['hotline', 'institution', 'self_help'];
 
 function crisisLog(ctx) {
   const kind = ctx.query.get('resource_clicked');
-  if (kind !== null && !CRISIS_KINDS.includes(kind)) throw queryValidationError('resource_clicked', 'Expected hotline, institution or self_help', 'enum');
+  if (kind !== null && !CRISIS_KINDS.includes(kind))
+    throw queryValidationError('resource_clicked', 'Expected hotline, institution or self_help', 'enum');
   ctx.store.crisisLog ??= [];
   ctx.store.crisisLog.push({ kind, at: now(ctx.store) });
   return noContent();

@@ -22,7 +22,8 @@ export function intQuery(query, key, fallback, min, max) {
   const raw = query.get(key);
   if (raw === null || raw === '') return fallback;
   const n = Number(raw);
-  if (!Number.isInteger(n) || n < min || n > max) throw queryValidationError(key, `Expected an integer from ${min} to ${max}`, 'int_parsing');
+  if (!Number.isInteger(n) || n < min || n > max)
+    throw queryValidationError(key, `Expected an integer from ${min} to ${max}`, 'int_parsing');
   return n;
 }
 
@@ -33,8 +34,13 @@ function create(ctx) {
 
 function listTasks(ctx) {
   const { store, user, query } = ctx;
-  const statuses = query.getAll('status').flatMap((s) => s.split(',')).map((s) => s.trim()).filter(Boolean);
-  for (const s of statuses) if (!TASK_STATUSES.includes(s)) throw queryValidationError('status', `Unknown status ${s}`, 'enum');
+  const statuses = query
+    .getAll('status')
+    .flatMap((s) => s.split(','))
+    .map((s) => s.trim())
+    .filter(Boolean);
+  for (const s of statuses)
+    if (!TASK_STATUSES.includes(s)) throw queryValidationError('status', `Unknown status ${s}`, 'enum');
   const limit = intQuery(query, 'limit', 50, 1, 500);
   const offset = intQuery(query, 'offset', 0, 0, 1e9);
   const all = [...store.tasks.values()]
@@ -128,10 +134,21 @@ function snooze(ctx) {
 function addStep(ctx) {
   const { store, user, body } = ctx;
   const task = ownTask(store, user.id, ctx.params.id);
-  if (typeof body.title !== 'string' || body.title.trim() === '') throw validationError('title', 'Title must not be empty', 'string_too_short');
+  if (typeof body.title !== 'string' || body.title.trim() === '')
+    throw validationError('title', 'Title must not be empty', 'string_too_short');
   const minDensity = body.min_density ?? 0;
-  if (!Number.isInteger(minDensity) || minDensity < 0 || minDensity > 2) throw validationError('min_density', 'Expected 0, 1 or 2', 'int_range');
-  const step = newStep(store, { title: body.title.trim(), description: body.description ?? null, min_density: minDensity, estimated_minutes: body.estimated_minutes ?? null }, task.steps.length);
+  if (!Number.isInteger(minDensity) || minDensity < 0 || minDensity > 2)
+    throw validationError('min_density', 'Expected 0, 1 or 2', 'int_range');
+  const step = newStep(
+    store,
+    {
+      title: body.title.trim(),
+      description: body.description ?? null,
+      min_density: minDensity,
+      estimated_minutes: body.estimated_minutes ?? null,
+    },
+    task.steps.length,
+  );
   task.steps.push(step);
   touchTask(store, task);
   return json({ ...step }, 201);
@@ -146,23 +163,32 @@ function updateStep(ctx) {
   const task = ownTask(store, user.id, ctx.params.id);
   // A substep is addressed by its own id in the same path; it has only a title and a completion.
   const parent = task.steps.find((s) => s.substeps.some((x) => x.id === ctx.params.step_id));
-  if (parent) return updateSubstep(ctx, task, parent.substeps.find((x) => x.id === ctx.params.step_id));
+  if (parent)
+    return updateSubstep(
+      ctx,
+      task,
+      parent.substeps.find((x) => x.id === ctx.params.step_id),
+    );
   const step = findStep(task, ctx.params.step_id);
   if ('is_completed' in body) {
-    if (typeof body.is_completed !== 'boolean') throw validationError('is_completed', 'Expected a boolean', 'bool_type');
+    if (typeof body.is_completed !== 'boolean')
+      throw validationError('is_completed', 'Expected a boolean', 'bool_type');
     step.is_completed = body.is_completed;
   }
   if ('description' in body) {
-    if (body.description !== null && typeof body.description !== 'string') throw validationError('description', 'Expected a text or null', 'string_type');
+    if (body.description !== null && typeof body.description !== 'string')
+      throw validationError('description', 'Expected a text or null', 'string_type');
     const note = typeof body.description === 'string' ? body.description.trim() : '';
     step.description = note === '' ? null : note.slice(0, 2000);
   }
   if ('title' in body) {
-    if (typeof body.title !== 'string' || body.title.trim() === '') throw validationError('title', 'Title must not be empty', 'string_too_short');
+    if (typeof body.title !== 'string' || body.title.trim() === '')
+      throw validationError('title', 'Title must not be empty', 'string_too_short');
     step.title = body.title.trim();
   }
   if ('order' in body) {
-    if (!Number.isInteger(body.order) || body.order < 0) throw validationError('order', 'Expected a non-negative integer', 'int_range');
+    if (!Number.isInteger(body.order) || body.order < 0)
+      throw validationError('order', 'Expected a non-negative integer', 'int_range');
     renumber(task);
     const rest = task.steps.filter((s) => s !== step);
     rest.splice(Math.min(body.order, rest.length), 0, step);
@@ -177,11 +203,13 @@ function updateStep(ctx) {
 function updateSubstep(ctx, task, substep) {
   const { store, body } = ctx;
   if ('is_completed' in body) {
-    if (typeof body.is_completed !== 'boolean') throw validationError('is_completed', 'Expected a boolean', 'bool_type');
+    if (typeof body.is_completed !== 'boolean')
+      throw validationError('is_completed', 'Expected a boolean', 'bool_type');
     substep.is_completed = body.is_completed;
   }
   if ('title' in body) {
-    if (typeof body.title !== 'string' || body.title.trim() === '') throw validationError('title', 'Title must not be empty', 'string_too_short');
+    if (typeof body.title !== 'string' || body.title.trim() === '')
+      throw validationError('title', 'Title must not be empty', 'string_too_short');
     substep.title = body.title.trim();
   }
   substep.updated_at = nowIso(store);
@@ -254,7 +282,8 @@ function createRecord(ctx) {
 function decompose(ctx) {
   const { store, user, body } = ctx;
   const density = body.density ?? 1;
-  if (!Number.isInteger(density) || density < 0 || density > 2) throw validationError('density', 'Expected 0, 1 or 2', 'int_range');
+  if (!Number.isInteger(density) || density < 0 || density > 2)
+    throw validationError('density', 'Expected 0, 1 or 2', 'int_range');
   let task;
   if (typeof body.task_id === 'string' && body.task_id !== '') {
     task = ownTask(store, user.id, body.task_id);

@@ -73,15 +73,22 @@ function desktopStart(provider) {
     if (found.error) return redirect(callbackUrl({ ...base, thirdPartyAuthError: found.error }));
     const grant = newToken();
     store.desktopGrants ??= new Map();
-    store.desktopGrants.set(digest(grant), { flow_id: flowId, challenge, user_id: found.user.id, expires_at: now(store) + GRANT_TTL_MS });
+    store.desktopGrants.set(digest(grant), {
+      flow_id: flowId,
+      challenge,
+      user_id: found.user.id,
+      expires_at: now(store) + GRANT_TTL_MS,
+    });
     return redirect(callbackUrl({ ...base, desktop_grant: grant }));
   };
 }
 
 async function redeem(ctx) {
   const { store, body } = ctx;
-  if (typeof body.grant !== 'string' || body.grant === '') throw validationError('grant', 'A grant is required', 'missing');
-  if (typeof body.code_verifier !== 'string' || body.code_verifier === '') throw validationError('code_verifier', 'A code verifier is required', 'missing');
+  if (typeof body.grant !== 'string' || body.grant === '')
+    throw validationError('grant', 'A grant is required', 'missing');
+  if (typeof body.code_verifier !== 'string' || body.code_verifier === '')
+    throw validationError('code_verifier', 'A code verifier is required', 'missing');
   const key = digest(body.grant);
   // Every attempt is counted, for the tests' control API.
   store.grantAttempts ??= new Map();
@@ -139,6 +146,11 @@ export function thirdPartyRoutes() {
       compileRoute('POST', `/auth/${p}/native/exchange`, exchangeUnavailable, open),
     ]),
     compileRoute('POST', '/auth/desktop/session/redeem', redeem, open),
-    compileRoute('GET', '/auth/native/providers', () => json({ apple: { enabled: false }, google: { enabled: false, server_client_id: null } }), open),
+    compileRoute(
+      'GET',
+      '/auth/native/providers',
+      () => json({ apple: { enabled: false }, google: { enabled: false, server_client_id: null } }),
+      open,
+    ),
   ];
 }

@@ -12,8 +12,14 @@ const MAX_UPLOAD = 10 * 1024 * 1024;
 
 // Keeps a file name to plain characters so it is safe inside a path and a header.
 export function safeFilename(name) {
-  const base = String(name ?? '').split(/[\\/]/).pop();
-  const clean = base.replace(/[^\w.\- ]+/g, '_').replace(/^\.+/, '').trim().slice(0, 120);
+  const base = String(name ?? '')
+    .split(/[\\/]/)
+    .pop();
+  const clean = base
+    .replace(/[^\w.\- ]+/g, '_')
+    .replace(/^\.+/, '')
+    .trim()
+    .slice(0, 120);
   return clean || 'file';
 }
 
@@ -44,7 +50,12 @@ function storeFile(ctx, file) {
 async function store(ctx) {
   const { file } = await readFile(ctx);
   const record = storeFile(ctx, file);
-  return json({ file_path: record.file_path, filename: record.filename, content_type: record.content_type, size: record.size });
+  return json({
+    file_path: record.file_path,
+    filename: record.filename,
+    content_type: record.content_type,
+    size: record.size,
+  });
 }
 
 async function ingest(ctx) {
@@ -92,7 +103,11 @@ function getJob(ctx) {
   if (!entry || entry.user_id !== ctx.user.id) throw new HttpError(404, 'job_not_found');
   entry.polls += 1;
   if (entry.ready && entry.ready_after_polls !== null && entry.polls >= entry.ready_after_polls) {
-    Object.assign(entry.job, { status: 'indexed', material_ref: entry.ready, result_ids: ['mem_' + entry.job.job_id.slice(-6)] });
+    Object.assign(entry.job, {
+      status: 'indexed',
+      material_ref: entry.ready,
+      result_ids: ['mem_' + entry.job.job_id.slice(-6)],
+    });
     entry.ready = null;
   }
   return json(entry.job);
@@ -108,7 +123,8 @@ function presign(ctx) {
   if (!record || record.user_id !== ctx.user.id) throw new HttpError(404, 'file_not_found');
   const hoursText = ctx.query.get('expires_hours');
   const hours = hoursText === null || hoursText === '' ? 1 : Number(hoursText);
-  if (!Number.isFinite(hours) || hours <= 0 || hours > 168) throw queryValidationError('expires_hours', 'Expected 0 to 168 hours', 'value_error');
+  if (!Number.isFinite(hours) || hours <= 0 || hours > 168)
+    throw queryValidationError('expires_hours', 'Expected 0 to 168 hours', 'value_error');
   const expires = Math.floor((now(ctx.store) + hours * 3600000) / 1000);
   const token = `${record.id}.${expires}`;
   const host = isLoopbackHost(ctx.headers.host) ? ctx.headers.host : '127.0.0.1';

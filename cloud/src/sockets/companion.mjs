@@ -49,7 +49,12 @@ export function companionSocket({ ws, store, user }) {
         } else send(ws, { event: 'error', detail: 'invalid_mode' });
         break;
       case 'camera_state':
-        appendCompanionEvent(store, session, { event_type: 'status', source: 'camera', content: msg.enabled ? 'camera_on' : 'camera_off', payload_json: {} });
+        appendCompanionEvent(store, session, {
+          event_type: 'status',
+          source: 'camera',
+          content: msg.enabled ? 'camera_on' : 'camera_off',
+          payload_json: {},
+        });
         break;
       case 'frame_sample': {
         const f = msg.frame ?? {};
@@ -57,14 +62,24 @@ export function companionSocket({ ws, store, user }) {
           event_type: 'frame_observation',
           source: 'camera',
           content: 'frame sampled',
-          payload_json: { timestamp_ms: f.timestamp_ms ?? null, width: f.width ?? null, height: f.height ?? null, note: f.note ?? null },
+          payload_json: {
+            timestamp_ms: f.timestamp_ms ?? null,
+            width: f.width ?? null,
+            height: f.height ?? null,
+            note: f.note ?? null,
+          },
         });
         break;
       }
       case 'transcript_chunk': {
         const text = typeof msg.text === 'string' ? msg.text : '';
         if (msg.is_final !== true || text.trim() === '') break;
-        appendCompanionEvent(store, session, { event_type: 'transcript', source: 'microphone', content: text, payload_json: {} });
+        appendCompanionEvent(store, session, {
+          event_type: 'transcript',
+          source: 'microphone',
+          content: text,
+          payload_json: {},
+        });
         if (session.mode !== 'interactive') {
           send(ws, { event: 'note_delta', record_type: 'user_intent', title: 'User said', content: text, meta: {} });
           break;
@@ -74,7 +89,12 @@ export function companionSocket({ ws, store, user }) {
         send(ws, { event: 'assistant_reply_started', turn_id: turnId });
         for (const content of chunkText(reply)) send(ws, { event: 'assistant_reply_chunk', turn_id: turnId, content });
         send(ws, { event: 'assistant_reply_final', turn_id: turnId, content: reply });
-        appendCompanionEvent(store, session, { event_type: 'note', source: 'assistant', content: reply, payload_json: { turn_id: turnId } });
+        appendCompanionEvent(store, session, {
+          event_type: 'note',
+          source: 'assistant',
+          content: reply,
+          payload_json: { turn_id: turnId },
+        });
         break;
       }
       case 'speech_status':
@@ -82,7 +102,12 @@ export function companionSocket({ ws, store, user }) {
         break;
       case 'note':
         if (typeof msg.content === 'string' && msg.content.trim() !== '') {
-          appendCompanionEvent(store, session, { event_type: 'note', source: 'user', content: msg.content, payload_json: { category: msg.category ?? null } });
+          appendCompanionEvent(store, session, {
+            event_type: 'note',
+            source: 'user',
+            content: msg.content,
+            payload_json: { category: msg.category ?? null },
+          });
         }
         break;
       default:

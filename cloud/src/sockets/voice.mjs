@@ -29,7 +29,12 @@ export function vadSocket({ ws }) {
     if (chunks.length >= SEGMENT_CHUNKS) {
       const audio = Buffer.concat(chunks);
       chunks = [];
-      send(ws, { event: 'speech_end', duration: SEGMENT_CHUNKS * 0.1, audio_length: audio.length, audio_data: audio.toString('base64') });
+      send(ws, {
+        event: 'speech_end',
+        duration: SEGMENT_CHUNKS * 0.1,
+        audio_length: audio.length,
+        audio_data: audio.toString('base64'),
+      });
     }
   });
 }
@@ -45,7 +50,13 @@ export function sttSocket({ ws, store }) {
       send(ws, { type: 'error', error: 'empty_audio', status: 400 });
       return;
     }
-    send(ws, { type: 'result', text: store.voiceScript?.transcript ?? DEFAULT_TRANSCRIPT, confidence: 0.95, processing_time: 0.01, is_final: true });
+    send(ws, {
+      type: 'result',
+      text: store.voiceScript?.transcript ?? DEFAULT_TRANSCRIPT,
+      confidence: 0.95,
+      processing_time: 0.01,
+      is_final: true,
+    });
   });
 }
 

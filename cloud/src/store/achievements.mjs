@@ -4,10 +4,46 @@ import { nowIso } from './store.mjs';
 import { notifyUser } from './notifications.mjs';
 
 const GOALS = [
-  { id: 'first_task', type: 'tasks_completed', title: 'First win', icon: '🌱', target: 1, unit: 'tasks', accent_color: 'emerald', description: 'Complete your first task.' },
-  { id: 'five_tasks', type: 'tasks_completed', title: 'Momentum', icon: '🚀', target: 5, unit: 'tasks', accent_color: 'sky', description: 'Complete five tasks.' },
-  { id: 'focus_hour', type: 'focus_minutes', title: 'Deep hour', icon: '⏱️', target: 60, unit: 'minutes', accent_color: 'amber', description: 'Focus for sixty minutes in total.' },
-  { id: 'ten_captures', type: 'inbox_captures', title: 'Clear mind', icon: '💡', target: 10, unit: 'captures', accent_color: 'rose', description: 'Capture ten thoughts in the inbox.' },
+  {
+    id: 'first_task',
+    type: 'tasks_completed',
+    title: 'First win',
+    icon: '🌱',
+    target: 1,
+    unit: 'tasks',
+    accent_color: 'emerald',
+    description: 'Complete your first task.',
+  },
+  {
+    id: 'five_tasks',
+    type: 'tasks_completed',
+    title: 'Momentum',
+    icon: '🚀',
+    target: 5,
+    unit: 'tasks',
+    accent_color: 'sky',
+    description: 'Complete five tasks.',
+  },
+  {
+    id: 'focus_hour',
+    type: 'focus_minutes',
+    title: 'Deep hour',
+    icon: '⏱️',
+    target: 60,
+    unit: 'minutes',
+    accent_color: 'amber',
+    description: 'Focus for sixty minutes in total.',
+  },
+  {
+    id: 'ten_captures',
+    type: 'inbox_captures',
+    title: 'Clear mind',
+    icon: '💡',
+    target: 10,
+    unit: 'captures',
+    accent_color: 'rose',
+    description: 'Capture ten thoughts in the inbox.',
+  },
 ];
 
 export function focusMinutes(store, userId) {
@@ -17,7 +53,8 @@ export function focusMinutes(store, userId) {
 }
 
 function measure(store, userId, type) {
-  if (type === 'tasks_completed') return [...store.tasks.values()].filter((t) => t.user_id === userId && t.status === 'completed').length;
+  if (type === 'tasks_completed')
+    return [...store.tasks.values()].filter((t) => t.user_id === userId && t.status === 'completed').length;
   if (type === 'focus_minutes') return focusMinutes(store, userId);
   if (type === 'inbox_captures') return [...store.inbox.values()].filter((i) => i.user_id === userId).length;
   return 0;
@@ -66,7 +103,12 @@ export function evaluateAchievements(store, userId) {
     }
   }
   for (const a of fresh) {
-    notifyUser(store, userId, { type: 'achievement_unlocked', title: a.title, message: a.celebration_message, payload: { achievement: a } });
+    notifyUser(store, userId, {
+      type: 'achievement_unlocked',
+      title: a.title,
+      message: a.celebration_message,
+      payload: { achievement: a },
+    });
   }
   return fresh;
 }

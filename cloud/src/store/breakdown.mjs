@@ -7,7 +7,9 @@ export function breakDown(title, context = '') {
   const texts = [
     `Open what you need for "${subject}"`,
     `Write down the first concrete piece of "${subject}"`,
-    context ? `Work through it with this in mind: ${context.trim().slice(0, 120)}` : `Work on "${subject}" for one short block`,
+    context
+      ? `Work through it with this in mind: ${context.trim().slice(0, 120)}`
+      : `Work on "${subject}" for one short block`,
     `Check what is left of "${subject}"`,
     `Wrap up and note the next step`,
   ];

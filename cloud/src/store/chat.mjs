@@ -37,7 +37,11 @@ export function chunkText(text, size = 24) {
 export function turnEvents(turn, answer) {
   const trace = `trace_${turn.id.slice(-8)}`;
   const base = [
-    { type: 'meta', data: { turn_id: turn.id, assistant_message_id: turn.assistant_message_id }, routing_info: { route: 'local' } },
+    {
+      type: 'meta',
+      data: { turn_id: turn.id, assistant_message_id: turn.assistant_message_id },
+      routing_info: { route: 'local' },
+    },
     { type: 'task_running', data: {} },
     { type: 'status', data: { phase: 'building_context' } },
     { type: 'status', data: { phase: 'response' } },

@@ -34,7 +34,16 @@ function firstOpenStep(task) {
     .sort((a, b) => a.order - b.order)[0];
 }
 
-const ACTIVE_WORDS = ['draft', 'active', 'in_progress', 'deferred', 'scheduled', 'overdue', 'not_decomposed', 'ai_running'];
+const ACTIVE_WORDS = [
+  'draft',
+  'active',
+  'in_progress',
+  'deferred',
+  'scheduled',
+  'overdue',
+  'not_decomposed',
+  'ai_running',
+];
 
 function countsAsCompleted(task) {
   if (task.status === 'completed') return true;
@@ -47,7 +56,8 @@ export function displayStatus(task, visibleSteps, nowMs) {
   if (countsAsCompleted(task)) return 'completed';
   if (task.status === 'draft' || visibleSteps.length === 0) return 'not_decomposed';
   if (task.status === 'in_progress') return 'in_progress';
-  if (task.status === 'active' && task.scheduled_at) return Date.parse(task.scheduled_at) < nowMs ? 'overdue' : 'scheduled';
+  if (task.status === 'active' && task.scheduled_at)
+    return Date.parse(task.scheduled_at) < nowMs ? 'overdue' : 'scheduled';
   return 'scheduled';
 }
 
@@ -77,7 +87,9 @@ export function listItem(store, task, zone) {
     focus_step_title: next ? next.title : null,
     focus_step_description: next ? next.description : null,
     focus_step_estimated_minutes: next ? next.estimated_minutes : null,
-    next_step: next ? { id: next.id, title: next.title, ai_running: false, ai_quick_actions: next.ai_quick_actions } : null,
+    next_step: next
+      ? { id: next.id, title: next.title, ai_running: false, ai_quick_actions: next.ai_quick_actions }
+      : null,
   };
 }
 
@@ -134,7 +146,12 @@ function sectionTask(task) {
         title: s.title,
         is_completed: s.is_completed,
         updated_at: s.updated_at,
-        substeps: s.substeps.map((x) => ({ id: x.id, title: x.title, is_completed: x.is_completed, updated_at: x.updated_at })),
+        substeps: s.substeps.map((x) => ({
+          id: x.id,
+          title: x.title,
+          is_completed: x.is_completed,
+          updated_at: x.updated_at,
+        })),
       })),
   };
 }
@@ -147,8 +164,14 @@ export function daySections(store, userId, zone) {
   const today = localDate(now(store), zone);
   const all = userTasks(store, userId);
   return {
-    today: all.filter((t) => bucketOf(t, zone, today) === 'today').sort(byPosition).map(sectionTask),
-    tomorrow: all.filter((t) => bucketOf(t, zone, today) === 'tomorrow').sort(byPosition).map(sectionTask),
+    today: all
+      .filter((t) => bucketOf(t, zone, today) === 'today')
+      .sort(byPosition)
+      .map(sectionTask),
+    tomorrow: all
+      .filter((t) => bucketOf(t, zone, today) === 'tomorrow')
+      .sort(byPosition)
+      .map(sectionTask),
     timezone: zone,
     server_snapshot_at: revisionText(store, userId),
   };

@@ -25,7 +25,5 @@ export function notificationView(n) {
 }
 
 export function userNotifications(store, userId) {
-  return [...store.notifications.values()]
-    .filter((n) => n.user_id === userId)
-    .reverse();
+  return [...store.notifications.values()].filter((n) => n.user_id === userId).reverse();
 }

@@ -75,12 +75,7 @@ export function validatePreferenceChanges(changes) {
   return clean;
 }
 
-const PERSONALIZATION_TEXTS = [
-  'assistant_name',
-  'assistant_personality',
-  'preferred_user_address',
-  'user_background',
-];
+const PERSONALIZATION_TEXTS = ['assistant_name', 'assistant_personality', 'preferred_user_address', 'user_background'];
 const CORE_FIELDS = ['assistant_name', 'preferred_user_address', 'user_background'];
 
 export function getPersonalization(store, userId) {
@@ -117,7 +112,8 @@ export function updatePersonalization(store, userId, changes) {
   const next = { ...record };
   for (const [key, value] of Object.entries(changes)) {
     if (PERSONALIZATION_TEXTS.includes(key)) {
-      if (value !== null && typeof value !== 'string') throw validationError(key, 'Expected a text or null', 'string_type');
+      if (value !== null && typeof value !== 'string')
+        throw validationError(key, 'Expected a text or null', 'string_type');
       const text = value === null ? null : value.trim() || null;
       next[key] = text;
       if (key === 'user_background') next.background_is_user_edited = text !== null;

@@ -49,7 +49,11 @@ export function createStore(overrides = {}, { database = MEMORY } = {}) {
       clockOffsetMs: 0,
       files,
     };
-    const persistence = persistStore(target, db, { runtimeOnly: RUNTIME_ONLY, init: resetData, onReset: () => files.clear() });
+    const persistence = persistStore(target, db, {
+      runtimeOnly: RUNTIME_ONLY,
+      init: resetData,
+      onReset: () => files.clear(),
+    });
     target.persistence = persistence;
     const store = persistence.store;
     files.sweep(new Set([...store.uploads.values()].map((upload) => upload.id)));

@@ -53,7 +53,8 @@ export function newSubstep(store, fields) {
 }
 
 function requireTitle(value, field = 'title') {
-  if (typeof value !== 'string' || value.trim() === '') throw validationError(field, 'Title must not be empty', 'string_too_short');
+  if (typeof value !== 'string' || value.trim() === '')
+    throw validationError(field, 'Title must not be empty', 'string_too_short');
   if (value.length > TITLE_MAX) throw validationError(field, `At most ${TITLE_MAX} characters`, 'string_too_long');
   return value.trim();
 }
@@ -102,7 +103,8 @@ export function validateTaskFields(body, { creating }) {
         out.description = optionalText(value, key);
         break;
       case 'status':
-        if (!TASK_STATUSES.includes(value)) throw validationError(key, `Expected one of: ${TASK_STATUSES.join(', ')}`, 'enum');
+        if (!TASK_STATUSES.includes(value))
+          throw validationError(key, `Expected one of: ${TASK_STATUSES.join(', ')}`, 'enum');
         out.status = value;
         break;
       case 'task_type':
@@ -130,14 +132,16 @@ export function validateTaskFields(body, { creating }) {
         out.recurrence_cron = value === null ? null : value.trim();
         break;
       case 'planned_date':
-        if (value !== null && !isDateText(value)) throw validationError(key, 'Expected YYYY-MM-DD or null', 'value_error');
+        if (value !== null && !isDateText(value))
+          throw validationError(key, 'Expected YYYY-MM-DD or null', 'value_error');
         out.planned_date = value;
         break;
       case 'mva_step_id':
       case 'inbox_item_id':
       case 'journey_id':
       case 'stage_id':
-        if (value !== null && typeof value !== 'string') throw validationError(key, 'Expected a text or null', 'string_type');
+        if (value !== null && typeof value !== 'string')
+          throw validationError(key, 'Expected a text or null', 'string_type');
         out[key] = value;
         break;
       case 'steps':
@@ -145,10 +149,12 @@ export function validateTaskFields(body, { creating }) {
         if (!Array.isArray(value)) throw validationError(key, 'Expected a list', 'list_type');
         out.steps = value.map((step, i) => ({
           title: requireTitle(step?.title, `steps.${i}.title`),
-          description: step?.description === undefined ? null : optionalText(step.description, `steps.${i}.description`),
+          description:
+            step?.description === undefined ? null : optionalText(step.description, `steps.${i}.description`),
           is_completed: step?.is_completed === true,
           estimated_minutes: step?.estimated_minutes ?? null,
-          min_density: step?.min_density === undefined ? 0 : integerIn(step.min_density, `steps.${i}.min_density`, 0, 2),
+          min_density:
+            step?.min_density === undefined ? 0 : integerIn(step.min_density, `steps.${i}.min_density`, 0, 2),
           substeps: Array.isArray(step?.substeps) ? step.substeps : [],
         }));
         break;

@@ -78,7 +78,13 @@ function asStep(store, node) {
 function asSubstep(node, index) {
   const children = node.substeps ?? node.pendingSubsteps ?? [];
   if (children.length > 0) throw opError(index, 'a step with substeps cannot become a substep');
-  return { id: node.id, title: node.title, is_completed: node.is_completed, min_density: node.min_density ?? 0, updated_at: node.updated_at };
+  return {
+    id: node.id,
+    title: node.title,
+    is_completed: node.is_completed,
+    min_density: node.min_density ?? 0,
+    updated_at: node.updated_at,
+  };
 }
 
 // The day a task is shown on: its start, else its planned day, else today.
@@ -113,7 +119,8 @@ function applyOperation(store, userId, work, op, index, ctx) {
     case 'create_task': {
       const tmp = ref(op.client_temp_id, index, 'client_temp_id');
       if (!BUCKETS.includes(op.bucket)) throw opError(index, 'bucket must be today or tomorrow');
-      if (op.scheduled_time !== null && op.scheduled_time !== undefined && !isTimeText(op.scheduled_time)) throw opError(index, 'scheduled_time must be HH:MM or null');
+      if (op.scheduled_time !== null && op.scheduled_time !== undefined && !isTimeText(op.scheduled_time))
+        throw opError(index, 'scheduled_time must be HH:MM or null');
       const day = op.bucket === 'today' ? today : addDays(today, 1);
       const task = {
         id: newId('tsk'),
@@ -151,7 +158,13 @@ function applyOperation(store, userId, work, op, index, ctx) {
       const title = text(op.title, index, 'title');
       const parentRef = optionalRef(op.parent_step_ref, index, 'parent_step_ref');
       const taskRef = optionalRef(op.task_ref, index, 'task_ref');
-      const node = { id: newId('stp'), title, is_completed: op.is_completed === true, updated_at: at, pendingSubsteps: [] };
+      const node = {
+        id: newId('stp'),
+        title,
+        is_completed: op.is_completed === true,
+        updated_at: at,
+        pendingSubsteps: [],
+      };
       work.refs.set(tmp, node.id);
       if (parentRef) {
         const parent = findStepNode(work, parentRef, index);
@@ -230,7 +243,8 @@ function applyOperation(store, userId, work, op, index, ctx) {
         const parent = findStepNode(work, parentRef, index);
         if (parent.unplaced || parent.parent) throw opError(index, 'parent_step_ref must name a placed step');
         if (parent.step === moving) throw opError(index, 'a step cannot be its own parent');
-        if (taskRef && findTask(work, taskRef, index) !== parent.task) throw opError(index, 'parent step belongs to another task');
+        if (taskRef && findTask(work, taskRef, index) !== parent.task)
+          throw opError(index, 'parent step belongs to another task');
         const sub = asSubstep(moving, index);
         detach(node);
         if (node.unplaced) work.unplaced.delete(moving.id);
@@ -292,7 +306,8 @@ function applyOperation(store, userId, work, op, index, ctx) {
         if (!found) throw opError(index, `step ${r} is not in this list`);
         return found;
       });
-      if (new Set(ordered.map((s) => s.id)).size !== ordered.length) throw opError(index, 'step_refs lists a step twice');
+      if (new Set(ordered.map((s) => s.id)).size !== ordered.length)
+        throw opError(index, 'step_refs lists a step twice');
       const rest = list.filter((s) => !ordered.includes(s));
       const next = [...ordered, ...rest];
       if (!parentRef) next.forEach((s, i) => (s.order = i));
@@ -317,15 +332,21 @@ export function batchTreeMutate(store, userId, request, zone) {
     };
   }
   const operations = request.operations;
-  if (!Array.isArray(operations)) throw new HttpError(422, [{ loc: ['body', 'operations'], msg: 'Expected a list', type: 'list_type' }]);
-  if (operations.length > MAX_OPERATIONS) throw new HttpError(422, [{ loc: ['body', 'operations'], msg: `At most ${MAX_OPERATIONS} operations`, type: 'too_long' }]);
+  if (!Array.isArray(operations))
+    throw new HttpError(422, [{ loc: ['body', 'operations'], msg: 'Expected a list', type: 'list_type' }]);
+  if (operations.length > MAX_OPERATIONS)
+    throw new HttpError(422, [
+      { loc: ['body', 'operations'], msg: `At most ${MAX_OPERATIONS} operations`, type: 'too_long' },
+    ]);
 
   const work = workingCopy(store, userId);
   let position = Math.max(0, ...[...store.tasks.values()].map((t) => t.position));
   const ctx = { zone, today: localDate(now(store), zone), at: nowIso(store), nextPosition: () => (position += 1) };
   operations.forEach((op, index) => applyOperation(store, userId, work, op, index, ctx));
   if (work.unplaced.size > 0) {
-    throw new HttpError(422, [{ loc: ['body', 'operations'], msg: 'a created step was never placed', type: 'value_error' }]);
+    throw new HttpError(422, [
+      { loc: ['body', 'operations'], msg: 'a created step was never placed', type: 'value_error' },
+    ]);
   }
 
   for (const id of work.deleted) {
@@ -340,5 +361,10 @@ export function batchTreeMutate(store, userId, request, zone) {
   }
   if (operations.length > 0) bumpRevision(store, userId);
   const snapshot = daySections(store, userId, zone);
-  return { status: 'applied', snapshot, server_snapshot_at: snapshot.server_snapshot_at, id_map: Object.fromEntries(work.refs) };
+  return {
+    status: 'applied',
+    snapshot,
+    server_snapshot_at: snapshot.server_snapshot_at,
+    id_map: Object.fromEntries(work.refs),
+  };
 }

@@ -118,11 +118,35 @@ export function deleteUserData(store, userId) {
   store.users.delete(userId);
   deleteSessionsOfUser(store, userId);
   for (const [key, record] of store.emailTokens) if (record.user_id === userId) store.emailTokens.delete(key);
-  for (const name of ['preferences', 'personalization', 'revisions', 'surveys', 'energyModes', 'userTimezones', 'chat']) {
+  for (const name of [
+    'preferences',
+    'personalization',
+    'revisions',
+    'surveys',
+    'energyModes',
+    'userTimezones',
+    'chat',
+  ]) {
     store[name].delete(userId);
   }
   for (const upload of store.uploads.values()) if (upload.user_id === userId) store.files.remove(upload.id);
-  for (const name of ['tasks', 'inbox', 'journeys', 'stages', 'focusSessions', 'distractions', 'notifications', 'turns', 'system2Tasks', 'companionSessions', 'devices', 'deviceRuns', 'uploads', 'uploadJobs', 'taskRecords']) {
+  for (const name of [
+    'tasks',
+    'inbox',
+    'journeys',
+    'stages',
+    'focusSessions',
+    'distractions',
+    'notifications',
+    'turns',
+    'system2Tasks',
+    'companionSessions',
+    'devices',
+    'deviceRuns',
+    'uploads',
+    'uploadJobs',
+    'taskRecords',
+  ]) {
     for (const [id, item] of store[name]) if (item.user_id === userId) store[name].delete(id);
   }
 }

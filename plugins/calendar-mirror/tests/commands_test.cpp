@@ -25,8 +25,14 @@ struct FakeBridge {
     int calls = 0;
 
     CalendarBridge bridge() {
-        return CalendarBridge{[this] { ++calls; return native_copy(reply); },
-                              [this] { ++calls; return native_copy(reply); },
+        return CalendarBridge{[this] {
+                                  ++calls;
+                                  return native_copy(reply);
+                              },
+                              [this] {
+                                  ++calls;
+                                  return native_copy(reply);
+                              },
                               [this](const char* input) {
                                   ++calls;
                                   sync_inputs.emplace_back(input);
@@ -37,10 +43,14 @@ struct FakeBridge {
 };
 
 Json event_json() {
-    return Json{{"id", "task:1"},        {"taskId", "1"},
-                {"title", "Write"},      {"notes", "n"},
-                {"startAt", "2025-03-01T09:00:00.000Z"}, {"endAt", "2025-03-01T09:30:00.000Z"},
-                {"deepLink", "norvanta://task/1"},       {"updatedAt", "u"}};
+    return Json{{"id", "task:1"},
+                {"taskId", "1"},
+                {"title", "Write"},
+                {"notes", "n"},
+                {"startAt", "2025-03-01T09:00:00.000Z"},
+                {"endAt", "2025-03-01T09:30:00.000Z"},
+                {"deepLink", "norvanta://task/1"},
+                {"updatedAt", "u"}};
 }
 
 TEST(CalendarMirrorCommands, PermissionCommands) {
@@ -58,19 +68,20 @@ TEST(CalendarMirrorCommands, SyncSendsTheEventsInDeclaredOrder) {
     FakeBridge fake;
     fake.reply = R"({"ok":true,"payload":{"mirroredCount":2,"removedCount":0,"updatedCount":0,"createdCount":2,)"
                  R"("calendarTitle":"Norvanta Tasks","calendarId":"id"}})";
-    Json array_form = Json::array({"task:2", "2", "T", "", "2025-03-01T10:00:00Z", "2025-03-01T11:00:00Z",
-                                   "norvanta://task/2", "u"});
+    Json array_form =
+        Json::array({"task:2", "2", "T", "", "2025-03-01T10:00:00Z", "2025-03-01T11:00:00Z", "norvanta://task/2", "u"});
     Json args{{"payload", {{"events", {event_json(), array_form}}, {"ignored", true}}}};
     Reply reply = sync_snapshot(fake.bridge(), args);
     EXPECT_TRUE(reply.ok);
     EXPECT_EQ(reply.json, R"({"calendarId":"id","calendarTitle":"Norvanta Tasks","createdCount":2,"updatedCount":0,)"
                           R"("removedCount":0,"mirroredCount":2})");
     ASSERT_EQ(fake.sync_inputs.size(), 1u);
-    EXPECT_EQ(fake.sync_inputs[0],
-              R"({"events":[{"id":"task:1","taskId":"1","title":"Write","notes":"n","startAt":"2025-03-01T09:00:00.000Z",)"
-              R"("endAt":"2025-03-01T09:30:00.000Z","deepLink":"norvanta://task/1","updatedAt":"u"},)"
-              R"({"id":"task:2","taskId":"2","title":"T","notes":"","startAt":"2025-03-01T10:00:00Z",)"
-              R"("endAt":"2025-03-01T11:00:00Z","deepLink":"norvanta://task/2","updatedAt":"u"}]})");
+    EXPECT_EQ(
+        fake.sync_inputs[0],
+        R"({"events":[{"id":"task:1","taskId":"1","title":"Write","notes":"n","startAt":"2025-03-01T09:00:00.000Z",)"
+        R"("endAt":"2025-03-01T09:30:00.000Z","deepLink":"norvanta://task/1","updatedAt":"u"},)"
+        R"({"id":"task:2","taskId":"2","title":"T","notes":"","startAt":"2025-03-01T10:00:00Z",)"
+        R"("endAt":"2025-03-01T11:00:00Z","deepLink":"norvanta://task/2","updatedAt":"u"}]})");
 }
 
 TEST(CalendarMirrorCommands, SyncArgumentErrorsAreTextsAndReachNoBridge) {

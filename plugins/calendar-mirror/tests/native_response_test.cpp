@@ -85,20 +85,23 @@ TEST(NativeResponse, SyncResultCountsMustBeUnsignedIntegers) {
 
 TEST(NativeResponse, TextIsCopiedLossilyAndReleasedOnce) {
     int frees = 0;
-    auto outcome = parse<CalendarPermissionStatusResponse>("{\"ok\":false,\"error\":{\"code\":\"failed\",\"message\":\"bad \xff\"}}", &frees);
+    auto outcome = parse<CalendarPermissionStatusResponse>(
+        "{\"ok\":false,\"error\":{\"code\":\"failed\",\"message\":\"bad \xff\"}}", &frees);
     EXPECT_EQ(outcome_text(outcome), "error {\"code\":\"failed\",\"message\":\"bad \xEF\xBF\xBD\"}");
     EXPECT_EQ(frees, 1);
 
     int null_frees = 0;
     auto empty = parse_native_response<CalendarPermissionStatusResponse>(nullptr, [&](char*) { ++null_frees; });
-    EXPECT_EQ(outcome_text(empty), R"(error {"code":"failed","message":"Native calendar mirror returned an empty response"})");
+    EXPECT_EQ(outcome_text(empty),
+              R"(error {"code":"failed","message":"Native calendar mirror returned an empty response"})");
     EXPECT_EQ(null_frees, 0);
 }
 
 TEST(PluginError, JsonAndTextForms) {
     Error e = plugins::plugin_error("unsupported_platform", "Apple native sign-in is only available on iOS");
     EXPECT_EQ(plugins::plugin_error_to_text(e), "[unsupported_platform] Apple native sign-in is only available on iOS");
-    EXPECT_EQ(error_json(e), R"({"code":"unsupported_platform","message":"Apple native sign-in is only available on iOS"})");
+    EXPECT_EQ(error_json(e),
+              R"({"code":"unsupported_platform","message":"Apple native sign-in is only available on iOS"})");
     Reply reply = plugins::reject_with_error(e);
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.json, error_json(e));

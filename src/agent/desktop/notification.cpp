@@ -25,10 +25,10 @@ std::string escape_notification_markup(const std::string& body) {
     out.reserve(body.size());
     for (char c : body) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
         }
     }
     return out;
@@ -49,12 +49,14 @@ Result<Json> show_local_notification(const std::string& title, const std::string
         return fail("notification_failed:" + capabilities.errorMessage().toStdString());
 
     const std::string shown_body = markup ? escape_notification_markup(body) : body;
-    QDBusMessage reply = call(bus, QStringLiteral("Notify"),
-                              {QStringLiteral("Norvanta"), QVariant::fromValue(0u), QString(),
-                               QString::fromStdString(title), QString::fromStdString(shown_body), QStringList(),
-                               QVariantMap(), QVariant::fromValue(-1)});
-    if (reply.type() == QDBusMessage::ErrorMessage) return fail("notification_failed:" + reply.errorMessage().toStdString());
-    if (reply.type() != QDBusMessage::ReplyMessage) return fail("notification_failed:no reply from the notification service");
+    QDBusMessage reply =
+        call(bus, QStringLiteral("Notify"),
+             {QStringLiteral("Norvanta"), QVariant::fromValue(0u), QString(), QString::fromStdString(title),
+              QString::fromStdString(shown_body), QStringList(), QVariantMap(), QVariant::fromValue(-1)});
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return fail("notification_failed:" + reply.errorMessage().toStdString());
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return fail("notification_failed:no reply from the notification service");
     return Json{{"ok", true}};
 }
 

@@ -42,11 +42,10 @@ struct norvanta::decode::RecordTraits<norvanta::agent::LocalRunHistoryItem> {
     using R = norvanta::agent::LocalRunHistoryItem;
     static constexpr std::string_view name = "LocalRunHistoryItem";
     static constexpr auto fields = std::make_tuple(
-        field("id", &R::id), field("run_id", &R::run_id), field("trace_id", &R::trace_id),
-        field("source", &R::source), field("run_type", &R::run_type), field("status", &R::status),
-        field("summary", &R::summary), field("request_payload", &R::request_payload),
-        field("response_payload", &R::response_payload), field("stdout", &R::stdout_text),
-        field("stderr", &R::stderr_text), field("error_message", &R::error_message),
+        field("id", &R::id), field("run_id", &R::run_id), field("trace_id", &R::trace_id), field("source", &R::source),
+        field("run_type", &R::run_type), field("status", &R::status), field("summary", &R::summary),
+        field("request_payload", &R::request_payload), field("response_payload", &R::response_payload),
+        field("stdout", &R::stdout_text), field("stderr", &R::stderr_text), field("error_message", &R::error_message),
         field("started_at", &R::started_at), field("completed_at", &R::completed_at));
 };
 
@@ -54,8 +53,8 @@ template <>
 struct norvanta::decode::RecordTraits<norvanta::agent::LocalApproval> {
     using R = norvanta::agent::LocalApproval;
     static constexpr std::string_view name = "LocalApproval";
-    static constexpr auto fields = std::make_tuple(
-        field("id", &R::id), field("run_id", &R::run_id), field("trace_id", &R::trace_id),
-        field("created_at", &R::created_at), field("kind", &R::kind), field("summary", &R::summary),
-        field("payload", &R::payload));
+    static constexpr auto fields =
+        std::make_tuple(field("id", &R::id), field("run_id", &R::run_id), field("trace_id", &R::trace_id),
+                        field("created_at", &R::created_at), field("kind", &R::kind), field("summary", &R::summary),
+                        field("payload", &R::payload));
 };

@@ -79,14 +79,13 @@ struct norvanta::decode::RecordTraits<norvanta::agent::LocalManagedPythonStatus>
     static constexpr std::string_view name = "LocalManagedPythonStatus";
     static constexpr auto fields = std::make_tuple(
         field("source", &R::source), field("installed", &R::installed), field("path", &R::path),
-        field("executable", &R::executable), field("release_tag", &R::release_tag),
-        field("asset_name", &R::asset_name), field("target_triple", &R::target_triple),
-        field("version_prefix", &R::version_prefix), field("installed_at", &R::installed_at),
-        field("installing", &R::installing), field("proxy_configured", &R::proxy_configured),
-        field("proxy_url", &R::proxy_url), field("proxy_source", &R::proxy_source),
-        field("last_error", &R::last_error), field("last_error_code", &R::last_error_code),
-        field("last_error_hint", &R::last_error_hint), field("last_error_details", &R::last_error_details),
-        field("last_error_at", &R::last_error_at));
+        field("executable", &R::executable), field("release_tag", &R::release_tag), field("asset_name", &R::asset_name),
+        field("target_triple", &R::target_triple), field("version_prefix", &R::version_prefix),
+        field("installed_at", &R::installed_at), field("installing", &R::installing),
+        field("proxy_configured", &R::proxy_configured), field("proxy_url", &R::proxy_url),
+        field("proxy_source", &R::proxy_source), field("last_error", &R::last_error),
+        field("last_error_code", &R::last_error_code), field("last_error_hint", &R::last_error_hint),
+        field("last_error_details", &R::last_error_details), field("last_error_at", &R::last_error_at));
 };
 
 template <>

@@ -30,9 +30,9 @@ template <>
 struct norvanta::decode::RecordTraits<norvanta::agent::LocalFileWatch> {
     using R = norvanta::agent::LocalFileWatch;
     static constexpr std::string_view name = "LocalFileWatch";
-    static constexpr auto fields = std::make_tuple(field("id", &R::id), field("path", &R::path),
-                                                   field("recursive", &R::recursive),
-                                                   field("created_at", &R::created_at));
+    static constexpr auto fields =
+        std::make_tuple(field("id", &R::id), field("path", &R::path), field("recursive", &R::recursive),
+                        field("created_at", &R::created_at));
 };
 
 template <>

@@ -56,8 +56,8 @@ TEST(RpcReply, InterpretsTheBodyOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(interpret_rpc_reply(c.reply)), c.expected) << c.reply;
 
-    auto chunked = interpret_rpc_reply(
-        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nd\r\n{\"result\":1}\r\n0\r\n\r\n");
+    auto chunked =
+        interpret_rpc_reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nd\r\n{\"result\":1}\r\n0\r\n\r\n");
     ASSERT_FALSE(chunked);
     EXPECT_EQ(chunked.error().rfind("agentd_invalid_json_response:", 0), 0u) << chunked.error();
     auto trailing = interpret_rpc_reply(FakeAgentd::http(R"({"result":1} {})"));
@@ -275,7 +275,8 @@ TEST(EnsureAgentd, CallersFindingAHungServiceShareOneStart) {
     options.timings.start_polls = 10;
     std::vector<Result<RuntimeMeta>> outcomes(6, fail("not run"));
     std::vector<std::thread> callers;
-    for (auto& outcome : outcomes) callers.emplace_back([&outcome, &options] { outcome = ensure_agentd_running(options); });
+    for (auto& outcome : outcomes)
+        callers.emplace_back([&outcome, &options] { outcome = ensure_agentd_running(options); });
     for (auto& caller : callers) caller.join();
     for (const auto& outcome : outcomes) {
         EXPECT_FALSE(outcome);

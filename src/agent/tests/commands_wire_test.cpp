@@ -102,7 +102,8 @@ TEST_F(AgentCommands, ParamsDefaultsAndNulls) {
          R"({"method":"install_skill","params":{"installDeps":false,"sourcePath":"clawhub:weather"}})"},
         {"install_local_skill_from_clawhub", R"({"slug":"owner-x.tool_2","installDeps":true})",
          R"({"method":"install_skill","params":{"installDeps":true,"sourcePath":"clawhub:owner-x.tool_2"}})"},
-        {"uninstall_local_skill", R"({"name":"my-skill"})", R"({"method":"uninstall_skill","params":{"name":"my-skill"}})"},
+        {"uninstall_local_skill", R"({"name":"my-skill"})",
+         R"({"method":"uninstall_skill","params":{"name":"my-skill"}})"},
         {"setup_local_python_skill_env", R"({"name":"my-skill"})",
          R"({"method":"setup_python_skill_env","params":{"name":"my-skill"}})"},
         {"ensure_local_managed_python", R"({"x":1})", R"({"method":"ensure_managed_python","params":{}})"},
@@ -130,7 +131,8 @@ TEST_F(AgentCommands, ParamsDefaultsAndNulls) {
          R"({"method":"read_file","params":{"encoding":"","maxBytes":0,"path":"a"}})"},
         {"write_local_file", R"({"path":"a","content":"","overwrite":null})",
          R"({"method":"write_file","params":{"content":"","overwrite":true,"path":"a"}})"},
-        {"watch_local_path", R"({"path":"/tmp"})", R"({"method":"watch_path","params":{"path":"/tmp","recursive":false}})"},
+        {"watch_local_path", R"({"path":"/tmp"})",
+         R"({"method":"watch_path","params":{"path":"/tmp","recursive":false}})"},
         {"list_local_watches", "{}", R"({"method":"list_watches","params":{}})"},
         {"poll_local_watch_events", "{}", R"({"method":"poll_watch_events","params":{"clear":true,"watchId":null}})"},
         {"unwatch_local_path", R"({"watchId":"w1"})", R"({"method":"unwatch_path","params":{"watchId":"w1"}})"},
@@ -157,7 +159,8 @@ TEST_F(AgentCommands, RepliesAreReencoded) {
     Reply process = run_command("get_local_process", R"({"processId":"p1"})");
     ASSERT_TRUE(process.ok);
     EXPECT_EQ(process.json.find("extra"), std::string::npos);
-    EXPECT_EQ(process.json.rfind(R"({"id":"p1","run_kind":"command","summary":"s","skill_name":null,"pid":null,)", 0), 0u);
+    EXPECT_EQ(process.json.rfind(R"({"id":"p1","run_kind":"command","summary":"s","skill_name":null,"pid":null,)", 0),
+              0u);
     Reply catalog = run_command("get_local_mcp_catalog");
     EXPECT_EQ(catalog.json, R"({"generated_at":"t","servers":[]})");
     Reply slice = run_command("poll_local_process_output", R"({"processId":"p1"})");
@@ -174,7 +177,8 @@ TEST_F(AgentCommands, ReplyFaults) {
         std::string result;
         std::string error;
     } cases[] = {
-        {"list_local_processes", "{}", "{}", "agentd_process_list_decode_failed:invalid type: map, expected a sequence"},
+        {"list_local_processes", "{}", "{}",
+         "agentd_process_list_decode_failed:invalid type: map, expected a sequence"},
         {"list_local_processes", "{}", std::string("[") + kProcess + R"(,{"run_kind":"x"}])",
          "agentd_process_list_decode_failed:missing field `id`"},
         {"stop_local_process", R"({"processId":"p"})", R"({"status":"x"})",
@@ -201,7 +205,8 @@ TEST_F(AgentCommands, ReplyFaults) {
         {"list_local_approvals", "{}", "{}", "agentd_approvals_decode_failed:invalid type: map, expected a sequence"},
         {"list_local_run_history", "{}", R"([{"id":1}])",
          "agentd_run_history_decode_failed:invalid type: integer `1`, expected a string"},
-        {"get_local_mcp_catalog", "{}", R"({"servers":[]})", "agentd_mcp_catalog_decode_failed:missing field `generated_at`"},
+        {"get_local_mcp_catalog", "{}", R"({"servers":[]})",
+         "agentd_mcp_catalog_decode_failed:missing field `generated_at`"},
         {"list_local_skills", "{}", "{}", "agentd_skills_decode_failed:invalid type: map, expected a sequence"},
         {"list_local_mcp_servers", "{}", R"([{"enabled":true}])", "agentd_mcp_decode_failed:missing field `name`"},
     };
@@ -228,9 +233,11 @@ TEST_F(AgentCommands, ArgumentErrorsSendNothing) {
         const char* error;
     } cases[] = {
         {"get_local_process", "{}",
-         "invalid args `processId` for command `get_local_process`: command get_local_process missing required key processId"},
+         "invalid args `processId` for command `get_local_process`: command get_local_process missing required key "
+         "processId"},
         {"poll_local_process_output", R"({"processId":"p","maxBytes":4294967296})",
-         "invalid args `maxBytes` for command `poll_local_process_output`: invalid value: integer `4294967296`, expected u32"},
+         "invalid args `maxBytes` for command `poll_local_process_output`: invalid value: integer `4294967296`, "
+         "expected u32"},
         {"poll_local_process_output", R"({"processId":"p","cursor":-1})",
          "invalid args `cursor` for command `poll_local_process_output`: invalid value: integer `-1`, expected u64"},
         {"run_local_command", R"({"command":"x","timeoutMs":1.5})",
@@ -238,19 +245,25 @@ TEST_F(AgentCommands, ArgumentErrorsSendNothing) {
         {"run_local_command", R"({"command":"x","args":["a",1]})",
          "invalid args `args` for command `run_local_command`: invalid type: integer `1`, expected a string"},
         {"invoke_local_agent_rpc", R"({"method":"m","longRunning":"yes"})",
-         "invalid args `longRunning` for command `invoke_local_agent_rpc`: invalid type: string \"yes\", expected a boolean"},
+         "invalid args `longRunning` for command `invoke_local_agent_rpc`: invalid type: string \"yes\", expected a "
+         "boolean"},
         {"invoke_local_agent_rpc", "{}",
-         "invalid args `method` for command `invoke_local_agent_rpc`: command invoke_local_agent_rpc missing required key method"},
+         "invalid args `method` for command `invoke_local_agent_rpc`: command invoke_local_agent_rpc missing required "
+         "key method"},
         {"list_local_run_history", R"({"limit":"20"})",
          "invalid args `limit` for command `list_local_run_history`: invalid type: string \"20\", expected u32"},
         {"update_local_capability_preferences", R"({"enabledPacks":["a",1]})",
-         "invalid args `enabledPacks` for command `update_local_capability_preferences`: invalid type: integer `1`, expected a string"},
+         "invalid args `enabledPacks` for command `update_local_capability_preferences`: invalid type: integer `1`, "
+         "expected a string"},
         {"set_local_device_credentials", R"({"serverUrl":"u","deviceId":"d"})",
-         "invalid args `deviceToken` for command `set_local_device_credentials`: command set_local_device_credentials missing required key deviceToken"},
+         "invalid args `deviceToken` for command `set_local_device_credentials`: command set_local_device_credentials "
+         "missing required key deviceToken"},
         {"write_local_file", R"({"path":"p"})",
-         "invalid args `content` for command `write_local_file`: command write_local_file missing required key content"},
+         "invalid args `content` for command `write_local_file`: command write_local_file missing required key "
+         "content"},
         {"invoke_local_mcp_tool", R"({"serverName":"s","timeoutMs":-1})",
-         "invalid args `toolName` for command `invoke_local_mcp_tool`: command invoke_local_mcp_tool missing required key toolName"},
+         "invalid args `toolName` for command `invoke_local_mcp_tool`: command invoke_local_mcp_tool missing required "
+         "key toolName"},
         {"approve_local_approval", R"({"approvalId":null})",
          "invalid args `approvalId` for command `approve_local_approval`: invalid type: null, expected a string"},
         // skills are addressed by one existing folder, slugs may not leave the hub's name space
@@ -275,8 +288,8 @@ TEST_F(AgentCommands, ArgumentErrorsSendNothing) {
 TEST_F(AgentCommands, ServiceControl) {
     Reply started = run_command("start_local_agent_service");
     ASSERT_TRUE(started.ok) << started.json;
-    EXPECT_EQ(started.json, R"({"port":)" + std::to_string(fake_.port()) + R"(,"token":")" + fake_.token() + R"(","pid":)" +
-                                std::to_string(::getpid()) + "}");
+    EXPECT_EQ(started.json, R"({"port":)" + std::to_string(fake_.port()) + R"(,"token":")" + fake_.token() +
+                                R"(","pid":)" + std::to_string(::getpid()) + "}");
     EXPECT_EQ(run_command("start_local_agent_service").json, started.json);
     EXPECT_TRUE(fake_.rpc_requests().empty());
 }

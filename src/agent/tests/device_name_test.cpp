@@ -13,13 +13,16 @@ using namespace norvanta::agent::testing;
 
 namespace {
 
-std::string rejection(const Reply& reply) { return reply.ok ? "ok:" + reply.json : Json::parse(reply.json).get<std::string>(); }
+std::string rejection(const Reply& reply) {
+    return reply.ok ? "ok:" + reply.json : Json::parse(reply.json).get<std::string>();
+}
 
 std::string file_text(const std::string& path) { return read_file_bytes(path).value_or("<missing>"); }
 
 TEST(DeviceName, RenamesAndRewritesSorted) {
     TempHome home;
-    home.write("config.json", R"({"z":1,"device":{"serverUrl":"u","deviceId":"d","deviceToken":"t","name":"old"},"a":[],"m":{}})");
+    home.write("config.json",
+               R"({"z":1,"device":{"serverUrl":"u","deviceId":"d","deviceToken":"t","name":"old"},"a":[],"m":{}})");
     ::chmod(home.file("config.json").c_str(), 0644);
     Reply reply = run_command("update_local_device_name", R"({"name":"  Desk PC \u3000"})");
     ASSERT_TRUE(reply.ok) << reply.json;

@@ -52,8 +52,9 @@ void FakeAgentd::set_handler(Handler handler) {
 }
 
 std::string FakeAgentd::http(const std::string& body, int status) {
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) +
+           " X\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string FakeAgentd::ok(const Json& result) {

@@ -93,8 +93,8 @@ TEST_F(RealAgentd, StatusSkillsAndMcpServers) {
     EXPECT_EQ(catalog["servers"][0]["discovery_state"], "ready") << catalog.dump();
     EXPECT_EQ(catalog["servers"][0]["tools"][0]["name"], "echo");
 
-    Json tool = ok_json(
-        run_command("invoke_local_mcp_tool", R"({"serverName":"echo","toolName":"echo","arguments":{"text":"hi there"}})"));
+    Json tool = ok_json(run_command("invoke_local_mcp_tool",
+                                    R"({"serverName":"echo","toolName":"echo","arguments":{"text":"hi there"}})"));
     EXPECT_EQ(tool["content"][0]["text"], "hi there") << tool.dump();
 }
 
@@ -108,16 +108,16 @@ TEST_F(RealAgentd, ABodyOverTheLimitGetsTheServicesOwnError) {
 }
 
 TEST_F(RealAgentd, ProcessesFromStartToWait) {
-    Json started = ok_json(
-        run_command("start_local_process", R"({"command":"sh","args":["-c","echo hello; echo oops 1>&2"]})"));
+    Json started =
+        ok_json(run_command("start_local_process", R"({"command":"sh","args":["-c","echo hello; echo oops 1>&2"]})"));
     const std::string id = started["id"];
     EXPECT_EQ(started["run_kind"], "command");
 
     std::string output;
     std::uint64_t cursor = 0;
     ASSERT_TRUE(eventually([&] {
-        Json slice = ok_json(run_command("poll_local_process_output",
-                                         Json{{"processId", id}, {"cursor", cursor}}.dump()));
+        Json slice =
+            ok_json(run_command("poll_local_process_output", Json{{"processId", id}, {"cursor", cursor}}.dump()));
         output += slice["content"].get<std::string>();
         cursor = slice["next_offset"];
         return slice["status"] != "running" && !slice["has_more"].get<bool>();
@@ -164,7 +164,8 @@ TEST_F(RealAgentd, FilesAndWatches) {
     ok_json(run_command("write_local_file", Json{{"path", path}, {"content", "first line\n"}}.dump()));
     Json read = ok_json(run_command("read_local_file", Json{{"path", path}}.dump()));
     EXPECT_EQ(read["content"], "first line\n");
-    Reply refused = run_command("write_local_file", Json{{"path", path}, {"content", "x"}, {"overwrite", false}}.dump());
+    Reply refused =
+        run_command("write_local_file", Json{{"path", path}, {"content", "x"}, {"overwrite", false}}.dump());
     EXPECT_FALSE(refused.ok);
 
     Json watch = ok_json(run_command("watch_local_path", Json{{"path", folder}}.dump()));

@@ -12,8 +12,8 @@ namespace {
 std::string listed(const std::string& text) { return decode::encode_text(mcp_servers_from_text(text)); }
 
 std::string record(const std::string& name, const std::string& description, bool enabled) {
-    return R"({"name":")" + name + R"(","label":")" + name + R"(","description":)" + description +
-           R"(,"enabled":)" + (enabled ? "true" : "false") +
+    return R"({"name":")" + name + R"(","label":")" + name + R"(","description":)" + description + R"(,"enabled":)" +
+           (enabled ? "true" : "false") +
            R"(,"source":"managed","slug":null,"owner":null,"version":null,"moderation":null,)"
            R"("installed_at":null,"runner":null,"runtime":null})";
 }

@@ -68,10 +68,8 @@ TEST(StatusRecords, DecodeRules) {
     };
     for (const auto& c : cases) {
         std::string got = roundtrip<LocalAgentStatus>(c.json);
-        if (c.expected.empty())
-            EXPECT_NE(got.rfind("error:", 0), 0u) << got;
-        else
-            EXPECT_EQ(got, c.expected) << c.json;
+        if (c.expected.empty()) EXPECT_NE(got.rfind("error:", 0), 0u) << got;
+        else EXPECT_EQ(got, c.expected) << c.json;
     }
     auto python = decode::decode_value<LocalManagedPythonStatus>(
         Json::parse(R"({"source":"s","installed":true,"installing":false,"proxy_configured":false})"));
@@ -103,7 +101,8 @@ TEST(CapabilityRecords, DecodeAndEncode) {
         {R"([{"name":"x","enabled":true,"runtime":"python"}])",
          "error:invalid type: string \"python\", expected struct LocalSkillRuntimeSummary"},
         {R"({"a":[]})", "error:invalid type: map, expected a sequence"},
-        {R"([["x",null,null,true]])", "error:invalid length 5, expected struct LocalCapabilitySummary with 12 elements"},
+        {R"([["x",null,null,true]])",
+         "error:invalid length 5, expected struct LocalCapabilitySummary with 12 elements"},
         {R"([["x",null]])", "error:invalid length 2, expected struct LocalCapabilitySummary with 12 elements"},
         {R"([{"name":"x","enabled":false,"runner":{"command":"c","args":[]},"extra":1,"runtime":{}}])",
          R"([{"name":"x","label":null,"description":null,"enabled":false,"source":"managed","slug":null,)"
@@ -165,9 +164,10 @@ TEST(McpCatalogRecords, DecodeAndEncode) {
     for (const auto& c : cases) EXPECT_EQ(roundtrip<LocalMcpCatalog>(c.json), c.expected) << c.json;
 
     EXPECT_EQ(roundtrip<LocalMcpServerInfo>("{}"), R"({"name":null,"title":null,"version":null})");
-    EXPECT_EQ(roundtrip<LocalMcpTool>(R"({"name":"t","annotations":null,"input_schema":{"type":"object","properties":{}}})"),
-              R"({"name":"t","title":null,"description":null,"input_schema":{"properties":{},"type":"object"},)"
-              R"("annotations":null})");
+    EXPECT_EQ(
+        roundtrip<LocalMcpTool>(R"({"name":"t","annotations":null,"input_schema":{"type":"object","properties":{}}})"),
+        R"({"name":"t","title":null,"description":null,"input_schema":{"properties":{},"type":"object"},)"
+        R"("annotations":null})");
     EXPECT_EQ(roundtrip<LocalMcpTool>(R"({"name":"t"})"),
               R"({"name":"t","title":null,"description":null,"input_schema":null,"annotations":null})");
 }
@@ -192,10 +192,8 @@ TEST(ProcessRecords, DecodeRules) {
     };
     for (const auto& c : cases) {
         std::string got = roundtrip<LocalManagedProcess>(c.json);
-        if (c.expected.empty())
-            EXPECT_NE(got.rfind("error:", 0), 0u) << got;
-        else
-            EXPECT_EQ(got, c.expected) << c.json;
+        if (c.expected.empty()) EXPECT_NE(got.rfind("error:", 0), 0u) << got;
+        else EXPECT_EQ(got, c.expected) << c.json;
     }
     std::string no_discarded = kProcess;
     no_discarded.replace(no_discarded.find(",\"discarded_bytes\":0"), 20, "");
@@ -239,7 +237,8 @@ TEST(ExecutionRecord, DecodeRules) {
     };
     for (const auto& c : cases) EXPECT_EQ(roundtrip<LocalCommandExecutionResult>(c.json), c.expected) << c.json;
     for (const char* payload : {"{}", "0"}) {
-        std::string got = roundtrip<LocalCommandExecutionResult>("{" + required + ",\"response_payload\":" + payload + "}");
+        std::string got =
+            roundtrip<LocalCommandExecutionResult>("{" + required + ",\"response_payload\":" + payload + "}");
         EXPECT_NE(got.find(std::string("\"response_payload\":") + payload + "}"), std::string::npos) << got;
     }
     const std::string nineteen =
@@ -255,17 +254,18 @@ TEST(ExecutionRecord, DecodeRules) {
 TEST(HistoryRecords, DecodeRules) {
     using History = std::vector<LocalRunHistoryItem>;
     using Approvals = std::vector<LocalApproval>;
-    const std::string item =
-        R"({"id":"h","source":"s","run_type":"command","status":"completed","summary":"x",)"
-        R"("request_payload":null,"started_at":"t"})";
+    const std::string item = R"({"id":"h","source":"s","run_type":"command","status":"completed","summary":"x",)"
+                             R"("request_payload":null,"started_at":"t"})";
     EXPECT_EQ(roundtrip<History>("[" + item + "]"),
               R"([{"id":"h","run_id":null,"trace_id":null,"source":"s","run_type":"command","status":"completed",)"
               R"("summary":"x","request_payload":null,"response_payload":null,"stdout":null,"stderr":null,)"
               R"("error_message":null,"started_at":"t","completed_at":null}])");
-    EXPECT_EQ(roundtrip<History>(R"([{"id":"h","source":"s","run_type":"c","status":"q","summary":"x","started_at":"t"}])"),
-              "error:missing field `request_payload`");
-    EXPECT_EQ(roundtrip<History>("[" + item + R"(,{"id":"h2","source":"s","run_type":"c","status":"q",)"
-                                               R"("summary":"x","request_payload":{}}])"),
+    EXPECT_EQ(
+        roundtrip<History>(R"([{"id":"h","source":"s","run_type":"c","status":"q","summary":"x","started_at":"t"}])"),
+        "error:missing field `request_payload`");
+    EXPECT_EQ(roundtrip<History>("[" + item +
+                                 R"(,{"id":"h2","source":"s","run_type":"c","status":"q",)"
+                                 R"("summary":"x","request_payload":{}}])"),
               "error:missing field `started_at`");
     EXPECT_EQ(roundtrip<History>(R"({"items":[]})"), "error:invalid type: map, expected a sequence");
     EXPECT_EQ(roundtrip<History>(R"([{"status":3}])"), "error:invalid type: integer `3`, expected a string");

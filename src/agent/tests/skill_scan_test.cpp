@@ -60,19 +60,26 @@ TEST(SkillScan, InstructionsOnlyOrCode) {
         const char* extra;  // a file (or a folder when it ends with '/') beside SKILL.md
         bool knowledge;
     } cases[] = {
-        {"references/notes.md", true}, {"README.MD", true},  {"Main.PY", false},   {"tool.SH", false},
-        {"Cargo.toml", false},         {"dist/", false},     {"assets/", true},    {".DS_Store", true},
-        {".git/", true},               {".venv/", false},    {"node_modules/", false}, {"lib.so", false},
+        {"references/notes.md", true},
+        {"README.MD", true},
+        {"Main.PY", false},
+        {"tool.SH", false},
+        {"Cargo.toml", false},
+        {"dist/", false},
+        {"assets/", true},
+        {".DS_Store", true},
+        {".git/", true},
+        {".venv/", false},
+        {"node_modules/", false},
+        {"lib.so", false},
     };
     int i = 0;
     for (const auto& c : cases) {
         const std::string name = "s" + std::to_string(i++);
         home.write("skills/" + name + "/SKILL.md", "x");
         std::string extra = c.extra;
-        if (extra.back() == '/')
-            home.make_dir("skills/" + name + "/" + extra);
-        else
-            home.write("skills/" + name + "/" + extra, "x");
+        if (extra.back() == '/') home.make_dir("skills/" + name + "/" + extra);
+        else home.write("skills/" + name + "/" + extra, "x");
         EXPECT_EQ(runtime_of(scan_local_skills(), name), c.knowledge ? kKnowledge : "null") << c.extra;
     }
 }
@@ -87,17 +94,19 @@ TEST(SkillScan, PythonScripts) {
               R"("preparedAt":null,"lastError":null,"managedPythonError":null})");
 
     home.write("skills/py/scripts/requirements.txt", "x");
-    EXPECT_EQ(runtime_of(scan_local_skills(), "py"),
-              R"({"kind":"python","readiness":"needs_setup","hasRunner":true,"requiresSetup":true,"environment":null,)"
-              R"("executable":null,"script":"scripts/run.py","requirements":"scripts/requirements.txt","venvPath":null,)"
-              R"("installedAt":null,"preparedAt":null,"lastError":null,"managedPythonError":null})");
+    EXPECT_EQ(
+        runtime_of(scan_local_skills(), "py"),
+        R"({"kind":"python","readiness":"needs_setup","hasRunner":true,"requiresSetup":true,"environment":null,)"
+        R"("executable":null,"script":"scripts/run.py","requirements":"scripts/requirements.txt","venvPath":null,)"
+        R"("installedAt":null,"preparedAt":null,"lastError":null,"managedPythonError":null})");
 
     home.write("venvs/py/bin/python", "");
     EXPECT_EQ(runtime_of(scan_local_skills(), "py"),
               R"({"kind":"python","readiness":"ready","hasRunner":true,"requiresSetup":true,"environment":"venv",)"
               R"("executable":null,"script":"scripts/run.py","requirements":"scripts/requirements.txt","venvPath":")" +
-                  home.path() + R"(/venvs/py","installedAt":null,"preparedAt":null,"lastError":null,)"
-                                R"("managedPythonError":null})");
+                  home.path() +
+                  R"(/venvs/py","installedAt":null,"preparedAt":null,"lastError":null,)"
+                  R"("managedPythonError":null})");
 
     home.write("skills/cmd/SKILL.md", "x");
     home.write("skills/cmd/scripts/run.py", "x");
@@ -133,7 +142,8 @@ TEST(SkillScan, ScriptCounting) {
 
 TEST(SkillScan, ConfiguredRuntimeAndSettings) {
     TempHome home;
-    for (const char* name : {"p", "q", "c", "bad", "labels"}) home.write(std::string("skills/") + name + "/SKILL.md", "x");
+    for (const char* name : {"p", "q", "c", "bad", "labels"})
+        home.write(std::string("skills/") + name + "/SKILL.md", "x");
     home.write("config.json", R"({"skills":{"entries":{
         "p":{"runtime":{"kind":"python","requiresSetup":true},"installed_at":"i1"},
         "q":{"runtime":{"kind":"python","requiresSetup":true,"environment":"system","readiness":"installed"}},
@@ -167,9 +177,11 @@ TEST(SkillScan, ConfiguredRuntimeAndSettings) {
     EXPECT_EQ(runtime_of(list, "p"),
               R"({"kind":"python","readiness":"ready","hasRunner":false,"requiresSetup":true,"environment":"venv",)"
               R"("executable":null,"script":null,"requirements":null,"venvPath":")" +
-                  home.path() + R"(/venvs/p","installedAt":"i1","preparedAt":null,"lastError":null,)"
-                                R"("managedPythonError":null})");
-    EXPECT_NE(runtime_of(list, "q").find(R"("readiness":"ready","hasRunner":false,"requiresSetup":true,"environment":"system")"),
+                  home.path() +
+                  R"(/venvs/p","installedAt":"i1","preparedAt":null,"lastError":null,)"
+                  R"("managedPythonError":null})");
+    EXPECT_NE(runtime_of(list, "q").find(
+                  R"("readiness":"ready","hasRunner":false,"requiresSetup":true,"environment":"system")"),
               std::string::npos);
 }
 

@@ -18,19 +18,23 @@ TEST(StatusBuilder, EmptyHomeAndNoService) {
     auto status = build_local_agent_status(ops);
     ASSERT_TRUE(status) << status.error();
     const std::string h = home.path();
-    EXPECT_EQ(decode::encode_text(*status),
-              R"({"platform":"linux","state_dir":")" + h + R"(","skills_dir":")" + h + R"(/skills",)"
-              R"("mcp_config_path":")" + h + R"(/mcp.json","skill_count":0,"mcp_server_count":0,"daemon_port":43110,)"
-              R"("daemon_running":false,"ws_connected":false,"approval_count":0,"capability_profile":"white_collar",)"
-              R"("enabled_capability_packs":["office_bridge","research_assistant"],"recommended_skills":["Word / DOCX",)"
-              R"("Excel / XLSX","Nano Pdf","Summarize","Multi Search Engine","Openai Whisper"],)"
-              R"("device_configured":false,"device":{"configured":false,"serverUrl":"","deviceId":"",)"
-              R"("fingerprint":"","fingerprintVersion":"","name":"","autoConnect":true},)"
-              R"("managed_python":{"source":"python-build-standalone","installed":false,"path":null,)"
-              R"("executable":null,"release_tag":null,"asset_name":null,"target_triple":null,"version_prefix":null,)"
-              R"("installed_at":null,"installing":false,"proxy_configured":false,"proxy_url":null,"proxy_source":null,)"
-              R"("last_error":null,"last_error_code":null,"last_error_hint":null,"last_error_details":null,)"
-              R"("last_error_at":null}})");
+    EXPECT_EQ(
+        decode::encode_text(*status),
+        R"({"platform":"linux","state_dir":")" + h + R"(","skills_dir":")" + h +
+            R"(/skills",)"
+            R"("mcp_config_path":")" +
+            h +
+            R"(/mcp.json","skill_count":0,"mcp_server_count":0,"daemon_port":43110,)"
+            R"("daemon_running":false,"ws_connected":false,"approval_count":0,"capability_profile":"white_collar",)"
+            R"("enabled_capability_packs":["office_bridge","research_assistant"],"recommended_skills":["Word / DOCX",)"
+            R"("Excel / XLSX","Nano Pdf","Summarize","Multi Search Engine","Openai Whisper"],)"
+            R"("device_configured":false,"device":{"configured":false,"serverUrl":"","deviceId":"",)"
+            R"("fingerprint":"","fingerprintVersion":"","name":"","autoConnect":true},)"
+            R"("managed_python":{"source":"python-build-standalone","installed":false,"path":null,)"
+            R"("executable":null,"release_tag":null,"asset_name":null,"target_triple":null,"version_prefix":null,)"
+            R"("installed_at":null,"installing":false,"proxy_configured":false,"proxy_url":null,"proxy_source":null,)"
+            R"("last_error":null,"last_error_code":null,"last_error_hint":null,"last_error_details":null,)"
+            R"("last_error_at":null}})");
 }
 
 TEST(StatusBuilder, ProfilesAndPacks) {
@@ -41,18 +45,27 @@ TEST(StatusBuilder, ProfilesAndPacks) {
         std::vector<std::string> packs;
         std::vector<std::string> skills;
     } cases[] = {
-        {R"({"profile":"  student "})", "student", {"learning_capture", "research_assistant"},
+        {R"({"profile":"  student "})",
+         "student",
+         {"learning_capture", "research_assistant"},
          {"Obsidian", "Summarize", "Openai Whisper", "Multi Search Engine"}},
-        {R"({"profile":"Student"})", "white_collar", {"office_bridge", "research_assistant"},
+        {R"({"profile":"Student"})",
+         "white_collar",
+         {"office_bridge", "research_assistant"},
          {"Word / DOCX", "Excel / XLSX", "Nano Pdf", "Summarize", "Multi Search Engine", "Openai Whisper"}},
-        {R"({"profile":"custom"})", "custom", {"office_bridge", "research_assistant"},
+        {R"({"profile":"custom"})",
+         "custom",
+         {"office_bridge", "research_assistant"},
          {"Word / DOCX", "Excel / XLSX", "Nano Pdf", "Summarize", "Multi Search Engine", "Openai Whisper"}},
-        {R"({"enabledPacks":[" advanced_automation ","advanced_automation","",7,"office_bridge"]})", "white_collar",
+        {R"({"enabledPacks":[" advanced_automation ","advanced_automation","",7,"office_bridge"]})",
+         "white_collar",
          {"advanced_automation", "office_bridge"},
          {"Agent Browser", "API Gateway", "mcporter", "Skill Vetter", "Find Skills", "Word / DOCX", "Excel / XLSX",
           "Nano Pdf"}},
         {R"({"enabledPacks":["unknown_pack"]})", "white_collar", {"unknown_pack"}, {}},
-        {R"({"profile":7,"enabledPacks":[]})", "white_collar", {"office_bridge", "research_assistant"},
+        {R"({"profile":7,"enabledPacks":[]})",
+         "white_collar",
+         {"office_bridge", "research_assistant"},
          {"Word / DOCX", "Excel / XLSX", "Nano Pdf", "Summarize", "Multi Search Engine", "Openai Whisper"}},
     };
     for (const auto& c : cases) {
@@ -90,9 +103,8 @@ TEST(StatusBuilder, DeviceAndManagedPython) {
 
     home.write("runtimes/python/bin/python3", "");
     home.make_dir("runtimes/python/current");
-    home.write("runtimes/python/runtime.json",
-               R"({"executable":")" + home.file("runtimes/python/bin/python3") +
-                   R"(","installed_at":"i","last_error":"boom","source":"system"})");
+    home.write("runtimes/python/runtime.json", R"({"executable":")" + home.file("runtimes/python/bin/python3") +
+                                                   R"(","installed_at":"i","last_error":"boom","source":"system"})");
     python = *build_local_view(1).managed_python;
     EXPECT_TRUE(python.installed);
     EXPECT_EQ(python.installed_at, std::optional<std::string>("i"));
@@ -155,8 +167,9 @@ Json service_status(const std::string& device_json) {
 
 TEST(StatusBuilder, ServiceStatusWithDeviceFill) {
     TempHome home;
-    home.write("config.json", R"({"device":{"serverUrl":"https://local","deviceId":"d","deviceToken":"t",)"
-                              R"("fingerprint":"fp-local","fingerprintVersion":"v1","name":"Desk","autoConnect":false}})");
+    home.write("config.json",
+               R"({"device":{"serverUrl":"https://local","deviceId":"d","deviceToken":"t",)"
+               R"("fingerprint":"fp-local","fingerprintVersion":"v1","name":"Desk","autoConnect":false}})");
     FakeService service;
     service.replies = {service_status(R"({"fingerprint":null,"fingerprintVersion":"v9","serverUrl":"  ",)"
                                       R"("configured":false,"deviceId":"svc"})")};

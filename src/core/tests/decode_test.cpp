@@ -22,8 +22,7 @@ struct norvanta::decode::RecordTraits<Sample> {
     static constexpr std::string_view name = "Sample";
     static constexpr auto fields =
         std::make_tuple(field("id", &Sample::id), field("count", &Sample::count), field("note", &Sample::note),
-                        field_with_default("recursive", &Sample::recursive),
-                        field_with_default("tags", &Sample::tags));
+                        field_with_default("recursive", &Sample::recursive), field_with_default("tags", &Sample::tags));
 };
 
 namespace {

@@ -15,7 +15,11 @@ using namespace norvanta;
 
 TEST(Base64, RoundTripsAndRefusesForeignCharacters) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("a\0\r\n", 4), "YQANCg=="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {std::string("a\0\r\n", 4), "YQANCg=="},
         {"\xff\xfe", "//4="},
     };
     for (const auto& [bytes, text] : cases) {
@@ -53,7 +57,8 @@ TEST(AtomicFile, ReplacesTheContentForTheOwnerOnly) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     auto refused = write_file_atomically(std::string(dir) + "/missing/file.txt", "x");
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().rfind("Failed to write " + std::string(dir) + "/missing/file.txt: ", 0), 0u) << refused.error();
+    EXPECT_EQ(refused.error().rfind("Failed to write " + std::string(dir) + "/missing/file.txt: ", 0), 0u)
+        << refused.error();
     ::unlink(path.c_str());
     ::rmdir(dir);
 }

@@ -84,8 +84,8 @@ std::set<std::string> names_called_by_the_page() {
     std::set<std::string> names;
     const std::regex call(R"(invoke(?:<[^>()]*>)?\(\s*["']([a-z_]+)["'])");
     const std::filesystem::path web = std::filesystem::path(NORVANTA_SOURCE_DIR) / "web";
-    for (auto it = std::filesystem::recursive_directory_iterator(web); it != std::filesystem::recursive_directory_iterator();
-         ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(web);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
         if (it->is_directory() && (name == "node_modules" || name == "dist" || name == "tests")) {
             it.disable_recursion_pending();
@@ -128,7 +128,8 @@ TEST(CommandRegistration, EveryNameTheInterfaceCallsHasABody) {
 
 TEST(CommandRegistration, LookupIsExact) {
     const CommandRegistry registry = build_command_registry();
-    for (const char* name : {"Greet", "greet ", "gree", "", "plugin:os|locale", "mobile_auth_clear_google_credential_statex"})
+    for (const char* name :
+         {"Greet", "greet ", "gree", "", "plugin:os|locale", "mobile_auth_clear_google_credential_statex"})
         EXPECT_EQ(registry.entry(name), nullptr) << name;
     EXPECT_NE(registry.entry("greet"), nullptr);
 }

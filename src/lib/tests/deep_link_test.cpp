@@ -22,7 +22,7 @@ TEST(DeepLink, ArgumentTrimmingAndScheme) {
         {"", std::nullopt},
         {"https://norvanta://", std::nullopt},
         {"\xC2\xA0norvanta://nbsp\xE3\x80\x80", "norvanta://nbsp"},  // U+00A0 before, U+3000 after
-        {"\xE2\x80\x83norvanta://em\xE2\x80\xA8", "norvanta://em"},   // U+2003, U+2028
+        {"\xE2\x80\x83norvanta://em\xE2\x80\xA8", "norvanta://em"},  // U+2003, U+2028
     };
     for (const auto& c : cases) EXPECT_EQ(deep_link_from_arg(c.arg), c.link) << "arg: " << c.arg;
 }

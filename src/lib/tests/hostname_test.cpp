@@ -13,13 +13,13 @@ TEST(Hostname, BufferRules) {
     };
     const Case cases[] = {
         {std::string("box\0\0\0", 6), "box"},
-        {std::string("a\0b", 3), "a"},                          // cut at the first zero byte
-        {"no-zero", "no-zero"},                                  // the whole buffer
-        {"caf\xC3\xA9", "caf\xC3\xA9"},                          // valid UTF-8 stays
-        {"bad\xFFname", "bad\xEF\xBF\xBDname"},                  // invalid byte
-        {"x\xE2\x82", "x\xEF\xBF\xBD"},                          // truncated sequence: one replacement
+        {std::string("a\0b", 3), "a"},                             // cut at the first zero byte
+        {"no-zero", "no-zero"},                                    // the whole buffer
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                            // valid UTF-8 stays
+        {"bad\xFFname", "bad\xEF\xBF\xBDname"},                    // invalid byte
+        {"x\xE2\x82", "x\xEF\xBF\xBD"},                            // truncated sequence: one replacement
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: one per byte
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // overlong
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
     };
     for (const auto& c : cases) EXPECT_EQ(hostname_from_buffer(c.buffer), c.name) << c.buffer;
 }

@@ -31,7 +31,10 @@ TEST(LogFilter, SpecsDecideWhatIsWritten) {
         {"kelvra_app_native_lib", {{Level::Trace, kShell, true}, {Level::Error, kOther, false}}},
         {"kelvra_app_native_lib=", {{Level::Trace, kApp, true}, {Level::Error, kOther, false}}},
         {"warn,kelvra_app_native_lib=info",
-         {{Level::Info, kApp, true}, {Level::Info, kShell, true}, {Level::Info, kOther, false}, {Level::Warn, kOther, true}}},
+         {{Level::Info, kApp, true},
+          {Level::Info, kShell, true},
+          {Level::Info, kOther, false},
+          {Level::Warn, kOther, true}}},
         // The longest matching target decides.
         {"kelvra_app_native_lib=debug,kelvra_app_native_lib::shell=off",
          {{Level::Debug, kApp, true}, {Level::Error, kShell, false}}},
@@ -41,7 +44,8 @@ TEST(LogFilter, SpecsDecideWhatIsWritten) {
         {"kelvra=trace", {{Level::Trace, kApp, true}, {Level::Error, kOther, false}}},
         // A later directive for the same target wins.
         {"info,error", {{Level::Info, kApp, false}, {Level::Error, kApp, true}}},
-        {" info , , qt=Debug ", {{Level::Info, kApp, true}, {Level::Debug, kOther, true}, {Level::Trace, kOther, false}}},
+        {" info , , qt=Debug ",
+         {{Level::Info, kApp, true}, {Level::Debug, kOther, true}, {Level::Trace, kOther, false}}},
     };
     for (const auto& c : cases) {
         auto parsed = parse_filter_spec(c.spec);
@@ -61,12 +65,27 @@ TEST(LogFilter, InvalidPartsWarnAndTheRestApplies) {
         bool written;
     };
     const Case cases[] = {
-        {"info/a/b", {"warning: invalid logging spec 'info/a/b' (too many '/'s), ignoring it"}, Level::Warn, kApp, false},
-        {"info/a/b", {"warning: invalid logging spec 'info/a/b' (too many '/'s), ignoring it"}, Level::Error, kApp, true},
-        {"info,kelvra_app_native_lib=bogus", {"warning: invalid logging spec 'bogus', ignoring it"}, Level::Info, kApp, true},
+        {"info/a/b",
+         {"warning: invalid logging spec 'info/a/b' (too many '/'s), ignoring it"},
+         Level::Warn,
+         kApp,
+         false},
+        {"info/a/b",
+         {"warning: invalid logging spec 'info/a/b' (too many '/'s), ignoring it"},
+         Level::Error,
+         kApp,
+         true},
+        {"info,kelvra_app_native_lib=bogus",
+         {"warning: invalid logging spec 'bogus', ignoring it"},
+         Level::Info,
+         kApp,
+         true},
         {"a=b=c,debug", {"warning: invalid logging spec 'a=b=c', ignoring it"}, Level::Debug, kOther, true},
-        {"x=loud,y=quiet", {"warning: invalid logging spec 'loud', ignoring it", "warning: invalid logging spec 'quiet', ignoring it"},
-         Level::Warn, kApp, false},
+        {"x=loud,y=quiet",
+         {"warning: invalid logging spec 'loud', ignoring it", "warning: invalid logging spec 'quiet', ignoring it"},
+         Level::Warn,
+         kApp,
+         false},
     };
     for (const auto& c : cases) {
         auto parsed = parse_filter_spec(c.spec);

@@ -9,8 +9,8 @@ TEST(LogFormat, StyleValuesAreExact) {
         std::optional<std::string_view> value;
         Style style;
     };
-    const Case cases[] = {{"always", Style::Always}, {"never", Style::Never}, {"Always", Style::Auto},
-                          {"NEVER", Style::Auto},    {" always", Style::Auto}, {"auto", Style::Auto},
+    const Case cases[] = {{"always", Style::Always}, {"never", Style::Never},    {"Always", Style::Auto},
+                          {"NEVER", Style::Auto},    {" always", Style::Auto},   {"auto", Style::Auto},
                           {"", Style::Auto},         {std::nullopt, Style::Auto}};
     for (const auto& c : cases) EXPECT_EQ(parse_style(c.value), c.style) << c.value.value_or("<none>");
     EXPECT_TRUE(use_colour(Style::Always, false, std::nullopt));

@@ -27,17 +27,27 @@ TEST(MobileAuthCommands, ApplicationCommandsAnswerWithTexts) {
     FakeHost host;
     const std::string google_args = "invalid args `payload` for command `mobile_auth_sign_in_with_google`: ";
     const Case cases[] = {
-        {"mobile_auth_sign_in_with_apple", {{"payload", {{"nonce", "ab"}, {"extra", 1}}}}, false,
+        {"mobile_auth_sign_in_with_apple",
+         {{"payload", {{"nonce", "ab"}, {"extra", 1}}}},
+         false,
          json_string_literal("[unsupported_platform] Apple native sign-in is only available on iOS")},
-        {"mobile_auth_sign_in_with_google", {{"payload", Json::array({"client", "nonce"})}}, false,
+        {"mobile_auth_sign_in_with_google",
+         {{"payload", Json::array({"client", "nonce"})}},
+         false,
          json_string_literal("[unsupported_platform] Google native sign-in is only available on Android")},
         {"mobile_auth_sign_in_with_google", Json::object(), false,
          json_string_literal(google_args + "command mobile_auth_sign_in_with_google missing required key payload")},
-        {"mobile_auth_sign_in_with_google", {{"payload", {{"serverClientId", "c"}}}}, false,
+        {"mobile_auth_sign_in_with_google",
+         {{"payload", {{"serverClientId", "c"}}}},
+         false,
          json_string_literal(google_args + "missing field `nonce`")},
-        {"mobile_auth_sign_in_with_google", {{"payload", Json::array({"c"})}}, false,
+        {"mobile_auth_sign_in_with_google",
+         {{"payload", Json::array({"c"})}},
+         false,
          json_string_literal(google_args + "invalid length 1, expected struct GoogleSignInRequest with 2 elements")},
-        {"mobile_auth_sign_in_with_google", {{"payload", Json::array({"c", "n", "x"})}}, false,
+        {"mobile_auth_sign_in_with_google",
+         {{"payload", Json::array({"c", "n", "x"})}},
+         false,
          json_string_literal(google_args + "invalid length 3, expected fewer elements in array")},
         {"mobile_auth_clear_google_credential_state", Json::object(), true, "null"},
     };
@@ -70,9 +80,13 @@ TEST(MobileAuthModule, ModuleCommandsAnswerWithObjects) {
     module.setup();
     module.setup();
     const Case cases[] = {
-        {"sign_in_with_apple", {{"payload", {{"nonce", "n"}}}}, false,
+        {"sign_in_with_apple",
+         {{"payload", {{"nonce", "n"}}}},
+         false,
          R"({"code":"unsupported_platform","message":"Apple native sign-in is only available on iOS"})"},
-        {"sign_in_with_google", {{"payload", {{"serverClientId", "c"}, {"nonce", "n"}}}}, false,
+        {"sign_in_with_google",
+         {{"payload", {{"serverClientId", "c"}, {"nonce", "n"}}}},
+         false,
          R"({"code":"unsupported_platform","message":"Google native sign-in is only available on Android"})"},
         {"sign_in_with_apple", Json::object(), false,
          json_string_literal("invalid args `payload` for command `sign_in_with_apple`: command sign_in_with_apple "

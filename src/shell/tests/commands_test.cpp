@@ -67,8 +67,8 @@ TEST(ShellCommands, Failures) {
         EXPECT_EQ(call(host, "get_shell_locale").json, "\"shell_locale_state_poisoned\"");
         EXPECT_TRUE(host.menus.empty());
     }
-    for (const char* error : {"shell_tray_not_found", "shell_tray_menu_build_failed:no menu",
-                              "shell_tray_menu_update_failed:gone"}) {
+    for (const char* error :
+         {"shell_tray_not_found", "shell_tray_menu_build_failed:no menu", "shell_tray_menu_update_failed:gone"}) {
         FakeHost host;
         host.tray_error = error;
         Reply reply = call(host, "set_shell_locale", {{"locale", "es"}});

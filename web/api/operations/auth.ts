@@ -51,11 +51,7 @@ function phoneChallenge(reply: unknown): PhoneChallenge {
 }
 
 function registerResult(reply: unknown): RegisterResult {
-  if (
-    !isPlainObject(reply) ||
-    !("email_verification_sent" in reply) ||
-    !("email_verification_required" in reply)
-  ) {
+  if (!isPlainObject(reply) || !("email_verification_sent" in reply) || !("email_verification_required" in reply)) {
     throw new Error("Invalid register response");
   }
   return {
@@ -161,7 +157,11 @@ export const authApi = {
   async requestPhoneRegisterCode(phone_number: string, invite_code?: string) {
     return phoneChallenge(await apiRequest("/auth/phone/register/request-code", post({ phone_number, invite_code })));
   },
-  async verifyPhoneLogin(body: { challenge_id: string; phone_number: string; verification_code: string }): Promise<User> {
+  async verifyPhoneLogin(body: {
+    challenge_id: string;
+    phone_number: string;
+    verification_code: string;
+  }): Promise<User> {
     return unwrapUser(await apiRequest("/auth/phone/login/verify", post(body)));
   },
   async verifyPhoneAuth(body: {

@@ -1,7 +1,13 @@
 import { API_BASE_URL } from "../config";
 import { apiRequest, jsonBody } from "../client";
 import { seg } from "../paths";
-import type { ChatMessage, CompanionEvent, CompanionMessageLink, CompanionSession, CompanionSummary } from "@/model/types";
+import type {
+  ChatMessage,
+  CompanionEvent,
+  CompanionMessageLink,
+  CompanionSession,
+  CompanionSummary,
+} from "@/model/types";
 
 const json = (method: string, body?: unknown) => ({ method, body: body === undefined ? undefined : jsonBody(body) });
 
@@ -54,10 +60,16 @@ export const companionApi = {
   async updateSession(id: string, body: { mode: string }) {
     await apiRequest(`/companion/sessions/${seg(id)}`, json("PATCH", body));
   },
-  async endSession(id: string, body: { summary_content?: string; summary_payload_json?: Record<string, unknown> } = {}) {
+  async endSession(
+    id: string,
+    body: { summary_content?: string; summary_payload_json?: Record<string, unknown> } = {},
+  ) {
     await apiRequest(`/companion/sessions/${seg(id)}/end`, json("POST", body));
   },
-  async appendEvent(id: string, body: { event_type: string; source: string; content: string; payload_json?: Record<string, unknown> }) {
+  async appendEvent(
+    id: string,
+    body: { event_type: string; source: string; content: string; payload_json?: Record<string, unknown> },
+  ) {
     await apiRequest(`/companion/sessions/${seg(id)}/events`, json("POST", body));
   },
   linkMessage(id: string, body: { chat_message_id: string; relation_type: "context" | "followup" }) {

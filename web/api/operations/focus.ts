@@ -18,15 +18,23 @@ export const focusApi = {
     await apiRequest(`/focus/sessions/${seg(id)}/resume`, json("POST"));
   },
   completeStep(body: { focus_session_id: string; step_id: string }) {
-    return apiRequest<{ task_completed: boolean; celebration_message?: string; next_step_id?: string | null; next_step_title?: string | null }>(
-      "/focus/steps/complete",
-      json("POST", body),
-    );
+    return apiRequest<{
+      task_completed: boolean;
+      celebration_message?: string;
+      next_step_id?: string | null;
+      next_step_title?: string | null;
+    }>("/focus/steps/complete", json("POST", body));
   },
   async createDistraction(body: DistractionCapture) {
     await apiRequest("/focus/distractions", json("POST", body));
   },
-  async handleStuck(body: { focus_session_id: string; action: string; task_id?: string; step_id?: string; custom_minutes?: number }) {
+  async handleStuck(body: {
+    focus_session_id: string;
+    action: string;
+    task_id?: string;
+    step_id?: string;
+    custom_minutes?: number;
+  }) {
     await apiRequest("/focus/stuck", json("POST", body));
   },
   // Offered by the service; no page calls these.

@@ -14,13 +14,24 @@ export const journeysApi = {
   get(id: string) {
     return apiRequest<Journey>(`/journeys/${seg(id)}`);
   },
-  async update(id: string, changes: { title?: string; description?: string | null; target_outcome?: string | null; target_end_at?: string | null }) {
+  async update(
+    id: string,
+    changes: {
+      title?: string;
+      description?: string | null;
+      target_outcome?: string | null;
+      target_end_at?: string | null;
+    },
+  ) {
     await apiRequest(`/journeys/${seg(id)}`, json("PATCH", changes));
   },
   async updateStatus(id: string, status: string) {
     await apiRequest(`/journeys/${seg(id)}/status`, json("POST", { status }));
   },
-  async createStage(id: string, body: { title: string; description?: string | null; target_outcome?: string | null; target_end_at?: string | null }) {
+  async createStage(
+    id: string,
+    body: { title: string; description?: string | null; target_outcome?: string | null; target_end_at?: string | null },
+  ) {
     await apiRequest(`/journeys/${seg(id)}/stages`, json("POST", body));
   },
   async updateStage(stageId: string, changes: Record<string, unknown>) {
@@ -28,7 +39,14 @@ export const journeysApi = {
   },
   createStageTask(
     stageId: string,
-    body: { title: string; description?: string; task_type?: string; estimated_minutes?: number; must_do_today?: boolean; scheduled_at?: string | null },
+    body: {
+      title: string;
+      description?: string;
+      task_type?: string;
+      estimated_minutes?: number;
+      must_do_today?: boolean;
+      scheduled_at?: string | null;
+    },
   ) {
     return apiRequest<Task>(`/journeys/stages/${seg(stageId)}/tasks`, json("POST", body));
   },

@@ -65,7 +65,10 @@ export const uploadsApi = {
     return apiRequest<Record<string, unknown>>(`/uploads/jobs/${seg(jobId)}`);
   },
   presign(opts: { file_path: string; expires_hours?: number; filename?: string }) {
-    const q = new Query().always("file_path", opts.file_path).given("expires_hours", opts.expires_hours).given("filename", opts.filename);
+    const q = new Query()
+      .always("file_path", opts.file_path)
+      .given("expires_hours", opts.expires_hours)
+      .given("filename", opts.filename);
     return apiRequest<{ url: string }>(`/uploads/presign${q}`);
   },
 };

@@ -25,7 +25,8 @@ export const reviewApi = {
   getHighlights: (weekOffset = 0) => apiRequest<unknown>(`/review/highlights${week(weekOffset)}`),
   createStuckLog: (body: Record<string, unknown>) => apiRequest<unknown>("/review/stuck-logs", json("POST", body)),
   getAchievements: () => apiRequest<unknown>("/review/achievements"),
-  createFocusSession: (body: Record<string, unknown>) => apiRequest<unknown>("/review/focus-sessions", json("POST", body)),
+  createFocusSession: (body: Record<string, unknown>) =>
+    apiRequest<unknown>("/review/focus-sessions", json("POST", body)),
   getFocusSessions: (opts: { limit?: number; offset?: number } = {}) =>
     apiRequest<unknown>(`/review/focus-sessions${new Query().given("limit", opts.limit).given("offset", opts.offset)}`),
 };

@@ -6,7 +6,13 @@ import type { AssistantPersonalization, UserPreferences } from "@/model/types";
 
 export interface SettingsPageReply {
   settings: UserPreferences;
-  account: { display_name?: string | null; avatar_url?: string | null; email?: string | null; sync_status?: string; [k: string]: unknown };
+  account: {
+    display_name?: string | null;
+    avatar_url?: string | null;
+    email?: string | null;
+    sync_status?: string;
+    [k: string]: unknown;
+  };
   app_version?: string;
 }
 
@@ -22,7 +28,10 @@ export const settingsApi = {
     return reply;
   },
   async updatePreferences(changes: Partial<UserPreferences>): Promise<UserPreferences> {
-    const reply = await apiRequest<UserPreferences>("/settings/preferences", { method: "PATCH", body: jsonBody(changes) });
+    const reply = await apiRequest<UserPreferences>("/settings/preferences", {
+      method: "PATCH",
+      body: jsonBody(changes),
+    });
     applyRuntimeUserSettingsSnapshot(reply);
     if (typeof changes.notification_enabled === "boolean") {
       try {
@@ -37,7 +46,10 @@ export const settingsApi = {
     return apiRequest<AssistantPersonalization>("/settings/personalization");
   },
   updatePersonalization(changes: Partial<AssistantPersonalization>) {
-    return apiRequest<AssistantPersonalization>("/settings/personalization", { method: "PATCH", body: jsonBody(changes) });
+    return apiRequest<AssistantPersonalization>("/settings/personalization", {
+      method: "PATCH",
+      body: jsonBody(changes),
+    });
   },
   updateAccountInfo(changes: { display_name?: string; avatar_url?: string | null }) {
     return apiRequest<Record<string, unknown>>("/settings/account", { method: "PATCH", body: jsonBody(changes) });

@@ -20,8 +20,16 @@ export const taskApi = {
   async create(fields: Record<string, unknown>): Promise<Task> {
     return afterTaskWrite(await apiRequest<Task>("/tasks", json("POST", fields)));
   },
-  async decompose(body: { task_id?: string; title?: string; context?: string; density?: number; inbox_item_id?: string }) {
-    return afterTaskWrite(await apiRequest<{ task: Task; ai_message?: string }>("/tasks/decompose", json("POST", body)));
+  async decompose(body: {
+    task_id?: string;
+    title?: string;
+    context?: string;
+    density?: number;
+    inbox_item_id?: string;
+  }) {
+    return afterTaskWrite(
+      await apiRequest<{ task: Task; ai_message?: string }>("/tasks/decompose", json("POST", body)),
+    );
   },
   list(opts: { status?: string; limit?: number; offset?: number } = {}) {
     const q = new Query().given("status", opts.status).given("limit", opts.limit).given("offset", opts.offset);
@@ -64,7 +72,10 @@ export const taskApi = {
   listRecords(id: string, limit = 20) {
     return apiRequest<TaskRecord[]>(`/tasks/${seg(id)}/records${new Query().present("limit", limit)}`);
   },
-  async createRecord(id: string, body: { result_status?: string; numeric_value?: number | null; text_value?: string | null }) {
+  async createRecord(
+    id: string,
+    body: { result_status?: string; numeric_value?: number | null; text_value?: string | null },
+  ) {
     await afterTaskWrite(await apiRequest(`/tasks/${seg(id)}/records`, json("POST", body)));
   },
   // Offered by the service; no page calls it.

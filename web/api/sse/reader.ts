@@ -52,12 +52,19 @@ function compact<T extends Record<string, unknown>>(record: T): Partial<T> {
 
 export interface GenericStreamHandlers {
   onEventId?: (id: string) => void;
-  onEvent?: (event: { eventId: string | undefined; rawData: string; payload: Record<string, unknown> | undefined }) => void;
+  onEvent?: (event: {
+    eventId: string | undefined;
+    rawData: string;
+    payload: Record<string, unknown> | undefined;
+  }) => void;
   onError?: (message: string) => void;
   onDone?: () => void;
 }
 
-export async function readGenericStream(body: ReadableStream<Uint8Array> | null, handlers: GenericStreamHandlers): Promise<void> {
+export async function readGenericStream(
+  body: ReadableStream<Uint8Array> | null,
+  handlers: GenericStreamHandlers,
+): Promise<void> {
   if (!body) {
     handlers.onError?.("No response body");
     return;
@@ -121,7 +128,10 @@ export function dispatchChatTurnEvent(event: Record<string, unknown>, handlers: 
     case "status": {
       if (data.phase === undefined || data.phase === null) return;
       if (data.phase === "suspended" && data.suspend_message !== undefined && data.suspend_message !== null) {
-        handlers.onSuspend?.(String(data.suspend_message), data.snapshot_id === undefined || data.snapshot_id === null ? "" : String(data.snapshot_id));
+        handlers.onSuspend?.(
+          String(data.suspend_message),
+          data.snapshot_id === undefined || data.snapshot_id === null ? "" : String(data.snapshot_id),
+        );
         return;
       }
       handlers.onStatus?.(String(data.phase), {
@@ -142,7 +152,12 @@ export function dispatchChatTurnEvent(event: Record<string, unknown>, handlers: 
       const content = str(data.content);
       if (!content) return;
       handlers.onDraft?.(
-        compact({ stepId: str(data.step_id), stepTitle: str(data.step_title), attemptKind: str(data.attempt_kind), content }) as {
+        compact({
+          stepId: str(data.step_id),
+          stepTitle: str(data.step_title),
+          attemptKind: str(data.attempt_kind),
+          content,
+        }) as {
           content: string;
         },
       );
@@ -189,7 +204,10 @@ export function dispatchChatTurnEvent(event: Record<string, unknown>, handlers: 
 }
 
 /** Reads one chat-turn stream; answers whether the end marker "[DONE]" was seen. */
-export async function readChatTurnStream(body: ReadableStream<Uint8Array> | null, handlers: ChatTurnHandlers): Promise<boolean> {
+export async function readChatTurnStream(
+  body: ReadableStream<Uint8Array> | null,
+  handlers: ChatTurnHandlers,
+): Promise<boolean> {
   if (!body) {
     handlers.onError?.("No response body");
     return false;

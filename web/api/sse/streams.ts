@@ -19,7 +19,12 @@ function validAfter(value: unknown): number | undefined {
   return typeof value === "number" && Number.isFinite(value) && value >= 0 ? value : undefined;
 }
 
-export function buildStreamUrl(kind: "chat" | "system2", id: string, after: number | undefined, attemptId: string | undefined): string {
+export function buildStreamUrl(
+  kind: "chat" | "system2",
+  id: string,
+  after: number | undefined,
+  attemptId: string | undefined,
+): string {
   const base = kind === "chat" ? `/chat/turns/${seg(id)}/events` : `/system2/tasks/${seg(id)}/events`;
   const params = new URLSearchParams();
   if (after !== undefined) params.append("after_seq", String(after));
@@ -49,7 +54,11 @@ async function failureText(res: Response): Promise<string> {
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 /** Follows one chat turn to its end, resuming after the last event seen when the stream closes early. */
-export async function streamTurn(turnId: string, handlers: ChatTurnHandlers, options: StreamOptions = {}): Promise<void> {
+export async function streamTurn(
+  turnId: string,
+  handlers: ChatTurnHandlers,
+  options: StreamOptions = {},
+): Promise<void> {
   let stalls = 0;
   let after = validAfter(options.after_seq);
   let lastId: string | undefined = after !== undefined ? String(after) : undefined;
@@ -84,8 +93,16 @@ export async function streamTurn(turnId: string, handlers: ChatTurnHandlers, opt
   }
 }
 
-async function streamOnce(kind: "chat" | "system2", id: string, handlers: GenericStreamHandlers, options: StreamOptions): Promise<void> {
-  const res = await openStream(buildStreamUrl(kind, id, validAfter(options.after_seq), options.attempt_id), options.signal);
+async function streamOnce(
+  kind: "chat" | "system2",
+  id: string,
+  handlers: GenericStreamHandlers,
+  options: StreamOptions,
+): Promise<void> {
+  const res = await openStream(
+    buildStreamUrl(kind, id, validAfter(options.after_seq), options.attempt_id),
+    options.signal,
+  );
   if (!res.ok) {
     handlers.onError?.(await failureText(res));
     return;
@@ -93,10 +110,18 @@ async function streamOnce(kind: "chat" | "system2", id: string, handlers: Generi
   await readGenericStream(res.body, handlers);
 }
 
-export function streamTurnReplay(turnId: string, handlers: GenericStreamHandlers, options: StreamOptions = {}): Promise<void> {
+export function streamTurnReplay(
+  turnId: string,
+  handlers: GenericStreamHandlers,
+  options: StreamOptions = {},
+): Promise<void> {
   return streamOnce("chat", turnId, handlers, options);
 }
 
-export function streamSystem2Events(taskId: string, handlers: GenericStreamHandlers, options: StreamOptions = {}): Promise<void> {
+export function streamSystem2Events(
+  taskId: string,
+  handlers: GenericStreamHandlers,
+  options: StreamOptions = {},
+): Promise<void> {
   return streamOnce("system2", taskId, handlers, options);
 }

@@ -31,7 +31,10 @@ export function useAuth(): AuthContextValue {
 }
 
 export function AuthProvider({ children }: { children: ReactNode }) {
-  const [session, setSession] = useState<{ user: User | undefined; loading: boolean }>({ user: undefined, loading: true });
+  const [session, setSession] = useState<{ user: User | undefined; loading: boolean }>({
+    user: undefined,
+    loading: true,
+  });
   // A newer change of the session always wins over an older request still in flight.
   const generation = useRef(0);
 
@@ -63,7 +66,12 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const register = useCallback(
     async (email: string, password: string, displayName: string, inviteCode?: string) => {
-      const reply = await authApi.register({ email, password, display_name: displayName, invite_code: inviteCode || undefined });
+      const reply = await authApi.register({
+        email,
+        password,
+        display_name: displayName,
+        invite_code: inviteCode || undefined,
+      });
       becomeSignedIn(reply.user);
       return reply;
     },
@@ -71,7 +79,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   );
 
   const completeDesktopAuth = useCallback(
-    async (grant: string, codeVerifier: string) => becomeSignedIn(await authApi.redeemDesktopSession({ grant, codeVerifier })),
+    async (grant: string, codeVerifier: string) =>
+      becomeSignedIn(await authApi.redeemDesktopSession({ grant, codeVerifier })),
     [becomeSignedIn],
   );
 

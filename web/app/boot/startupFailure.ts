@@ -5,10 +5,20 @@ import { APP_LOCALE_COOKIE_NAME, normalizeAppLocale, type AppLocale } from "@/lo
 import { clearInterfaceStarted } from "./startedMarker";
 
 export const STARTUP_FAILURE_TEXTS: Record<AppLocale, { message: string; reload: string }> = {
-  "en-US": { message: "Norvanta could not be loaded. Reload the page; if this keeps happening, restart the app.", reload: "Reload" },
+  "en-US": {
+    message: "Norvanta could not be loaded. Reload the page; if this keeps happening, restart the app.",
+    reload: "Reload",
+  },
   "zh-CN": { message: "Norvanta 未能加载。请重新加载页面；如果问题持续出现，请重新启动应用。", reload: "重新加载" },
-  "fr-FR": { message: "Impossible de charger Norvanta. Rechargez la page\u00a0; si le problème persiste, redémarrez l’application.", reload: "Recharger" },
-  "es-ES": { message: "No se pudo cargar Norvanta. Recarga la página; si sigue ocurriendo, reinicia la aplicación.", reload: "Recargar" },
+  "fr-FR": {
+    message:
+      "Impossible de charger Norvanta. Rechargez la page\u00a0; si le problème persiste, redémarrez l’application.",
+    reload: "Recharger",
+  },
+  "es-ES": {
+    message: "No se pudo cargar Norvanta. Recarga la página; si sigue ocurriendo, reinicia la aplicación.",
+    reload: "Recargar",
+  },
 };
 
 function cookieValue(cookieText: string, name: string): string {
@@ -55,7 +65,8 @@ export function showStartupFailure(doc: Document): void {
   const button = doc.createElement("button");
   button.type = "button";
   button.textContent = texts.reload;
-  button.style.cssText = "padding:8px 20px;border-radius:9999px;border:0;background:#F59E0B;color:#1c1917;font:inherit;cursor:pointer;";
+  button.style.cssText =
+    "padding:8px 20px;border-radius:9999px;border:0;background:#F59E0B;color:#1c1917;font:inherit;cursor:pointer;";
   button.addEventListener("click", () => doc.defaultView?.location.reload());
   box.append(text, button);
   container.replaceChildren(box);

@@ -9,7 +9,10 @@ function Item({ item, active }: { item: NavigationItem; active: boolean }) {
     <Link
       to={item.href}
       aria-current={active ? "page" : undefined}
-      className={clsx("flex flex-1 flex-col items-center gap-1 py-2 text-xs", active ? "text-amber-600" : "text-stone-500")}
+      className={clsx(
+        "flex flex-1 flex-col items-center gap-1 py-2 text-xs",
+        active ? "text-amber-600" : "text-stone-500",
+      )}
     >
       {item.icon}
       {item.label}

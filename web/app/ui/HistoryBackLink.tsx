@@ -9,7 +9,13 @@ export function resolveHistoryBack(search: string, historyLength: number, fallba
   return { kind: "open" as const, href: fallbackHref };
 }
 
-export function HistoryBackLink({ fallbackHref = "/login", children = "返回上一页" }: { fallbackHref?: string; children?: ReactNode }) {
+export function HistoryBackLink({
+  fallbackHref = "/login",
+  children = "返回上一页",
+}: {
+  fallbackHref?: string;
+  children?: ReactNode;
+}) {
   const onClick = () => {
     const action = resolveHistoryBack(window.location.search, window.history.length, fallbackHref);
     if (action.kind === "replace") window.location.replace(action.href);

@@ -52,10 +52,17 @@ export function JourneyResponsiveModal({
           contentClassName,
         )}
       >
-        <button type="button" aria-label={closeAriaLabel} onClick={onClose} className="absolute right-3 top-3 rounded-full p-1 hover:bg-stone-100 dark:hover:bg-stone-800">
+        <button
+          type="button"
+          aria-label={closeAriaLabel}
+          onClick={onClose}
+          className="absolute right-3 top-3 rounded-full p-1 hover:bg-stone-100 dark:hover:bg-stone-800"
+        >
           <X className="h-5 w-5" />
         </button>
-        {hideMobileHandle ? null : <div className="mx-auto mb-3 h-1.5 w-12 rounded-full bg-stone-300 md:hidden" data-testid="mobile-handle" />}
+        {hideMobileHandle ? null : (
+          <div className="mx-auto mb-3 h-1.5 w-12 rounded-full bg-stone-300 md:hidden" data-testid="mobile-handle" />
+        )}
         <div className={innerClassName}>{children}</div>
       </div>
     </div>,

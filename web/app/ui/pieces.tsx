@@ -21,7 +21,12 @@ export function BrandLogo({ size = "lg" }: { size?: keyof typeof LOGO_SIZES }) {
 
 export function GlassCard({ children, className }: { children: ReactNode; className?: string }) {
   return (
-    <div className={clsx("rounded-3xl border border-white/60 bg-white/70 p-6 shadow-xl backdrop-blur dark:border-white/10 dark:bg-stone-900/70", className)}>
+    <div
+      className={clsx(
+        "rounded-3xl border border-white/60 bg-white/70 p-6 shadow-xl backdrop-blur dark:border-white/10 dark:bg-stone-900/70",
+        className,
+      )}
+    >
       {children}
     </div>
   );
@@ -30,17 +35,23 @@ export function GlassCard({ children, className }: { children: ReactNode; classN
 const inputClass =
   "w-full rounded-xl border bg-white/80 px-4 py-3 text-sm outline-none focus:border-amber-500 focus:ring-2 focus:ring-amber-200 dark:bg-stone-900/80";
 
-export const GlassInput = forwardRef<HTMLInputElement, InputHTMLAttributes<HTMLInputElement> & { label?: ReactNode; error?: ReactNode }>(
-  function GlassInput({ label, error, className, id, ...rest }, ref) {
-    return (
-      <label className="block space-y-1" htmlFor={id}>
-        {label ? <span className="text-sm font-medium">{label}</span> : null}
-        <input ref={ref} id={id} className={clsx(inputClass, error ? "border-red-500" : "border-stone-200 dark:border-stone-700", className)} {...rest} />
-        {error ? <span className="text-xs text-red-600">{error}</span> : null}
-      </label>
-    );
-  },
-);
+export const GlassInput = forwardRef<
+  HTMLInputElement,
+  InputHTMLAttributes<HTMLInputElement> & { label?: ReactNode; error?: ReactNode }
+>(function GlassInput({ label, error, className, id, ...rest }, ref) {
+  return (
+    <label className="block space-y-1" htmlFor={id}>
+      {label ? <span className="text-sm font-medium">{label}</span> : null}
+      <input
+        ref={ref}
+        id={id}
+        className={clsx(inputClass, error ? "border-red-500" : "border-stone-200 dark:border-stone-700", className)}
+        {...rest}
+      />
+      {error ? <span className="text-xs text-red-600">{error}</span> : null}
+    </label>
+  );
+});
 
 export const AdornedInput = forwardRef<
   HTMLInputElement,
@@ -51,7 +62,13 @@ export const AdornedInput = forwardRef<
       {leftAdornment ? <div className="absolute inset-y-0 left-3 flex items-center">{leftAdornment}</div> : null}
       <input
         ref={ref}
-        className={clsx(inputClass, "border-stone-200 dark:border-stone-700", leftAdornment && "pl-11", rightAdornment && "pr-11", className)}
+        className={clsx(
+          inputClass,
+          "border-stone-200 dark:border-stone-700",
+          leftAdornment && "pl-11",
+          rightAdornment && "pr-11",
+          className,
+        )}
         {...rest}
       />
       {rightAdornment ? <div className="absolute inset-y-0 right-3 flex items-center">{rightAdornment}</div> : null}
@@ -59,7 +76,11 @@ export const AdornedInput = forwardRef<
   );
 });
 
-export function PrimaryButton({ fullWidth = true, className, ...rest }: ButtonHTMLAttributes<HTMLButtonElement> & { fullWidth?: boolean }) {
+export function PrimaryButton({
+  fullWidth = true,
+  className,
+  ...rest
+}: ButtonHTMLAttributes<HTMLButtonElement> & { fullWidth?: boolean }) {
   return (
     <button
       className={clsx(
@@ -76,7 +97,10 @@ export function ProgressBar({ total, current }: { total: number; current: number
   return (
     <div className="flex gap-1" role="progressbar" aria-valuemin={0} aria-valuemax={total} aria-valuenow={current}>
       {Array.from({ length: Math.max(0, total) }, (_, i) => (
-        <span key={i} className={clsx("h-1.5 flex-1 rounded-full", i < current ? "bg-amber-500" : "bg-stone-200 dark:bg-stone-700")} />
+        <span
+          key={i}
+          className={clsx("h-1.5 flex-1 rounded-full", i < current ? "bg-amber-500" : "bg-stone-200 dark:bg-stone-700")}
+        />
       ))}
     </div>
   );
@@ -105,7 +129,12 @@ export function SurveyOption({
     >
       <span className={clsx("h-8 w-1.5 rounded-full", colorClass ?? "bg-amber-400")} />
       <span className="flex-1">{label}</span>
-      <span className={clsx("flex h-5 w-5 items-center justify-center rounded-full border", selected ? "border-amber-500 bg-amber-500 text-white" : "border-stone-300")}>
+      <span
+        className={clsx(
+          "flex h-5 w-5 items-center justify-center rounded-full border",
+          selected ? "border-amber-500 bg-amber-500 text-white" : "border-stone-300",
+        )}
+      >
         {selected ? <Check className="h-3 w-3" /> : null}
       </span>
     </button>

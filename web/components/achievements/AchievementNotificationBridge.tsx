@@ -34,7 +34,9 @@ export function AchievementNotificationBridge() {
         const openIt = (a: Achievement) => {
           replayAchievementUnlock(a);
           if (n.is_read !== true && typeof n.id === "string") {
-            notificationApi.markSingleRead(n.id).catch((err) => console.error("Failed to mark achievement notification as read:", err));
+            notificationApi
+              .markSingleRead(n.id)
+              .catch((err) => console.error("Failed to mark achievement notification as read:", err));
           }
         };
         let opened = false;

@@ -24,19 +24,38 @@ export interface AiHelperModalProps {
   onAIResponse?: (content: string, context: ChatContext | undefined, meta: AIResponseMeta) => void;
 }
 
-export function AiHelperModal({ open, activeTab, onClose, onTabChange, pendingAction = null, clearComposerContextToken = 0, onPendingActionConsumed, onAIResponse }: AiHelperModalProps) {
+export function AiHelperModal({
+  open,
+  activeTab,
+  onClose,
+  onTabChange,
+  pendingAction = null,
+  clearComposerContextToken = 0,
+  onPendingActionConsumed,
+  onAIResponse,
+}: AiHelperModalProps) {
   const t = useTranslations("AiHelperModal");
   return (
     <div
-      className={clsx("fixed inset-0 z-[60] items-end justify-center bg-black/40 sm:items-center sm:p-4", open ? "flex" : "hidden")}
+      className={clsx(
+        "fixed inset-0 z-[60] items-end justify-center bg-black/40 sm:items-center sm:p-4",
+        open ? "flex" : "hidden",
+      )}
       data-testid="ai-helper-modal"
       aria-hidden={!open}
       onMouseDown={(e) => {
         if (e.target === e.currentTarget) onClose();
       }}
     >
-      <div role="dialog" aria-modal="true" className="flex h-[min(90vh,44rem)] w-full flex-col overflow-hidden rounded-t-2xl bg-white shadow-2xl sm:h-[min(85vh,44rem)] sm:max-w-xl sm:rounded-2xl dark:bg-stone-900">
-        <div className="flex items-center gap-1 border-b border-stone-200 px-3 pt-3 dark:border-stone-800" role="tablist">
+      <div
+        role="dialog"
+        aria-modal="true"
+        className="flex h-[min(90vh,44rem)] w-full flex-col overflow-hidden rounded-t-2xl bg-white shadow-2xl sm:h-[min(85vh,44rem)] sm:max-w-xl sm:rounded-2xl dark:bg-stone-900"
+      >
+        <div
+          className="flex items-center gap-1 border-b border-stone-200 px-3 pt-3 dark:border-stone-800"
+          role="tablist"
+        >
           {TABS.map((tab) => (
             <button
               key={tab}
@@ -47,24 +66,48 @@ export function AiHelperModal({ open, activeTab, onClose, onTabChange, pendingAc
               onClick={() => onTabChange(tab)}
               className={clsx(
                 "-mb-px border-b-2 px-3 py-2 text-sm font-medium",
-                activeTab === tab ? "border-amber-500 text-amber-700 dark:text-amber-300" : "border-transparent text-stone-500 hover:text-stone-700 dark:hover:text-stone-300",
+                activeTab === tab
+                  ? "border-amber-500 text-amber-700 dark:text-amber-300"
+                  : "border-transparent text-stone-500 hover:text-stone-700 dark:hover:text-stone-300",
               )}
             >
               {t(`tabs.${tab}`)}
             </button>
           ))}
-          <button type="button" onClick={onClose} data-testid="ai-helper-close" className="ml-auto mb-1 rounded-full p-1.5 text-stone-400 hover:bg-stone-100 hover:text-stone-600 dark:hover:bg-stone-800">
+          <button
+            type="button"
+            onClick={onClose}
+            data-testid="ai-helper-close"
+            className="ml-auto mb-1 rounded-full p-1.5 text-stone-400 hover:bg-stone-100 hover:text-stone-600 dark:hover:bg-stone-800"
+          >
             <X className="h-5 w-5" aria-hidden="true" />
           </button>
         </div>
         <div className="relative min-h-0 flex-1">
-          <div className={clsx("h-full", activeTab === "chat" ? "block" : "hidden")} role="tabpanel" aria-labelledby="tab-chat">
-            <QuickChatPanel pendingAction={pendingAction} clearComposerContextToken={clearComposerContextToken} onPendingActionConsumed={onPendingActionConsumed} onAIResponse={onAIResponse} />
+          <div
+            className={clsx("h-full", activeTab === "chat" ? "block" : "hidden")}
+            role="tabpanel"
+            aria-labelledby="tab-chat"
+          >
+            <QuickChatPanel
+              pendingAction={pendingAction}
+              clearComposerContextToken={clearComposerContextToken}
+              onPendingActionConsumed={onPendingActionConsumed}
+              onAIResponse={onAIResponse}
+            />
           </div>
-          <div className={clsx("h-full", activeTab === "capture" ? "block" : "hidden")} role="tabpanel" aria-labelledby="tab-capture">
+          <div
+            className={clsx("h-full", activeTab === "capture" ? "block" : "hidden")}
+            role="tabpanel"
+            aria-labelledby="tab-capture"
+          >
             <CaptureTab open={open} active={open && activeTab === "capture"} onSaved={onClose} />
           </div>
-          <div className={clsx("h-full overflow-y-auto p-4", activeTab === "timer" ? "block" : "hidden")} role="tabpanel" aria-labelledby="tab-timer">
+          <div
+            className={clsx("h-full overflow-y-auto p-4", activeTab === "timer" ? "block" : "hidden")}
+            role="tabpanel"
+            aria-labelledby="tab-timer"
+          >
             <p className="mb-2 text-center text-sm text-stone-500">{t("timer.hint")}</p>
             <QuickTimerPanel onCancel={onClose} onStarted={onClose} />
           </div>

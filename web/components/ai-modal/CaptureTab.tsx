@@ -6,7 +6,11 @@ import { ImagePlus, Loader2, Mic } from "lucide-react";
 import { inboxApi, redirectToLoginOnce, uploadsApi } from "@/api";
 import type { UploadAttachment } from "@/model/types";
 import { AttachmentPreviewCard } from "@/components/attachments/AttachmentPreviewCard";
-import { ATTACHMENT_ACCEPT, normalizeUploadAttachment, UPLOAD_INGESTED_EVENT } from "@/components/attachments/attachmentRules";
+import {
+  ATTACHMENT_ACCEPT,
+  normalizeUploadAttachment,
+  UPLOAD_INGESTED_EVENT,
+} from "@/components/attachments/attachmentRules";
 import { applyTranscript } from "@/components/voice/transcript";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
@@ -165,7 +169,10 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
           aria-pressed={recording}
           data-testid="capture-voice"
           onClick={() => (recording ? voice.stopRecording() : void voice.startRecording())}
-          className={clsx("relative rounded-full p-2", recording ? "bg-amber-100 text-amber-700" : "text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800")}
+          className={clsx(
+            "relative rounded-full p-2",
+            recording ? "bg-amber-100 text-amber-700" : "text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800",
+          )}
         >
           <Mic className="h-5 w-5" aria-hidden="true" />
           {recording ? <VoiceIndicator active={voice.state.isSpeaking} /> : null}
@@ -182,10 +189,23 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
             if (file) void upload(file);
           }}
         />
-        <button type="button" title={t("capture.tooltips.upload")} aria-label={t("capture.tooltips.upload")} disabled={saving || uploading} onClick={() => fileRef.current?.click()} className="rounded-full p-2 text-stone-500 hover:bg-stone-100 disabled:opacity-40 dark:hover:bg-stone-800">
+        <button
+          type="button"
+          title={t("capture.tooltips.upload")}
+          aria-label={t("capture.tooltips.upload")}
+          disabled={saving || uploading}
+          onClick={() => fileRef.current?.click()}
+          className="rounded-full p-2 text-stone-500 hover:bg-stone-100 disabled:opacity-40 dark:hover:bg-stone-800"
+        >
           <ImagePlus className="h-5 w-5" aria-hidden="true" />
         </button>
-        <button type="button" data-testid="capture-submit" disabled={saving || text.trim() === ""} onClick={() => void submit()} className="ml-auto rounded-lg bg-amber-500 px-4 py-2 text-sm font-medium text-white hover:bg-amber-600 disabled:opacity-40">
+        <button
+          type="button"
+          data-testid="capture-submit"
+          disabled={saving || text.trim() === ""}
+          onClick={() => void submit()}
+          className="ml-auto rounded-lg bg-amber-500 px-4 py-2 text-sm font-medium text-white hover:bg-amber-600 disabled:opacity-40"
+        >
           {saving ? t("capture.actions.submitting") : t("capture.actions.submit")}
         </button>
       </div>

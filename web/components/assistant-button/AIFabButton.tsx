@@ -15,7 +15,14 @@ export interface AIFabButtonProps {
   onAction?: (action: AIFabAction) => void;
 }
 
-export function AIFabButton({ id, className, showDesktopTooltip = false, longPressMs = 600, doubleClickMs = 250, onAction }: AIFabButtonProps) {
+export function AIFabButton({
+  id,
+  className,
+  showDesktopTooltip = false,
+  longPressMs = 600,
+  doubleClickMs = 250,
+  onAction,
+}: AIFabButtonProps) {
   const t = useTranslations("AIFabButton");
   const [hovered, setHovered] = useState(false);
   const onActionRef = useRef(onAction);
@@ -78,7 +85,11 @@ export function AIFabButton({ id, className, showDesktopTooltip = false, longPre
   };
 
   return (
-    <div className={clsx("relative", className)} onMouseEnter={() => setHovered(true)} onMouseLeave={() => setHovered(false)}>
+    <div
+      className={clsx("relative", className)}
+      onMouseEnter={() => setHovered(true)}
+      onMouseLeave={() => setHovered(false)}
+    >
       <button
         id={id}
         type="button"
@@ -95,7 +106,10 @@ export function AIFabButton({ id, className, showDesktopTooltip = false, longPre
         <Sparkles className="h-6 w-6" aria-hidden="true" />
       </button>
       {showDesktopTooltip && hovered ? (
-        <div role="tooltip" className="absolute bottom-full right-0 mb-3 w-max max-w-[16rem] rounded-lg bg-stone-900/90 px-3 py-2 text-xs leading-5 text-white shadow-lg">
+        <div
+          role="tooltip"
+          className="absolute bottom-full right-0 mb-3 w-max max-w-[16rem] rounded-lg bg-stone-900/90 px-3 py-2 text-xs leading-5 text-white shadow-lg"
+        >
           <div>{t("tooltip.chat")}</div>
           <div>{t("tooltip.capture")}</div>
           <div>{t("tooltip.timer")}</div>

@@ -17,7 +17,10 @@ for (const ext of ["mp4", "webm", "mov", "m4v", "avi", "mkv", "ogv"]) EXT_KINDS[
 EXT_KINDS.pdf = "pdf";
 for (const ext of ["doc", "docx", "md", "markdown", "txt", "rtf"]) EXT_KINDS[ext] = "document";
 
-export function getAttachmentPreviewKind(attachment: { filename?: string; content_type?: string }): AttachmentPreviewKind {
+export function getAttachmentPreviewKind(attachment: {
+  filename?: string;
+  content_type?: string;
+}): AttachmentPreviewKind {
   const type = (attachment.content_type ?? "").toLowerCase();
   if (type.startsWith("image/")) return "image";
   if (type.startsWith("video/")) return "video";
@@ -56,7 +59,10 @@ export function attachmentStatus(attachment: UploadAttachment): string {
 }
 
 export function attachmentHasReadyMaterial(attachment: UploadAttachment): boolean {
-  const material = hasKeys(attachment.material_ref) || hasKeys(attachment.internal_filters) || (attachment.memory_ids?.length ?? 0) > 0;
+  const material =
+    hasKeys(attachment.material_ref) ||
+    hasKeys(attachment.internal_filters) ||
+    (attachment.memory_ids?.length ?? 0) > 0;
   if (!material) return false;
   const status = attachmentStatus(attachment);
   return status === "" || READY_STATUSES.includes(status);
@@ -107,7 +113,15 @@ export function mergeUploadAttachmentJobResult(attachment: UploadAttachment, job
     jsonOr(manifest, null) === jsonOr(attachment.material_manifest, null) &&
     jsonOr(filters, null) === jsonOr(attachment.internal_filters, null);
   if (same) return attachment;
-  const next: UploadAttachment = { ...attachment, status, file_path: filePath, memory_ids: memoryIds, material_ref: materialRef, material_manifest: manifest, internal_filters: filters };
+  const next: UploadAttachment = {
+    ...attachment,
+    status,
+    file_path: filePath,
+    memory_ids: memoryIds,
+    material_ref: materialRef,
+    material_manifest: manifest,
+    internal_filters: filters,
+  };
   for (const key of Object.keys(next) as (keyof UploadAttachment)[]) if (next[key] === undefined) delete next[key];
   return next;
 }
@@ -131,6 +145,7 @@ export function attachmentStatusKey(attachment: UploadAttachment): AttachmentSta
 }
 
 /** Two attachments name the same stored file. */
-export const sameAttachment = (a: UploadAttachment, b: UploadAttachment) => a.file_path === b.file_path && a.filename === b.filename;
+export const sameAttachment = (a: UploadAttachment, b: UploadAttachment) =>
+  a.file_path === b.file_path && a.filename === b.filename;
 
 export const isDirectMediaUrl = (value: string) => /^(https?:|data:|blob:)/i.test(value);

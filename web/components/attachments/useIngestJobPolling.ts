@@ -8,11 +8,17 @@ export const JOB_POLL_INTERVAL_MS = 2500;
 /** A job that has not settled after this long (about five minutes of polls) is left alone. */
 export const JOB_POLL_LIMIT = 120;
 
-export function useIngestJobPolling(attachments: UploadAttachment[], setAttachments: (update: (list: UploadAttachment[]) => UploadAttachment[]) => void) {
+export function useIngestJobPolling(
+  attachments: UploadAttachment[],
+  setAttachments: (update: (list: UploadAttachment[]) => UploadAttachment[]) => void,
+) {
   const polls = useRef(new Map<string, number>());
 
   useEffect(() => {
-    const due = () => attachments.filter((a) => attachmentNeedsPolling(a) && (polls.current.get(a.job_id!.trim()) ?? 0) < JOB_POLL_LIMIT);
+    const due = () =>
+      attachments.filter(
+        (a) => attachmentNeedsPolling(a) && (polls.current.get(a.job_id!.trim()) ?? 0) < JOB_POLL_LIMIT,
+      );
     if (due().length === 0) return;
     let alive = true;
     let timer: ReturnType<typeof setTimeout> | null = null;

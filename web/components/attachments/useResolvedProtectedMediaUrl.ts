@@ -10,7 +10,10 @@ export interface ProtectedMediaOptions {
   errorMessage?: string;
 }
 
-export async function resolveProtectedMedia(path: string, filename: string | undefined): Promise<{ url: string; owned: boolean }> {
+export async function resolveProtectedMedia(
+  path: string,
+  filename: string | undefined,
+): Promise<{ url: string; owned: boolean }> {
   const { url } = await uploadsApi.presign(filename ? { file_path: path, filename } : { file_path: path });
   if (!native_runtime_available()) return { url, owned: false };
   const res = await runtimeFetch(url, { method: "GET", credentials: "include" });
@@ -18,7 +21,10 @@ export async function resolveProtectedMedia(path: string, filename: string | und
   return { url: URL.createObjectURL(await res.blob()), owned: true };
 }
 
-export function useResolvedProtectedMediaUrl(value: string | null | undefined, options: ProtectedMediaOptions = {}): string | undefined {
+export function useResolvedProtectedMediaUrl(
+  value: string | null | undefined,
+  options: ProtectedMediaOptions = {},
+): string | undefined {
   const { fallbackUrl, filename, errorMessage } = options;
   const direct = value && isDirectMediaUrl(value) ? value : undefined;
   const [resolved, setResolved] = useState<{ key: string; url: string | undefined } | undefined>();

@@ -14,7 +14,11 @@ export interface CapturedFrame {
 }
 
 /** Size of the encoded image; null before the video has a size. Frames are never enlarged. */
-export function frameSize(videoWidth: number, videoHeight: number, maxWidth?: number): { width: number; height: number } | null {
+export function frameSize(
+  videoWidth: number,
+  videoHeight: number,
+  maxWidth?: number,
+): { width: number; height: number } | null {
   if (!videoWidth || !videoHeight) return null;
   const scale = Math.min(1, (maxWidth ?? videoWidth) / videoWidth);
   return { width: Math.max(1, Math.round(videoWidth * scale)), height: Math.max(1, Math.round(videoHeight * scale)) };

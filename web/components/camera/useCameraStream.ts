@@ -15,7 +15,13 @@ const stopTracks = (s: MediaStream) => s.getTracks().forEach((t) => t.stop());
  * Opens and closes a camera stream. A stream that arrives after stop() or unmount is closed at once,
  * and two quick start() calls share one request.
  */
-export function useCameraStream(options: { audio?: boolean | MediaTrackConstraints; video?: boolean | MediaTrackConstraints; autoStart?: boolean } = {}) {
+export function useCameraStream(
+  options: {
+    audio?: boolean | MediaTrackConstraints;
+    video?: boolean | MediaTrackConstraints;
+    autoStart?: boolean;
+  } = {},
+) {
   const { audio = false, video = true, autoStart = false } = options;
   const [state, setState] = useState<CameraState>(IDLE);
   const streamRef = useRef<MediaStream | null>(null);

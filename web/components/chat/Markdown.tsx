@@ -11,7 +11,12 @@ const components: Components = {
     if (!href) return <span className="text-amber-700 underline decoration-dotted">{children}</span>;
     const internal = href.startsWith("#");
     return (
-      <a {...rest} href={href} {...(internal ? {} : { target: "_blank", rel: "noopener noreferrer", onClick: handleExternalLinkClick })} className="text-amber-700 underline dark:text-amber-400">
+      <a
+        {...rest}
+        href={href}
+        {...(internal ? {} : { target: "_blank", rel: "noopener noreferrer", onClick: handleExternalLinkClick })}
+        className="text-amber-700 underline dark:text-amber-400"
+      >
         {children}
       </a>
     );
@@ -32,7 +37,11 @@ const components: Components = {
 export default function Markdown({ text }: { text: string }) {
   return (
     <div className="chat-markdown break-words text-sm leading-6 [&_code]:rounded [&_code]:bg-stone-100 [&_code]:px-1 [&_li]:ml-5 [&_ol]:list-decimal [&_p+p]:mt-2 [&_pre]:overflow-x-auto [&_pre]:rounded [&_pre]:bg-stone-100 [&_pre]:p-2 [&_td]:border [&_td]:px-2 [&_th]:border [&_th]:px-2 [&_ul]:list-disc dark:[&_code]:bg-stone-700 dark:[&_pre]:bg-stone-700">
-      <ReactMarkdown remarkPlugins={[remarkGfm, remarkBreaks, remarkHtmlAsText]} urlTransform={safeMarkdownUrl} components={components}>
+      <ReactMarkdown
+        remarkPlugins={[remarkGfm, remarkBreaks, remarkHtmlAsText]}
+        urlTransform={safeMarkdownUrl}
+        components={components}
+      >
         {text}
       </ReactMarkdown>
     </div>

@@ -30,7 +30,9 @@ export function PersonalizationNotice({ personalization }: { personalization: As
     if (closeTimer.current) clearTimeout(closeTimer.current);
     closeTimer.current = setTimeout(() => setOpen(false), CLOSE_DELAY_MS);
   };
-  const missing = (personalization.missing_core_fields ?? []).map((f) => (KNOWN_FIELDS.has(f) ? t(`missingFields.${f}` as "missingFields.assistant_name") : f)).join("、");
+  const missing = (personalization.missing_core_fields ?? [])
+    .map((f) => (KNOWN_FIELDS.has(f) ? t(`missingFields.${f}` as "missingFields.assistant_name") : f))
+    .join("、");
   const template = personalization.suggested_template ?? "";
   const copyTemplate = async () => {
     let ok = false;
@@ -48,12 +50,20 @@ export function PersonalizationNotice({ personalization }: { personalization: As
   };
   return (
     <div className="relative" onMouseEnter={keepOpen} onMouseLeave={closeSoon}>
-      <button type="button" aria-label={t("trigger.ariaLabel")} onClick={() => setOpen((v) => !v)} className="flex items-center gap-1 rounded-full border border-amber-200 bg-amber-50 px-3 py-1 text-xs text-amber-800 dark:border-amber-800 dark:bg-amber-950/40 dark:text-amber-200">
+      <button
+        type="button"
+        aria-label={t("trigger.ariaLabel")}
+        onClick={() => setOpen((v) => !v)}
+        className="flex items-center gap-1 rounded-full border border-amber-200 bg-amber-50 px-3 py-1 text-xs text-amber-800 dark:border-amber-800 dark:bg-amber-950/40 dark:text-amber-200"
+      >
         <UserCog className="h-3.5 w-3.5" aria-hidden="true" />
         {t("trigger.button")}
       </button>
       {open ? (
-        <div role="dialog" className="absolute bottom-full left-0 z-20 mb-2 w-[min(20rem,80vw)] rounded-xl border border-stone-200 bg-white p-3 text-xs shadow-xl dark:border-stone-700 dark:bg-stone-900">
+        <div
+          role="dialog"
+          className="absolute bottom-full left-0 z-20 mb-2 w-[min(20rem,80vw)] rounded-xl border border-stone-200 bg-white p-3 text-xs shadow-xl dark:border-stone-700 dark:bg-stone-900"
+        >
           <div className="font-semibold text-stone-800 dark:text-stone-100">{t("content.title")}</div>
           <p className="mt-1 text-stone-600 dark:text-stone-300">{t("content.description")}</p>
           {missing ? (
@@ -63,13 +73,25 @@ export function PersonalizationNotice({ personalization }: { personalization: As
           ) : null}
           <div className="mt-2 font-medium">{t("content.howToFillTitle")}</div>
           <p className="text-stone-600 dark:text-stone-300">{t("content.howToFillDescription")}</p>
-          {template ? <pre className="mt-2 max-h-32 overflow-auto whitespace-pre-wrap rounded bg-stone-100 p-2 dark:bg-stone-800">{template}</pre> : null}
+          {template ? (
+            <pre className="mt-2 max-h-32 overflow-auto whitespace-pre-wrap rounded bg-stone-100 p-2 dark:bg-stone-800">
+              {template}
+            </pre>
+          ) : null}
           <div className="mt-2 flex flex-wrap gap-2">
             <a href="/settings" className="rounded bg-amber-500 px-2 py-1 text-white">
               {t("content.goToSettings")}
             </a>
-            <button type="button" onClick={copyTemplate} className="rounded border border-stone-300 px-2 py-1 dark:border-stone-600">
-              {copy === "copied" ? t("content.copied") : copy === "failed" ? t("content.copyFailed") : t("content.copyTemplate")}
+            <button
+              type="button"
+              onClick={copyTemplate}
+              className="rounded border border-stone-300 px-2 py-1 dark:border-stone-600"
+            >
+              {copy === "copied"
+                ? t("content.copied")
+                : copy === "failed"
+                  ? t("content.copyFailed")
+                  : t("content.copyTemplate")}
             </button>
           </div>
         </div>

@@ -26,7 +26,9 @@ export interface QuickChatPanelProps {
 }
 
 function ContextChip({ context, t }: { context: ChatContext; t: Translate }) {
-  const title = context.task_title || (context.source === "today_starter" ? t("context.todayStarter") : t("context.generalConversation"));
+  const title =
+    context.task_title ||
+    (context.source === "today_starter" ? t("context.todayStarter") : t("context.generalConversation"));
   return (
     <div className="mb-1 inline-flex max-w-full items-center rounded-full bg-amber-100/80 px-2 py-0.5 text-[11px] text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">
       <span className="truncate">
@@ -41,11 +43,21 @@ function StepDraftPreview({ draft, t }: { draft: StepDraft; t: Translate }) {
   const kind = draft.attemptKind === "content" || draft.attemptKind === "tool_batch" ? draft.attemptKind : "default";
   const review = draft.review;
   const reviewParts = [
-    review?.expectationStatus && ["aligned", "partial", "mismatch", "unknown"].includes(review.expectationStatus) ? t(`stepReview.expectationStatus.${review.expectationStatus}`) : undefined,
-    review?.nextAction && ["keep_current_step_open", "run_content_attempt", "mark_step_done", "replan", "fail_step"].includes(review.nextAction) ? t(`stepReview.nextAction.${review.nextAction}`) : undefined,
+    review?.expectationStatus && ["aligned", "partial", "mismatch", "unknown"].includes(review.expectationStatus)
+      ? t(`stepReview.expectationStatus.${review.expectationStatus}`)
+      : undefined,
+    review?.nextAction &&
+    ["keep_current_step_open", "run_content_attempt", "mark_step_done", "replan", "fail_step"].includes(
+      review.nextAction,
+    )
+      ? t(`stepReview.nextAction.${review.nextAction}`)
+      : undefined,
   ].filter(Boolean);
   return (
-    <div className="mt-2 rounded-lg border border-dashed border-amber-300 bg-amber-50/60 p-2 dark:border-amber-800 dark:bg-amber-950/30" data-testid="step-draft">
+    <div
+      className="mt-2 rounded-lg border border-dashed border-amber-300 bg-amber-50/60 p-2 dark:border-amber-800 dark:bg-amber-950/30"
+      data-testid="step-draft"
+    >
       <div className="mb-1 flex flex-wrap items-center gap-2 text-xs text-stone-600 dark:text-stone-300">
         <span className="font-medium">{t("stepDraft.label")}</span>
         {draft.stepTitle ? <span>{draft.stepTitle}</span> : null}
@@ -60,21 +72,35 @@ function StepDraftPreview({ draft, t }: { draft: StepDraft; t: Translate }) {
 function MessageBubble({ message, t, locale }: { message: PanelMessage; t: Translate; locale: string }) {
   const mine = message.role === "user";
   return (
-    <div className={clsx("flex", mine ? "justify-end" : "justify-start")} data-testid={mine ? "chat-user-message" : "chat-assistant-message"} data-message-id={message.id}>
+    <div
+      className={clsx("flex", mine ? "justify-end" : "justify-start")}
+      data-testid={mine ? "chat-user-message" : "chat-assistant-message"}
+      data-message-id={message.id}
+    >
       <div
         className={clsx(
           "max-w-[85%] min-w-0 rounded-2xl px-3 py-2",
-          mine ? "rounded-br-md bg-amber-500 text-white" : "rounded-bl-md bg-stone-100 text-stone-800 dark:bg-stone-800 dark:text-stone-100",
+          mine
+            ? "rounded-br-md bg-amber-500 text-white"
+            : "rounded-bl-md bg-stone-100 text-stone-800 dark:bg-stone-800 dark:text-stone-100",
           message.delivery_status === "failed" && !mine ? "border border-red-200 dark:border-red-900" : "",
         )}
       >
         {message.context ? <ContextChip context={message.context} t={t} /> : null}
-        {mine ? <div className="whitespace-pre-wrap break-words text-sm leading-6">{message.content}</div> : <LazyMarkdown text={message.content} />}
+        {mine ? (
+          <div className="whitespace-pre-wrap break-words text-sm leading-6">{message.content}</div>
+        ) : (
+          <LazyMarkdown text={message.content} />
+        )}
         {message.artifacts?.length ? <DeviceRunList artifacts={message.artifacts} t={t} locale={locale} /> : null}
         {message.attachments?.length ? (
           <div className="mt-2 flex flex-col gap-1">
             {message.attachments.map((a, i) => (
-              <AttachmentPreviewCard key={`${a.filename}:${a.file_path ?? a.job_id ?? i}`} attachment={a} className="text-stone-800" />
+              <AttachmentPreviewCard
+                key={`${a.filename}:${a.file_path ?? a.job_id ?? i}`}
+                attachment={a}
+                className="text-stone-800"
+              />
             ))}
           </div>
         ) : null}
@@ -83,7 +109,12 @@ function MessageBubble({ message, t, locale }: { message: PanelMessage; t: Trans
   );
 }
 
-export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, onPendingActionConsumed, onAIResponse }: QuickChatPanelProps) {
+export function QuickChatPanel({
+  pendingAction,
+  clearComposerContextToken = 0,
+  onPendingActionConsumed,
+  onAIResponse,
+}: QuickChatPanelProps) {
   const tIntl = useTranslations("ChatPanel");
   const t = tIntl as unknown as Translate;
   const locale = useLocale();
@@ -157,7 +188,15 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
       return;
     }
     el.scrollTo({ top: el.scrollHeight, behavior: "smooth" });
-  }, [chat.messages, chat.statusText, chat.streaming?.content, chat.stepDraft?.content, chat.stepDraft?.review, chat.loading, chat.loadingMore]);
+  }, [
+    chat.messages,
+    chat.statusText,
+    chat.streaming?.content,
+    chat.stepDraft?.content,
+    chat.stepDraft?.review,
+    chat.loading,
+    chat.loadingMore,
+  ]);
 
   useEffect(() => {
     const el = listRef.current;
@@ -219,17 +258,34 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
   const statusKeyClass = (key: string) => (key === "failed" ? "text-red-600" : undefined);
 
   return (
-    <div className="flex h-full min-h-0 flex-col" data-testid="quick-chat-panel" onDragOver={onDragOver} onDrop={onDrop}>
+    <div
+      className="flex h-full min-h-0 flex-col"
+      data-testid="quick-chat-panel"
+      onDragOver={onDragOver}
+      onDrop={onDrop}
+    >
       <div className="flex items-center justify-end px-3 pt-1">
         {chat.messages.length > 1 ? (
-          <button type="button" title={t("history.clearTitle")} aria-label={t("history.clearTitle")} disabled={busy} onClick={() => void chat.clearHistory()} className="rounded p-1.5 text-stone-400 hover:bg-stone-100 hover:text-stone-600 disabled:opacity-40 dark:hover:bg-stone-800">
+          <button
+            type="button"
+            title={t("history.clearTitle")}
+            aria-label={t("history.clearTitle")}
+            disabled={busy}
+            onClick={() => void chat.clearHistory()}
+            className="rounded p-1.5 text-stone-400 hover:bg-stone-100 hover:text-stone-600 disabled:opacity-40 dark:hover:bg-stone-800"
+          >
             <Trash2 className="h-4 w-4" aria-hidden="true" />
           </button>
         ) : (
           <span className="h-7" />
         )}
       </div>
-      <div ref={listRef} onScroll={onScroll} className="min-h-0 flex-1 space-y-3 overflow-y-auto px-3 pb-3" data-testid="chat-messages">
+      <div
+        ref={listRef}
+        onScroll={onScroll}
+        className="min-h-0 flex-1 space-y-3 overflow-y-auto px-3 pb-3"
+        data-testid="chat-messages"
+      >
         {chat.loading ? (
           <div className="flex h-full items-center justify-center py-10">
             <Loader2 className="h-6 w-6 animate-spin text-amber-500" aria-hidden="true" />
@@ -254,7 +310,9 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
                     {streaming.content ? t("streaming.replying") : (chat.statusText ?? t("streaming.replying"))}
                   </div>
                   {chat.stepDraft ? <StepDraftPreview draft={chat.stepDraft} t={t} /> : null}
-                  {streaming.artifacts.length ? <DeviceRunList artifacts={streaming.artifacts} t={t} locale={locale} /> : null}
+                  {streaming.artifacts.length ? (
+                    <DeviceRunList artifacts={streaming.artifacts} t={t} locale={locale} />
+                  ) : null}
                   {streaming.attachments.length ? (
                     <div className="mt-2 flex flex-col gap-1">
                       {streaming.attachments.map((a, i) => (
@@ -279,15 +337,26 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
         )}
       </div>
       <div className="border-t border-stone-200 p-3 dark:border-stone-800">
-        {personalization && personalization.setup_completed === false && chat.messages.some((m) => m.role === "assistant" && m.id !== "welcome-message") ? (
+        {personalization &&
+        personalization.setup_completed === false &&
+        chat.messages.some((m) => m.role === "assistant" && m.id !== "welcome-message") ? (
           <div className="mb-2">
             <PersonalizationNotice personalization={personalization} />
           </div>
         ) : null}
         {target ? (
-          <div className="mb-2 flex items-center gap-2 rounded-lg bg-amber-50 px-2 py-1 text-xs text-amber-800 dark:bg-amber-950/40 dark:text-amber-200" data-testid="chat-context-bar">
+          <div
+            className="mb-2 flex items-center gap-2 rounded-lg bg-amber-50 px-2 py-1 text-xs text-amber-800 dark:bg-amber-950/40 dark:text-amber-200"
+            data-testid="chat-context-bar"
+          >
             <span className="min-w-0 flex-1 truncate">{t("context.activeTarget", { target })}</span>
-            <button type="button" onClick={() => setComposerContext(undefined)} aria-label={t("context.clear")} title={t("context.clear")} className="rounded p-0.5 hover:bg-amber-100 dark:hover:bg-amber-900">
+            <button
+              type="button"
+              onClick={() => setComposerContext(undefined)}
+              aria-label={t("context.clear")}
+              title={t("context.clear")}
+              className="rounded p-0.5 hover:bg-amber-100 dark:hover:bg-amber-900"
+            >
               <X className="h-3.5 w-3.5" aria-hidden="true" />
             </button>
           </div>
@@ -307,16 +376,34 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
               ) : (
                 <span />
               )}
-              <button type="button" onClick={files.clear} disabled={files.uploading} title={t("attachments.removeTitle")} className="ml-auto rounded px-2 py-0.5 text-stone-500 hover:bg-stone-100 disabled:opacity-40 dark:hover:bg-stone-800">
+              <button
+                type="button"
+                onClick={files.clear}
+                disabled={files.uploading}
+                title={t("attachments.removeTitle")}
+                className="ml-auto rounded px-2 py-0.5 text-stone-500 hover:bg-stone-100 disabled:opacity-40 dark:hover:bg-stone-800"
+              >
                 {t("attachments.clear")}
               </button>
             </div>
             {files.preview ? (
-              <AttachmentPreviewCard attachment={files.preview.attachment} overrideUrl={files.preview.address} resolveUrl={false} statusText={t("attachments.uploading")} />
+              <AttachmentPreviewCard
+                attachment={files.preview.attachment}
+                overrideUrl={files.preview.address}
+                resolveUrl={false}
+                statusText={t("attachments.uploading")}
+              />
             ) : null}
             {files.attachments.map((a, i) => {
               const key = attachmentStatusKey(a);
-              return <AttachmentPreviewCard key={`${a.filename}:${a.file_path ?? a.job_id ?? i}`} attachment={a} statusText={t(`attachments.status.${key}`)} statusClassName={statusKeyClass(key)} />;
+              return (
+                <AttachmentPreviewCard
+                  key={`${a.filename}:${a.file_path ?? a.job_id ?? i}`}
+                  attachment={a}
+                  statusText={t(`attachments.status.${key}`)}
+                  statusClassName={statusKeyClass(key)}
+                />
+              );
             })}
           </div>
         ) : null}
@@ -333,7 +420,14 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
               if (file && canAttach) void files.upload(file);
             }}
           />
-          <button type="button" title={t("attachments.uploadTitle")} aria-label={t("attachments.uploadTitle")} disabled={!canAttach} onClick={() => fileRef.current?.click()} className="mb-1 rounded-full p-2 text-stone-500 hover:bg-stone-100 disabled:opacity-40 dark:hover:bg-stone-800">
+          <button
+            type="button"
+            title={t("attachments.uploadTitle")}
+            aria-label={t("attachments.uploadTitle")}
+            disabled={!canAttach}
+            onClick={() => fileRef.current?.click()}
+            className="mb-1 rounded-full p-2 text-stone-500 hover:bg-stone-100 disabled:opacity-40 dark:hover:bg-stone-800"
+          >
             <Paperclip className="h-5 w-5" aria-hidden="true" />
           </button>
           <textarea
@@ -360,12 +454,23 @@ export function QuickChatPanel({ pendingAction, clearComposerContextToken = 0, o
             data-testid="chat-voice"
             disabled={disabled}
             onClick={toggleVoice}
-            className={clsx("relative mb-1 rounded-full p-2 disabled:opacity-40", voice.state.isRecording ? "bg-amber-100 text-amber-700" : "text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800")}
+            className={clsx(
+              "relative mb-1 rounded-full p-2 disabled:opacity-40",
+              voice.state.isRecording
+                ? "bg-amber-100 text-amber-700"
+                : "text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800",
+            )}
           >
             <Mic className="h-5 w-5" aria-hidden="true" />
             {voice.state.isRecording ? <VoiceIndicator active={voice.state.isSpeaking} /> : null}
           </button>
-          <button type="button" data-testid="chat-send" disabled={disabled || !text.trim()} onClick={submit} className="mb-1 rounded-full bg-amber-500 p-2 text-white hover:bg-amber-600 disabled:opacity-40">
+          <button
+            type="button"
+            data-testid="chat-send"
+            disabled={disabled || !text.trim()}
+            onClick={submit}
+            className="mb-1 rounded-full bg-amber-500 p-2 text-white hover:bg-amber-600 disabled:opacity-40"
+          >
             <Send className="h-5 w-5" aria-hidden="true" />
           </button>
         </div>

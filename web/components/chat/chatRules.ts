@@ -33,7 +33,15 @@ export const CHAT_PHASES = [
 ] as const;
 
 /** Phases after which the step being drafted is no longer shown. */
-export const DRAFT_CLEARING_PHASES = new Set(["response", "done", "replanning", "step_think_preserved_effect", "max_steps_exceeded", "rejected", "failed"]);
+export const DRAFT_CLEARING_PHASES = new Set([
+  "response",
+  "done",
+  "replanning",
+  "step_think_preserved_effect",
+  "max_steps_exceeded",
+  "rejected",
+  "failed",
+]);
 
 export interface Translate {
   (key: string, values?: Record<string, string | number>): string;
@@ -54,12 +62,19 @@ export interface PhaseInfo {
 }
 
 /** The line under the reply for a phase; undefined leaves the current line as it is. */
-export function statusTextFor(phase: string, info: PhaseInfo | undefined, replyHasContent: boolean, t: Translate): string | undefined {
+export function statusTextFor(
+  phase: string,
+  info: PhaseInfo | undefined,
+  replyHasContent: boolean,
+  t: Translate,
+): string | undefined {
   if (phase === "done" && replyHasContent) return undefined;
-  if (phase === "tool_failed_observed" && info?.tool) return t("thinking.toolFailedObservedWithLabel", { tool: toolLabel(info.tool, t) });
+  if (phase === "tool_failed_observed" && info?.tool)
+    return t("thinking.toolFailedObservedWithLabel", { tool: toolLabel(info.tool, t) });
   const label = (CHAT_PHASES as readonly string[]).includes(phase) ? t(`thinking.${phase}`) : phase;
   if (info?.title) return `${label} ${info.title}`;
-  if (phase === "tool_running" && info?.tool) return t("thinking.toolRunningWithLabel", { tool: toolLabel(info.tool, t) });
+  if (phase === "tool_running" && info?.tool)
+    return t("thinking.toolRunningWithLabel", { tool: toolLabel(info.tool, t) });
   return label || `${phase}...`;
 }
 
@@ -83,7 +98,10 @@ const isInProgress = (m: PanelMessage) => {
 };
 
 /** Takes the newest queued or streaming assistant reply out of the list as the turn to follow. */
-export function extractActiveTurn(messages: PanelMessage[], now: number): { messages: PanelMessage[]; active?: ActiveTurn } {
+export function extractActiveTurn(
+  messages: PanelMessage[],
+  now: number,
+): { messages: PanelMessage[]; active?: ActiveTurn } {
   let index = -1;
   for (let i = messages.length - 1; i >= 0; i--) {
     if (isInProgress(messages[i])) {
@@ -137,7 +155,9 @@ export function addAttachment(list: UploadAttachment[], attachment: UploadAttach
 /** Adds a device run, replacing one with the same run id, skipping an identical artifact. */
 export function addDeviceRun(list: ChatArtifact[], run: ChatArtifact): ChatArtifact[] {
   const runId = (run as { run_id?: unknown }).run_id;
-  const existing = list.findIndex((a) => a.artifact_type === "device_run" && (a as { run_id?: unknown }).run_id === runId);
+  const existing = list.findIndex(
+    (a) => a.artifact_type === "device_run" && (a as { run_id?: unknown }).run_id === runId,
+  );
   if (existing >= 0) return list.map((a, i) => (i === existing ? run : a));
   const text = JSON.stringify(run);
   return list.some((a) => JSON.stringify(a) === text) ? list : [...list, run];
@@ -178,7 +198,8 @@ export function matchExchangeIds(
   let userMessageId: string | undefined;
   let assistantMessageId: string | undefined;
   for (const m of recent) {
-    if (m.role === "user" && m.content === sent.text && JSON.stringify(m.context ?? null) === contextText) userMessageId = m.id;
+    if (m.role === "user" && m.content === sent.text && JSON.stringify(m.context ?? null) === contextText)
+      userMessageId = m.id;
     if (m.role === "assistant" && m.content === reply) assistantMessageId = m.id;
   }
   return { userMessageId, assistantMessageId };

@@ -140,27 +140,48 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
   }, [loadHistory]);
 
   /** Looks up the service's ids of a finished exchange for the host. */
-  const reportResponse = useCallback(async (content: string, context: ChatContext | undefined, sent: { text: string; sentAt: number }, follower: Follower) => {
-    const report = onAIResponseRef.current;
-    if (!report) return;
-    const meta: AIResponseMeta = { hasTaskMutation: follower.taskChanged, mutationTools: [...follower.tools], assistantMessageId: follower.assistantMessageId };
-    try {
-      let found: { chatId?: string; userMessageId?: string; assistantMessageId?: string } = {};
-      for (let pass = 0; pass < 4; pass++) {
-        if (pass > 0) await sleep(ID_LOOKUP_WAITS_MS[pass - 1]);
-        const reply = await chatApi.getHistory({ limit: 12 });
-        if (typeof reply?.chat_id === "string") found.chatId = reply.chat_id;
-        const ids = matchExchangeIds(reply?.messages ?? [], { text: sent.text, context, sentAt: sent.sentAt }, content);
-        found = { ...found, userMessageId: ids.userMessageId ?? found.userMessageId, assistantMessageId: ids.assistantMessageId ?? found.assistantMessageId };
-        if (found.userMessageId && found.assistantMessageId) break;
+  const reportResponse = useCallback(
+    async (
+      content: string,
+      context: ChatContext | undefined,
+      sent: { text: string; sentAt: number },
+      follower: Follower,
+    ) => {
+      const report = onAIResponseRef.current;
+      if (!report) return;
+      const meta: AIResponseMeta = {
+        hasTaskMutation: follower.taskChanged,
+        mutationTools: [...follower.tools],
+        assistantMessageId: follower.assistantMessageId,
+      };
+      try {
+        let found: { chatId?: string; userMessageId?: string; assistantMessageId?: string } = {};
+        for (let pass = 0; pass < 4; pass++) {
+          if (pass > 0) await sleep(ID_LOOKUP_WAITS_MS[pass - 1]);
+          const reply = await chatApi.getHistory({ limit: 12 });
+          if (typeof reply?.chat_id === "string") found.chatId = reply.chat_id;
+          const ids = matchExchangeIds(
+            reply?.messages ?? [],
+            { text: sent.text, context, sentAt: sent.sentAt },
+            content,
+          );
+          found = {
+            ...found,
+            userMessageId: ids.userMessageId ?? found.userMessageId,
+            assistantMessageId: ids.assistantMessageId ?? found.assistantMessageId,
+          };
+          if (found.userMessageId && found.assistantMessageId) break;
+        }
+        const merged: AIResponseMeta = { ...meta };
+        for (const [k, v] of Object.entries(found))
+          if (v !== undefined) (merged as unknown as Record<string, unknown>)[k] = v;
+        report(content, context, merged);
+      } catch {
+        report(content, context, meta);
       }
-      const merged: AIResponseMeta = { ...meta };
-      for (const [k, v] of Object.entries(found)) if (v !== undefined) (merged as unknown as Record<string, unknown>)[k] = v;
-      report(content, context, merged);
-    } catch {
-      report(content, context, meta);
-    }
-  }, []);
+    },
+    [],
+  );
 
   /** Follows one turn to its end; returns the follower so the caller can see how it ended. */
   const followTurn = useCallback(
@@ -176,7 +197,16 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
       const tr = () => tRef.current;
       const show = (deliveryStatus: string | undefined) => {
         if (!alive()) return;
-        setStreaming({ content: f.content, context, attachments: f.attachments, artifacts: f.artifacts, turnId, assistantMessageId: f.assistantMessageId, deliveryStatus, stepComplete: f.stepComplete });
+        setStreaming({
+          content: f.content,
+          context,
+          attachments: f.attachments,
+          artifacts: f.artifacts,
+          turnId,
+          assistantMessageId: f.assistantMessageId,
+          deliveryStatus,
+          stepComplete: f.stepComplete,
+        });
       };
       const finish = (content: string, status: "completed" | "failed" | "canceled" | "suspended") => {
         if (f.finished || !alive()) return;
@@ -228,7 +258,9 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
         },
         onThink: (think) => {
           if (!alive()) return;
-          setStepDraft((d) => (d && (!d.stepId || !think.stepId || d.stepId === think.stepId) ? { ...d, review: think } : d));
+          setStepDraft((d) =>
+            d && (!d.stepId || !think.stepId || d.stepId === think.stepId) ? { ...d, review: think } : d,
+          );
         },
         onChunk: (text) => {
           if (!alive()) return;
@@ -238,7 +270,8 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
           setStepDraft(undefined);
           show("streaming");
         },
-        onFinal: (answer) => finish(typeof answer === "string" && answer ? answer : answer ? String(answer) : f.content, "completed"),
+        onFinal: (answer) =>
+          finish(typeof answer === "string" && answer ? answer : answer ? String(answer) : f.content, "completed"),
         onSuspend: (message) => finish(message, "suspended"),
         onArtifact: (artifact) => {
           if (!alive()) return;
@@ -289,10 +322,30 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
         const turn = await chatApi.createTurn(body);
         if (!alive()) return;
         turnId = turn.turn_id;
-        setActiveTurn({ turnId, context, userMessage: message, startedAt: sentAt, content: "", assistantMessageId: turn.assistant_message_id, assistantAttachments: [], assistantArtifacts: [], deliveryStatus: turn.status });
-        if (turn.user_message_id) setMessages((list) => list.map((m) => (m.id === localId ? { ...m, id: turn.user_message_id } : m)));
-        setStreaming((s) => (s ? { ...s, turnId, assistantMessageId: turn.assistant_message_id, deliveryStatus: turn.status } : s));
-        const f = await followTurn(turnId, { content: "", attachments: [], artifacts: [], assistantMessageId: turn.assistant_message_id }, context, "error.prefix", { text: message, sentAt }, alive);
+        setActiveTurn({
+          turnId,
+          context,
+          userMessage: message,
+          startedAt: sentAt,
+          content: "",
+          assistantMessageId: turn.assistant_message_id,
+          assistantAttachments: [],
+          assistantArtifacts: [],
+          deliveryStatus: turn.status,
+        });
+        if (turn.user_message_id)
+          setMessages((list) => list.map((m) => (m.id === localId ? { ...m, id: turn.user_message_id } : m)));
+        setStreaming((s) =>
+          s ? { ...s, turnId, assistantMessageId: turn.assistant_message_id, deliveryStatus: turn.status } : s,
+        );
+        const f = await followTurn(
+          turnId,
+          { content: "", attachments: [], artifacts: [], assistantMessageId: turn.assistant_message_id },
+          context,
+          "error.prefix",
+          { text: message, sentAt },
+          alive,
+        );
         finished = f.finished;
       } catch (err) {
         if (!alive()) return;
@@ -300,10 +353,24 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
         setStatusText(undefined);
         if (turnId) {
           setStreaming((s) => (s ? { ...s, deliveryStatus: "streaming" } : s));
-          setMessages((list) => [...list, { id: localMessageId("chat-disconnected-message"), role: "assistant", content: tRef.current("disconnected.continues") }]);
+          setMessages((list) => [
+            ...list,
+            {
+              id: localMessageId("chat-disconnected-message"),
+              role: "assistant",
+              content: tRef.current("disconnected.continues"),
+            },
+          ]);
         } else {
           clearTurn();
-          setMessages((list) => [...list, { id: localMessageId("chat-error-message"), role: "assistant", content: tRef.current("disconnected.error") }]);
+          setMessages((list) => [
+            ...list,
+            {
+              id: localMessageId("chat-error-message"),
+              role: "assistant",
+              content: tRef.current("disconnected.error"),
+            },
+          ]);
         }
       } finally {
         if (alive()) {
@@ -324,7 +391,15 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
     const alive = () => mounted.current && gen === loadGen.current;
     setBusyBoth(true);
     if (turn.content) {
-      setStreaming({ content: turn.content, context: turn.context, attachments: turn.assistantAttachments, artifacts: turn.assistantArtifacts, turnId: turn.turnId, assistantMessageId: turn.assistantMessageId, deliveryStatus: turn.deliveryStatus });
+      setStreaming({
+        content: turn.content,
+        context: turn.context,
+        attachments: turn.assistantAttachments,
+        artifacts: turn.assistantArtifacts,
+        turnId: turn.turnId,
+        assistantMessageId: turn.assistantMessageId,
+        deliveryStatus: turn.deliveryStatus,
+      });
     } else {
       setStatusText(tRef.current("resume.recovering"));
     }
@@ -333,7 +408,13 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
       try {
         f = await followTurn(
           turn.turnId,
-          { content: turn.content, attachments: turn.assistantAttachments, artifacts: turn.assistantArtifacts, stepComplete: turn.stepComplete, assistantMessageId: turn.assistantMessageId },
+          {
+            content: turn.content,
+            attachments: turn.assistantAttachments,
+            artifacts: turn.assistantArtifacts,
+            stepComplete: turn.stepComplete,
+            assistantMessageId: turn.assistantMessageId,
+          },
           turn.context,
           "resume.errorPrefix",
           { text: turn.userMessage, sentAt: turn.startedAt },
@@ -349,7 +430,16 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
       setStatusText(undefined);
       if (f && alive() && !f.finished && !f.terminal) {
         const follower = f;
-        setStreaming({ content: follower.content, context: turn.context, attachments: follower.attachments, artifacts: follower.artifacts, turnId: turn.turnId, assistantMessageId: follower.assistantMessageId, deliveryStatus: turn.deliveryStatus, stepComplete: follower.stepComplete });
+        setStreaming({
+          content: follower.content,
+          context: turn.context,
+          attachments: follower.attachments,
+          artifacts: follower.artifacts,
+          turnId: turn.turnId,
+          assistantMessageId: follower.assistantMessageId,
+          deliveryStatus: turn.deliveryStatus,
+          stepComplete: follower.stepComplete,
+        });
       }
     })();
   }, [loading, activeTurn, pendingResume, loadCount, followTurn, loadHistory]);
@@ -378,7 +468,9 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
       for (const id of watched) {
         let status = "";
         try {
-          status = String((await chatApi.getTurn(id))?.status ?? "").trim().toLowerCase();
+          status = String((await chatApi.getTurn(id))?.status ?? "")
+            .trim()
+            .toLowerCase();
         } catch {
           continue;
         }

@@ -1,7 +1,15 @@
 import { useState, type FormEvent } from "react";
 
 /** A small pad that catches a stray thought without leaving the page. */
-export function DistractionPad({ open, onClose, onSave }: { open: boolean; onClose: () => void; onSave: (text: string) => void }) {
+export function DistractionPad({
+  open,
+  onClose,
+  onSave,
+}: {
+  open: boolean;
+  onClose: () => void;
+  onSave: (text: string) => void;
+}) {
   const [text, setText] = useState("");
   if (!open) return null;
   const submit = (e: FormEvent) => {
@@ -14,14 +22,30 @@ export function DistractionPad({ open, onClose, onSave }: { open: boolean; onClo
   };
   return (
     <div className="fixed inset-0 z-50 flex items-end justify-center bg-black/40 md:items-center" onClick={onClose}>
-      <form className="w-full max-w-md space-y-3 rounded-t-3xl bg-white p-5 md:rounded-3xl dark:bg-stone-900" onClick={(e) => e.stopPropagation()} onSubmit={submit} data-testid="distraction-pad">
+      <form
+        className="w-full max-w-md space-y-3 rounded-t-3xl bg-white p-5 md:rounded-3xl dark:bg-stone-900"
+        onClick={(e) => e.stopPropagation()}
+        onSubmit={submit}
+        data-testid="distraction-pad"
+      >
         <p className="text-base font-semibold text-stone-900 dark:text-stone-50">分心捕捉</p>
-        <textarea autoFocus rows={3} value={text} onChange={(e) => setText(e.target.value)} className="w-full rounded-xl border border-stone-200 p-3 text-sm dark:border-stone-700 dark:bg-stone-950" data-testid="distraction-text" />
+        <textarea
+          autoFocus
+          rows={3}
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+          className="w-full rounded-xl border border-stone-200 p-3 text-sm dark:border-stone-700 dark:bg-stone-950"
+          data-testid="distraction-text"
+        />
         <div className="flex justify-end gap-2">
           <button type="button" className="rounded-xl px-3 py-2 text-sm text-stone-600" onClick={onClose}>
             取消
           </button>
-          <button type="submit" className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white" data-testid="distraction-save">
+          <button
+            type="submit"
+            className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
+            data-testid="distraction-save"
+          >
             保存
           </button>
         </div>

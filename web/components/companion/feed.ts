@@ -12,8 +12,19 @@ export interface FeedEntry {
 }
 
 export const RECORD_TYPES = [
-  "user_intent", "visual_context", "visual_event", "attention_shift", "task_signal", "task_context",
-  "progress_signal", "friction_signal", "next_step", "mode_signal", "summary_signal", "trajectory_segment", "generic",
+  "user_intent",
+  "visual_context",
+  "visual_event",
+  "attention_shift",
+  "task_signal",
+  "task_context",
+  "progress_signal",
+  "friction_signal",
+  "next_step",
+  "mode_signal",
+  "summary_signal",
+  "trajectory_segment",
+  "generic",
 ] as const;
 export type CompanionRecordType = (typeof RECORD_TYPES)[number];
 
@@ -52,7 +63,8 @@ export function makeEntry(kind: FeedKind, title: string, content: string, create
   return { id: `${createdAt}-${rand6()}`, kind, title, content, createdAt };
 }
 
-export const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+export const isObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
 
 export function recordTypeOf(value: unknown): CompanionRecordType {
   return RECORD_TYPES.includes(value as CompanionRecordType) ? (value as CompanionRecordType) : "generic";
@@ -66,8 +78,16 @@ export function makeRecord(
   const content = typeof fields.content === "string" ? fields.content.trim() : "";
   if (!content) return null;
   const recordType = recordTypeOf(fields.record_type);
-  const title = typeof fields.title === "string" && fields.title.trim() ? fields.title.trim() : RECORD_LABELS[recordType];
-  return { id: `${createdAt}-${recordType}-${rand6()}`, recordType, title, content, createdAt, meta: isObject(fields.meta) ? fields.meta : null };
+  const title =
+    typeof fields.title === "string" && fields.title.trim() ? fields.title.trim() : RECORD_LABELS[recordType];
+  return {
+    id: `${createdAt}-${recordType}-${rand6()}`,
+    recordType,
+    title,
+    content,
+    createdAt,
+    meta: isObject(fields.meta) ? fields.meta : null,
+  };
 }
 
 export function recordKey(r: Pick<StructuredRecord, "recordType" | "title" | "content" | "meta">): string {
@@ -75,7 +95,21 @@ export function recordKey(r: Pick<StructuredRecord, "recordType" | "title" | "co
 }
 
 const SEMANTIC_CLASSES: readonly [string, readonly string[]][] = [
-  ["semantic:stable_focus", ["静坐", "注视镜头", "专注等待", "等待互动", "坐姿端正", "书房静坐", "互动前", "准备开始互动", "持续注视", "环境稳定无干扰"]],
+  [
+    "semantic:stable_focus",
+    [
+      "静坐",
+      "注视镜头",
+      "专注等待",
+      "等待互动",
+      "坐姿端正",
+      "书房静坐",
+      "互动前",
+      "准备开始互动",
+      "持续注视",
+      "环境稳定无干扰",
+    ],
+  ],
   ["semantic:speaking", ["开始说话", "开口", "正在说话", "持续表达", "主动表达"]],
   ["semantic:attention_shift", ["分心", "走神", "注意力漂移", "偏离任务", "被打断"]],
   ["semantic:away", ["离开镜头", "离开座位", "不在镜头", "起身离开", "暂时离开"]],
@@ -95,8 +129,21 @@ export function semanticKey(entry: Pick<FeedEntry, "kind" | "title" | "content">
   return norm ? `${entry.kind}:${norm}` : null;
 }
 
-const HIDDEN_SYSTEM_TITLES = new Set(["已恢复陪伴会话", "陪伴模式已开启", "已切换到互动模式", "已切换到记录模式", "历史模式切换", "历史状态"]);
-const HIDDEN_OBSERVATIONS = ["陪伴流式通道已准备好", "已切换到互动模式", "已切换到记录模式", "正在刷新当前陪伴摘要", "已收到新的陪伴输入"];
+const HIDDEN_SYSTEM_TITLES = new Set([
+  "已恢复陪伴会话",
+  "陪伴模式已开启",
+  "已切换到互动模式",
+  "已切换到记录模式",
+  "历史模式切换",
+  "历史状态",
+]);
+const HIDDEN_OBSERVATIONS = [
+  "陪伴流式通道已准备好",
+  "已切换到互动模式",
+  "已切换到记录模式",
+  "正在刷新当前陪伴摘要",
+  "已收到新的陪伴输入",
+];
 
 function hiddenByRule(e: FeedEntry): boolean {
   if (e.kind === "frame") return true;
@@ -176,7 +223,10 @@ function storedRecord(e: StoredEvent, now: number): StructuredRecord | null {
   const p = e.payload_json as Record<string, unknown>;
   const text = storedText(e);
   if (!text.trim()) return null;
-  return makeRecord({ content: text, record_type: p.record_type, title: p.title, meta: p.meta }, storedTime(e.created_at, now));
+  return makeRecord(
+    { content: text, record_type: p.record_type, title: p.title, meta: p.meta },
+    storedTime(e.created_at, now),
+  );
 }
 
 /** Feed entry of a stored event on "/companion"; null for events the feed does not show. */
@@ -212,10 +262,18 @@ export interface RestoredSession {
 export function restoreSession(bundle: LinkedBundle, now = Date.now()): RestoredSession {
   const events = bundle.events ?? [];
   const distractions = events
-    .filter((e) => e.event_type === "note" && categoryOf(e) === "distraction_capture" && typeof e.content === "string" && e.content.trim())
+    .filter(
+      (e) =>
+        e.event_type === "note" &&
+        categoryOf(e) === "distraction_capture" &&
+        typeof e.content === "string" &&
+        e.content.trim(),
+    )
     .map((e) => e.content as string);
   const frameCount =
-    typeof bundle.stats?.total_frame_count === "number" ? bundle.stats.total_frame_count : events.filter((e) => e.event_type === "frame_observation").length;
+    typeof bundle.stats?.total_frame_count === "number"
+      ? bundle.stats.total_frame_count
+      : events.filter((e) => e.event_type === "frame_observation").length;
   const records = events
     .map((e) => storedRecord(e, now))
     .filter((r): r is StructuredRecord => r !== null)
@@ -227,7 +285,10 @@ export function restoreSession(bundle: LinkedBundle, now = Date.now()): Restored
     ...events.map((e) => historyEntry(e, now)).filter((x): x is FeedEntry => x !== null),
   ].sort((a, b) => a.createdAt - b.createdAt);
   const state: DedupState = new Map();
-  const feed = candidates.filter((e) => offerEntry(e, state)).sort((a, b) => b.createdAt - a.createdAt).slice(0, FEED_CAP);
+  const feed = candidates
+    .filter((e) => offerEntry(e, state))
+    .sort((a, b) => b.createdAt - a.createdAt)
+    .slice(0, FEED_CAP);
   const w = bundle.window;
   const notice =
     w && (w.event_has_more || w.summary_has_more || w.message_link_has_more)
@@ -247,14 +308,23 @@ export function closingSummary(input: {
   relatedTaskId?: string | null;
 }): string {
   const lines: string[] = [];
-  lines.push(input.relatedTaskId ? "这次陪伴围绕当前任务进行。" : input.mode === "interactive" ? "这次陪伴进行了一段简短互动。" : "这次陪伴记录了一段专注过程。");
+  lines.push(
+    input.relatedTaskId
+      ? "这次陪伴围绕当前任务进行。"
+      : input.mode === "interactive"
+        ? "这次陪伴进行了一段简短互动。"
+        : "这次陪伴记录了一段专注过程。",
+  );
   let extra = false;
   const seen = input.feed.find((e) => (e.kind === "observation" || e.kind === "structured_note") && e.content.trim());
   if (seen) {
     lines.push(`过程里注意到：${seen.content.trim()}`);
     extra = true;
   }
-  const said = input.feed.filter((e) => e.kind === "transcript").slice(0, 2).find((e) => e.content.trim());
+  const said = input.feed
+    .filter((e) => e.kind === "transcript")
+    .slice(0, 2)
+    .find((e) => e.content.trim());
   if (said) {
     lines.push(`你刚才说：${said.content.trim()}`);
     extra = true;

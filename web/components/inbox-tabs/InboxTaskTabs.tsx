@@ -22,7 +22,11 @@ export function InboxTaskTabs({
     { key: "journeys", href: "/inbox?tab=journeys", count: journeyCount },
   ];
   return (
-    <nav aria-label={t("ariaLabel")} className="flex gap-1 rounded-full bg-stone-100 p-1 dark:bg-stone-800" data-testid="inbox-task-tabs">
+    <nav
+      aria-label={t("ariaLabel")}
+      className="flex gap-1 rounded-full bg-stone-100 p-1 dark:bg-stone-800"
+      data-testid="inbox-task-tabs"
+    >
       {tabs.map((tab) => (
         <a
           key={tab.key}
@@ -37,7 +41,9 @@ export function InboxTaskTabs({
         >
           {t(tab.key)}
           {tab.count !== undefined && tab.count > 0 ? (
-            <span className="rounded-full bg-amber-100 px-1.5 text-xs text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">{tab.count}</span>
+            <span className="rounded-full bg-amber-100 px-1.5 text-xs text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">
+              {tab.count}
+            </span>
           ) : null}
         </a>
       ))}

@@ -24,7 +24,13 @@ export function numericValueOf(text: string): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
-export function JourneyTaskRecordPanel({ task, onRecorded }: { task: RecordPanelTask; onRecorded?: () => Promise<void> | void }) {
+export function JourneyTaskRecordPanel({
+  task,
+  onRecorded,
+}: {
+  task: RecordPanelTask;
+  onRecorded?: () => Promise<void> | void;
+}) {
   const t = useTranslations("JourneyTaskRecord");
   const locale = useLocale();
   const shown = Boolean(task.journey_id) || task.task_type === "checkin";
@@ -62,7 +68,11 @@ export function JourneyTaskRecordPanel({ task, onRecorded }: { task: RecordPanel
     setSending(true);
     setError(null);
     try {
-      await taskApi.createRecord(task.id, { result_status: result, numeric_value: numericValueOf(numeric), text_value: note.trim() || null });
+      await taskApi.createRecord(task.id, {
+        result_status: result,
+        numeric_value: numericValueOf(numeric),
+        text_value: note.trim() || null,
+      });
       setNumeric("");
       setNote("");
       setOpen(false);
@@ -77,15 +87,26 @@ export function JourneyTaskRecordPanel({ task, onRecorded }: { task: RecordPanel
   };
 
   return (
-    <section className="space-y-3 rounded-3xl border border-stone-100 bg-white p-4 dark:border-stone-800 dark:bg-stone-900" data-testid="task-records">
+    <section
+      className="space-y-3 rounded-3xl border border-stone-100 bg-white p-4 dark:border-stone-800 dark:bg-stone-900"
+      data-testid="task-records"
+    >
       <div className="flex flex-wrap items-center gap-2">
         <h2 className="text-sm font-semibold">{t("title")}</h2>
-        {task.journey_title ? <span className="rounded-full bg-stone-100 px-2 py-0.5 text-xs dark:bg-stone-800">{task.journey_title}</span> : null}
-        {task.stage_title ? <span className="rounded-full bg-stone-100 px-2 py-0.5 text-xs dark:bg-stone-800">{task.stage_title}</span> : null}
+        {task.journey_title ? (
+          <span className="rounded-full bg-stone-100 px-2 py-0.5 text-xs dark:bg-stone-800">{task.journey_title}</span>
+        ) : null}
+        {task.stage_title ? (
+          <span className="rounded-full bg-stone-100 px-2 py-0.5 text-xs dark:bg-stone-800">{task.stage_title}</span>
+        ) : null}
       </div>
       <div className="flex items-center justify-between gap-3">
         <p className="text-sm text-stone-600 dark:text-stone-300">{headline}</p>
-        <button type="button" onClick={() => setOpen(true)} className="rounded-full bg-amber-500 px-3 py-1.5 text-sm font-medium text-white">
+        <button
+          type="button"
+          onClick={() => setOpen(true)}
+          className="rounded-full bg-amber-500 px-3 py-1.5 text-sm font-medium text-white"
+        >
           {t("submit")}
         </button>
       </div>
@@ -105,11 +126,18 @@ export function JourneyTaskRecordPanel({ task, onRecorded }: { task: RecordPanel
               <div className="flex justify-between gap-2">
                 <span className="font-medium">{r.result_status ? t(`result.${r.result_status}`) : ""}</span>
                 <span className="text-xs text-stone-400">
-                  {formatLocalizedDateTime(r.created_at, locale, { month: "numeric", day: "numeric", hour: "2-digit", minute: "2-digit" })}
+                  {formatLocalizedDateTime(r.created_at, locale, {
+                    month: "numeric",
+                    day: "numeric",
+                    hour: "2-digit",
+                    minute: "2-digit",
+                  })}
                 </span>
               </div>
               {r.text_value ? <p className="text-stone-600 dark:text-stone-300">{r.text_value}</p> : null}
-              {r.numeric_value !== null && r.numeric_value !== undefined ? <p className="text-xs text-stone-500">{t("numericValue", { value: r.numeric_value })}</p> : null}
+              {r.numeric_value !== null && r.numeric_value !== undefined ? (
+                <p className="text-xs text-stone-500">{t("numericValue", { value: r.numeric_value })}</p>
+              ) : null}
             </li>
           ))}
         </ul>
@@ -123,7 +151,10 @@ export function JourneyTaskRecordPanel({ task, onRecorded }: { task: RecordPanel
                 key={r}
                 type="button"
                 onClick={() => setResult(r)}
-                className={clsx("flex-1 rounded-full border px-3 py-1.5 text-sm", result === r ? "border-amber-400 bg-amber-50 text-amber-800" : "border-stone-200")}
+                className={clsx(
+                  "flex-1 rounded-full border px-3 py-1.5 text-sm",
+                  result === r ? "border-amber-400 bg-amber-50 text-amber-800" : "border-stone-200",
+                )}
               >
                 {t(`result.${r}`)}
               </button>
@@ -131,14 +162,30 @@ export function JourneyTaskRecordPanel({ task, onRecorded }: { task: RecordPanel
           </div>
           <label className="block text-sm">
             {t("fields.numeric")}
-            <input inputMode="decimal" value={numeric} onChange={(e) => setNumeric(e.target.value)} placeholder={t("fields.numericPlaceholder")} className="mt-1 w-full rounded-xl border border-stone-200 px-3 py-2 dark:border-stone-700 dark:bg-stone-800" />
+            <input
+              inputMode="decimal"
+              value={numeric}
+              onChange={(e) => setNumeric(e.target.value)}
+              placeholder={t("fields.numericPlaceholder")}
+              className="mt-1 w-full rounded-xl border border-stone-200 px-3 py-2 dark:border-stone-700 dark:bg-stone-800"
+            />
           </label>
           <label className="block text-sm">
             {t("fields.note")}
-            <textarea value={note} onChange={(e) => setNote(e.target.value)} placeholder={t(checkin ? "fields.notePlaceholderCheckin" : "fields.notePlaceholderDefault")} className="mt-1 w-full rounded-xl border border-stone-200 px-3 py-2 dark:border-stone-700 dark:bg-stone-800" />
+            <textarea
+              value={note}
+              onChange={(e) => setNote(e.target.value)}
+              placeholder={t(checkin ? "fields.notePlaceholderCheckin" : "fields.notePlaceholderDefault")}
+              className="mt-1 w-full rounded-xl border border-stone-200 px-3 py-2 dark:border-stone-700 dark:bg-stone-800"
+            />
           </label>
           {error ? <p className="text-sm text-rose-600">{error}</p> : null}
-          <button type="button" disabled={sending} onClick={() => void save()} className="w-full rounded-full bg-amber-500 px-4 py-2 font-medium text-white disabled:opacity-60">
+          <button
+            type="button"
+            disabled={sending}
+            onClick={() => void save()}
+            className="w-full rounded-full bg-amber-500 px-4 py-2 font-medium text-white disabled:opacity-60"
+          >
             {sending ? t("submitPending") : t("submit")}
           </button>
         </div>

@@ -6,7 +6,14 @@ import clsx from "clsx";
 import { journeysApi } from "@/api";
 import { ApiError } from "@/api/ApiError";
 import { JourneyResponsiveModal } from "@/app/ui/JourneyResponsiveModal";
-import { cardStatusTile, journeyCardTheme, triggerOpens, visibleJourneys, type JourneyFilter, type JourneySummary } from "./journeyRules";
+import {
+  cardStatusTile,
+  journeyCardTheme,
+  triggerOpens,
+  visibleJourneys,
+  type JourneyFilter,
+  type JourneySummary,
+} from "./journeyRules";
 import { ProgressBar, ThemeChip, cardClass, inputClass, primaryButton, secondaryButton } from "./ThemeChip";
 
 interface Stats {
@@ -18,7 +25,13 @@ interface Stats {
 
 const CATEGORIES = ["fitness", "learning", "work", "life"] as const;
 
-export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { createTrigger?: number; onJourneyCountChange?: (count: number) => void }) {
+export function JourneyDashboard({
+  createTrigger = 0,
+  onJourneyCountChange,
+}: {
+  createTrigger?: number;
+  onJourneyCountChange?: (count: number) => void;
+}) {
   const t = useTranslations("JourneyDashboard");
   const navigate = useNavigate();
   const [journeys, setJourneys] = useState<JourneySummary[] | null>(null);
@@ -29,7 +42,12 @@ export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { 
   const [filter, setFilter] = useState<JourneyFilter>("recent");
   const [dialogOpen, setDialogOpen] = useState(false);
   const [sending, setSending] = useState(false);
-  const [form, setForm] = useState({ title: "", outcome: "", category: "fitness" as (typeof CATEGORIES)[number], ai: true });
+  const [form, setForm] = useState({
+    title: "",
+    outcome: "",
+    category: "fitness" as (typeof CATEGORIES)[number],
+    ai: true,
+  });
   const lastTrigger = useRef(createTrigger);
   const countCallback = useRef(onJourneyCountChange);
   countCallback.current = onJourneyCountChange;
@@ -74,7 +92,12 @@ export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { 
     setSending(true);
     try {
       const outcome = form.outcome.trim();
-      const created = await journeysApi.create({ title, ...(outcome ? { target_outcome: outcome } : {}), category: form.category, generate_initial_stage: form.ai });
+      const created = await journeysApi.create({
+        title,
+        ...(outcome ? { target_outcome: outcome } : {}),
+        category: form.category,
+        generate_initial_stage: form.ai,
+      });
       setDialogOpen(false);
       setForm({ title: "", outcome: "", category: "fitness", ai: true });
       navigate(`/journeys/${encodeURIComponent(created.id)}`);
@@ -97,30 +120,57 @@ export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { 
     <div className="space-y-4" data-testid="journey-dashboard">
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-4">
         {tiles.map(([key, value]) => (
-          <div key={key} className="rounded-2xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900">
+          <div
+            key={key}
+            className="rounded-2xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900"
+          >
             <p className="text-xs text-stone-500">{t(key)}</p>
             <p className="text-xl font-semibold text-stone-900 dark:text-stone-50">{value ?? 0}</p>
           </div>
         ))}
       </div>
       {error ? (
-        <p className="rounded-2xl bg-rose-50 px-4 py-3 text-sm text-rose-700 dark:bg-rose-900/30 dark:text-rose-200" role="alert">
+        <p
+          className="rounded-2xl bg-rose-50 px-4 py-3 text-sm text-rose-700 dark:bg-rose-900/30 dark:text-rose-200"
+          role="alert"
+        >
           {error}
         </p>
       ) : null}
       <div className="flex flex-col gap-3 sm:flex-row sm:items-center">
         <div className="relative flex-1">
           <Search className="pointer-events-none absolute left-3 top-2.5 h-4 w-4 text-stone-400" />
-          <input className={clsx(inputClass, "pl-9 pr-9")} value={query} placeholder={t("searchPlaceholder")} onChange={(e) => setQuery(e.target.value)} data-testid="journey-search" />
+          <input
+            className={clsx(inputClass, "pl-9 pr-9")}
+            value={query}
+            placeholder={t("searchPlaceholder")}
+            onChange={(e) => setQuery(e.target.value)}
+            data-testid="journey-search"
+          />
           {query ? (
-            <button type="button" aria-label={t("createModal.close")} className="absolute right-2 top-2 text-stone-400" onClick={() => setQuery("")}>
+            <button
+              type="button"
+              aria-label={t("createModal.close")}
+              className="absolute right-2 top-2 text-stone-400"
+              onClick={() => setQuery("")}
+            >
               <X className="h-4 w-4" />
             </button>
           ) : null}
         </div>
         <div className="flex gap-2">
           {(["recent", "risk", "paused"] as const).map((f) => (
-            <button key={f} type="button" onClick={() => setFilter(f)} className={clsx("rounded-full px-3 py-1.5 text-sm", filter === f ? "bg-amber-500 text-white" : "bg-white text-stone-600 ring-1 ring-stone-200 dark:bg-stone-900 dark:text-stone-300 dark:ring-stone-700")}>
+            <button
+              key={f}
+              type="button"
+              onClick={() => setFilter(f)}
+              className={clsx(
+                "rounded-full px-3 py-1.5 text-sm",
+                filter === f
+                  ? "bg-amber-500 text-white"
+                  : "bg-white text-stone-600 ring-1 ring-stone-200 dark:bg-stone-900 dark:text-stone-300 dark:ring-stone-700",
+              )}
+            >
               {t(`filters.${f}`)}
             </button>
           ))}
@@ -136,7 +186,12 @@ export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { 
         <div className={clsx(cardClass, "text-center")}>
           <p className="text-base font-semibold text-stone-900 dark:text-stone-50">{t("empty.title")}</p>
           <p className="mt-1 text-sm text-stone-500">{t("empty.description")}</p>
-          <button type="button" className={clsx(primaryButton, "mt-4")} onClick={() => setDialogOpen(true)} data-testid="journey-create-empty">
+          <button
+            type="button"
+            className={clsx(primaryButton, "mt-4")}
+            onClick={() => setDialogOpen(true)}
+            data-testid="journey-create-empty"
+          >
             {t("empty.action")}
           </button>
         </div>
@@ -150,10 +205,18 @@ export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { 
           {shown.map((j) => {
             const tile = cardStatusTile(j);
             return (
-              <button key={j.id} type="button" onClick={() => navigate(`/journeys/${encodeURIComponent(j.id)}`)} className={clsx(cardClass, "space-y-3 text-left hover:border-amber-300")} data-testid="journey-card">
+              <button
+                key={j.id}
+                type="button"
+                onClick={() => navigate(`/journeys/${encodeURIComponent(j.id)}`)}
+                className={clsx(cardClass, "space-y-3 text-left hover:border-amber-300")}
+                data-testid="journey-card"
+              >
                 <ThemeChip theme={journeyCardTheme(j)} />
                 <p className="break-words text-base font-semibold text-stone-900 dark:text-stone-50">{j.title}</p>
-                <p className="line-clamp-2 text-sm text-stone-500">{j.target_outcome || j.description || t("fallback.noSummary")}</p>
+                <p className="line-clamp-2 text-sm text-stone-500">
+                  {j.target_outcome || j.description || t("fallback.noSummary")}
+                </p>
                 <p className="text-xs text-stone-500">{j.current_stage?.title || t("fallback.noStage")}</p>
                 <div className="flex items-center gap-2">
                   <ProgressBar percent={j.progress_percent ?? 0} min={8} />
@@ -174,19 +237,40 @@ export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { 
           })}
         </div>
       )}
-      <JourneyResponsiveModal open={dialogOpen} onClose={() => setDialogOpen(false)} dialogLabel={t("createModal.title")} closeAriaLabel={t("createModal.close")}>
+      <JourneyResponsiveModal
+        open={dialogOpen}
+        onClose={() => setDialogOpen(false)}
+        dialogLabel={t("createModal.title")}
+        closeAriaLabel={t("createModal.close")}
+      >
         <form className="space-y-3 p-5" onSubmit={submit}>
           <h2 className="text-lg font-semibold text-stone-900 dark:text-stone-50">{t("createModal.title")}</h2>
           <p className="text-sm text-stone-500">{t("createModal.description")}</p>
           <label className="block space-y-1">
             <span className="text-xs font-medium text-stone-600">{t("createModal.fields.title")}</span>
-            <input className={inputClass} value={form.title} placeholder={t("createModal.placeholders.title")} onChange={(e) => setForm({ ...form, title: e.target.value })} data-testid="journey-title" />
+            <input
+              className={inputClass}
+              value={form.title}
+              placeholder={t("createModal.placeholders.title")}
+              onChange={(e) => setForm({ ...form, title: e.target.value })}
+              data-testid="journey-title"
+            />
           </label>
           <div className="space-y-1">
             <span className="text-xs font-medium text-stone-600">{t("createModal.fields.category")}</span>
             <div className="flex flex-wrap gap-2">
               {CATEGORIES.map((c) => (
-                <button key={c} type="button" onClick={() => setForm({ ...form, category: c })} className={clsx("rounded-full px-3 py-1.5 text-sm", form.category === c ? "bg-amber-500 text-white" : "bg-stone-100 text-stone-700 dark:bg-stone-800 dark:text-stone-200")}>
+                <button
+                  key={c}
+                  type="button"
+                  onClick={() => setForm({ ...form, category: c })}
+                  className={clsx(
+                    "rounded-full px-3 py-1.5 text-sm",
+                    form.category === c
+                      ? "bg-amber-500 text-white"
+                      : "bg-stone-100 text-stone-700 dark:bg-stone-800 dark:text-stone-200",
+                  )}
+                >
                   {t(`createModal.categories.${c}`)}
                 </button>
               ))}
@@ -194,18 +278,37 @@ export function JourneyDashboard({ createTrigger = 0, onJourneyCountChange }: { 
           </div>
           <label className="block space-y-1">
             <span className="text-xs font-medium text-stone-600">{t("createModal.fields.outcome")}</span>
-            <input className={inputClass} value={form.outcome} placeholder={t("createModal.placeholders.outcome")} onChange={(e) => setForm({ ...form, outcome: e.target.value })} />
+            <input
+              className={inputClass}
+              value={form.outcome}
+              placeholder={t("createModal.placeholders.outcome")}
+              onChange={(e) => setForm({ ...form, outcome: e.target.value })}
+            />
           </label>
           <label className="flex items-start gap-2 text-sm">
-            <input type="checkbox" className="mt-1" checked={form.ai} onChange={(e) => setForm({ ...form, ai: e.target.checked })} />
+            <input
+              type="checkbox"
+              className="mt-1"
+              checked={form.ai}
+              onChange={(e) => setForm({ ...form, ai: e.target.checked })}
+            />
             <span>
-              <span className="block font-medium text-stone-800 dark:text-stone-100">{t("createModal.aiAssist.label")}</span>
+              <span className="block font-medium text-stone-800 dark:text-stone-100">
+                {t("createModal.aiAssist.label")}
+              </span>
               <span className="block text-xs text-stone-500">{t("createModal.aiAssist.description")}</span>
             </span>
           </label>
           <div className="flex justify-end gap-2 pt-2">
-            <button type="button" className={secondaryButton} onClick={() => setDialogOpen(false)}>{t("createModal.cancel")}</button>
-            <button type="submit" className={primaryButton} disabled={sending || !form.title.trim()} data-testid="journey-submit">
+            <button type="button" className={secondaryButton} onClick={() => setDialogOpen(false)}>
+              {t("createModal.cancel")}
+            </button>
+            <button
+              type="submit"
+              className={primaryButton}
+              disabled={sending || !form.title.trim()}
+              data-testid="journey-submit"
+            >
               {sending ? t("createModal.pending") : t("createModal.submit")}
             </button>
           </div>

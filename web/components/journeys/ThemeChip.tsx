@@ -12,7 +12,11 @@ export const THEME_STYLES: Record<JourneyTheme, string> = {
 export function ThemeChip({ theme }: { theme: JourneyTheme }) {
   const t = useTranslations("JourneyDashboard");
   return (
-    <span className={clsx("inline-flex rounded-full px-2.5 py-0.5 text-xs font-medium", THEME_STYLES[theme])} data-testid="journey-theme" data-theme={theme}>
+    <span
+      className={clsx("inline-flex rounded-full px-2.5 py-0.5 text-xs font-medium", THEME_STYLES[theme])}
+      data-testid="journey-theme"
+      data-theme={theme}
+    >
       {t(`themes.${theme}`)}
     </span>
   );
@@ -33,4 +37,5 @@ export const primaryButton =
   "inline-flex items-center justify-center rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white shadow-sm hover:bg-amber-600 disabled:cursor-not-allowed disabled:opacity-50";
 export const secondaryButton =
   "inline-flex items-center justify-center rounded-xl border border-stone-200 bg-white px-3 py-2 text-sm font-medium text-stone-700 hover:bg-stone-50 disabled:opacity-50 dark:border-stone-700 dark:bg-stone-900 dark:text-stone-200";
-export const cardClass = "rounded-3xl border border-amber-100 bg-white p-5 shadow-sm dark:border-stone-800 dark:bg-stone-900";
+export const cardClass =
+  "rounded-3xl border border-amber-100 bg-white p-5 shadow-sm dark:border-stone-800 dark:bg-stone-900";

@@ -27,7 +27,11 @@ const THEME_KEYWORDS: readonly [JourneyTheme, readonly string[]][] = [
 const THEMES: readonly JourneyTheme[] = ["fitness", "learning", "work", "life"];
 
 /** Theme guessed from the journey's own texts; the first keyword list that matches decides. */
-export function inferJourneyTheme(j: { title?: string | null; target_outcome?: string | null; description?: string | null }): JourneyTheme {
+export function inferJourneyTheme(j: {
+  title?: string | null;
+  target_outcome?: string | null;
+  description?: string | null;
+}): JourneyTheme {
   const text = [j.title ?? "", j.target_outcome ?? "", j.description ?? ""].join(" ").toLowerCase();
   for (const [theme, words] of THEME_KEYWORDS) if (words.some((w) => text.includes(w))) return theme;
   return "life";
@@ -47,11 +51,17 @@ function timeOf(text: string | null | undefined): number {
 }
 
 /** The journeys the hub shows for a query and a filter, in display order. */
-export function visibleJourneys(journeys: readonly JourneySummary[], query: string, filter: JourneyFilter): JourneySummary[] {
+export function visibleJourneys(
+  journeys: readonly JourneySummary[],
+  query: string,
+  filter: JourneyFilter,
+): JourneySummary[] {
   const q = query.trim().toLowerCase();
   let list = journeys.filter((j) => {
     if (!q) return true;
-    const text = [j.title, j.description ?? "", j.target_outcome ?? "", j.current_stage?.title ?? ""].join(" ").toLowerCase();
+    const text = [j.title, j.description ?? "", j.target_outcome ?? "", j.current_stage?.title ?? ""]
+      .join(" ")
+      .toLowerCase();
     return text.includes(q);
   });
   if (filter === "paused") list = list.filter((j) => j.status === "paused");
@@ -64,14 +74,18 @@ export function visibleJourneys(journeys: readonly JourneySummary[], query: stri
         const c = (b.j.pending_checkin_count ?? 0) - (a.j.pending_checkin_count ?? 0);
         if (c) return c;
       }
-      if (a.j.status !== b.j.status && (a.j.status === "active" || b.j.status === "active")) return a.j.status === "active" ? -1 : 1;
+      if (a.j.status !== b.j.status && (a.j.status === "active" || b.j.status === "active"))
+        return a.j.status === "active" ? -1 : 1;
       const t = timeOf(b.j.latest_recorded_at) - timeOf(a.j.latest_recorded_at);
       return t || a.i - b.i;
     })
     .map((x) => x.j);
 }
 
-export type CardStatusTile = { label: "stats.paused" | "stats.checkins" | "stats.risk" | "cards.stableProgress"; value: string | number };
+export type CardStatusTile = {
+  label: "stats.paused" | "stats.checkins" | "stats.risk" | "cards.stableProgress";
+  value: string | number;
+};
 
 /** The one status tile of a card. */
 export function cardStatusTile(j: JourneySummary): CardStatusTile {

@@ -54,6 +54,7 @@ export function buildFocusHref(taskId: string | null, stepId: string | null, opt
   if (options.taskTitle) query.set("taskTitle", options.taskTitle);
   if (options.stepTitle) query.set("stepTitle", options.stepTitle);
   const minutes = options.estimatedMinutes;
-  if (typeof minutes === "number" && Number.isFinite(minutes) && minutes > 0) query.set("estimatedMinutes", String(minutes));
+  if (typeof minutes === "number" && Number.isFinite(minutes) && minutes > 0)
+    query.set("estimatedMinutes", String(minutes));
   return "/focus?" + query.toString();
 }

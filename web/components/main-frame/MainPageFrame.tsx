@@ -31,8 +31,17 @@ export function MainPageFrame({ activeKey, fabIds, children, mainClassName }: Ma
     <QuickTimerProvider>
       <div className="flex min-h-screen bg-stone-50/60 dark:bg-stone-950">
         <DesktopSidebar activeKey={activeKey} />
-        <main className={mainClassName ?? "mx-auto w-full min-w-0 max-w-5xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10"}>{children}</main>
-        <MobileBottomNav activeKey={activeKey} center={<AIFabButton id={fabIds.mobile} className="-mt-6" onAction={openOn} />} />
+        <main
+          className={
+            mainClassName ?? "mx-auto w-full min-w-0 max-w-5xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10"
+          }
+        >
+          {children}
+        </main>
+        <MobileBottomNav
+          activeKey={activeKey}
+          center={<AIFabButton id={fabIds.mobile} className="-mt-6" onAction={openOn} />}
+        />
         <div className="fixed bottom-8 right-8 z-40 hidden md:block">
           <AIFabButton id={fabIds.desktop} showDesktopTooltip onAction={openOn} />
         </div>

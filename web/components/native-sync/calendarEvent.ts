@@ -33,7 +33,12 @@ export function build_calendar_mirror_event(task: MirroredTask): CalendarMirrorE
   const start = Date.parse(task.scheduled_at);
   if (!Number.isFinite(start)) return null;
   const minutes = durationMinutes(task.estimated_minutes);
-  const lines = ["Mirrored from Norvanta.", `Task ID: ${task.id}`, `Status: ${task.status}`, `Estimated duration: ${minutes} minutes`];
+  const lines = [
+    "Mirrored from Norvanta.",
+    `Task ID: ${task.id}`,
+    `Status: ${task.status}`,
+    `Estimated duration: ${minutes} minutes`,
+  ];
   if (task.journey_title) lines.push(`Journey: ${task.journey_title}`);
   if (task.stage_title) lines.push(`Stage: ${task.stage_title}`);
   if (task.description) lines.push("", task.description.trim());

@@ -4,7 +4,10 @@ import { notificationApi, settingsApi, taskApi } from "@/api";
 import { ensureRuntimeUserSettings } from "@/api/runtimePreferences";
 import { desktopNativeLayersPlatform, invoke, mobile_platform, native_runtime_available } from "@/native/bridge";
 import type { Task } from "@/model/types";
-import { shouldUseNativeScheduledNotifications, syncNativeScheduledReminders } from "@/components/notifications/reminders";
+import {
+  shouldUseNativeScheduledNotifications,
+  syncNativeScheduledReminders,
+} from "@/components/notifications/reminders";
 import { buildSnapshot, type CalendarMirrorEvent } from "./calendarEvent";
 
 const PAGE = 100;

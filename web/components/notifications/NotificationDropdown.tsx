@@ -23,7 +23,13 @@ function isNarrow(): boolean {
   return typeof window.matchMedia === "function" && window.matchMedia(NARROW_QUERY).matches;
 }
 
-export function NotificationDropdown({ onOpenList, reloadToken = 0 }: { onOpenList: () => void; reloadToken?: number }) {
+export function NotificationDropdown({
+  onOpenList,
+  reloadToken = 0,
+}: {
+  onOpenList: () => void;
+  reloadToken?: number;
+}) {
   const t = useTranslations("Notifications.dropdown");
   const tModal = useTranslations("Notifications.modal");
   const navigate = useNavigate();
@@ -76,7 +82,11 @@ export function NotificationDropdown({ onOpenList, reloadToken = 0 }: { onOpenLi
               onClick={() => {
                 taskApi.snooze(taskId, { snooze_minutes: 10 }).catch((err) => {
                   console.error("Failed to snooze task from notification:", err);
-                  toast({ variant: "destructive", title: tt("snoozeErrorTitle"), description: tt("snoozeErrorDescription") });
+                  toast({
+                    variant: "destructive",
+                    title: tt("snoozeErrorTitle"),
+                    description: tt("snoozeErrorDescription"),
+                  });
                 });
               }}
             />
@@ -213,7 +223,11 @@ export function NotificationDropdown({ onOpenList, reloadToken = 0 }: { onOpenLi
               {unread > 0 ? <p className="text-xs text-stone-500">{tModal("unreadCount", { count: unread })}</p> : null}
             </div>
             {unread > 0 ? (
-              <button type="button" onClick={markAll} className="shrink-0 text-xs font-medium text-amber-700 hover:underline dark:text-amber-300">
+              <button
+                type="button"
+                onClick={markAll}
+                className="shrink-0 text-xs font-medium text-amber-700 hover:underline dark:text-amber-300"
+              >
                 {t("markAllRead")}
               </button>
             ) : null}
@@ -226,7 +240,14 @@ export function NotificationDropdown({ onOpenList, reloadToken = 0 }: { onOpenLi
             ) : items.length === 0 ? (
               <p className="py-8 text-center text-sm text-stone-500">{t("empty")}</p>
             ) : (
-              items.map((n) => <NotificationRow key={n.id} notification={n} time={timeOf(n.created_at)} onClick={() => void markOne(n)} />)
+              items.map((n) => (
+                <NotificationRow
+                  key={n.id}
+                  notification={n}
+                  time={timeOf(n.created_at)}
+                  onClick={() => void markOne(n)}
+                />
+              ))
             )}
           </div>
           <button

@@ -39,7 +39,11 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
       loadingRef.current = true;
       setLoading(true);
       try {
-        const reply = await notificationApi.list({ unreadOnly: status === "unread", limit: LIST_PAGE_SIZE, offset: (n - 1) * LIST_PAGE_SIZE });
+        const reply = await notificationApi.list({
+          unreadOnly: status === "unread",
+          limit: LIST_PAGE_SIZE,
+          offset: (n - 1) * LIST_PAGE_SIZE,
+        });
         const got = reply.notifications ?? [];
         setList((prev) => (n === 1 ? got : [...prev, ...got]));
         setPage(n);
@@ -120,7 +124,12 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
             >
               {t("markAllRead")}
             </button>
-            <button type="button" onClick={onClose} aria-label={t("title")} className="rounded-full p-1.5 text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800">
+            <button
+              type="button"
+              onClick={onClose}
+              aria-label={t("title")}
+              className="rounded-full p-1.5 text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800"
+            >
               <X className="h-5 w-5" />
             </button>
           </div>
@@ -136,7 +145,12 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
             />
           </label>
           <div className="flex gap-2">
-            <select aria-label={t("categoryAll")} value={type} onChange={(e) => setType(e.target.value)} className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}>
+            <select
+              aria-label={t("categoryAll")}
+              value={type}
+              onChange={(e) => setType(e.target.value)}
+              className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}
+            >
               <option value="all">{t("categoryAll")}</option>
               {types.map((ty) => (
                 <option key={ty} value={ty}>

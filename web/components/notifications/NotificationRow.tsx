@@ -29,13 +29,20 @@ export function NotificationRow({
       <NotificationIcon type={notification.type} />
       <span className="min-w-0 flex-1">
         <span className="flex items-center gap-2">
-          <span className={clsx("min-w-0 flex-1 truncate text-sm text-stone-900 dark:text-stone-100", unread ? "font-semibold" : "font-normal")}>
+          <span
+            className={clsx(
+              "min-w-0 flex-1 truncate text-sm text-stone-900 dark:text-stone-100",
+              unread ? "font-semibold" : "font-normal",
+            )}
+          >
             {notification.title}
           </span>
           {unread ? <span className="h-2 w-2 shrink-0 rounded-full bg-amber-500" aria-hidden /> : null}
         </span>
         {notification.message ? (
-          <span className="mt-0.5 line-clamp-2 block break-words text-xs text-stone-600 dark:text-stone-400">{notification.message}</span>
+          <span className="mt-0.5 line-clamp-2 block break-words text-xs text-stone-600 dark:text-stone-400">
+            {notification.message}
+          </span>
         ) : null}
         <span className="mt-1 flex items-center gap-2 text-[11px] text-stone-400">
           <span>{time}</span>

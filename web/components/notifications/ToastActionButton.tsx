@@ -1,6 +1,14 @@
 import * as ToastPrimitive from "@radix-ui/react-toast";
 
-export function ToastActionButton({ label, altText, onClick }: { label: string; altText: string; onClick: () => void }) {
+export function ToastActionButton({
+  label,
+  altText,
+  onClick,
+}: {
+  label: string;
+  altText: string;
+  onClick: () => void;
+}) {
   return (
     <ToastPrimitive.Action
       altText={altText}

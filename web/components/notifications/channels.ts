@@ -49,7 +49,8 @@ export async function ensureNotificationChannel(id: string): Promise<void> {
   const job = (async () => {
     try {
       const listed = await listChannels();
-      if (!listed.some((c) => c && c.id === id)) await invoke("plugin:notification|create_channel", { ...channelFor(id) });
+      if (!listed.some((c) => c && c.id === id))
+        await invoke("plugin:notification|create_channel", { ...channelFor(id) });
       ensured.add(id);
     } catch (err) {
       console.warn("Failed to ensure notification channel:", id, err);

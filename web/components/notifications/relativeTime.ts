@@ -1,5 +1,8 @@
 // How long ago a notification arrived, in the reader's language.
-export type RelativeTimeText = (key: "now" | "minutesAgo" | "hoursAgo" | "daysAgo", values?: { count: number }) => string;
+export type RelativeTimeText = (
+  key: "now" | "minutesAgo" | "hoursAgo" | "daysAgo",
+  values?: { count: number },
+) => string;
 
 export function relativeTimeOf(createdAt: string, now: number, t: RelativeTimeText, locale: string): string {
   const at = Date.parse(createdAt);

@@ -5,5 +5,8 @@ import { relativeTimeOf } from "./relativeTime";
 export function useRelativeTime(): (createdAt: string) => string {
   const t = useTranslations("Notifications.relativeTime");
   const locale = useLocale();
-  return useCallback((createdAt: string) => relativeTimeOf(createdAt, Date.now(), (k, v) => t(k, v), locale), [t, locale]);
+  return useCallback(
+    (createdAt: string) => relativeTimeOf(createdAt, Date.now(), (k, v) => t(k, v), locale),
+    [t, locale],
+  );
 }

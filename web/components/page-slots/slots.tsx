@@ -31,7 +31,12 @@ export interface AssistantModalProps {
 }
 
 /** The AI modal; the tab follows each opening and the modal's own tab bar. */
-export function AssistantModalSlot({ state, onClose, onPendingActionConsumed, onTasksChanged }: AssistantModalProps): ReactNode {
+export function AssistantModalSlot({
+  state,
+  onClose,
+  onPendingActionConsumed,
+  onTasksChanged,
+}: AssistantModalProps): ReactNode {
   const [tab, setTab] = useState<AiHelperTab>(state.tab);
   const [openings, setOpenings] = useState(0);
   useEffect(() => {
@@ -55,7 +60,13 @@ export function AssistantModalSlot({ state, onClose, onPendingActionConsumed, on
 }
 
 /** The mobile bar's centre button ("aiFabMobile") and the floating desktop one ("aiFabDesktop"). */
-export function AssistantButtonSlot({ id, onOpen }: { id: "aiFabMobile" | "aiFabDesktop"; onOpen: (tab: AiHelperTab) => void }): ReactNode {
+export function AssistantButtonSlot({
+  id,
+  onOpen,
+}: {
+  id: "aiFabMobile" | "aiFabDesktop";
+  onOpen: (tab: AiHelperTab) => void;
+}): ReactNode {
   if (id === "aiFabMobile") return <AIFabButton id={id} className="-mt-6" onAction={onOpen} />;
   return (
     <div className="fixed bottom-8 right-8 z-40 hidden md:block">
@@ -74,7 +85,13 @@ export function QuickTimerSlot({ children }: { children: ReactNode }) {
   );
 }
 
-export function QuickTimerPanelSlot({ onCancel, onStarted }: { onCancel: () => void; onStarted: () => void }): ReactNode {
+export function QuickTimerPanelSlot({
+  onCancel,
+  onStarted,
+}: {
+  onCancel: () => void;
+  onStarted: () => void;
+}): ReactNode {
   return <QuickTimerPanel onCancel={onCancel} onStarted={onStarted} />;
 }
 
@@ -87,7 +104,10 @@ export interface VoiceCapture {
 }
 
 /** Dictation for the inbox capture field: each transcription with text goes to `onTranscript`. */
-export function useVoiceCapture(handlers: { onTranscript: (text: string) => void; onError: (error: unknown) => void }): VoiceCapture | null {
+export function useVoiceCapture(handlers: {
+  onTranscript: (text: string) => void;
+  onError: (error: unknown) => void;
+}): VoiceCapture | null {
   const voice = useVADSTTController({
     onTranscription: (result) => {
       if (result.text.trim()) handlers.onTranscript(result.text);
@@ -108,6 +128,9 @@ export function useVoiceCapture(handlers: { onTranscript: (text: string) => void
 }
 
 /** The journey hub on the inbox's journeys tab (built with the journeys); opens its create dialog when `createTrigger` grows. */
-export function JourneyDashboardSlot(props: { createTrigger: number; onJourneyCountChange: (count: number) => void }): ReactNode {
+export function JourneyDashboardSlot(props: {
+  createTrigger: number;
+  onJourneyCountChange: (count: number) => void;
+}): ReactNode {
   return <JourneyDashboard createTrigger={props.createTrigger} onJourneyCountChange={props.onJourneyCountChange} />;
 }

@@ -47,14 +47,20 @@ export function QuickTimerPanel({ onCancel, onStarted }: { onCancel?: () => void
           ))}
         </svg>
         <div
-          className={clsx("absolute inset-0", timer.isDialDragging ? "" : "transition-transform duration-[400ms] ease-out")}
+          className={clsx(
+            "absolute inset-0",
+            timer.isDialDragging ? "" : "transition-transform duration-[400ms] ease-out",
+          )}
           style={{ transform: `rotate(${timer.dialRotation}deg)` }}
           aria-hidden="true"
         >
           <span className="absolute left-1/2 top-[6%] h-[44%] w-1 -translate-x-1/2 rounded-full bg-amber-600" />
           <span className="absolute left-1/2 top-[3%] h-4 w-4 -translate-x-1/2 rounded-full border-2 border-white bg-amber-600 shadow" />
         </div>
-        <span className="absolute left-1/2 top-1/2 h-3 w-3 -translate-x-1/2 -translate-y-1/2 rounded-full bg-amber-700" aria-hidden="true" />
+        <span
+          className="absolute left-1/2 top-1/2 h-3 w-3 -translate-x-1/2 -translate-y-1/2 rounded-full bg-amber-700"
+          aria-hidden="true"
+        />
       </div>
       <div className="flex flex-wrap justify-center gap-2">
         {PRESETS.map((m) => (
@@ -64,7 +70,9 @@ export function QuickTimerPanel({ onCancel, onStarted }: { onCancel?: () => void
             onClick={() => timer.setPresetMinutes(m)}
             className={clsx(
               "rounded-full border px-3 py-1 text-sm",
-              timer.currentTimerMinutes === m ? "border-amber-500 bg-amber-100 text-amber-800 dark:bg-amber-900/40 dark:text-amber-200" : "border-stone-200 text-stone-600 dark:border-stone-700 dark:text-stone-300",
+              timer.currentTimerMinutes === m
+                ? "border-amber-500 bg-amber-100 text-amber-800 dark:bg-amber-900/40 dark:text-amber-200"
+                : "border-stone-200 text-stone-600 dark:border-stone-700 dark:text-stone-300",
             )}
           >
             {t("presetLabel", { minutes: m })}
@@ -72,7 +80,11 @@ export function QuickTimerPanel({ onCancel, onStarted }: { onCancel?: () => void
         ))}
       </div>
       <div className="flex w-full flex-wrap justify-center gap-3">
-        <button type="button" onClick={() => onCancel?.()} className="min-w-[7rem] rounded-lg border border-stone-200 px-4 py-2 text-sm text-stone-700 dark:border-stone-700 dark:text-stone-200">
+        <button
+          type="button"
+          onClick={() => onCancel?.()}
+          className="min-w-[7rem] rounded-lg border border-stone-200 px-4 py-2 text-sm text-stone-700 dark:border-stone-700 dark:text-stone-200"
+        >
           {t("actions.cancel")}
         </button>
         <button

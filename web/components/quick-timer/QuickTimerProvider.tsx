@@ -1,6 +1,20 @@
 // The page's quick timer: the dial's state, the countdown with its toast, the alarm and overtime.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type PointerEvent, type ReactNode } from "react";
-import { ensureRuntimeUserSettings, isQuickTimerAlarmSoundEnabled, isQuickTimerOperationSoundEnabled } from "@/api/runtimePreferences";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type PointerEvent,
+  type ReactNode,
+} from "react";
+import {
+  ensureRuntimeUserSettings,
+  isQuickTimerAlarmSoundEnabled,
+  isQuickTimerOperationSoundEnabled,
+} from "@/api/runtimePreferences";
 import { settingsApi } from "@/api";
 import { minutesForAngle, pointerAngle, presetDial, progressArcD, snapAngle, timerLabel, wrapDelta } from "./dialMath";
 import { createAudioContext, loadAlarm, playBeep, playBuffer, playClick, playTick } from "./sounds";
@@ -58,7 +72,11 @@ export function QuickTimerProvider({ children }: { children: ReactNode }) {
   const draggingRef = useRef(false);
   const audio = useRef<AudioContext | undefined>(undefined);
   const alarm = useRef<{ buffer?: AudioBuffer; loading?: Promise<void>; failed?: boolean }>({});
-  const timers = useRef<{ countdown: Timer; overtime: Timer; alarm: Timer }>({ countdown: null, overtime: null, alarm: null });
+  const timers = useRef<{ countdown: Timer; overtime: Timer; alarm: Timer }>({
+    countdown: null,
+    overtime: null,
+    alarm: null,
+  });
 
   useEffect(() => {
     void ensureRuntimeUserSettings(() => settingsApi.getPreferences()).catch(() => {});
@@ -90,12 +108,15 @@ export function QuickTimerProvider({ children }: { children: ReactNode }) {
     setOvertime(0);
   }, [cancel]);
 
-  useEffect(() => () => {
-    for (const name of ["countdown", "overtime", "alarm"] as const) {
-      const t = timers.current[name];
-      if (t !== null) clearInterval(t);
-    }
-  }, []);
+  useEffect(
+    () => () => {
+      for (const name of ["countdown", "overtime", "alarm"] as const) {
+        const t = timers.current[name];
+        if (t !== null) clearInterval(t);
+      }
+    },
+    [],
+  );
 
   const beginAlarmLoad = useCallback(() => {
     const ctx = audioContext();
@@ -227,7 +248,9 @@ export function QuickTimerProvider({ children }: { children: ReactNode }) {
     (e: PointerEvent<Element>) => {
       if (!draggingRef.current) return;
       const rect = e.currentTarget.getBoundingClientRect();
-      const next = snapAngle(pointerAngle(e.clientX - (rect.left + rect.width / 2), e.clientY - (rect.top + rect.height / 2)));
+      const next = snapAngle(
+        pointerAngle(e.clientX - (rect.left + rect.width / 2), e.clientY - (rect.top + rect.height / 2)),
+      );
       if (next === lastSnapped.current) return;
       const delta = wrapDelta(lastSnapped.current, next);
       sound("tick");
@@ -264,7 +287,24 @@ export function QuickTimerProvider({ children }: { children: ReactNode }) {
       pauseToggle,
       stop,
     }),
-    [minutes, rotation, angle, dragging, toastVisible, paused, done, remaining, overtime, onDialPointerDown, onDialPointerMove, onDialPointerUp, setPresetMinutes, start, pauseToggle, stop],
+    [
+      minutes,
+      rotation,
+      angle,
+      dragging,
+      toastVisible,
+      paused,
+      done,
+      remaining,
+      overtime,
+      onDialPointerDown,
+      onDialPointerMove,
+      onDialPointerUp,
+      setPresetMinutes,
+      start,
+      pauseToggle,
+      stop,
+    ],
   );
 
   return <QuickTimerContext.Provider value={value}>{children}</QuickTimerContext.Provider>;

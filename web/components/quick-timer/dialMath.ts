@@ -22,7 +22,8 @@ export function wrapDelta(from: number, to: number): number {
   return delta;
 }
 
-export const minutesForAngle = (angle: number) => (angle === 360 ? MAX_MINUTES : Math.round(angle / DEGREES_PER_MINUTE));
+export const minutesForAngle = (angle: number) =>
+  angle === 360 ? MAX_MINUTES : Math.round(angle / DEGREES_PER_MINUTE);
 
 /** A preset's angle and the indicator rotation that reaches it the short way from `rotation`. */
 export function presetDial(minutes: number, rotation: number): { minutes: number; angle: number; rotation: number } {

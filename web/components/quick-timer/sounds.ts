@@ -104,7 +104,10 @@ export function loadAlarm(ctx: AudioContext): Promise<AudioBuffer> {
     const xhr = new XMLHttpRequest();
     xhr.open("GET", ALARM_URL);
     xhr.responseType = "arraybuffer";
-    xhr.onload = () => (xhr.status === 0 || (xhr.status >= 200 && xhr.status < 300) ? resolve(xhr.response as ArrayBuffer) : reject(new Error(`alarm ${xhr.status}`)));
+    xhr.onload = () =>
+      xhr.status === 0 || (xhr.status >= 200 && xhr.status < 300)
+        ? resolve(xhr.response as ArrayBuffer)
+        : reject(new Error(`alarm ${xhr.status}`));
     xhr.onerror = () => reject(new Error("alarm load failed"));
     xhr.send();
   }).then((bytes) => ctx.decodeAudioData(bytes));

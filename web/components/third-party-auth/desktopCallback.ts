@@ -3,7 +3,12 @@ import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
 import { clearPendingDesktopAuthFlow, getPendingDesktopAuthFlow } from "./pendingFlows";
 import { ERROR_KEY, PROVIDER_KEY, isThirdPartyAuthProvider } from "./providers";
 import { pageNavigation } from "./navigation";
-import { DEFAULT_FAILURE_PATH, THIRD_PARTY_AUTH_DESKTOP_CALLBACK_URI, appendThirdPartyAuthError, buildThirdPartyAuthCompletePath } from "./urls";
+import {
+  DEFAULT_FAILURE_PATH,
+  THIRD_PARTY_AUTH_DESKTOP_CALLBACK_URI,
+  appendThirdPartyAuthError,
+  buildThirdPartyAuthCompletePath,
+} from "./urls";
 
 export function isDesktopAuthCallbackUrl(text: string): boolean {
   return text.startsWith(THIRD_PARTY_AUTH_DESKTOP_CALLBACK_URI);

@@ -13,7 +13,8 @@ export function markCallbackHandled(url: string, now: number = Date.now()): bool
     store = {};
   }
   const kept: Record<string, number> = {};
-  for (const [key, at] of Object.entries(store)) if (typeof at === "number" && now - at <= DESKTOP_AUTH_FLOW_TTL_MS) kept[key] = at;
+  for (const [key, at] of Object.entries(store))
+    if (typeof at === "number" && now - at <= DESKTOP_AUTH_FLOW_TTL_MS) kept[key] = at;
   const seen = Object.prototype.hasOwnProperty.call(kept, url);
   if (!seen) kept[url] = now;
   try {

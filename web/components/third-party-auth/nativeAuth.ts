@@ -14,7 +14,9 @@ export function getNativeAuthPlatform(): "android" | "ios" | undefined {
  * Linux desktop carries the same web-authentication session as macOS and counts as one.
  */
 export function getExternalBrowserAuthPlatform(): ExternalBrowserAuthPlatform | undefined {
-  return desktop_platform() ?? desktopNativeLayersPlatform() ?? (mobile_platform() === "android" ? "android" : undefined);
+  return (
+    desktop_platform() ?? desktopNativeLayersPlatform() ?? (mobile_platform() === "android" ? "android" : undefined)
+  );
 }
 
 /** True where Apple runs in the desktop web-authentication session (macOS, and Linux alike). */
@@ -22,7 +24,10 @@ export function usesDesktopAppleSession(platform: ExternalBrowserAuthPlatform | 
   return platform === "macos" || platform === "linux";
 }
 
-export async function startMacOsAppleDesktopAuthSession(startUrl: string, callbackScheme = "norvanta"): Promise<string> {
+export async function startMacOsAppleDesktopAuthSession(
+  startUrl: string,
+  callbackScheme = "norvanta",
+): Promise<string> {
   return invoke<string>("desktop_auth_sign_in_with_apple", { payload: { startUrl, callbackScheme } });
 }
 

@@ -73,7 +73,10 @@ export async function createPendingDesktopAuthFlow(
   return { desktopFlowId, desktopCodeChallenge };
 }
 
-export function getPendingDesktopAuthFlow(flowId: string | null | undefined, now: number = Date.now()): PendingDesktopAuthFlow | undefined {
+export function getPendingDesktopAuthFlow(
+  flowId: string | null | undefined,
+  now: number = Date.now(),
+): PendingDesktopAuthFlow | undefined {
   const id = (flowId ?? "").trim();
   if (!id) return undefined;
   const store = pruneFlows(readStore(), now);

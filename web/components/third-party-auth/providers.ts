@@ -54,7 +54,9 @@ export function getThirdPartyAuthError(params: QueryLike): ThirdPartyAuthErrorRe
   return { provider, error };
 }
 
-export function readThirdPartyAuthError(params: QueryLike): { provider: ThirdPartyAuthProvider; errorCode: string } | undefined {
+export function readThirdPartyAuthError(
+  params: QueryLike,
+): { provider: ThirdPartyAuthProvider; errorCode: string } | undefined {
   const found = getThirdPartyAuthError(params);
   return found ? { provider: found.provider, errorCode: found.error } : undefined;
 }

@@ -40,7 +40,10 @@ function failureCodeOf(error: unknown): string {
   return getNativeBridgeErrorCode(error);
 }
 
-async function tryNativeMobile(provider: ThirdPartyAuthProvider, options: ThirdPartyStartOptions): Promise<PathOutcome> {
+async function tryNativeMobile(
+  provider: ThirdPartyAuthProvider,
+  options: ThirdPartyStartOptions,
+): Promise<PathOutcome> {
   const platform = getNativeAuthPlatform();
   const takes = provider === APPLE_PROVIDER ? platform === "ios" : platform === "android" || platform === "ios";
   if (!takes) return "passed";
@@ -81,7 +84,10 @@ async function tryNativeMobile(provider: ThirdPartyAuthProvider, options: ThirdP
   return "took";
 }
 
-async function tryExternalBrowser(provider: ThirdPartyAuthProvider, options: ThirdPartyStartOptions): Promise<PathOutcome> {
+async function tryExternalBrowser(
+  provider: ThirdPartyAuthProvider,
+  options: ThirdPartyStartOptions,
+): Promise<PathOutcome> {
   const platform = getExternalBrowserAuthPlatform();
   if (!platform) return "passed";
   const failurePath = normalizeSafeReturnPath(options.failurePath) ?? DEFAULT_FAILURE_PATH;
@@ -94,7 +100,12 @@ async function tryExternalBrowser(provider: ThirdPartyAuthProvider, options: Thi
     console.error("Failed to store the desktop sign-in flow:", err);
     return "stop";
   }
-  const startUrl = buildThirdPartyDesktopAuthStartHref(API_BASE_URL, provider, { nextPath, failurePath, inviteCode, ...flow });
+  const startUrl = buildThirdPartyDesktopAuthStartHref(API_BASE_URL, provider, {
+    nextPath,
+    failurePath,
+    inviteCode,
+    ...flow,
+  });
   try {
     if (provider === APPLE_PROVIDER && usesDesktopAppleSession(platform)) {
       const callbackUrl = await startMacOsAppleDesktopAuthSession(startUrl);

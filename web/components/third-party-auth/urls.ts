@@ -27,7 +27,11 @@ function startUrl(apiBase: string, path: string, options: ThirdPartyStartOptions
   return url;
 }
 
-export function buildThirdPartyAuthStartHref(apiBase: string, provider: ThirdPartyAuthProvider, options: ThirdPartyStartOptions): string {
+export function buildThirdPartyAuthStartHref(
+  apiBase: string,
+  provider: ThirdPartyAuthProvider,
+  options: ThirdPartyStartOptions,
+): string {
   return startUrl(apiBase, `/api/v1/auth/${provider}/start`, options).toString();
 }
 

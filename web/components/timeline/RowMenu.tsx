@@ -29,7 +29,15 @@ const itemClass =
   "flex w-full items-center rounded-lg px-3 py-2 text-left text-sm hover:bg-amber-50 disabled:cursor-not-allowed disabled:opacity-50 dark:hover:bg-stone-800";
 const headingClass = "px-3 pb-1 pt-2 text-xs font-medium uppercase tracking-wide text-stone-400";
 
-export function RowMenu({ task, pending, handlers }: { task: TimelineTaskItem; pending: boolean; handlers: RowMenuHandlers }) {
+export function RowMenu({
+  task,
+  pending,
+  handlers,
+}: {
+  task: TimelineTaskItem;
+  pending: boolean;
+  handlers: RowMenuHandlers;
+}) {
   const t = useTranslations("TimelineSection");
   const [open, setOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
@@ -87,7 +95,12 @@ export function RowMenu({ task, pending, handlers }: { task: TimelineTaskItem; p
               <p className="text-sm font-semibold">{t("confirmDelete.title")}</p>
               <p className="text-xs text-stone-500">{t("confirmDelete.description")}</p>
               <div className="flex justify-end gap-2 pt-1">
-                <button type="button" disabled={pending} onClick={() => setConfirming(false)} className="rounded-lg px-3 py-1.5 text-sm hover:bg-stone-100 disabled:opacity-50 dark:hover:bg-stone-800">
+                <button
+                  type="button"
+                  disabled={pending}
+                  onClick={() => setConfirming(false)}
+                  className="rounded-lg px-3 py-1.5 text-sm hover:bg-stone-100 disabled:opacity-50 dark:hover:bg-stone-800"
+                >
                   {t("confirmDelete.cancel")}
                 </button>
                 <button
@@ -138,7 +151,13 @@ export function RowMenu({ task, pending, handlers }: { task: TimelineTaskItem; p
                     </button>
                   ) : null}
                   {canMarkInProgress ? (
-                    <button type="button" role="menuitem" className={itemClass} disabled={pending} onClick={() => void onMarkInProgress()}>
+                    <button
+                      type="button"
+                      role="menuitem"
+                      className={itemClass}
+                      disabled={pending}
+                      onClick={() => void onMarkInProgress()}
+                    >
                       {t("actions.markInProgress")}
                     </button>
                   ) : null}
@@ -157,10 +176,21 @@ export function RowMenu({ task, pending, handlers }: { task: TimelineTaskItem; p
                 </div>
               ) : null}
               {onSnooze ? (
-                <div role="group" aria-label={t("menu.snoozeSection")} className={clsx(showTaskSection && "mt-1 border-t border-stone-100 dark:border-stone-800")}>
+                <div
+                  role="group"
+                  aria-label={t("menu.snoozeSection")}
+                  className={clsx(showTaskSection && "mt-1 border-t border-stone-100 dark:border-stone-800")}
+                >
                   <div className={headingClass}>{t("menu.snoozeSection")}</div>
                   {SNOOZE_CHOICES.map((c) => (
-                    <button key={c.minutes} type="button" role="menuitem" className={itemClass} disabled={pending} onClick={() => void onSnooze(c.minutes)}>
+                    <button
+                      key={c.minutes}
+                      type="button"
+                      role="menuitem"
+                      className={itemClass}
+                      disabled={pending}
+                      onClick={() => void onSnooze(c.minutes)}
+                    >
                       {t(`actions.${c.key}`)}
                     </button>
                   ))}

@@ -46,7 +46,9 @@ function MustDoBadge({ task, muted }: { task: TimelineTaskItem; muted?: boolean 
     <span
       className={clsx(
         "inline-flex shrink-0 items-center gap-1 rounded-full px-2 py-0.5 text-[11px] font-medium",
-        muted ? "bg-stone-100 text-stone-400 dark:bg-stone-800" : "bg-rose-50 text-rose-700 dark:bg-rose-900/30 dark:text-rose-200",
+        muted
+          ? "bg-stone-100 text-stone-400 dark:bg-stone-800"
+          : "bg-rose-50 text-rose-700 dark:bg-rose-900/30 dark:text-rose-200",
       )}
     >
       <Star className="h-3 w-3" />
@@ -77,10 +79,13 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
     }
   }, []);
 
-  const { onToggleMustDoToday, onMarkInProgress, onComplete, onSnooze, onDelete, onEdit, onTaskAiAssist, onTaskClick } = handlers;
+  const { onToggleMustDoToday, onMarkInProgress, onComplete, onSnooze, onDelete, onEdit, onTaskAiAssist, onTaskClick } =
+    handlers;
   const menuHandlers: RowMenuHandlers = {
     onEdit: onEdit ? () => onEdit(task) : undefined,
-    onToggleMustDoToday: onToggleMustDoToday ? () => run(() => onToggleMustDoToday(task.id, !(task.must_do_today === true))) : undefined,
+    onToggleMustDoToday: onToggleMustDoToday
+      ? () => run(() => onToggleMustDoToday(task.id, !(task.must_do_today === true)))
+      : undefined,
     onMarkInProgress: onMarkInProgress ? () => run(() => onMarkInProgress(task.id)) : undefined,
     onComplete: onComplete ? () => run(() => onComplete(task.id)) : undefined,
     onSnooze: onSnooze ? (minutes) => run(() => onSnooze(task.id, minutes)) : undefined,
@@ -98,7 +103,14 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
     const rescheduleLabel = t("quickActions.reschedule");
     fallback =
       kind === "overdue" ? (
-        <button type="button" className={chipClass} onClick={(e) => (e.stopPropagation(), onTaskAiAssist(task, { label: rescheduleLabel, action: "reschedule", params: {} }))}>
+        <button
+          type="button"
+          className={chipClass}
+          onClick={(e) => (
+            e.stopPropagation(),
+            onTaskAiAssist(task, { label: rescheduleLabel, action: "reschedule", params: {} })
+          )}
+        >
           {rescheduleLabel}
         </button>
       ) : (
@@ -137,12 +149,21 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
           {task.time_label ? (
             <span className="truncate">{task.time_label}</span>
           ) : kind === "overdue" ? null : (
-            <span aria-hidden className={clsx("ml-1 h-3.5 w-3.5 rounded-full border-2", kind === "ai_running" ? "border-violet-400" : "border-amber-300")} />
+            <span
+              aria-hidden
+              className={clsx(
+                "ml-1 h-3.5 w-3.5 rounded-full border-2",
+                kind === "ai_running" ? "border-violet-400" : "border-amber-300",
+              )}
+            />
           )}
         </span>
         <div className="min-w-0 flex-1">
           <div className="flex flex-wrap items-center gap-2">
-            <span className="min-w-0 break-words text-sm font-medium text-stone-800 dark:text-stone-100" data-testid="row-title">
+            <span
+              className="min-w-0 break-words text-sm font-medium text-stone-800 dark:text-stone-100"
+              data-testid="row-title"
+            >
               {task.title}
             </span>
             <MustDoBadge task={task} />
@@ -176,7 +197,10 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
           {kind === "ai_running" && typeof task.progress_percentage === "number" ? (
             <div className="mt-2 flex items-center gap-2">
               <div className="h-1.5 flex-1 overflow-hidden rounded-full bg-stone-100 dark:bg-stone-800">
-                <div className="h-full rounded-full bg-violet-500" style={{ width: `${Math.max(0, Math.min(100, task.progress_percentage))}%` }} />
+                <div
+                  className="h-full rounded-full bg-violet-500"
+                  style={{ width: `${Math.max(0, Math.min(100, task.progress_percentage))}%` }}
+                />
               </div>
               <span className="text-xs tabular-nums text-stone-500">{task.progress_percentage}%</span>
             </div>
@@ -201,7 +225,9 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
       )}
     >
       {body}
-      {kind !== "completed" && hasRowMenu(menuHandlers) ? <RowMenu task={task} pending={showPending} handlers={menuHandlers} /> : null}
+      {kind !== "completed" && hasRowMenu(menuHandlers) ? (
+        <RowMenu task={task} pending={showPending} handlers={menuHandlers} />
+      ) : null}
     </li>
   );
 }

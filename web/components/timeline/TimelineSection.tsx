@@ -27,7 +27,10 @@ function Skeleton() {
   return (
     <ul className="space-y-2" data-testid="timeline-skeleton" aria-hidden>
       {[0, 1, 2].map((i) => (
-        <li key={i} className="flex animate-pulse items-center gap-3 rounded-2xl border border-stone-100 bg-white px-3 py-4 dark:border-stone-800 dark:bg-stone-900">
+        <li
+          key={i}
+          className="flex animate-pulse items-center gap-3 rounded-2xl border border-stone-100 bg-white px-3 py-4 dark:border-stone-800 dark:bg-stone-900"
+        >
           <span className="h-3 w-10 rounded bg-stone-200 dark:bg-stone-700" />
           <span className="h-3 flex-1 rounded bg-stone-200 dark:bg-stone-700" />
         </li>
@@ -38,7 +41,11 @@ function Skeleton() {
 
 function BusyPanel({ overlay }: { overlay: TimelineOverlay }) {
   return (
-    <div role="status" aria-live="polite" className="absolute inset-0 z-20 flex flex-col items-center justify-center gap-2 rounded-2xl bg-white/80 p-6 text-center backdrop-blur-sm dark:bg-stone-950/80">
+    <div
+      role="status"
+      aria-live="polite"
+      className="absolute inset-0 z-20 flex flex-col items-center justify-center gap-2 rounded-2xl bg-white/80 p-6 text-center backdrop-blur-sm dark:bg-stone-950/80"
+    >
       <Loader2 className="h-6 w-6 animate-spin text-amber-500" />
       <p className="text-sm font-semibold">{overlay.title}</p>
       {overlay.description ? <p className="max-w-sm text-xs text-stone-500">{overlay.description}</p> : null}
@@ -61,7 +68,18 @@ interface SectionBlockProps extends TimelineRowHandlers {
   openTask: (href: string) => void;
 }
 
-function SectionBlock({ section, first, showOptimizeButton, covered, renderSectionFooter, onOptimize, onOpenTextMode, onAddTask, openTask, ...rowHandlers }: SectionBlockProps) {
+function SectionBlock({
+  section,
+  first,
+  showOptimizeButton,
+  covered,
+  renderSectionFooter,
+  onOptimize,
+  onOpenTextMode,
+  onAddTask,
+  openTask,
+  ...rowHandlers
+}: SectionBlockProps) {
   const t = useTranslations("TimelineSection");
   const collapsible = section.is_collapsed;
   // The open state starts from the first value the section came with.
@@ -150,7 +168,10 @@ export function TimelineSection({
   if (loading) return <Skeleton />;
   if (sections.length === 0) {
     return (
-      <div className="rounded-2xl border border-dashed border-stone-200 px-6 py-10 text-center dark:border-stone-700" data-testid="timeline-empty">
+      <div
+        className="rounded-2xl border border-dashed border-stone-200 px-6 py-10 text-center dark:border-stone-700"
+        data-testid="timeline-empty"
+      >
         <p className="font-semibold">{emptyTitle ?? t("empty.title")}</p>
         <p className="mt-1 text-sm text-stone-500">{emptyDescription ?? t("empty.description")}</p>
       </div>

@@ -21,6 +21,8 @@ export const MAX_CHIPS = 3;
 /** The chips a row shows: a decompose chip first for a task not broken down, then the step's actions. */
 export function rowChips(task: TimelineTaskItem, decomposeLabel: string): AiQuickAction[] {
   const actions = (task.next_step?.ai_quick_actions ?? []).slice(0, MAX_CHIPS);
-  const chips: AiQuickAction[] = isNotDecomposed(task) ? [{ label: decomposeLabel, action: "decompose", params: {} }, ...actions] : actions;
+  const chips: AiQuickAction[] = isNotDecomposed(task)
+    ? [{ label: decomposeLabel, action: "decompose", params: {} }, ...actions]
+    : actions;
   return chips.filter((c) => Boolean(c.label) || Boolean(c.action)).slice(0, MAX_CHIPS);
 }

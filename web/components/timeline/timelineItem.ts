@@ -21,7 +21,7 @@ export function toTimelineTaskItem(task: Task, inputs: TimelineItemInputs): Time
   const steps: TaskStep[] = Array.isArray(task.steps) ? task.steps : [];
   const done = steps.filter((s) => s.is_completed).length;
   const open = steps.find((s) => !s.is_completed) ?? null;
-  const mva = task.mva_step_id ? steps.find((s) => s.id === task.mva_step_id) ?? null : null;
+  const mva = task.mva_step_id ? (steps.find((s) => s.id === task.mva_step_id) ?? null) : null;
   const aiRunning = open?.ai_running === true;
   return {
     id: task.id,
@@ -49,7 +49,14 @@ export function toTimelineTaskItem(task: Task, inputs: TimelineItemInputs): Time
     focus_step_title: open?.title ?? null,
     focus_step_description: open?.description ?? null,
     focus_step_estimated_minutes: open?.estimated_minutes ?? null,
-    next_step: open ? { id: open.id, title: open.title, ai_running: open.ai_running ?? null, ai_quick_actions: open.ai_quick_actions ?? null } : null,
+    next_step: open
+      ? {
+          id: open.id,
+          title: open.title,
+          ai_running: open.ai_running ?? null,
+          ai_quick_actions: open.ai_quick_actions ?? null,
+        }
+      : null,
     ai_running: aiRunning,
     ai_status_label: aiRunning ? inputs.aiRunningLabel : null,
     mva_title: mva?.title ?? null,

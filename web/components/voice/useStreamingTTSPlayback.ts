@@ -18,7 +18,13 @@ export interface StreamingTTSOptions {
 
 const errorText = (err: unknown, fallback: string) => (err instanceof Error && err.message ? err.message : fallback);
 
-export function useStreamingTTSPlayback({ apiBaseUrl, autoConnect = true, initialMuted = false, playbackGapMs = 300, onError }: StreamingTTSOptions) {
+export function useStreamingTTSPlayback({
+  apiBaseUrl,
+  autoConnect = true,
+  initialMuted = false,
+  playbackGapMs = 300,
+  onError,
+}: StreamingTTSOptions) {
   const onErrorRef = useRef(onError);
   onErrorRef.current = onError;
   const [muted, setMutedState] = useState(initialMuted);
@@ -86,42 +92,46 @@ export function useStreamingTTSPlayback({ apiBaseUrl, autoConnect = true, initia
 
   const socketRef = useRef<VoiceSocket | null>(null);
   if (!socketRef.current) {
-    socketRef.current = new VoiceSocket(() => buildVoiceSocketUrl(apiBaseUrl, TTS_SOCKET_PATH), "Failed to parse TTS WebSocket message", {
-      onOpen: () => setStatus("connected"),
-      onSocketError: () => setStatus("error"),
-      onCreateFailed: () => {
-        setStatus("error");
-        onErrorRef.current?.("Failed to create WebSocket");
-      },
-      onMessage: (msg) => {
-        switch (msg.type) {
-          case "audio_chunk":
-            setStatus("synthesizing");
-            enqueue(typeof msg.audio_data === "string" ? msg.audio_data : "");
-            break;
-          case "audio_complete":
-            setStatus("connected");
-            enqueue(typeof msg.audio_data === "string" ? msg.audio_data : "");
-            break;
-          case "synthesis_complete":
-          case "stopped":
-            setStatus("connected");
-            break;
-          case "error": {
-            const text = typeof msg.error === "string" && msg.error ? msg.error : "Unknown TTS error";
-            setStatus("error");
-            onErrorRef.current?.(text);
-            break;
+    socketRef.current = new VoiceSocket(
+      () => buildVoiceSocketUrl(apiBaseUrl, TTS_SOCKET_PATH),
+      "Failed to parse TTS WebSocket message",
+      {
+        onOpen: () => setStatus("connected"),
+        onSocketError: () => setStatus("error"),
+        onCreateFailed: () => {
+          setStatus("error");
+          onErrorRef.current?.("Failed to create WebSocket");
+        },
+        onMessage: (msg) => {
+          switch (msg.type) {
+            case "audio_chunk":
+              setStatus("synthesizing");
+              enqueue(typeof msg.audio_data === "string" ? msg.audio_data : "");
+              break;
+            case "audio_complete":
+              setStatus("connected");
+              enqueue(typeof msg.audio_data === "string" ? msg.audio_data : "");
+              break;
+            case "synthesis_complete":
+            case "stopped":
+              setStatus("connected");
+              break;
+            case "error": {
+              const text = typeof msg.error === "string" && msg.error ? msg.error : "Unknown TTS error";
+              setStatus("error");
+              onErrorRef.current?.(text);
+              break;
+            }
+            default:
+              break;
           }
-          default:
-            break;
-        }
+        },
+        onClose: (outcome) => {
+          setStatus("disconnected");
+          if (outcome?.error) onErrorRef.current?.(outcome.error);
+        },
       },
-      onClose: (outcome) => {
-        setStatus("disconnected");
-        if (outcome?.error) onErrorRef.current?.(outcome.error);
-      },
-    });
+    );
   }
 
   const synthesize = useCallback((text: string) => {

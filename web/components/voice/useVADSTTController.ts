@@ -68,86 +68,94 @@ export function useVADSTTController(options: VADSTTOptions = {}, apiBase: string
 
   const sockets = useRef<{ vad: VoiceSocket; stt: VoiceSocket } | null>(null);
   if (!sockets.current) {
-    const stt = new VoiceSocket(() => buildVoiceSocketUrl(apiBase, STT_SOCKET_PATH), "Error parsing STT WebSocket message:", {
-      onOpen: () => setErrorState(undefined),
-      onSocketError: () => setErrorState("WebSocket connection error"),
-      onCreateFailed: () => report("Failed to connect"),
-      onMessage: (msg) => {
-        const type = msg.type;
-        if (type === "ready") {
-          flags.current.sttReady = true;
-          setSttConnected(true);
-          setSttReady(true);
-        } else if (type === "result") {
-          const text = typeof msg.text === "string" ? msg.text : "";
-          if (msg.is_final === true && text.trim() !== "") {
-            const result: TranscriptionResult = {
-              text,
-              confidence: typeof msg.confidence === "number" ? msg.confidence : undefined,
-              processing_time: typeof msg.processing_time === "number" ? msg.processing_time : undefined,
-              is_final: true,
-            };
-            setLast(text);
-            setTranscriptions((list) => [...list, result]);
-            optionsRef.current.onTranscription?.(result);
+    const stt = new VoiceSocket(
+      () => buildVoiceSocketUrl(apiBase, STT_SOCKET_PATH),
+      "Error parsing STT WebSocket message:",
+      {
+        onOpen: () => setErrorState(undefined),
+        onSocketError: () => setErrorState("WebSocket connection error"),
+        onCreateFailed: () => report("Failed to connect"),
+        onMessage: (msg) => {
+          const type = msg.type;
+          if (type === "ready") {
+            flags.current.sttReady = true;
+            setSttConnected(true);
+            setSttReady(true);
+          } else if (type === "result") {
+            const text = typeof msg.text === "string" ? msg.text : "";
+            if (msg.is_final === true && text.trim() !== "") {
+              const result: TranscriptionResult = {
+                text,
+                confidence: typeof msg.confidence === "number" ? msg.confidence : undefined,
+                processing_time: typeof msg.processing_time === "number" ? msg.processing_time : undefined,
+                is_final: true,
+              };
+              setLast(text);
+              setTranscriptions((list) => [...list, result]);
+              optionsRef.current.onTranscription?.(result);
+            }
+          } else if (type === "error" || msg.error !== undefined) {
+            optionsRef.current.onError?.(typeof msg.error === "string" && msg.error ? msg.error : "STT error");
           }
-        } else if (type === "error" || msg.error !== undefined) {
-          optionsRef.current.onError?.(typeof msg.error === "string" && msg.error ? msg.error : "STT error");
-        }
+        },
+        onClose: (outcome) => {
+          flags.current.sttReady = false;
+          setSttConnected(false);
+          setSttReady(false);
+          if (outcome?.error) report(outcome.error);
+        },
       },
-      onClose: (outcome) => {
-        flags.current.sttReady = false;
-        setSttConnected(false);
-        setSttReady(false);
-        if (outcome?.error) report(outcome.error);
-      },
-    });
-    const vad = new VoiceSocket(() => buildVoiceSocketUrl(apiBase, VAD_SOCKET_PATH), "Error parsing VAD WebSocket message:", {
-      onOpen: () => setErrorState(undefined),
-      onSocketError: () => setErrorState("WebSocket connection error"),
-      onCreateFailed: () => report("Failed to connect"),
-      onMessage: (msg) => {
-        const event = msg.event;
-        if (event === "ready") {
-          flags.current.vadReady = true;
-          setVadConnected(true);
-        } else if (event === "speech_start") {
-          setSpeaking(true);
-          setErrorState(undefined);
-          optionsRef.current.onSpeechStart?.();
-        } else if (event === "speech_continue") {
-          if (typeof msg.chunk_size === "number") optionsRef.current.onSpeechContinue?.(msg.chunk_size);
-        } else if (event === "speech_end") {
-          if (typeof msg.duration !== "number" || typeof msg.audio_length !== "number") {
+    );
+    const vad = new VoiceSocket(
+      () => buildVoiceSocketUrl(apiBase, VAD_SOCKET_PATH),
+      "Error parsing VAD WebSocket message:",
+      {
+        onOpen: () => setErrorState(undefined),
+        onSocketError: () => setErrorState("WebSocket connection error"),
+        onCreateFailed: () => report("Failed to connect"),
+        onMessage: (msg) => {
+          const event = msg.event;
+          if (event === "ready") {
+            flags.current.vadReady = true;
+            setVadConnected(true);
+          } else if (event === "speech_start") {
+            setSpeaking(true);
+            setErrorState(undefined);
+            optionsRef.current.onSpeechStart?.();
+          } else if (event === "speech_continue") {
+            if (typeof msg.chunk_size === "number") optionsRef.current.onSpeechContinue?.(msg.chunk_size);
+          } else if (event === "speech_end") {
+            if (typeof msg.duration !== "number" || typeof msg.audio_length !== "number") {
+              setSpeaking(false);
+              return;
+            }
             setSpeaking(false);
-            return;
+            optionsRef.current.onSpeechEnd?.();
+            const audioData = typeof msg.audio_data === "string" ? msg.audio_data : "";
+            if (!audioData) return;
+            const segment = { duration: msg.duration, audioLength: msg.audio_length, audioData };
+            const allowed = optionsRef.current.shouldSendToSTT ? optionsRef.current.shouldSendToSTT(segment) : true;
+            if (!allowed || !stt.open || !flags.current.sttReady) return;
+            try {
+              stt.send(base64ToBytes(audioData));
+            } catch (err) {
+              console.error("Failed to process VAD audio data:", err);
+              setErrorState("Failed to process audio");
+            }
+          } else if (event === "reset") {
+            setSpeaking(false);
+          } else if (msg.error !== undefined) {
+            report(typeof msg.error === "string" ? msg.error : String(msg.error));
           }
+        },
+        onClose: (outcome) => {
+          flags.current.vadReady = false;
+          setVadConnected(false);
           setSpeaking(false);
-          optionsRef.current.onSpeechEnd?.();
-          const audioData = typeof msg.audio_data === "string" ? msg.audio_data : "";
-          if (!audioData) return;
-          const segment = { duration: msg.duration, audioLength: msg.audio_length, audioData };
-          const allowed = optionsRef.current.shouldSendToSTT ? optionsRef.current.shouldSendToSTT(segment) : true;
-          if (!allowed || !stt.open || !flags.current.sttReady) return;
-          try {
-            stt.send(base64ToBytes(audioData));
-          } catch (err) {
-            console.error("Failed to process VAD audio data:", err);
-            setErrorState("Failed to process audio");
-          }
-        } else if (event === "reset") {
-          setSpeaking(false);
-        } else if (msg.error !== undefined) {
-          report(typeof msg.error === "string" ? msg.error : String(msg.error));
-        }
+          if (outcome?.error) report(outcome.error);
+        },
       },
-      onClose: (outcome) => {
-        flags.current.vadReady = false;
-        setVadConnected(false);
-        setSpeaking(false);
-        if (outcome?.error) report(outcome.error);
-      },
-    });
+    );
     sockets.current = { vad, stt };
   }
 

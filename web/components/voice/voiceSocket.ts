@@ -49,12 +49,15 @@ export class VoiceSocket {
       if (this.ws !== ws) return;
       let message: unknown;
       try {
-        message = JSON.parse(typeof event.data === "string" ? event.data : new TextDecoder().decode(event.data as ArrayBuffer));
+        message = JSON.parse(
+          typeof event.data === "string" ? event.data : new TextDecoder().decode(event.data as ArrayBuffer),
+        );
       } catch (err) {
         console.error(this.parseErrorLog, err);
         return;
       }
-      if (message && typeof message === "object" && !Array.isArray(message)) this.handlers.onMessage?.(message as Record<string, unknown>);
+      if (message && typeof message === "object" && !Array.isArray(message))
+        this.handlers.onMessage?.(message as Record<string, unknown>);
     };
     ws.onclose = (event) => {
       if (this.ws !== ws) return;

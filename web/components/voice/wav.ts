@@ -2,7 +2,12 @@
 export const WAV_SAMPLE_RATE = 16000;
 export const WAV_HEADER_BYTES = 44;
 
-export function wavHeader(dataBytes: number, sampleRate = WAV_SAMPLE_RATE, channels = 1, bitsPerSample = 16): Uint8Array {
+export function wavHeader(
+  dataBytes: number,
+  sampleRate = WAV_SAMPLE_RATE,
+  channels = 1,
+  bitsPerSample = 16,
+): Uint8Array {
   const header = new Uint8Array(WAV_HEADER_BYTES);
   const view = new DataView(header.buffer);
   const ascii = (offset: number, text: string) => {

@@ -18,7 +18,10 @@ export default function AuthCompletePage() {
     replacePage: (path) => navigate(path, { replace: true }),
   });
   return (
-    <main className="flex min-h-screen items-center justify-center bg-amber-50 dark:bg-stone-950" data-testid="auth-complete">
+    <main
+      className="flex min-h-screen items-center justify-center bg-amber-50 dark:bg-stone-950"
+      data-testid="auth-complete"
+    >
       <Spinner />
     </main>
   );

@@ -76,7 +76,8 @@ export function useDesktopAuthCompletion(deps: CompletionDeps): void {
     const flow = getPendingDesktopAuthFlow(flowId);
     const queryProvider = query.get(PROVIDER_KEY);
     const provider = isThirdPartyAuthProvider(queryProvider) ? queryProvider : flow?.provider;
-    const failurePath = normalizeSafeReturnPath(query.get("failure_path")) ?? flow?.failurePath ?? buildLoginFailurePath(nextPath);
+    const failurePath =
+      normalizeSafeReturnPath(query.get("failure_path")) ?? flow?.failurePath ?? buildLoginFailurePath(nextPath);
     if (!flow || !provider) {
       if (user) {
         redeemed.current.add(flowId);

@@ -9,7 +9,9 @@ export function SignedOutControls({ themeToggleTabIndex }: { themeToggleTabIndex
   return (
     <PreAuthFloatingControls
       locale={localeSelection.locale}
-      onLocaleChange={(l) => void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))}
+      onLocaleChange={(l) =>
+        void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))
+      }
       isLocalePending={localeSelection.isPending}
       themeToggleTabIndex={themeToggleTabIndex}
     />

@@ -21,5 +21,10 @@ export function FailureMark() {
 }
 
 export function InlineSpinner({ className = "h-4 w-4" }: { className?: string }) {
-  return <span aria-hidden="true" className={`inline-block animate-spin rounded-full border-2 border-current border-t-transparent ${className}`} />;
+  return (
+    <span
+      aria-hidden="true"
+      className={`inline-block animate-spin rounded-full border-2 border-current border-t-transparent ${className}`}
+    />
+  );
 }

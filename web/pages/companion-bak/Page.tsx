@@ -13,7 +13,10 @@ import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import { linkedMessageText } from "./variantRules";
 import { useVariantCompanion } from "./useVariantCompanion";
 
-const clock = (ms: number) => new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false }).format(new Date(ms));
+const clock = (ms: number) =>
+  new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false }).format(
+    new Date(ms),
+  );
 const panel = "rounded-3xl border border-amber-100 bg-white p-4 shadow-sm dark:border-stone-800 dark:bg-stone-900";
 
 function VariantPage() {
@@ -34,7 +37,10 @@ function VariantPage() {
   const dotTitle = c.syncError ? `同步异常：${c.syncError}` : c.liveState === "ready" ? "流式正常" : "流式未连接";
 
   return (
-    <div className="min-h-screen bg-stone-50/60 px-4 pb-16 pt-6 sm:px-6 dark:bg-stone-950" data-testid="companion-bak-page">
+    <div
+      className="min-h-screen bg-stone-50/60 px-4 pb-16 pt-6 sm:px-6 dark:bg-stone-950"
+      data-testid="companion-bak-page"
+    >
       <header className="mx-auto flex max-w-6xl flex-wrap items-start justify-between gap-3">
         <div>
           <p className="text-xs font-medium text-amber-700">陪伴模式</p>
@@ -44,21 +50,46 @@ function VariantPage() {
           <p className="text-sm text-stone-500">随时随地交流，或让 AI 安静陪伴并整理思绪，支持你完成最重要的任务。</p>
         </div>
         <div className="flex items-center gap-2">
-          <button type="button" onClick={() => void c.end()} disabled={c.ending} className="rounded-xl bg-rose-500 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60">
+          <button
+            type="button"
+            onClick={() => void c.end()}
+            disabled={c.ending}
+            className="rounded-xl bg-rose-500 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
+          >
             {c.ending ? "正在结束..." : "结束陪伴"}
           </button>
-          <Link to="/today" title="返回 Today" aria-label="返回 Today" className="rounded-xl p-2 text-stone-500 hover:bg-stone-100">
+          <Link
+            to="/today"
+            title="返回 Today"
+            aria-label="返回 Today"
+            className="rounded-xl p-2 text-stone-500 hover:bg-stone-100"
+          >
             <X className="h-5 w-5" />
           </Link>
         </div>
       </header>
       <div className="mx-auto mt-4 flex max-w-6xl flex-wrap gap-2">
         {(["interactive", "record_only"] as const).map((m) => (
-          <button key={m} type="button" onClick={() => c.changeModeByUser(m)} className={clsx("rounded-xl px-3 py-2 text-sm", c.mode === m ? "bg-amber-500 text-white" : "bg-white ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700")}>
+          <button
+            key={m}
+            type="button"
+            onClick={() => c.changeModeByUser(m)}
+            className={clsx(
+              "rounded-xl px-3 py-2 text-sm",
+              c.mode === m
+                ? "bg-amber-500 text-white"
+                : "bg-white ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700",
+            )}
+          >
             {m === "interactive" ? "互动模式" : "记录模式"}
           </button>
         ))}
-        <button type="button" onClick={() => void c.toggleMic()} disabled={c.micBusy} className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700">
+        <button
+          type="button"
+          onClick={() => void c.toggleMic()}
+          disabled={c.micBusy}
+          className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
+        >
           {c.voice.state.isRecording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
           {c.voice.state.isRecording ? "停止聆听" : "开启麦克风"}
           {c.voice.state.isRecording ? (
@@ -67,15 +98,27 @@ function VariantPage() {
             </span>
           ) : null}
         </button>
-        <button type="button" onClick={() => void c.toggleCamera()} className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700">
+        <button
+          type="button"
+          onClick={() => void c.toggleCamera()}
+          className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
+        >
           {c.cameraOn ? <CameraOff className="h-4 w-4" /> : <Camera className="h-4 w-4" />}
           {c.cameraOn ? "关闭视觉" : "开启视觉"}
         </button>
-        <button type="button" onClick={() => setTimerOpen(true)} className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700">
+        <button
+          type="button"
+          onClick={() => setTimerOpen(true)}
+          className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
+        >
           <Timer className="h-4 w-4" />
           快速计时
         </button>
-        <button type="button" onClick={() => setPadOpen(true)} className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700">
+        <button
+          type="button"
+          onClick={() => setPadOpen(true)}
+          className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
+        >
           <Lightbulb className="h-4 w-4" />
           分心捕捉
         </button>
@@ -83,11 +126,21 @@ function VariantPage() {
       <div className="mx-auto mt-4 grid max-w-6xl gap-4 lg:grid-cols-2">
         <section className={panel}>
           <div className="flex items-center gap-2">
-            <span title={dotTitle} className={clsx("h-2.5 w-2.5 rounded-full", c.syncError ? "bg-rose-500" : c.liveState === "ready" ? "bg-emerald-500" : "bg-stone-300")} />
+            <span
+              title={dotTitle}
+              className={clsx(
+                "h-2.5 w-2.5 rounded-full",
+                c.syncError ? "bg-rose-500" : c.liveState === "ready" ? "bg-emerald-500" : "bg-stone-300",
+              )}
+            />
             <h2 className="text-base font-semibold">AI 视角</h2>
           </div>
           <p className="mt-1 text-xs text-stone-500">
-            {[c.liveState === "ready" ? "连接正常" : "流式断开", `采集 ${c.frameCount} 帧`, c.sessionId ? "已同步" : c.connecting ? "连接中" : "未同步"].join(" · ")}
+            {[
+              c.liveState === "ready" ? "连接正常" : "流式断开",
+              `采集 ${c.frameCount} 帧`,
+              c.sessionId ? "已同步" : c.connecting ? "连接中" : "未同步",
+            ].join(" · ")}
           </p>
           {c.waiting.on ? (
             <p className="mt-2 flex items-center gap-2 text-sm text-stone-600">
@@ -96,7 +149,11 @@ function VariantPage() {
             </p>
           ) : null}
           <div className="mt-3 flex aspect-video items-center justify-center overflow-hidden rounded-2xl bg-stone-900 text-stone-400">
-            {c.camera.stream ? <video ref={c.videoRef} muted playsInline autoPlay className="h-full w-full object-cover" /> : <span>视觉未开启</span>}
+            {c.camera.stream ? (
+              <video ref={c.videoRef} muted playsInline autoPlay className="h-full w-full object-cover" />
+            ) : (
+              <span>视觉未开启</span>
+            )}
           </div>
           <div className="mt-3 flex items-center justify-between">
             <h3 className="text-sm font-semibold">感知流记录</h3>
@@ -107,7 +164,9 @@ function VariantPage() {
               c.feed.map((e) => (
                 <article key={e.id} className="rounded-2xl bg-stone-50 px-3 py-2 text-sm dark:bg-stone-800">
                   <div className="flex justify-between text-xs text-stone-500">
-                    <span className="font-medium text-stone-700 dark:text-stone-200">{e.title.replace("历史", "")}</span>
+                    <span className="font-medium text-stone-700 dark:text-stone-200">
+                      {e.title.replace("历史", "")}
+                    </span>
                     <span>{clock(e.createdAt)}</span>
                   </div>
                   <p className="mt-1 whitespace-pre-wrap break-words">{e.content}</p>
@@ -137,7 +196,9 @@ function VariantPage() {
                     <li key={i}>{d}</li>
                   ))}
                 </ul>
-                {c.distractions.length > 3 ? <p className="text-xs text-stone-500">以及其他 {c.distractions.length - 3} 条记录</p> : null}
+                {c.distractions.length > 3 ? (
+                  <p className="text-xs text-stone-500">以及其他 {c.distractions.length - 3} 条记录</p>
+                ) : null}
               </div>
             ) : null}
             {c.finalSummary ? (
@@ -191,8 +252,16 @@ function VariantPage() {
                 {links.map((l) => (
                   <li key={l.link_id} className="rounded-2xl bg-stone-50 px-3 py-2 text-sm dark:bg-stone-800">
                     <div className="flex gap-2 text-xs text-stone-500">
-                      <span>{l.message?.role === "user" ? "用户" : l.message?.role === "assistant" ? "AI" : "待解析"}</span>
-                      <span>{l.relation_type === "context" ? "上下文消息" : (l.relation_type as string) === "summary_source" ? "摘要来源" : "后续回复"}</span>
+                      <span>
+                        {l.message?.role === "user" ? "用户" : l.message?.role === "assistant" ? "AI" : "待解析"}
+                      </span>
+                      <span>
+                        {l.relation_type === "context"
+                          ? "上下文消息"
+                          : (l.relation_type as string) === "summary_source"
+                            ? "摘要来源"
+                            : "后续回复"}
+                      </span>
                       <span className="ml-auto">{l.linked_at ? clock(Date.parse(l.linked_at)) : ""}</span>
                     </div>
                     <p className="mt-1">{linkedMessageText(l as never)}</p>

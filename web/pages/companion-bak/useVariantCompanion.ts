@@ -3,7 +3,16 @@ import { companionApi } from "@/api";
 import { useCameraStream, captureFrameFromVideo } from "@/components/camera";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { EventQueue, type PendingEvent } from "@/components/companion/eventQueue";
-import { FEED_CAP, RECORD_CAP, makeEntry, makeRecord, recordKey, type FeedEntry, type FeedKind, type StructuredRecord } from "@/components/companion/feed";
+import {
+  FEED_CAP,
+  RECORD_CAP,
+  makeEntry,
+  makeRecord,
+  recordKey,
+  type FeedEntry,
+  type FeedKind,
+  type StructuredRecord,
+} from "@/components/companion/feed";
 import type { CompanionMessageLink } from "@/model/types";
 import { variantClosingSummary, variantRestore } from "./variantRules";
 
@@ -79,7 +88,17 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     if (storedKeys.current.has(key)) return;
     storedKeys.current.add(key);
     companionApi
-      .appendEvent(id, { event_type: "note", source: "system", content: record.content, payload_json: { category: "live_note_delta", record_type: record.recordType, title: record.title, meta: record.meta } })
+      .appendEvent(id, {
+        event_type: "note",
+        source: "system",
+        content: record.content,
+        payload_json: {
+          category: "live_note_delta",
+          record_type: record.recordType,
+          title: record.title,
+          meta: record.meta,
+        },
+      })
       .catch((e) => {
         storedKeys.current.delete(key);
         setSyncError(messageOf(e, "结构化记录同步失败"));
@@ -140,7 +159,8 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
           setLiveState("ready");
           break;
         case "status":
-          if (msg.phase === "session_ready" && (msg.mode === "interactive" || msg.mode === "record_only")) setMode(msg.mode);
+          if (msg.phase === "session_ready" && (msg.mode === "interactive" || msg.mode === "record_only"))
+            setMode(msg.mode);
           break;
         case "observation":
           if (text.trim()) addFeed("observation", "流式观察", text);
@@ -164,7 +184,11 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
           }
           break;
         case "utterance_status":
-          setWaiting(msg.status === "waiting" ? { on: true, message: typeof msg.message === "string" ? msg.message : "" } : { on: false, message: "" });
+          setWaiting(
+            msg.status === "waiting"
+              ? { on: true, message: typeof msg.message === "string" ? msg.message : "" }
+              : { on: false, message: "" },
+          );
           break;
         case "error":
           setSyncError(typeof msg.detail === "string" && msg.detail ? msg.detail : "陪伴流式通道异常");
@@ -203,12 +227,22 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
           setSessionId(active.id);
           if (active.mode && active.mode !== latest.current.mode) setMode(active.mode as Mode);
         } else {
-          const created = await companionApi.startSession({ mode: latest.current.mode, source_page: sourcePage, ...(taskId ? { related_task_id: taskId } : {}) });
+          const created = await companionApi.startSession({
+            mode: latest.current.mode,
+            source_page: sourcePage,
+            ...(taskId ? { related_task_id: taskId } : {}),
+          });
           if (closed) return;
           sessionRef.current = created.id;
           setSessionId(created.id);
           const short = created.id.slice(0, 8);
-          addFeed("system", "陪伴模式已开启", taskId ? `已关联 Today 任务 ${taskId}，并创建 session ${short}。` : `已创建 session ${short}，新的 observation 会继续同步到服务端。`);
+          addFeed(
+            "system",
+            "陪伴模式已开启",
+            taskId
+              ? `已关联 Today 任务 ${taskId}，并创建 session ${short}。`
+              : `已创建 session ${short}，新的 observation 会继续同步到服务端。`,
+          );
           storeEvent({
             event_type: "status",
             source: "system",
@@ -237,7 +271,16 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     const ws = new WebSocket(companionApi.getWebSocketUrl());
     wsRef.current = ws;
     setLiveState("connecting");
-    ws.onopen = () => ws.send(JSON.stringify({ type: "session_init", session_id: sessionId, mode: latest.current.mode, source_page: sourcePage, ...(taskId ? { related_task_id: taskId } : {}) }));
+    ws.onopen = () =>
+      ws.send(
+        JSON.stringify({
+          type: "session_init",
+          session_id: sessionId,
+          mode: latest.current.mode,
+          source_page: sourcePage,
+          ...(taskId ? { related_task_id: taskId } : {}),
+        }),
+      );
     ws.onmessage = (e) => onMessageRef.current(e.data);
     ws.onerror = () => setLiveState("error");
     ws.onclose = () => {
@@ -245,7 +288,8 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
       setLiveState("closed");
     };
     return () => {
-      if (ws.readyState === WebSocket.OPEN || ws.readyState === WebSocket.CONNECTING) ws.close(1000, "companion_page_cleanup");
+      if (ws.readyState === WebSocket.OPEN || ws.readyState === WebSocket.CONNECTING)
+        ws.close(1000, "companion_page_cleanup");
     };
   }, [sessionId, sourcePage, taskId]);
 
@@ -254,17 +298,43 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     const timer = setInterval(() => {
       const video = videoRef.current;
       if (!video) return;
-      const frame = captureFrameFromVideo(video, { maxWidth: 640, quality: 0.7, note: latest.current.mode === "record_only" ? "record_only_sample" : "interactive_sample" });
+      const frame = captureFrameFromVideo(video, {
+        maxWidth: 640,
+        quality: 0.7,
+        note: latest.current.mode === "record_only" ? "record_only_sample" : "interactive_sample",
+      });
       if (!frame) return;
       setFrameCount((n) => n + 1);
-      addFeed("frame", "已采样当前画面", `采样到 ${frame.width}x${frame.height} 的 ${frame.encoding.toUpperCase()} 帧。第一版只上传元数据事件，不保存原视频。`);
+      addFeed(
+        "frame",
+        "已采样当前画面",
+        `采样到 ${frame.width}x${frame.height} 的 ${frame.encoding.toUpperCase()} 帧。第一版只上传元数据事件，不保存原视频。`,
+      );
       storeEvent({
         event_type: "frame_observation",
         source: "camera",
         content: `sampled ${frame.width}x${frame.height} ${frame.encoding}`,
-        payload_json: { timestamp_ms: frame.timestamp_ms, width: frame.width, height: frame.height, encoding: frame.encoding, mime_type: frame.mime_type, note: frame.note },
+        payload_json: {
+          timestamp_ms: frame.timestamp_ms,
+          width: frame.width,
+          height: frame.height,
+          encoding: frame.encoding,
+          mime_type: frame.mime_type,
+          note: frame.note,
+        },
       });
-      send({ type: "frame_sample", frame: { timestamp_ms: frame.timestamp_ms, width: frame.width, height: frame.height, encoding: frame.encoding, mime_type: frame.mime_type, data_base64: frame.data_base64, note: frame.note } });
+      send({
+        type: "frame_sample",
+        frame: {
+          timestamp_ms: frame.timestamp_ms,
+          width: frame.width,
+          height: frame.height,
+          encoding: frame.encoding,
+          mime_type: frame.mime_type,
+          data_base64: frame.data_base64,
+          note: frame.note,
+        },
+      });
     }, 8000);
     return () => clearInterval(timer);
   }, [addFeed, cameraOn, camera.stream, send, storeEvent]);
@@ -274,10 +344,17 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
       if (next === latest.current.mode) return;
       setMode(next);
       const id = sessionRef.current;
-      if (id) companionApi.updateSession(id, { mode: next }).catch((e) => setSyncError(messageOf(e, "陪伴模式切换同步失败")));
-      storeEvent({ event_type: "mode_change", source: "user", content: next === "interactive" ? "切换到互动模式" : "切换到记录模式", payload_json: { mode: next } });
+      if (id)
+        companionApi.updateSession(id, { mode: next }).catch((e) => setSyncError(messageOf(e, "陪伴模式切换同步失败")));
+      storeEvent({
+        event_type: "mode_change",
+        source: "user",
+        content: next === "interactive" ? "切换到互动模式" : "切换到记录模式",
+        payload_json: { mode: next },
+      });
       send({ type: "mode_change", mode: next });
-      if (next === "interactive") addFeed("system", "已切换到互动模式", "右侧保留 AI 对话面板，左侧持续显示陪伴观察流。");
+      if (next === "interactive")
+        addFeed("system", "已切换到互动模式", "右侧保留 AI 对话面板，左侧持续显示陪伴观察流。");
       else addFeed("system", "已切换到记录模式", "AI 不主动说话，只持续观察和记录，直到你切回互动或退出。");
     },
     [addFeed, send, storeEvent],
@@ -299,20 +376,47 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
 
   const voice = useVADSTTController({
     onSpeechStart: () => {
-      const text = latest.current.mode === "interactive" ? "互动模式下已开始收集语音片段。" : "记录模式下继续收集语音片段。";
+      const text =
+        latest.current.mode === "interactive" ? "互动模式下已开始收集语音片段。" : "记录模式下继续收集语音片段。";
       addFeed("system", "正在聆听", text);
-      storeEvent({ event_type: "status", source: "microphone", content: text, payload_json: { mode: latest.current.mode, state: "speech_start" } });
+      storeEvent({
+        event_type: "status",
+        source: "microphone",
+        content: text,
+        payload_json: { mode: latest.current.mode, state: "speech_start" },
+      });
     },
     onTranscription: (result) => {
       if (!result.text.trim()) return;
       const m = latest.current.mode;
       addFeed("transcript", m === "record_only" ? "记录到新的语音片段" : "识别到新的互动语音", result.text);
-      storeEvent({ event_type: "transcript", source: "microphone", content: result.text, payload_json: { mode: m, is_final: true, confidence: result.confidence ?? null, processing_time: result.processing_time ?? null } });
-      send({ type: "transcript_chunk", text: result.text, is_final: true, confidence: result.confidence ?? null, processing_time: result.processing_time ?? null });
+      storeEvent({
+        event_type: "transcript",
+        source: "microphone",
+        content: result.text,
+        payload_json: {
+          mode: m,
+          is_final: true,
+          confidence: result.confidence ?? null,
+          processing_time: result.processing_time ?? null,
+        },
+      });
+      send({
+        type: "transcript_chunk",
+        text: result.text,
+        is_final: true,
+        confidence: result.confidence ?? null,
+        processing_time: result.processing_time ?? null,
+      });
     },
     onError: (message) => {
       addFeed("system", "语音输入异常", message);
-      storeEvent({ event_type: "status", source: "system", content: message, payload_json: { subsystem: "voice", status: "error" } });
+      storeEvent({
+        event_type: "status",
+        source: "system",
+        content: message,
+        payload_json: { subsystem: "voice", status: "error" },
+      });
     },
   });
 
@@ -320,7 +424,12 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     if (voice.state.isRecording && micOnPending.current) {
       micOnPending.current = false;
       addFeed("system", "麦克风已开启", "开始通过 VAD + STT 收集实时转写。");
-      storeEvent({ event_type: "status", source: "microphone", content: "麦克风已开启", payload_json: { recording: true } });
+      storeEvent({
+        event_type: "status",
+        source: "microphone",
+        content: "麦克风已开启",
+        payload_json: { recording: true },
+      });
     }
   }, [voice.state.isRecording, addFeed, storeEvent]);
 
@@ -328,7 +437,12 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     if (voice.state.isRecording) {
       voice.stopRecording();
       addFeed("system", "麦克风已关闭", "停止语音观察。此前记录已保留在左侧流中。");
-      storeEvent({ event_type: "status", source: "microphone", content: "麦克风已关闭", payload_json: { recording: false } });
+      storeEvent({
+        event_type: "status",
+        source: "microphone",
+        content: "麦克风已关闭",
+        payload_json: { recording: false },
+      });
       return;
     }
     setMicBusy(true);
@@ -344,7 +458,12 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     (text: string) => {
       setDistractions((prev) => [text, ...prev]);
       addFeed("system", "已捕捉分心念头", text);
-      storeEvent({ event_type: "note", source: "user", content: text, payload_json: { category: "distraction_capture" } });
+      storeEvent({
+        event_type: "note",
+        source: "user",
+        content: text,
+        payload_json: { category: "distraction_capture" },
+      });
       send({ type: "note", content: text, category: "distraction_capture" });
     },
     [addFeed, send, storeEvent],
@@ -353,8 +472,18 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
   const summaryNow = () => {
     const l = latest.current;
     return {
-      summary_content: variantClosingSummary({ mode: l.mode, taskId, feed: l.feed, frameCount: l.frameCount, distractions: l.distractions }),
-      summary_payload_json: { sampled_frame_count: l.frameCount, distraction_count: l.distractions.length, feed_count: l.feed.length },
+      summary_content: variantClosingSummary({
+        mode: l.mode,
+        taskId,
+        feed: l.feed,
+        frameCount: l.frameCount,
+        distractions: l.distractions,
+      }),
+      summary_payload_json: {
+        sampled_frame_count: l.frameCount,
+        distraction_count: l.distractions.length,
+        feed_count: l.feed.length,
+      },
     };
   };
   const summaryRef = useRef(summaryNow);
@@ -406,8 +535,31 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
   );
 
   return {
-    mode, changeModeByUser, sessionId, feed, records, distractions, frameCount, cameraOn, camera, videoRef, toggleCamera,
-    connecting, liveState, syncError, waiting, running, finalSummary, links, linksLoading, ending, end, micBusy, toggleMic,
-    voice, captureDistraction, onAIResponse,
+    mode,
+    changeModeByUser,
+    sessionId,
+    feed,
+    records,
+    distractions,
+    frameCount,
+    cameraOn,
+    camera,
+    videoRef,
+    toggleCamera,
+    connecting,
+    liveState,
+    syncError,
+    waiting,
+    running,
+    finalSummary,
+    links,
+    linksLoading,
+    ending,
+    end,
+    micBusy,
+    toggleMic,
+    voice,
+    captureDistraction,
+    onAIResponse,
   };
 }

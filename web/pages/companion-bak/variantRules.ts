@@ -18,7 +18,10 @@ const categoryOf = (e: StoredEvent) => (isObject(e.payload_json) ? e.payload_jso
 function liveRecord(e: StoredEvent, now: number): StructuredRecord | null {
   if (categoryOf(e) !== "live_note_delta") return null;
   const p = e.payload_json as Record<string, unknown>;
-  return makeRecord({ content: storedText(e), record_type: p.record_type, title: p.title, meta: p.meta }, storedTime(e.created_at, now));
+  return makeRecord(
+    { content: storedText(e), record_type: p.record_type, title: p.title, meta: p.meta },
+    storedTime(e.created_at, now),
+  );
 }
 
 export function variantHistoryEntry(e: StoredEvent, now = Date.now()): FeedEntry {
@@ -57,17 +60,30 @@ export function variantRestore(bundle: LinkedBundle, sessionId: string, now = Da
   const events = bundle.events ?? [];
   const summaries = bundle.summaries ?? [];
   const entries = [
-    ...summaries.filter((s) => s.summary_type === "final").map((s) => makeEntry("summary", "历史最终摘要", s.content, storedTime(s.created_at, now))),
+    ...summaries
+      .filter((s) => s.summary_type === "final")
+      .map((s) => makeEntry("summary", "历史最终摘要", s.content, storedTime(s.created_at, now))),
     ...events.map((e) => variantHistoryEntry(e, now)),
   ]
     .sort((a, b) => b.createdAt - a.createdAt)
     .slice(0, FEED_CAP);
-  const resume = makeEntry("system", "已恢复陪伴会话", `已恢复 session ${sessionId.slice(0, 8)}，继续显示历史 observation 与 summary。`, now);
+  const resume = makeEntry(
+    "system",
+    "已恢复陪伴会话",
+    `已恢复 session ${sessionId.slice(0, 8)}，继续显示历史 observation 与 summary。`,
+    now,
+  );
   const last = (type: string) => [...summaries].reverse().find((s) => s.summary_type === type)?.content ?? "";
   return {
     feed: [resume, ...entries].slice(0, FEED_CAP),
     distractions: events
-      .filter((e) => e.event_type === "note" && categoryOf(e) === "distraction_capture" && typeof e.content === "string" && e.content.trim())
+      .filter(
+        (e) =>
+          e.event_type === "note" &&
+          categoryOf(e) === "distraction_capture" &&
+          typeof e.content === "string" &&
+          e.content.trim(),
+      )
       .map((e) => e.content as string),
     frameCount: events.filter((e) => e.event_type === "frame_observation").length,
     records: events.map((e) => liveRecord(e, now)).filter((r): r is StructuredRecord => r !== null),
@@ -90,14 +106,22 @@ export function variantClosingSummary(input: {
     `采样画面帧数：${input.frameCount}`,
     `分心捕捉条数：${input.distractions.length}`,
   ];
-  const transcripts = input.feed.filter((e) => e.kind === "transcript").slice(0, 5).reverse();
+  const transcripts = input.feed
+    .filter((e) => e.kind === "transcript")
+    .slice(0, 5)
+    .reverse();
   if (transcripts.length) lines.push("最近语音片段：", ...transcripts.map((e) => `- ${e.content}`));
   if (input.distractions.length) lines.push("分心捕捉：", ...input.distractions.slice(0, 3).map((d) => `- ${d}`));
   return lines.join("\n");
 }
 
 /** The shown text of a linked chat message. */
-export function linkedMessageText(link: { message?: { content?: string } | null; chat_message_id?: string | null; platform_message_id?: string | null; link_id?: string }): string {
+export function linkedMessageText(link: {
+  message?: { content?: string } | null;
+  chat_message_id?: string | null;
+  platform_message_id?: string | null;
+  link_id?: string;
+}): string {
   if (!link.message) {
     const id = link.chat_message_id || link.platform_message_id || link.link_id || "";
     return `消息 ${id.slice(0, 8)} 当前未能解析，请稍后重试。`;

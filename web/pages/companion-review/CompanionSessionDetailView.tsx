@@ -2,10 +2,27 @@ import { useLocale, useTranslations } from "use-intl";
 import clsx from "clsx";
 import { Camera, Mic, StickyNote } from "lucide-react";
 import type { CompanionRecordType } from "@/components/companion/feed";
-import { RECORD_TYPE_KEYS, detailCounts, detailRecords, eventBody, finalSummaryOf, focusArc, sourceText, type DetailEvent, type DetailRecord } from "./detailRules";
+import {
+  RECORD_TYPE_KEYS,
+  detailCounts,
+  detailRecords,
+  eventBody,
+  finalSummaryOf,
+  focusArc,
+  sourceText,
+  type DetailEvent,
+  type DetailRecord,
+} from "./detailRules";
 
 export interface CompanionDetail {
-  session: { id: string; mode: string; source_page?: string; related_task_id?: string | null; started_at?: string | null; ended_at?: string | null };
+  session: {
+    id: string;
+    mode: string;
+    source_page?: string;
+    related_task_id?: string | null;
+    started_at?: string | null;
+    ended_at?: string | null;
+  };
   events: DetailEvent[];
   summaries: { summary_type: string; content: string }[];
   linked_messages?: {
@@ -42,7 +59,14 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
   const time = (v?: string | null) => {
     if (!v) return t("state.inProgress");
     const d = new Date(v);
-    return Number.isNaN(d.getTime()) ? v : new Intl.DateTimeFormat(locale, { month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit" }).format(d);
+    return Number.isNaN(d.getTime())
+      ? v
+      : new Intl.DateTimeFormat(locale, {
+          month: "2-digit",
+          day: "2-digit",
+          hour: "2-digit",
+          minute: "2-digit",
+        }).format(d);
   };
   const label = (type: CompanionRecordType) => t(`recordType.${RECORD_TYPE_KEYS[type]}`);
   const { session, events, summaries } = detail;
@@ -53,7 +77,10 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
   const summary = finalSummaryOf(summaries);
   const sources = links.filter((l) => l.relation_type === "summary_source");
   const others = records.filter((r) => !["visual_event", "trajectory_segment", "task_context"].includes(r.recordType));
-  const typeCounts = others.reduce<Map<CompanionRecordType, number>>((m, r) => m.set(r.recordType, (m.get(r.recordType) ?? 0) + 1), new Map());
+  const typeCounts = others.reduce<Map<CompanionRecordType, number>>(
+    (m, r) => m.set(r.recordType, (m.get(r.recordType) ?? 0) + 1),
+    new Map(),
+  );
 
   const recordList = (list: DetailRecord[], empty: string, withMeta = false) =>
     list.length ? (
@@ -61,12 +88,17 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
         {list.map((r, i) => (
           <li key={i} className="rounded-2xl bg-stone-50 px-3 py-2 text-sm dark:bg-stone-800">
             <div className="flex flex-wrap items-center gap-2">
-              <span className={clsx("rounded-full px-2 py-0.5 text-xs", TYPE_COLOURS[r.recordType])}>{label(r.recordType)}</span>
+              <span className={clsx("rounded-full px-2 py-0.5 text-xs", TYPE_COLOURS[r.recordType])}>
+                {label(r.recordType)}
+              </span>
               <span className="font-medium">{r.title ?? label(r.recordType)}</span>
               {withMeta
                 ? (["segment_type", "focus_state"] as const).map((k) =>
                     typeof r.meta?.[k] === "string" && (r.meta[k] as string).trim() ? (
-                      <span key={k} className="rounded-full bg-white px-2 py-0.5 text-xs text-stone-600 dark:bg-stone-900">
+                      <span
+                        key={k}
+                        className="rounded-full bg-white px-2 py-0.5 text-xs text-stone-600 dark:bg-stone-900"
+                      >
                         {(r.meta[k] as string).trim()}
                       </span>
                     ) : null,
@@ -74,7 +106,9 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
                 : null}
               <span className="ml-auto text-xs text-stone-500">{time(r.createdAt)}</span>
             </div>
-            <p className="mt-1 break-words text-stone-600 dark:text-stone-300">{r.content ?? t("state.noStructuredContent")}</p>
+            <p className="mt-1 break-words text-stone-600 dark:text-stone-300">
+              {r.content ?? t("state.noStructuredContent")}
+            </p>
           </li>
         ))}
       </ul>
@@ -97,15 +131,26 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
         </div>
         <div className="mt-3 flex flex-wrap gap-2 text-xs">
           <Chip>{session.mode === "interactive" ? t("mode.interactive") : t("mode.record")}</Chip>
-          <Chip>{session.source_page === "today" ? t("source.today") : session.source_page === "focus" ? t("source.focus") : t("source.standalone")}</Chip>
-          {session.related_task_id ? <Chip>{t("header.relatedTask", { id: session.related_task_id.slice(0, 8) })}</Chip> : null}
+          <Chip>
+            {session.source_page === "today"
+              ? t("source.today")
+              : session.source_page === "focus"
+                ? t("source.focus")
+                : t("source.standalone")}
+          </Chip>
+          {session.related_task_id ? (
+            <Chip>{t("header.relatedTask", { id: session.related_task_id.slice(0, 8) })}</Chip>
+          ) : null}
           <Chip>{t("header.events", { count: events.length })}</Chip>
           <Chip>{t("header.summarySources", { count: sources.length })}</Chip>
         </div>
       </section>
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-3 lg:grid-cols-6">
         {(Object.keys(counts) as (keyof typeof counts)[]).map((k) => (
-          <div key={k} className="rounded-2xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900">
+          <div
+            key={k}
+            className="rounded-2xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900"
+          >
             <p className="text-xs text-stone-500">{t(`stats.${k}`)}</p>
             <p className="text-xl font-semibold" data-testid={`count-${k}`}>
               {counts[k]}
@@ -133,9 +178,25 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
             {summary ?? t("state.noSummary")}
           </p>
         </Section>
-        <Section title={t("sections.taskAnchor")}>{recordList(records.filter((r) => r.recordType === "task_context"), t("state.noTaskAnchor"))}</Section>
-        <Section title={t("sections.sessionTrajectory")}>{recordList(records.filter((r) => r.recordType === "trajectory_segment"), t("state.noTrajectory"), true)}</Section>
-        <Section title={t("sections.visualSegments")}>{recordList(records.filter((r) => r.recordType === "visual_event"), t("state.noVisualSegments"))}</Section>
+        <Section title={t("sections.taskAnchor")}>
+          {recordList(
+            records.filter((r) => r.recordType === "task_context"),
+            t("state.noTaskAnchor"),
+          )}
+        </Section>
+        <Section title={t("sections.sessionTrajectory")}>
+          {recordList(
+            records.filter((r) => r.recordType === "trajectory_segment"),
+            t("state.noTrajectory"),
+            true,
+          )}
+        </Section>
+        <Section title={t("sections.visualSegments")}>
+          {recordList(
+            records.filter((r) => r.recordType === "visual_event"),
+            t("state.noVisualSegments"),
+          )}
+        </Section>
         <Section title={t("sections.structuredRecords")}>
           {others.length ? (
             <div className="mb-2 flex flex-wrap gap-1.5">
@@ -153,8 +214,14 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
         {sources.length ? (
           <ul className="space-y-2">
             {sources.map((l) => {
-              const role = l.message?.role === "assistant" ? t("roles.assistant") : l.message?.role === "user" ? t("roles.user") : t("roles.unresolved");
-              const raw = l.message?.content || l.chat_message_id || l.platform_message_id || t("state.noSourceMessage");
+              const role =
+                l.message?.role === "assistant"
+                  ? t("roles.assistant")
+                  : l.message?.role === "user"
+                    ? t("roles.user")
+                    : t("roles.unresolved");
+              const raw =
+                l.message?.content || l.chat_message_id || l.platform_message_id || t("state.noSourceMessage");
               return (
                 <li key={l.link_id} className="rounded-2xl bg-stone-50 px-3 py-2 text-sm dark:bg-stone-800">
                   <div className="flex justify-between text-xs text-stone-500">
@@ -174,7 +241,8 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
         {events.length ? (
           <ol className="space-y-2" data-testid="event-timeline">
             {events.map((e, i) => {
-              const Icon = e.event_type === "transcript" ? Mic : e.event_type === "frame_observation" ? Camera : StickyNote;
+              const Icon =
+                e.event_type === "transcript" ? Mic : e.event_type === "frame_observation" ? Camera : StickyNote;
               return (
                 <li key={e.id ?? i} className="flex gap-3 rounded-2xl bg-stone-50 px-3 py-2 text-sm dark:bg-stone-800">
                   <Icon className="mt-0.5 h-4 w-4 shrink-0 text-amber-600" />
@@ -184,7 +252,9 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
                       <span>{e.source}</span>
                       <span className="ml-auto">{time(e.created_at)}</span>
                     </div>
-                    <pre className="mt-1 whitespace-pre-wrap break-words font-sans text-stone-600 dark:text-stone-300">{eventBody(e)}</pre>
+                    <pre className="mt-1 whitespace-pre-wrap break-words font-sans text-stone-600 dark:text-stone-300">
+                      {eventBody(e)}
+                    </pre>
                   </div>
                 </li>
               );
@@ -199,7 +269,11 @@ export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail
 }
 
 function Chip({ children }: { children: React.ReactNode }) {
-  return <span className="rounded-full bg-stone-100 px-2.5 py-0.5 text-xs text-stone-700 dark:bg-stone-800 dark:text-stone-200">{children}</span>;
+  return (
+    <span className="rounded-full bg-stone-100 px-2.5 py-0.5 text-xs text-stone-700 dark:bg-stone-800 dark:text-stone-200">
+      {children}
+    </span>
+  );
 }
 
 function Section({ title, children }: { title: string; children: React.ReactNode }) {

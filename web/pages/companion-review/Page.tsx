@@ -51,8 +51,14 @@ export default function Page() {
           </p>
         ) : error ? (
           <div className="space-y-3 rounded-3xl bg-rose-50 p-6 text-center dark:bg-rose-950/30">
-            <p className="text-sm text-rose-700" role="alert">{error}</p>
-            <button type="button" className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white" onClick={() => void load()}>
+            <p className="text-sm text-rose-700" role="alert">
+              {error}
+            </p>
+            <button
+              type="button"
+              className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
+              onClick={() => void load()}
+            >
               {t("retry")}
             </button>
           </div>

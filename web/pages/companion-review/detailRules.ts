@@ -38,7 +38,8 @@ export const RECORD_TYPE_KEYS: Record<CompanionRecordType, string> = {
 
 export function detailRecords(events: readonly DetailEvent[]): DetailRecord[] {
   return events.flatMap((e) => {
-    if (e.event_type !== "note" || !isObject(e.payload_json) || e.payload_json.category !== "live_note_delta") return [];
+    if (e.event_type !== "note" || !isObject(e.payload_json) || e.payload_json.category !== "live_note_delta")
+      return [];
     const p = e.payload_json;
     return [
       {
@@ -65,7 +66,10 @@ export function detailCounts(events: readonly DetailEvent[], records: readonly D
 }
 
 /** The focus arc: the trajectory titles joined by arrows, else the catalog key of the pattern. */
-export function focusArc(records: readonly DetailRecord[], label: (t: CompanionRecordType) => string): { arc: string; chips: string[] } | { key: string } {
+export function focusArc(
+  records: readonly DetailRecord[],
+  label: (t: CompanionRecordType) => string,
+): { arc: string; chips: string[] } | { key: string } {
   const segments = records.filter((r) => r.recordType === "trajectory_segment");
   if (segments.length) {
     const titles = segments.map((r) => r.title ?? label(r.recordType));

@@ -11,7 +11,10 @@ import { DistractionPad } from "@/components/companion/DistractionPad";
 import { RECORD_LABELS, shownTitle } from "@/components/companion/feed";
 import { useCompanion } from "./useCompanion";
 
-const clock = (ms: number) => new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false }).format(new Date(ms));
+const clock = (ms: number) =>
+  new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false }).format(
+    new Date(ms),
+  );
 
 export function CompanionPage() {
   useStoredLanguage();
@@ -40,7 +43,18 @@ export function CompanionPage() {
             ? { text: c.notice, tone: "notice" }
             : null;
 
-  const feedItems = c.partial?.content ? [{ id: "partial", kind: "assistant" as const, title: "陪伴回应", content: c.partial.content, createdAt: c.partial.createdAt }, ...c.feed] : c.feed;
+  const feedItems = c.partial?.content
+    ? [
+        {
+          id: "partial",
+          kind: "assistant" as const,
+          title: "陪伴回应",
+          content: c.partial.content,
+          createdAt: c.partial.createdAt,
+        },
+        ...c.feed,
+      ]
+    : c.feed;
   const count = tab === "feed" ? feedItems.length : c.records.length;
 
   return (
@@ -52,19 +66,45 @@ export function CompanionPage() {
           </h1>
           <div className="inline-flex rounded-full bg-white/10 p-1" role="group">
             {(["interactive", "record_only"] as const).map((m) => (
-              <button key={m} type="button" onClick={() => c.changeModeByUser(m)} aria-pressed={c.mode === m} className={clsx("rounded-full px-3 py-1 text-sm", c.mode === m ? "bg-amber-500 font-semibold text-white" : "text-stone-300")} data-testid={`mode-${m}`}>
+              <button
+                key={m}
+                type="button"
+                onClick={() => c.changeModeByUser(m)}
+                aria-pressed={c.mode === m}
+                className={clsx(
+                  "rounded-full px-3 py-1 text-sm",
+                  c.mode === m ? "bg-amber-500 font-semibold text-white" : "text-stone-300",
+                )}
+                data-testid={`mode-${m}`}
+              >
                 {m === "interactive" ? "互动模式" : "记录模式"}
               </button>
             ))}
           </div>
         </div>
-        <button type="button" onClick={() => void c.end()} disabled={c.ending} className="inline-flex items-center gap-2 rounded-xl bg-rose-500 px-4 py-2 text-sm font-semibold text-white hover:bg-rose-600 disabled:opacity-60" data-testid="companion-end">
+        <button
+          type="button"
+          onClick={() => void c.end()}
+          disabled={c.ending}
+          className="inline-flex items-center gap-2 rounded-xl bg-rose-500 px-4 py-2 text-sm font-semibold text-white hover:bg-rose-600 disabled:opacity-60"
+          data-testid="companion-end"
+        >
           {c.ending ? <Loader2 className="h-4 w-4 animate-spin" /> : null}
           结束陪伴
         </button>
       </header>
       {status ? (
-        <p className={clsx("px-4 py-2 text-sm sm:px-6", status.tone === "error" ? "bg-rose-500/20 text-rose-200" : status.tone === "notice" ? "bg-amber-500/20 text-amber-100" : "bg-white/5 text-stone-300")} data-testid="companion-status">
+        <p
+          className={clsx(
+            "px-4 py-2 text-sm sm:px-6",
+            status.tone === "error"
+              ? "bg-rose-500/20 text-rose-200"
+              : status.tone === "notice"
+                ? "bg-amber-500/20 text-amber-100"
+                : "bg-white/5 text-stone-300",
+          )}
+          data-testid="companion-status"
+        >
           {status.text}
         </p>
       ) : null}
@@ -72,7 +112,14 @@ export function CompanionPage() {
         <section className="flex min-h-[18rem] flex-col overflow-hidden rounded-3xl bg-black/60 ring-1 ring-white/10">
           <div className="relative flex flex-1 items-center justify-center">
             {c.camera.stream ? (
-              <video ref={c.videoRef} muted playsInline autoPlay className="h-full max-h-[60vh] w-full object-cover" data-testid="companion-video" />
+              <video
+                ref={c.videoRef}
+                muted
+                playsInline
+                autoPlay
+                className="h-full max-h-[60vh] w-full object-cover"
+                data-testid="companion-video"
+              />
             ) : (
               <div className="flex flex-col items-center gap-2 text-stone-400">
                 <CameraOff className="h-10 w-10" />
@@ -87,7 +134,12 @@ export function CompanionPage() {
             ) : null}
           </div>
           <div className="flex flex-wrap items-center justify-center gap-2 border-t border-white/10 p-3">
-            <ControlButton onClick={() => void c.toggleMic()} disabled={c.micBusy} active={c.voice.state.isRecording} testId="companion-mic">
+            <ControlButton
+              onClick={() => void c.toggleMic()}
+              disabled={c.micBusy}
+              active={c.voice.state.isRecording}
+              testId="companion-mic"
+            >
               {c.voice.state.isRecording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
               {c.voice.state.isRecording ? "停止麦克风" : "开启麦克风"}
               {c.voice.state.isRecording ? (
@@ -118,7 +170,15 @@ export function CompanionPage() {
           <div className="flex items-center justify-between border-b border-white/10 px-4 py-3">
             <div className="flex gap-1">
               {(["feed", "records"] as const).map((k) => (
-                <button key={k} type="button" onClick={() => setTab(k)} className={clsx("rounded-full px-3 py-1 text-sm", tab === k ? "bg-white/15 font-semibold" : "text-stone-400")}>
+                <button
+                  key={k}
+                  type="button"
+                  onClick={() => setTab(k)}
+                  className={clsx(
+                    "rounded-full px-3 py-1 text-sm",
+                    tab === k ? "bg-white/15 font-semibold" : "text-stone-400",
+                  )}
+                >
                   {k === "feed" ? "感知流" : "事件记录"}
                 </button>
               ))}
@@ -127,11 +187,24 @@ export function CompanionPage() {
               {count}
             </span>
           </div>
-          <div className="max-h-[70vh] flex-1 space-y-2 overflow-y-auto p-3" data-testid={tab === "feed" ? "companion-feed" : "companion-records"}>
+          <div
+            className="max-h-[70vh] flex-1 space-y-2 overflow-y-auto p-3"
+            data-testid={tab === "feed" ? "companion-feed" : "companion-records"}
+          >
             {tab === "feed" ? (
               feedItems.length ? (
                 feedItems.map((e) => (
-                  <article key={e.id} className={clsx("rounded-2xl px-3 py-2 text-sm", e.kind === "assistant" ? "bg-amber-500/15" : e.kind === "summary" ? "bg-emerald-500/15" : "bg-white/5")}>
+                  <article
+                    key={e.id}
+                    className={clsx(
+                      "rounded-2xl px-3 py-2 text-sm",
+                      e.kind === "assistant"
+                        ? "bg-amber-500/15"
+                        : e.kind === "summary"
+                          ? "bg-emerald-500/15"
+                          : "bg-white/5",
+                    )}
+                  >
                     <div className="flex justify-between gap-2 text-xs text-stone-400">
                       <span className="font-medium text-stone-200">{shownTitle(e.title)}</span>
                       <span>{clock(e.createdAt)}</span>
@@ -146,7 +219,9 @@ export function CompanionPage() {
               c.records.map((r) => (
                 <article key={r.id} className="rounded-2xl bg-white/5 px-3 py-2 text-sm">
                   <div className="flex justify-between gap-2 text-xs text-stone-400">
-                    <span className="rounded-full bg-white/10 px-2 py-0.5 text-stone-200">{RECORD_LABELS[r.recordType]}</span>
+                    <span className="rounded-full bg-white/10 px-2 py-0.5 text-stone-200">
+                      {RECORD_LABELS[r.recordType]}
+                    </span>
                     <span>{clock(r.createdAt)}</span>
                   </div>
                   <p className="mt-1 font-medium text-stone-100">{r.title}</p>
@@ -169,9 +244,30 @@ export function CompanionPage() {
   );
 }
 
-function ControlButton({ children, onClick, disabled, active, testId }: { children: React.ReactNode; onClick: () => void; disabled?: boolean; active?: boolean; testId?: string }) {
+function ControlButton({
+  children,
+  onClick,
+  disabled,
+  active,
+  testId,
+}: {
+  children: React.ReactNode;
+  onClick: () => void;
+  disabled?: boolean;
+  active?: boolean;
+  testId?: string;
+}) {
   return (
-    <button type="button" onClick={onClick} disabled={disabled} data-testid={testId} className={clsx("inline-flex items-center gap-2 rounded-xl px-3 py-2 text-sm disabled:opacity-50", active ? "bg-amber-500 text-white" : "bg-white/10 text-stone-200 hover:bg-white/15")}>
+    <button
+      type="button"
+      onClick={onClick}
+      disabled={disabled}
+      data-testid={testId}
+      className={clsx(
+        "inline-flex items-center gap-2 rounded-xl px-3 py-2 text-sm disabled:opacity-50",
+        active ? "bg-amber-500 text-white" : "bg-white/10 text-stone-200 hover:bg-white/15",
+      )}
+    >
       {children}
     </button>
   );

@@ -124,7 +124,12 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
         event_type: "note",
         source: "system",
         content: record.content,
-        payload_json: { category: "live_note_delta", record_type: record.recordType, title: record.title, meta: record.meta },
+        payload_json: {
+          category: "live_note_delta",
+          record_type: record.recordType,
+          title: record.title,
+          meta: record.meta,
+        },
       })
       .catch((e) => {
         storedKeys.current.delete(key);
@@ -145,8 +150,14 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
       if (next === latest.current.mode) return;
       adoptMode(next);
       const id = sessionRef.current;
-      if (id) companionApi.updateSession(id, { mode: next }).catch((e) => setSyncError(messageOf(e, "陪伴模式切换同步失败")));
-      storeEvent({ event_type: "mode_change", source: "user", content: next === "interactive" ? "切换到互动模式" : "切换到记录模式", payload_json: { mode: next } });
+      if (id)
+        companionApi.updateSession(id, { mode: next }).catch((e) => setSyncError(messageOf(e, "陪伴模式切换同步失败")));
+      storeEvent({
+        event_type: "mode_change",
+        source: "user",
+        content: next === "interactive" ? "切换到互动模式" : "切换到记录模式",
+        payload_json: { mode: next },
+      });
       send({ type: "mode_change", mode: next });
     },
     [adoptMode, send, storeEvent],
@@ -170,7 +181,12 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
       setPartial(null);
       setReplyState("idle");
       addFeed("assistant", "陪伴回应", text);
-      storeEvent({ event_type: "note", source: "assistant", content: text, payload_json: { category: "assistant_reply" } });
+      storeEvent({
+        event_type: "note",
+        source: "assistant",
+        content: text,
+        payload_json: { category: "assistant_reply" },
+      });
     },
     [addFeed, storeEvent],
   );
@@ -191,7 +207,12 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
           setLiveState("ready");
           break;
         case "status":
-          if (msg.phase === "session_ready" && (msg.mode === "interactive" || msg.mode === "record_only") && msg.mode !== latest.current.mode) adoptMode(msg.mode);
+          if (
+            msg.phase === "session_ready" &&
+            (msg.mode === "interactive" || msg.mode === "record_only") &&
+            msg.mode !== latest.current.mode
+          )
+            adoptMode(msg.mode);
           break;
         case "assistant_reply_started":
           setReplyState("streaming");
@@ -199,14 +220,22 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
           break;
         case "assistant_reply_chunk": {
           const p = latest.current.partial;
-          const next = p && p.turnId === turn ? { ...p, content: p.content + text } : { turnId: turn, content: text, createdAt: Date.now() };
+          const next =
+            p && p.turnId === turn
+              ? { ...p, content: p.content + text }
+              : { turnId: turn, content: text, createdAt: Date.now() };
           latest.current.partial = next;
           setPartial(next);
           ttsRef.current.consumeTextChunk(text);
           break;
         }
         case "assistant_reply_interrupted":
-          if (typeof msg.turn_id === "string" && latest.current.partial && msg.turn_id !== latest.current.partial.turnId) break;
+          if (
+            typeof msg.turn_id === "string" &&
+            latest.current.partial &&
+            msg.turn_id !== latest.current.partial.turnId
+          )
+            break;
           stopReply();
           break;
         case "assistant_reply_final":
@@ -216,7 +245,12 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
           if (text) {
             if (!ttsRef.current.muted) ttsRef.current.consumeTextChunk(text, { isFinal: true });
             addFeed("assistant", "陪伴回应", text);
-            storeEvent({ event_type: "note", source: "assistant", content: text, payload_json: { category: "assistant_reply" } });
+            storeEvent({
+              event_type: "note",
+              source: "assistant",
+              content: text,
+              payload_json: { category: "assistant_reply" },
+            });
           }
           break;
         case "note_delta": {
@@ -231,7 +265,11 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
           if (text) addFeed("summary", "最终摘要", text);
           break;
         case "utterance_status":
-          setWaiting(msg.status === "waiting" ? { on: true, message: typeof msg.message === "string" ? msg.message : "" } : { on: false, message: "" });
+          setWaiting(
+            msg.status === "waiting"
+              ? { on: true, message: typeof msg.message === "string" ? msg.message : "" }
+              : { on: false, message: "" },
+          );
           break;
         case "error":
           setSyncError(typeof msg.detail === "string" && msg.detail ? msg.detail : "陪伴流式通道异常");
@@ -269,7 +307,11 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
           setNotice(restored.notice ?? "已恢复之前的陪伴会话");
           if (active.mode && active.mode !== latest.current.mode) adoptMode(active.mode as Mode);
         } else {
-          const created = await companionApi.startSession({ mode: latest.current.mode, source_page: sourcePage, ...(taskId ? { related_task_id: taskId } : {}) });
+          const created = await companionApi.startSession({
+            mode: latest.current.mode,
+            source_page: sourcePage,
+            ...(taskId ? { related_task_id: taskId } : {}),
+          });
           if (closed) return;
           dedup.current = new Map();
           storedKeys.current = new Set();
@@ -314,7 +356,15 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
     wsRef.current = ws;
     setLiveState("connecting");
     ws.onopen = () => {
-      ws.send(JSON.stringify({ type: "session_init", session_id: sessionId, mode: latest.current.mode, source_page: sourcePage, ...(taskId ? { related_task_id: taskId } : {}) }));
+      ws.send(
+        JSON.stringify({
+          type: "session_init",
+          session_id: sessionId,
+          mode: latest.current.mode,
+          source_page: sourcePage,
+          ...(taskId ? { related_task_id: taskId } : {}),
+        }),
+      );
     };
     ws.onmessage = (e) => onMessageRef.current(e.data);
     ws.onerror = () => setLiveState("error");
@@ -324,7 +374,8 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
       setLiveState("closed");
     };
     return () => {
-      if (ws.readyState === WebSocket.OPEN || ws.readyState === WebSocket.CONNECTING) ws.close(1000, "companion_page_cleanup");
+      if (ws.readyState === WebSocket.OPEN || ws.readyState === WebSocket.CONNECTING)
+        ws.close(1000, "companion_page_cleanup");
       setWaiting({ on: false, message: "" });
     };
   }, [sessionId, sourcePage, taskId, stopReply]);
@@ -343,11 +394,26 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
         event_type: "frame_observation",
         source: "camera",
         content: `sampled ${frame.width}x${frame.height} ${frame.encoding}`,
-        payload_json: { timestamp_ms: frame.timestamp_ms, width: frame.width, height: frame.height, encoding: frame.encoding, mime_type: frame.mime_type, note: frame.note },
+        payload_json: {
+          timestamp_ms: frame.timestamp_ms,
+          width: frame.width,
+          height: frame.height,
+          encoding: frame.encoding,
+          mime_type: frame.mime_type,
+          note: frame.note,
+        },
       });
       send({
         type: "frame_sample",
-        frame: { timestamp_ms: frame.timestamp_ms, width: frame.width, height: frame.height, encoding: frame.encoding, mime_type: frame.mime_type, data_base64: frame.data_base64, note: frame.note },
+        frame: {
+          timestamp_ms: frame.timestamp_ms,
+          width: frame.width,
+          height: frame.height,
+          encoding: frame.encoding,
+          mime_type: frame.mime_type,
+          data_base64: frame.data_base64,
+          note: frame.note,
+        },
       });
     }, FRAME_INTERVAL_MS);
     return () => clearInterval(timer);
@@ -373,10 +439,22 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
   const voice = useVADSTTController({
     onSpeechStart: () => {
       const playing = latest.current.replyState === "streaming" || ttsRef.current.isPlaying;
-      speech.current = { duringReply: playing, bargePending: playing, bargeDone: false, startedAt: Date.now(), continues: 0 };
-      const text = latest.current.mode === "interactive" ? "互动模式下已开始收集语音片段。" : "记录模式下继续收集语音片段。";
+      speech.current = {
+        duringReply: playing,
+        bargePending: playing,
+        bargeDone: false,
+        startedAt: Date.now(),
+        continues: 0,
+      };
+      const text =
+        latest.current.mode === "interactive" ? "互动模式下已开始收集语音片段。" : "记录模式下继续收集语音片段。";
       addFeed("system", "正在聆听", text);
-      storeEvent({ event_type: "status", source: "microphone", content: text, payload_json: { mode: latest.current.mode, state: "speech_start" } });
+      storeEvent({
+        event_type: "status",
+        source: "microphone",
+        content: text,
+        payload_json: { mode: latest.current.mode, state: "speech_start" },
+      });
     },
     onSpeechContinue: () => {
       const s = speech.current;
@@ -399,12 +477,33 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
       const m = latest.current.mode;
       addFeed("transcript", m === "record_only" ? "记录到新的语音片段" : "识别到新的互动语音", text);
       const extra = result as unknown as { is_final?: boolean; processing_time?: number };
-      storeEvent({ event_type: "transcript", source: "microphone", content: text, payload_json: { mode: m, is_final: true, confidence: result.confidence ?? null, processing_time: extra.processing_time ?? null } });
-      send({ type: "transcript_chunk", text, is_final: true, confidence: result.confidence ?? null, processing_time: extra.processing_time ?? null });
+      storeEvent({
+        event_type: "transcript",
+        source: "microphone",
+        content: text,
+        payload_json: {
+          mode: m,
+          is_final: true,
+          confidence: result.confidence ?? null,
+          processing_time: extra.processing_time ?? null,
+        },
+      });
+      send({
+        type: "transcript_chunk",
+        text,
+        is_final: true,
+        confidence: result.confidence ?? null,
+        processing_time: extra.processing_time ?? null,
+      });
     },
     onError: (message) => {
       addFeed("system", "语音输入异常", message);
-      storeEvent({ event_type: "status", source: "system", content: message, payload_json: { subsystem: "voice", status: "error" } });
+      storeEvent({
+        event_type: "status",
+        source: "system",
+        content: message,
+        payload_json: { subsystem: "voice", status: "error" },
+      });
     },
   });
 
@@ -413,7 +512,12 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
     if (voice.state.isRecording && micOnPending.current) {
       micOnPending.current = false;
       addFeed("system", "麦克风已开启", "开始实时转写。");
-      storeEvent({ event_type: "status", source: "microphone", content: "麦克风已开启", payload_json: { recording: true } });
+      storeEvent({
+        event_type: "status",
+        source: "microphone",
+        content: "麦克风已开启",
+        payload_json: { recording: true },
+      });
     }
   }, [voice.state.isRecording, addFeed, storeEvent]);
 
@@ -421,7 +525,12 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
     if (voice.state.isRecording) {
       voice.stopRecording();
       addFeed("system", "麦克风已关闭", "停止语音观察。此前记录已保留在左侧流中。");
-      storeEvent({ event_type: "status", source: "microphone", content: "麦克风已关闭", payload_json: { recording: false } });
+      storeEvent({
+        event_type: "status",
+        source: "microphone",
+        content: "麦克风已关闭",
+        payload_json: { recording: false },
+      });
       return;
     }
     setMicBusy(true);
@@ -437,7 +546,12 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
     (text: string) => {
       setDistractions((prev) => [text, ...prev]);
       addFeed("system", "已捕捉分心念头", text);
-      storeEvent({ event_type: "note", source: "user", content: text, payload_json: { category: "distraction_capture" } });
+      storeEvent({
+        event_type: "note",
+        source: "user",
+        content: text,
+        payload_json: { category: "distraction_capture" },
+      });
       send({ type: "note", content: text, category: "distraction_capture" });
     },
     [addFeed, send, storeEvent],
@@ -446,8 +560,18 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
   const summaryNow = () => {
     const l = latest.current;
     return {
-      summary_content: closingSummary({ feed: l.feed, mode: l.mode, frameCount: l.frameCount, distractions: l.distractions, relatedTaskId: taskId }),
-      summary_payload_json: { sampled_frame_count: l.frameCount, distraction_count: l.distractions.length, feed_count: l.feed.length },
+      summary_content: closingSummary({
+        feed: l.feed,
+        mode: l.mode,
+        frameCount: l.frameCount,
+        distractions: l.distractions,
+        relatedTaskId: taskId,
+      }),
+      summary_payload_json: {
+        sampled_frame_count: l.frameCount,
+        distraction_count: l.distractions.length,
+        feed_count: l.feed.length,
+      },
     };
   };
   const summaryRef = useRef(summaryNow);

@@ -1,5 +1,16 @@
 import { useEffect, useState } from "react";
-import { Building, Coffee, Heart, HeartHandshake, MapPin, MessageCircle, Phone, Trees, Wind, type LucideIcon } from "lucide-react";
+import {
+  Building,
+  Coffee,
+  Heart,
+  HeartHandshake,
+  MapPin,
+  MessageCircle,
+  Phone,
+  Trees,
+  Wind,
+  type LucideIcon,
+} from "lucide-react";
 import { crisisApi } from "@/api/operations/onboarding";
 import {
   FALLBACK_CRISIS_RESOURCES,
@@ -56,7 +67,10 @@ export default function CrisisPage() {
 
   if (!resources) {
     return (
-      <main className="flex min-h-screen flex-col items-center justify-center gap-3 bg-rose-50 dark:bg-stone-950" role="status">
+      <main
+        className="flex min-h-screen flex-col items-center justify-center gap-3 bg-rose-50 dark:bg-stone-950"
+        role="status"
+      >
         <div className="h-8 w-8 animate-spin rounded-full border-4 border-rose-400 border-t-transparent" />
         <p className="text-sm text-stone-600 dark:text-stone-300">加载中...</p>
       </main>
@@ -77,7 +91,10 @@ export default function CrisisPage() {
 
   return (
     <main className="flex min-h-screen items-start justify-center bg-gradient-to-b from-rose-50 to-amber-50 px-4 py-10 sm:items-center dark:from-stone-950 dark:to-stone-900">
-      <div className="w-full max-w-lg space-y-6 rounded-3xl bg-white/90 p-6 shadow-xl sm:p-8 dark:bg-stone-900/90" data-testid="crisis-card">
+      <div
+        className="w-full max-w-lg space-y-6 rounded-3xl bg-white/90 p-6 shadow-xl sm:p-8 dark:bg-stone-900/90"
+        data-testid="crisis-card"
+      >
         <div className="flex flex-col items-center gap-3 text-center">
           <span className="flex h-16 w-16 items-center justify-center rounded-full bg-rose-100 text-rose-500 dark:bg-rose-900/40">
             <HeartHandshake className="h-8 w-8" aria-hidden="true" />
@@ -85,7 +102,10 @@ export default function CrisisPage() {
           <h1 className="text-2xl font-semibold text-stone-900 dark:text-stone-50">我们在这里支持你</h1>
         </div>
         {resources.disclaimer ? (
-          <p className="rounded-2xl border border-amber-200 bg-amber-50 p-4 text-sm leading-relaxed text-amber-900 dark:border-amber-800 dark:bg-amber-900/30 dark:text-amber-100" data-testid="crisis-disclaimer">
+          <p
+            className="rounded-2xl border border-amber-200 bg-amber-50 p-4 text-sm leading-relaxed text-amber-900 dark:border-amber-800 dark:bg-amber-900/30 dark:text-amber-100"
+            data-testid="crisis-disclaimer"
+          >
             {resources.disclaimer}
           </p>
         ) : null}

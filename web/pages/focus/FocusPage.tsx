@@ -7,7 +7,16 @@ import { focusApi, settingsApi } from "@/api";
 import { toast } from "@/app/toast/store";
 import { QuickTimerPanelSlot } from "@/components/page-slots/slots";
 import type { FocusSession } from "@/model/types";
-import { DistractionPad, FocusHero, FocusTopBar, Overlay, PendingLabel, StuckMenu, TimerDial, type STUCK_CHOICES } from "./parts";
+import {
+  DistractionPad,
+  FocusHero,
+  FocusTopBar,
+  Overlay,
+  PendingLabel,
+  StuckMenu,
+  TimerDial,
+  type STUCK_CHOICES,
+} from "./parts";
 import {
   autoStartDecision,
   elapsedAt,
@@ -28,8 +37,10 @@ interface FocusCompletion {
 }
 
 const targetKey = (t: FocusTarget) => `${t.taskId ?? ""}/${t.stepId ?? ""}`;
-const primary = "rounded-full bg-amber-500 px-5 py-3 font-semibold text-white shadow-sm hover:bg-amber-600 disabled:opacity-60";
-const secondary = "rounded-full border border-stone-300 px-5 py-3 font-medium hover:border-amber-400 disabled:opacity-60 dark:border-stone-700";
+const primary =
+  "rounded-full bg-amber-500 px-5 py-3 font-semibold text-white shadow-sm hover:bg-amber-600 disabled:opacity-60";
+const secondary =
+  "rounded-full border border-stone-300 px-5 py-3 font-medium hover:border-amber-400 disabled:opacity-60 dark:border-stone-700";
 
 export function FocusPage() {
   const t = useTranslations("FocusPage");
@@ -65,7 +76,11 @@ export function FocusPage() {
     setReply(next);
     const at = Date.now();
     setNow(at);
-    setBase({ elapsed: next?.session ? elapsedFromReply(next) : 0, atMs: at, running: next?.session?.status === "active" });
+    setBase({
+      elapsed: next?.session ? elapsedFromReply(next) : 0,
+      atMs: at,
+      running: next?.session?.status === "active",
+    });
   }, []);
 
   const refresh = useCallback(async () => {
@@ -106,7 +121,10 @@ export function FocusPage() {
     async (which: FocusTarget) => {
       setLoading(true);
       try {
-        await focusApi.startSession({ ...(which.taskId ? { task_id: which.taskId } : {}), ...(which.stepId ? { step_id: which.stepId } : {}) });
+        await focusApi.startSession({
+          ...(which.taskId ? { task_id: which.taskId } : {}),
+          ...(which.stepId ? { step_id: which.stepId } : {}),
+        });
       } catch (err) {
         console.error("Failed to start session:", err);
         startFailed.current = targetKey(which);
@@ -133,7 +151,13 @@ export function FocusPage() {
 
   // The automatic start or resume.
   useEffect(() => {
-    const decision = autoStartDecision({ reply, target, entry, loading, startFailed: startFailed.current === targetKey(target) });
+    const decision = autoStartDecision({
+      reply,
+      target,
+      entry,
+      loading,
+      startFailed: startFailed.current === targetKey(target),
+    });
     if (decision === "start") void start(target);
     if (decision === "resume" && reply && !resuming.current) {
       resuming.current = true;
@@ -175,13 +199,28 @@ export function FocusPage() {
       setBase((b) => ({ elapsed: elapsedAt(b, Date.now()), atMs: Date.now(), running: false }));
       setReply((r) => (r ? { ...r, session: { ...r.session, status: "completed" } } : r));
       const toToday = (
-        <button type="button" onClick={() => navigate("/today")} className="shrink-0 rounded-full border border-stone-300 px-3 py-1 text-sm font-medium">
+        <button
+          type="button"
+          onClick={() => navigate("/today")}
+          className="shrink-0 rounded-full border border-stone-300 px-3 py-1 text-sm font-medium"
+        >
           {t("completion.backToToday")}
         </button>
       );
       if (done.task_completed) {
-        setCompletion({ message: done.celebration_message || t("completion.defaultTaskMessage"), nextStepId: null, nextStepTitle: null, taskCompleted: true, taskId: session.task_id });
-        toast({ title: t("toasts.taskCompletedTitle"), description: done.celebration_message || t("toasts.taskCompletedDescription"), duration: 6000, action: toToday });
+        setCompletion({
+          message: done.celebration_message || t("completion.defaultTaskMessage"),
+          nextStepId: null,
+          nextStepTitle: null,
+          taskCompleted: true,
+          taskId: session.task_id,
+        });
+        toast({
+          title: t("toasts.taskCompletedTitle"),
+          description: done.celebration_message || t("toasts.taskCompletedDescription"),
+          duration: 6000,
+          action: toToday,
+        });
       } else {
         const nextId = done.next_step_id ?? null;
         setCompletion({
@@ -193,10 +232,16 @@ export function FocusPage() {
         });
         toast({
           title: t("toasts.stepCompletedTitle"),
-          description: done.next_step_title ? t("toasts.nextStepDescription", { title: done.next_step_title }) : done.celebration_message || t("toasts.keepGoing"),
+          description: done.next_step_title
+            ? t("toasts.nextStepDescription", { title: done.next_step_title })
+            : done.celebration_message || t("toasts.keepGoing"),
           duration: 8000,
           action: nextId ? (
-            <button type="button" onClick={() => void continueNext(session.task_id, nextId)} className="shrink-0 rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-white">
+            <button
+              type="button"
+              onClick={() => void continueNext(session.task_id, nextId)}
+              className="shrink-0 rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-white"
+            >
               {t("completion.continueNextStep")}
             </button>
           ) : (
@@ -238,7 +283,9 @@ export function FocusPage() {
   const saveDistraction = useCallback(
     (content: string) => {
       const id = reply?.session?.id;
-      focusApi.createDistraction({ content, ...(id ? { focus_session_id: id } : {}) }).catch((err) => console.error("Failed to save distraction:", err));
+      focusApi
+        .createDistraction({ content, ...(id ? { focus_session_id: id } : {}) })
+        .catch((err) => console.error("Failed to save distraction:", err));
     },
     [reply],
   );
@@ -267,7 +314,9 @@ export function FocusPage() {
   };
 
   const view = focusViewOf({ loading, reply, target, entry });
-  const topBar = <FocusTopBar onExit={exit} onQuickTimer={() => setTimerOpen(true)} onDistraction={() => setPadOpen(true)} />;
+  const topBar = (
+    <FocusTopBar onExit={exit} onQuickTimer={() => setTimerOpen(true)} onDistraction={() => setPadOpen(true)} />
+  );
   const overlays = (
     <>
       {stuckOpen ? <StuckMenu onChoose={(a) => void chooseStuck(a)} onClose={() => setStuckOpen(false)} /> : null}
@@ -279,22 +328,40 @@ export function FocusPage() {
         </Overlay>
       ) : null}
       {completion ? (
-        <Overlay label={completion.taskCompleted ? t("completion.taskCompletedTitle") : t("completion.stepCompletedTitle")} testId="focus-completion">
-          <h2 className="text-xl font-semibold">{completion.taskCompleted ? t("completion.taskCompletedTitle") : t("completion.stepCompletedTitle")}</h2>
+        <Overlay
+          label={completion.taskCompleted ? t("completion.taskCompletedTitle") : t("completion.stepCompletedTitle")}
+          testId="focus-completion"
+        >
+          <h2 className="text-xl font-semibold">
+            {completion.taskCompleted ? t("completion.taskCompletedTitle") : t("completion.stepCompletedTitle")}
+          </h2>
           <p className="text-stone-600 dark:text-stone-300">{completion.message}</p>
           {!completion.taskCompleted && completion.nextStepTitle ? (
             <div className="rounded-2xl bg-amber-50 p-3 dark:bg-amber-900/30">
-              <p className="text-xs font-semibold uppercase tracking-wide text-amber-700 dark:text-amber-300">{t("completion.nextStepLabel")}</p>
+              <p className="text-xs font-semibold uppercase tracking-wide text-amber-700 dark:text-amber-300">
+                {t("completion.nextStepLabel")}
+              </p>
               <p className="font-medium">{completion.nextStepTitle}</p>
             </div>
           ) : null}
           <div className="flex flex-col gap-2">
             {!completion.taskCompleted && completion.nextStepId ? (
-              <button type="button" disabled={startingNext} onClick={() => void continueNext(completion.taskId, completion.nextStepId!)} className={primary} data-testid="focus-continue">
+              <button
+                type="button"
+                disabled={startingNext}
+                onClick={() => void continueNext(completion.taskId, completion.nextStepId!)}
+                className={primary}
+                data-testid="focus-continue"
+              >
                 <PendingLabel pending={startingNext} label={t("completion.continueNextStep")} />
               </button>
             ) : null}
-            <button type="button" onClick={() => navigate("/today")} className={secondary} data-testid="focus-back-today">
+            <button
+              type="button"
+              onClick={() => navigate("/today")}
+              className={secondary}
+              data-testid="focus-back-today"
+            >
               {t("completion.backToToday")}
             </button>
           </div>
@@ -308,7 +375,12 @@ export function FocusPage() {
             <button type="button" onClick={() => setExitOpen(false)} className={secondary + " flex-1"}>
               {t("exitConfirm.cancel")}
             </button>
-            <button type="button" disabled={exitPausing} onClick={() => void confirmExit()} className={primary + " flex-1"}>
+            <button
+              type="button"
+              disabled={exitPausing}
+              onClick={() => void confirmExit()}
+              className={primary + " flex-1"}
+            >
               {exitPausing ? t("exitConfirm.pending") : t("exitConfirm.confirm")}
             </button>
           </div>
@@ -320,7 +392,11 @@ export function FocusPage() {
   let content;
   if (view === "loading") {
     content = (
-      <div className="flex flex-1 flex-col items-center justify-center gap-3 text-stone-500" role="status" data-testid="focus-loading">
+      <div
+        className="flex flex-1 flex-col items-center justify-center gap-3 text-stone-500"
+        role="status"
+        data-testid="focus-loading"
+      >
         <Loader2 className="h-8 w-8 animate-spin text-amber-500" aria-hidden />
         {t("loading")}
       </div>
@@ -331,9 +407,23 @@ export function FocusPage() {
       <>
         {topBar}
         <div className="flex flex-1 flex-col items-center justify-center gap-8" data-testid="focus-before">
-          <TimerDial totalSeconds={minutes * 60} elapsedSeconds={0} running={false} onToggle={() => void start(target)} />
-          <FocusHero title={query.stepTitle ?? query.taskTitle ?? t("hero.focusingFallback")} minutes={minutes} next={null} />
-          <button type="button" onClick={() => void start(target)} className={primary + " w-full max-w-xs"} data-testid="focus-start">
+          <TimerDial
+            totalSeconds={minutes * 60}
+            elapsedSeconds={0}
+            running={false}
+            onToggle={() => void start(target)}
+          />
+          <FocusHero
+            title={query.stepTitle ?? query.taskTitle ?? t("hero.focusingFallback")}
+            minutes={minutes}
+            next={null}
+          />
+          <button
+            type="button"
+            onClick={() => void start(target)}
+            className={primary + " w-full max-w-xs"}
+            data-testid="focus-start"
+          >
             {t("controls.startFocus")}
           </button>
         </div>
@@ -359,15 +449,43 @@ export function FocusPage() {
     content = (
       <>
         {topBar}
-        <div className="flex flex-1 flex-col items-center justify-center gap-8" data-testid="focus-session" data-status={s.status}>
-          <TimerDial totalSeconds={s.planned_duration_minutes * 60} elapsedSeconds={elapsed} running={s.status === "active"} onToggle={() => void pauseOrResume()} />
-          <FocusHero title={reply.current_step_title || reply.task_title || t("hero.focusingFallback")} minutes={reply.current_step_estimated_minutes ?? null} next={nextLine} />
+        <div
+          className="flex flex-1 flex-col items-center justify-center gap-8"
+          data-testid="focus-session"
+          data-status={s.status}
+        >
+          <TimerDial
+            totalSeconds={s.planned_duration_minutes * 60}
+            elapsedSeconds={elapsed}
+            running={s.status === "active"}
+            onToggle={() => void pauseOrResume()}
+          />
+          <FocusHero
+            title={reply.current_step_title || reply.task_title || t("hero.focusingFallback")}
+            minutes={reply.current_step_estimated_minutes ?? null}
+            next={nextLine}
+          />
           <div className="flex w-full max-w-sm flex-col gap-2 sm:flex-row">
-            <button type="button" onClick={() => setStuckOpen(true)} className={secondary + " flex-1"} data-testid="focus-stuck">
+            <button
+              type="button"
+              onClick={() => setStuckOpen(true)}
+              className={secondary + " flex-1"}
+              data-testid="focus-stuck"
+            >
               {t("controls.stuck")}
             </button>
-            <button type="button" disabled={completing} onClick={() => void completeStep()} className={primary + " flex-1"} data-testid="focus-complete">
-              <PendingLabel pending={completing} label={t("controls.completeStep")} pendingLabel={t("controls.completing")} />
+            <button
+              type="button"
+              disabled={completing}
+              onClick={() => void completeStep()}
+              className={primary + " flex-1"}
+              data-testid="focus-complete"
+            >
+              <PendingLabel
+                pending={completing}
+                label={t("controls.completeStep")}
+                pendingLabel={t("controls.completing")}
+              />
             </button>
           </div>
         </div>

@@ -7,28 +7,68 @@ import { dialLabel, dialProgress } from "./rules";
 const iconButton =
   "group relative flex items-center rounded-full p-2.5 text-stone-500 hover:bg-white/70 hover:text-stone-900 dark:text-stone-400 dark:hover:bg-stone-800 dark:hover:text-stone-50";
 
-export function FocusTopBar({ onExit, onQuickTimer, onDistraction }: { onExit: () => void; onQuickTimer: () => void; onDistraction: () => void }) {
+export function FocusTopBar({
+  onExit,
+  onQuickTimer,
+  onDistraction,
+}: {
+  onExit: () => void;
+  onQuickTimer: () => void;
+  onDistraction: () => void;
+}) {
   const t = useTranslations("FocusPage.topBar");
   return (
     <header className="flex items-center justify-between gap-2 pt-2">
-      <button type="button" onClick={onExit} className="inline-flex items-center gap-1.5 rounded-full px-3 py-2 text-sm text-stone-600 hover:bg-white/70 dark:text-stone-300 dark:hover:bg-stone-800" data-testid="focus-exit">
+      <button
+        type="button"
+        onClick={onExit}
+        className="inline-flex items-center gap-1.5 rounded-full px-3 py-2 text-sm text-stone-600 hover:bg-white/70 dark:text-stone-300 dark:hover:bg-stone-800"
+        data-testid="focus-exit"
+      >
         <LogOut className="h-4 w-4" aria-hidden /> {t("exit")}
       </button>
       <div className="flex gap-1">
-        <button type="button" onClick={onQuickTimer} aria-label={t("quickTimer")} title={t("quickTimer")} className={iconButton}>
+        <button
+          type="button"
+          onClick={onQuickTimer}
+          aria-label={t("quickTimer")}
+          title={t("quickTimer")}
+          className={iconButton}
+        >
           <Timer className="h-5 w-5" aria-hidden />
-          <span className="pointer-events-none absolute -bottom-3 left-1/2 -translate-x-1/2 whitespace-nowrap text-[10px] opacity-0 transition-opacity group-hover:opacity-100">{t("quickTimerShort")}</span>
+          <span className="pointer-events-none absolute -bottom-3 left-1/2 -translate-x-1/2 whitespace-nowrap text-[10px] opacity-0 transition-opacity group-hover:opacity-100">
+            {t("quickTimerShort")}
+          </span>
         </button>
-        <button type="button" onClick={onDistraction} aria-label={t("distractionPad")} title={t("distractionPad")} className={iconButton} data-testid="focus-distraction-open">
+        <button
+          type="button"
+          onClick={onDistraction}
+          aria-label={t("distractionPad")}
+          title={t("distractionPad")}
+          className={iconButton}
+          data-testid="focus-distraction-open"
+        >
           <Feather className="h-5 w-5" aria-hidden />
-          <span className="pointer-events-none absolute -bottom-3 left-1/2 -translate-x-1/2 whitespace-nowrap text-[10px] opacity-0 transition-opacity group-hover:opacity-100">{t("distractionPadShort")}</span>
+          <span className="pointer-events-none absolute -bottom-3 left-1/2 -translate-x-1/2 whitespace-nowrap text-[10px] opacity-0 transition-opacity group-hover:opacity-100">
+            {t("distractionPadShort")}
+          </span>
         </button>
       </div>
     </header>
   );
 }
 
-export function TimerDial({ totalSeconds, elapsedSeconds, running, onToggle }: { totalSeconds: number; elapsedSeconds: number; running: boolean; onToggle: () => void }) {
+export function TimerDial({
+  totalSeconds,
+  elapsedSeconds,
+  running,
+  onToggle,
+}: {
+  totalSeconds: number;
+  elapsedSeconds: number;
+  running: boolean;
+  onToggle: () => void;
+}) {
   const t = useTranslations("FocusPage.timerRing");
   const r = 100;
   const circumference = 2 * Math.PI * r;
@@ -36,7 +76,14 @@ export function TimerDial({ totalSeconds, elapsedSeconds, running, onToggle }: {
   return (
     <div className="relative mx-auto aspect-square w-full max-w-[17rem]" data-testid="focus-dial">
       <svg viewBox="0 0 240 240" className="h-full w-full -rotate-90">
-        <circle cx="120" cy="120" r={r} fill="none" strokeWidth="12" className="stroke-stone-200 dark:stroke-stone-800" />
+        <circle
+          cx="120"
+          cy="120"
+          r={r}
+          fill="none"
+          strokeWidth="12"
+          className="stroke-stone-200 dark:stroke-stone-800"
+        />
         <circle
           cx="120"
           cy="120"
@@ -88,9 +135,23 @@ export function FocusHero({ title, minutes, next }: { title: string; minutes: nu
   );
 }
 
-export function Overlay({ children, onClose, label, testId }: { children: ReactNode; onClose?: () => void; label: string; testId?: string }) {
+export function Overlay({
+  children,
+  onClose,
+  label,
+  testId,
+}: {
+  children: ReactNode;
+  onClose?: () => void;
+  label: string;
+  testId?: string;
+}) {
   return (
-    <div className="fixed inset-0 z-40 flex items-end justify-center bg-stone-950/40 p-4 sm:items-center" onClick={onClose} data-testid={testId}>
+    <div
+      className="fixed inset-0 z-40 flex items-end justify-center bg-stone-950/40 p-4 sm:items-center"
+      onClick={onClose}
+      data-testid={testId}
+    >
       <div
         role="dialog"
         aria-modal="true"
@@ -111,7 +172,13 @@ export const STUCK_CHOICES = [
   { action: "pause_reschedule", label: "pauseReschedule" },
 ] as const;
 
-export function StuckMenu({ onChoose, onClose }: { onChoose: (action: (typeof STUCK_CHOICES)[number]["action"]) => void; onClose: () => void }) {
+export function StuckMenu({
+  onChoose,
+  onClose,
+}: {
+  onChoose: (action: (typeof STUCK_CHOICES)[number]["action"]) => void;
+  onClose: () => void;
+}) {
   const t = useTranslations("FocusPage.stuckMenu");
   return (
     <Overlay onClose={onClose} label={t("title")} testId="focus-stuck-menu">
@@ -119,7 +186,12 @@ export function StuckMenu({ onChoose, onClose }: { onChoose: (action: (typeof ST
       <p className="text-sm text-stone-500">{t("description")}</p>
       <div className="grid gap-2">
         {STUCK_CHOICES.map((choice) => (
-          <button key={choice.action} type="button" onClick={() => onChoose(choice.action)} className="rounded-2xl border border-stone-200 px-4 py-3 text-left text-sm font-medium hover:border-amber-300 hover:bg-amber-50 dark:border-stone-700 dark:hover:bg-stone-800">
+          <button
+            key={choice.action}
+            type="button"
+            onClick={() => onChoose(choice.action)}
+            className="rounded-2xl border border-stone-200 px-4 py-3 text-left text-sm font-medium hover:border-amber-300 hover:bg-amber-50 dark:border-stone-700 dark:hover:bg-stone-800"
+          >
             {t(choice.label)}
           </button>
         ))}
@@ -143,11 +215,22 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
     onClose();
   };
   return (
-    <div className="fixed inset-0 z-40 flex flex-col bg-stone-50 p-6 dark:bg-stone-950" role="dialog" aria-modal="true" aria-label={t("title")} data-testid="focus-distraction-pad">
+    <div
+      className="fixed inset-0 z-40 flex flex-col bg-stone-50 p-6 dark:bg-stone-950"
+      role="dialog"
+      aria-modal="true"
+      aria-label={t("title")}
+      data-testid="focus-distraction-pad"
+    >
       <div className="mx-auto flex w-full max-w-xl flex-1 flex-col gap-4">
         <div className="flex items-center justify-between">
           <h2 className="text-xl font-semibold">{t("title")}</h2>
-          <button type="button" onClick={onClose} aria-label={t("close")} className="rounded-full p-2 text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800">
+          <button
+            type="button"
+            onClick={onClose}
+            aria-label={t("close")}
+            className="rounded-full p-2 text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800"
+          >
             <X className="h-5 w-5" />
           </button>
         </div>
@@ -166,7 +249,12 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
           className="min-h-[12rem] w-full flex-1 resize-none rounded-3xl border border-stone-200 bg-white p-4 text-base outline-none focus:ring-2 focus:ring-amber-200 dark:border-stone-700 dark:bg-stone-900"
           data-testid="focus-distraction-input"
         />
-        <button type="button" onClick={save} className="rounded-full bg-amber-500 px-4 py-3 font-semibold text-white hover:bg-amber-600" data-testid="focus-distraction-save">
+        <button
+          type="button"
+          onClick={save}
+          className="rounded-full bg-amber-500 px-4 py-3 font-semibold text-white hover:bg-amber-600"
+          data-testid="focus-distraction-save"
+        >
           {t("save")}
         </button>
       </div>
@@ -174,7 +262,15 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
   );
 }
 
-export function PendingLabel({ pending, label, pendingLabel }: { pending: boolean; label: string; pendingLabel?: string }) {
+export function PendingLabel({
+  pending,
+  label,
+  pendingLabel,
+}: {
+  pending: boolean;
+  label: string;
+  pendingLabel?: string;
+}) {
   return pending ? (
     <span className="inline-flex items-center gap-1.5">
       <Loader2 className="h-4 w-4 animate-spin" aria-hidden />

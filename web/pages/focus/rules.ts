@@ -47,7 +47,13 @@ export function needsStart(reply: FocusSession | null, target: FocusTarget): boo
 export type AutoStart = "resume" | "start" | null;
 
 /** What the page does by itself once it has loaded; `startFailed` is set after a failed start for this target. */
-export function autoStartDecision(input: { reply: FocusSession | null; target: FocusTarget; entry: string | null; loading: boolean; startFailed: boolean }): AutoStart {
+export function autoStartDecision(input: {
+  reply: FocusSession | null;
+  target: FocusTarget;
+  entry: string | null;
+  loading: boolean;
+  startFailed: boolean;
+}): AutoStart {
   const { reply, target, entry, loading, startFailed } = input;
   if (!hasTarget(target) || loading || !shouldAutoStartFocusEntry(entry)) return null;
   if (sessionMatches(reply, target) && reply?.session.status === "paused") return "resume";
@@ -57,9 +63,15 @@ export function autoStartDecision(input: { reply: FocusSession | null; target: F
 
 export type FocusView = "loading" | "before" | "empty" | "session";
 
-export function focusViewOf(input: { loading: boolean; reply: FocusSession | null; target: FocusTarget; entry: string | null }): FocusView {
+export function focusViewOf(input: {
+  loading: boolean;
+  reply: FocusSession | null;
+  target: FocusTarget;
+  entry: string | null;
+}): FocusView {
   if (input.loading) return "loading";
-  if (hasTarget(input.target) && !shouldAutoStartFocusEntry(input.entry) && needsStart(input.reply, input.target)) return "before";
+  if (hasTarget(input.target) && !shouldAutoStartFocusEntry(input.entry) && needsStart(input.reply, input.target))
+    return "before";
   if (!input.reply?.session) return "empty";
   return "session";
 }

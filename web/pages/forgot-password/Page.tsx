@@ -84,7 +84,12 @@ export default function ForgotPasswordPage() {
           value={email}
           onChange={(e) => setEmail(e.target.value)}
         />
-        <PrimaryButton type="submit" disabled={busy} data-testid="forgot-submit" className="inline-flex items-center justify-center gap-2">
+        <PrimaryButton
+          type="submit"
+          disabled={busy}
+          data-testid="forgot-submit"
+          className="inline-flex items-center justify-center gap-2"
+        >
           {busy ? (
             <>
               <InlineSpinner />

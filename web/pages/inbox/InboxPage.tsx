@@ -12,13 +12,26 @@ import { consumePageRefreshRequest, requestPageRefresh } from "@/app/refreshFlag
 import { toast } from "@/app/toast/store";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
-import { AssistantButtonSlot, AssistantModalSlot, CLOSED_ASSISTANT, JourneyDashboardSlot, type AssistantState } from "@/components/page-slots/slots";
+import {
+  AssistantButtonSlot,
+  AssistantModalSlot,
+  CLOSED_ASSISTANT,
+  JourneyDashboardSlot,
+  type AssistantState,
+} from "@/components/page-slots/slots";
 import type { AiHelperTab } from "@/model/aiAssist";
 import type { InboxItem } from "@/model/types";
 import type { CaptureRequest } from "./capture";
 import { makeTaskFromItem } from "./makeTask";
 import { PENDING_PAGE, collectPending, organizeItems, undoOrganize, type OrganizeUndoState } from "./organize";
-import { InboxDetailPanel, InboxFilterBar, InboxInputBar, InboxItemCard, InboxMobileDrawer, type InboxFilter } from "./parts";
+import {
+  InboxDetailPanel,
+  InboxFilterBar,
+  InboxInputBar,
+  InboxItemCard,
+  InboxMobileDrawer,
+  type InboxFilter,
+} from "./parts";
 
 const NARROW = "(max-width: 767px)";
 const isNarrow = () => typeof window !== "undefined" && window.matchMedia?.(NARROW).matches === true;
@@ -183,12 +196,19 @@ export function InboxPage() {
     setOrganizing(true);
     disarm();
     try {
-      const pending = await collectPending(async (offset) => (await inboxApi.list({ category: "pending", include_processed: false, limit: PENDING_PAGE, offset })).items ?? []);
+      const pending = await collectPending(
+        async (offset) =>
+          (await inboxApi.list({ category: "pending", include_processed: false, limit: PENDING_PAGE, offset })).items ??
+          [],
+      );
       if (pending.length === 0) {
         toast({ title: t("organize.toast.noopTitle"), description: t("organize.toast.noopDescription") });
         return;
       }
-      const state = await organizeItems(pending, { listPending: async () => [], setCategory: (id, category) => inboxApi.update(id, { category }) });
+      const state = await organizeItems(pending, {
+        listPending: async () => [],
+        setCategory: (id, category) => inboxApi.update(id, { category }),
+      });
       setUndo(state.affectedItemIds.length > 0 ? state : null);
       await load();
     } catch (err) {
@@ -219,11 +239,15 @@ export function InboxPage() {
     disarm();
   }, [tab, disarm]);
 
-  const openAssistant = useCallback((tabName: AiHelperTab) => setAssistant({ open: true, tab: tabName, pendingAction: null }), []);
+  const openAssistant = useCallback(
+    (tabName: AiHelperTab) => setAssistant({ open: true, tab: tabName, pendingAction: null }),
+    [],
+  );
   const editorHandlers = (item: InboxItem) => ({
     onSave: (content: string, category: string) => save(item, content, category),
     onMakeTask: (autoDecompose: boolean) => void makeTask(item, { autoDecompose }),
-    onEditTask: () => item.task_id && navigate(buildTaskPageHref(item.task_id, { sourcePage: "inbox", autoFocusTitle: true })),
+    onEditTask: () =>
+      item.task_id && navigate(buildTaskPageHref(item.task_id, { sourcePage: "inbox", autoFocusTitle: true })),
   });
 
   const header = (
@@ -235,11 +259,18 @@ export function InboxPage() {
         {tab === "inbox" ? (
           <div className="flex items-center gap-2">
             <Popover.Root>
-              <Popover.Trigger aria-label={t("organize.helpAriaLabel")} className="rounded-full p-1.5 text-stone-400 hover:text-stone-700">
+              <Popover.Trigger
+                aria-label={t("organize.helpAriaLabel")}
+                className="rounded-full p-1.5 text-stone-400 hover:text-stone-700"
+              >
                 <CircleHelp className="h-5 w-5" />
               </Popover.Trigger>
               <Popover.Portal>
-                <Popover.Content sideOffset={6} align="end" className="z-50 max-w-xs space-y-1.5 rounded-2xl border border-stone-200 bg-white p-4 text-sm shadow-xl dark:border-stone-700 dark:bg-stone-900">
+                <Popover.Content
+                  sideOffset={6}
+                  align="end"
+                  className="z-50 max-w-xs space-y-1.5 rounded-2xl border border-stone-200 bg-white p-4 text-sm shadow-xl dark:border-stone-700 dark:bg-stone-900"
+                >
                   <p className="font-semibold">{t("organize.helpTitle")}</p>
                   <p className="text-stone-600 dark:text-stone-300">{t("organize.helpLine1")}</p>
                   <p className="text-stone-600 dark:text-stone-300">{t("organize.helpLine2")}</p>
@@ -253,7 +284,12 @@ export function InboxPage() {
                 <button type="button" onClick={disarm} className="rounded-full px-3 py-1.5 text-sm text-stone-500">
                   {t("common.cancel")}
                 </button>
-                <button type="button" onClick={() => void organize()} className="rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-white" data-testid="inbox-organize-confirm">
+                <button
+                  type="button"
+                  onClick={() => void organize()}
+                  className="rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-white"
+                  data-testid="inbox-organize-confirm"
+                >
                   {t("organize.confirm")}
                 </button>
               </>
@@ -271,7 +307,11 @@ export function InboxPage() {
             )}
           </div>
         ) : (
-          <button type="button" onClick={() => setCreateTrigger((n) => n + 1)} className="inline-flex items-center gap-1.5 rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-white">
+          <button
+            type="button"
+            onClick={() => setCreateTrigger((n) => n + 1)}
+            className="inline-flex items-center gap-1.5 rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-white"
+          >
             <Plus className="h-4 w-4" /> {t("newJourney")}
           </button>
         )}
@@ -292,12 +332,27 @@ export function InboxPage() {
         ) : (
           <div className="mt-6 space-y-4">
             {undo && undo.affectedItemIds.length > 0 ? (
-              <div className="flex items-center gap-3 rounded-2xl border border-emerald-200 bg-emerald-50 px-4 py-3 text-sm dark:border-emerald-800 dark:bg-emerald-950" role="status" data-testid="inbox-undo-banner">
+              <div
+                className="flex items-center gap-3 rounded-2xl border border-emerald-200 bg-emerald-50 px-4 py-3 text-sm dark:border-emerald-800 dark:bg-emerald-950"
+                role="status"
+                data-testid="inbox-undo-banner"
+              >
                 <span className="flex-1">{t("organize.undoBanner", { count: undo.affectedItemIds.length })}</span>
-                <button type="button" disabled={undoing} onClick={() => void runUndo()} className="rounded-full bg-white px-3 py-1 font-medium text-emerald-800 disabled:opacity-60 dark:bg-stone-900 dark:text-emerald-200" data-testid="inbox-undo">
+                <button
+                  type="button"
+                  disabled={undoing}
+                  onClick={() => void runUndo()}
+                  className="rounded-full bg-white px-3 py-1 font-medium text-emerald-800 disabled:opacity-60 dark:bg-stone-900 dark:text-emerald-200"
+                  data-testid="inbox-undo"
+                >
                   {undoing ? t("organize.undoing") : t("organize.undo")}
                 </button>
-                <button type="button" onClick={() => setUndo(null)} aria-label={t("common.close")} className="rounded-full p-1 text-emerald-700">
+                <button
+                  type="button"
+                  onClick={() => setUndo(null)}
+                  aria-label={t("common.close")}
+                  className="rounded-full p-1 text-emerald-700"
+                >
                   <X className="h-4 w-4" />
                 </button>
               </div>
@@ -311,7 +366,10 @@ export function InboxPage() {
                     <Loader2 className="h-5 w-5 animate-spin text-amber-500" /> {t("list.loading")}
                   </div>
                 ) : shown.length === 0 ? (
-                  <div className="rounded-3xl border border-dashed border-stone-200 px-6 py-12 text-center text-sm text-stone-500 dark:border-stone-800" data-testid="inbox-empty">
+                  <div
+                    className="rounded-3xl border border-dashed border-stone-200 px-6 py-12 text-center text-sm text-stone-500 dark:border-stone-800"
+                    data-testid="inbox-empty"
+                  >
                     <p>{t("list.emptyAll")}</p>
                     {items.length > 0 ? <p className="mt-1">{t("list.emptyFiltered")}</p> : null}
                   </div>
@@ -319,19 +377,35 @@ export function InboxPage() {
                   <>
                     <ul className="space-y-2" data-testid="inbox-list">
                       {shown.map((item) => (
-                        <InboxItemCard key={item.id} item={item} selected={item.id === selectedId} onOpen={() => openItem(item)} onMakeTask={() => void makeTask(item)} />
+                        <InboxItemCard
+                          key={item.id}
+                          item={item}
+                          selected={item.id === selectedId}
+                          onOpen={() => openItem(item)}
+                          onMakeTask={() => void makeTask(item)}
+                        />
                       ))}
                     </ul>
                     <p className="py-6 text-center text-xs text-stone-400">{t("list.bottomEnd")}</p>
                   </>
                 )}
               </section>
-              <div className="hidden md:block">{selected ? <InboxDetailPanel item={selected} handlers={editorHandlers(selected)} onDelete={() => void remove(selected)} /> : null}</div>
+              <div className="hidden md:block">
+                {selected ? (
+                  <InboxDetailPanel
+                    item={selected}
+                    handlers={editorHandlers(selected)}
+                    onDelete={() => void remove(selected)}
+                  />
+                ) : null}
+              </div>
             </div>
           </div>
         )}
       </main>
-      {drawerOpen && selected ? <InboxMobileDrawer item={selected} handlers={editorHandlers(selected)} onClose={() => setDrawerOpen(false)} /> : null}
+      {drawerOpen && selected ? (
+        <InboxMobileDrawer item={selected} handlers={editorHandlers(selected)} onClose={() => setDrawerOpen(false)} />
+      ) : null}
       <MobileBottomNav activeKey="inbox" center={<AssistantButtonSlot id="aiFabMobile" onOpen={openAssistant} />} />
       <AssistantButtonSlot id="aiFabDesktop" onOpen={openAssistant} />
       <AssistantModalSlot

@@ -8,11 +8,16 @@ export type CardLabel =
   | { kind: "date"; text: string }
   | { kind: "none" };
 
-export function inboxCardLabel(createdAt: string | null | undefined, locale: string, now: Date = new Date()): CardLabel {
+export function inboxCardLabel(
+  createdAt: string | null | undefined,
+  locale: string,
+  now: Date = new Date(),
+): CardLabel {
   const at = createdAt ? new Date(createdAt) : null;
   if (!at || !Number.isFinite(at.getTime())) return { kind: "none" };
   const days = Math.floor((now.getTime() - at.getTime()) / DAY_MS);
-  if (days <= 0) return { kind: "time", text: new Intl.DateTimeFormat(locale, { hour: "2-digit", minute: "2-digit" }).format(at) };
+  if (days <= 0)
+    return { kind: "time", text: new Intl.DateTimeFormat(locale, { hour: "2-digit", minute: "2-digit" }).format(at) };
   if (days === 1) return { kind: "yesterday" };
   if (days < 7) return { kind: "weekday", text: new Intl.DateTimeFormat(locale, { weekday: "short" }).format(at) };
   return { kind: "date", text: new Intl.DateTimeFormat(locale, { month: "short", day: "numeric" }).format(at) };

@@ -14,7 +14,11 @@ export interface MakeTaskApi {
 }
 
 /** The task page to open. Failures reject; the caller stays on the inbox. */
-export async function makeTaskFromItem(itemId: string, options: { autoDecompose?: boolean }, api: MakeTaskApi): Promise<string> {
+export async function makeTaskFromItem(
+  itemId: string,
+  options: { autoDecompose?: boolean },
+  api: MakeTaskApi,
+): Promise<string> {
   let item = await api.getItem(itemId);
   if (item.category !== "task") item = await api.setTaskCategory(itemId);
   api.itemChanged(item);
@@ -22,7 +26,10 @@ export async function makeTaskFromItem(itemId: string, options: { autoDecompose?
   if (item.task_id) {
     const task = await api.getTask(item.task_id);
     const noSteps = !task.steps || task.steps.length === 0;
-    return buildTaskPageHref(task.id, { sourcePage: "inbox", autoDecompose: options.autoDecompose === true || noSteps });
+    return buildTaskPageHref(task.id, {
+      sourcePage: "inbox",
+      autoDecompose: options.autoDecompose === true || noSteps,
+    });
   }
   const made = await api.decompose({ title: item.content, inbox_item_id: item.id, density: 2 });
   api.storeDensity(made.task.id).catch(() => undefined);

@@ -63,13 +63,22 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
                 type="button"
                 onClick={() => (recording ? void voice.stop() : voice.start())}
                 aria-label={recording ? t("stopVoice") : t("startVoice")}
-                className={clsx("rounded-full p-1.5", recording ? "bg-rose-100 text-rose-600" : "text-stone-400 hover:text-stone-700")}
+                className={clsx(
+                  "rounded-full p-1.5",
+                  recording ? "bg-rose-100 text-rose-600" : "text-stone-400 hover:text-stone-700",
+                )}
                 data-testid="inbox-voice"
               >
                 {recording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
               </button>
             ) : null}
-            <button type="button" onClick={() => void submit()} disabled={!text.trim() || sending} aria-label={t("placeholder")} className="rounded-full bg-amber-500 p-1.5 text-white disabled:opacity-40">
+            <button
+              type="button"
+              onClick={() => void submit()}
+              disabled={!text.trim() || sending}
+              aria-label={t("placeholder")}
+              className="rounded-full bg-amber-500 p-1.5 text-white disabled:opacity-40"
+            >
               <Send className="h-4 w-4" />
             </button>
           </div>
@@ -93,7 +102,9 @@ export function InboxFilterBar({ value, onChange }: { value: InboxFilter; onChan
           onClick={() => onChange(f)}
           className={clsx(
             "shrink-0 rounded-full px-3.5 py-1.5 text-sm font-medium",
-            value === f ? "bg-stone-900 text-white dark:bg-amber-500 dark:text-stone-950" : "bg-white text-stone-600 hover:bg-stone-100 dark:bg-stone-900 dark:text-stone-300",
+            value === f
+              ? "bg-stone-900 text-white dark:bg-amber-500 dark:text-stone-950"
+              : "bg-white text-stone-600 hover:bg-stone-100 dark:bg-stone-900 dark:text-stone-300",
           )}
           data-testid={`inbox-filter-${f}`}
         >
@@ -111,7 +122,17 @@ const CATEGORY_TONE: Record<string, string> = {
   pending: "bg-stone-100 text-stone-700 dark:bg-stone-800 dark:text-stone-300",
 };
 
-export function InboxItemCard({ item, selected, onOpen, onMakeTask }: { item: InboxItem; selected: boolean; onOpen: () => void; onMakeTask: () => void }) {
+export function InboxItemCard({
+  item,
+  selected,
+  onOpen,
+  onMakeTask,
+}: {
+  item: InboxItem;
+  selected: boolean;
+  onOpen: () => void;
+  onMakeTask: () => void;
+}) {
   const t = useTranslations("Inbox");
   const locale = useLocale();
   const label = inboxCardLabel(item.created_at, locale);
@@ -120,7 +141,9 @@ export function InboxItemCard({ item, selected, onOpen, onMakeTask }: { item: In
     <li
       className={clsx(
         "cursor-pointer rounded-2xl border bg-white p-4 shadow-sm transition-colors dark:bg-stone-900",
-        selected ? "border-amber-300 ring-2 ring-amber-100 dark:ring-amber-900" : "border-stone-100 hover:border-stone-200 dark:border-stone-800",
+        selected
+          ? "border-amber-300 ring-2 ring-amber-100 dark:ring-amber-900"
+          : "border-stone-100 hover:border-stone-200 dark:border-stone-800",
       )}
       onClick={onOpen}
       data-testid="inbox-card"
@@ -128,18 +151,35 @@ export function InboxItemCard({ item, selected, onOpen, onMakeTask }: { item: In
       data-source={item.source}
     >
       <div className="flex items-center justify-between gap-2">
-        <span className={clsx("rounded-full px-2 py-0.5 text-xs font-semibold", CATEGORY_TONE[item.category] ?? CATEGORY_TONE.pending)} data-testid="inbox-card-category">
+        <span
+          className={clsx(
+            "rounded-full px-2 py-0.5 text-xs font-semibold",
+            CATEGORY_TONE[item.category] ?? CATEGORY_TONE.pending,
+          )}
+          data-testid="inbox-card-category"
+        >
           {t(`categories.${CATEGORIES.includes(item.category as never) ? item.category : "pending"}`)}
         </span>
         <span className="text-xs text-stone-400">{labelText}</span>
       </div>
-      <p className="mt-2 whitespace-pre-wrap break-words text-sm text-stone-800 dark:text-stone-100" data-testid="inbox-card-content">
+      <p
+        className="mt-2 whitespace-pre-wrap break-words text-sm text-stone-800 dark:text-stone-100"
+        data-testid="inbox-card-content"
+      >
         {item.content}
       </p>
-      {item.voice_transcript ? <p className="mt-1 text-xs text-stone-400">{t("card.voiceTranscript", { snippet: item.voice_transcript.slice(0, 20) })}</p> : null}
+      {item.voice_transcript ? (
+        <p className="mt-1 text-xs text-stone-400">
+          {t("card.voiceTranscript", { snippet: item.voice_transcript.slice(0, 20) })}
+        </p>
+      ) : null}
       {item.category === "task" ? (
         <div className="mt-3 flex items-center gap-2">
-          {item.task_id ? <span className="rounded-full bg-emerald-100 px-2 py-0.5 text-xs text-emerald-800 dark:bg-emerald-900/40 dark:text-emerald-200">{t("card.scheduled")}</span> : null}
+          {item.task_id ? (
+            <span className="rounded-full bg-emerald-100 px-2 py-0.5 text-xs text-emerald-800 dark:bg-emerald-900/40 dark:text-emerald-200">
+              {t("card.scheduled")}
+            </span>
+          ) : null}
           <button
             type="button"
             onClick={(e) => {
@@ -184,7 +224,12 @@ function CategoryChoice({ value, onChange, row }: { value: string; onChange: (c:
           type="button"
           onClick={() => onChange(c)}
           aria-pressed={value === c}
-          className={clsx("rounded-xl border px-2 py-2 text-sm font-medium", value === c ? "border-amber-400 bg-amber-50 text-amber-800 dark:bg-amber-900/30 dark:text-amber-200" : "border-stone-200 dark:border-stone-700")}
+          className={clsx(
+            "rounded-xl border px-2 py-2 text-sm font-medium",
+            value === c
+              ? "border-amber-400 bg-amber-50 text-amber-800 dark:bg-amber-900/30 dark:text-amber-200"
+              : "border-stone-200 dark:border-stone-700",
+          )}
         >
           {t(c)}
         </button>
@@ -193,7 +238,17 @@ function CategoryChoice({ value, onChange, row }: { value: string; onChange: (c:
   );
 }
 
-function EditorButtons({ item, fields, handlers, onSaved }: { item: InboxItem; fields: ReturnType<typeof useItemFields>; handlers: ItemEditorHandlers; onSaved?: () => void }) {
+function EditorButtons({
+  item,
+  fields,
+  handlers,
+  onSaved,
+}: {
+  item: InboxItem;
+  fields: ReturnType<typeof useItemFields>;
+  handlers: ItemEditorHandlers;
+  onSaved?: () => void;
+}) {
   const t = useTranslations();
   const saveFirst = async () => {
     if (fields.dirty) await handlers.onSave(fields.content, fields.category);
@@ -201,7 +256,14 @@ function EditorButtons({ item, fields, handlers, onSaved }: { item: InboxItem; f
   return (
     <>
       {item.task_id ? (
-        <button type="button" onClick={async () => { await saveFirst(); handlers.onEditTask(); }} className="w-full rounded-full border border-stone-300 px-4 py-2 text-sm font-medium dark:border-stone-700">
+        <button
+          type="button"
+          onClick={async () => {
+            await saveFirst();
+            handlers.onEditTask();
+          }}
+          className="w-full rounded-full border border-stone-300 px-4 py-2 text-sm font-medium dark:border-stone-700"
+        >
           {t("TimelineSection.actions.editTask")}
         </button>
       ) : null}
@@ -215,7 +277,8 @@ function EditorButtons({ item, fields, handlers, onSaved }: { item: InboxItem; f
           className="inline-flex w-full items-center justify-center gap-1.5 rounded-full bg-amber-500 px-4 py-2 text-sm font-semibold text-white hover:bg-amber-600"
           data-testid="inbox-detail-decompose"
         >
-          <Sparkles className="h-4 w-4" /> {item.task_id ? t("Inbox.detail.continueDecompose") : t("Inbox.detail.helpDecompose")}
+          <Sparkles className="h-4 w-4" />{" "}
+          {item.task_id ? t("Inbox.detail.continueDecompose") : t("Inbox.detail.helpDecompose")}
         </button>
       ) : null}
       {onSaved || fields.dirty ? (
@@ -235,11 +298,22 @@ function EditorButtons({ item, fields, handlers, onSaved }: { item: InboxItem; f
   );
 }
 
-export function InboxDetailPanel({ item, handlers, onDelete }: { item: InboxItem; handlers: ItemEditorHandlers; onDelete: () => void }) {
+export function InboxDetailPanel({
+  item,
+  handlers,
+  onDelete,
+}: {
+  item: InboxItem;
+  handlers: ItemEditorHandlers;
+  onDelete: () => void;
+}) {
   const t = useTranslations("Inbox.detail");
   const fields = useItemFields(item);
   return (
-    <aside className="sticky top-6 space-y-4 rounded-3xl border border-stone-100 bg-white p-5 shadow-sm dark:border-stone-800 dark:bg-stone-900" data-testid="inbox-detail">
+    <aside
+      className="sticky top-6 space-y-4 rounded-3xl border border-stone-100 bg-white p-5 shadow-sm dark:border-stone-800 dark:bg-stone-900"
+      data-testid="inbox-detail"
+    >
       <h2 className="text-lg font-semibold">{t("title")}</h2>
       <div className="space-y-2">
         <p className="text-sm font-medium text-stone-500">{t("whatIsThis")}</p>
@@ -255,7 +329,12 @@ export function InboxDetailPanel({ item, handlers, onDelete }: { item: InboxItem
       />
       <div className="space-y-2">
         <EditorButtons item={item} fields={fields} handlers={handlers} />
-        <button type="button" onClick={onDelete} className="inline-flex w-full items-center justify-center gap-1.5 rounded-full px-4 py-2 text-sm text-rose-600 hover:bg-rose-50 dark:hover:bg-rose-950" data-testid="inbox-detail-delete">
+        <button
+          type="button"
+          onClick={onDelete}
+          className="inline-flex w-full items-center justify-center gap-1.5 rounded-full px-4 py-2 text-sm text-rose-600 hover:bg-rose-50 dark:hover:bg-rose-950"
+          data-testid="inbox-detail-delete"
+        >
           <Trash2 className="h-4 w-4" /> {t("delete")}
         </button>
       </div>
@@ -263,12 +342,26 @@ export function InboxDetailPanel({ item, handlers, onDelete }: { item: InboxItem
   );
 }
 
-export function InboxMobileDrawer({ item, handlers, onClose }: { item: InboxItem; handlers: ItemEditorHandlers; onClose: () => void }) {
+export function InboxMobileDrawer({
+  item,
+  handlers,
+  onClose,
+}: {
+  item: InboxItem;
+  handlers: ItemEditorHandlers;
+  onClose: () => void;
+}) {
   const t = useTranslations("Inbox.detail");
   const fields = useItemFields(item);
   return (
     <div className="fixed inset-0 z-40 flex items-end bg-stone-950/40" onClick={onClose} data-testid="inbox-drawer">
-      <div role="dialog" aria-modal="true" aria-label={t("title")} onClick={(e) => e.stopPropagation()} className="max-h-[85vh] w-full space-y-4 overflow-y-auto rounded-t-3xl bg-white p-5 pb-8 dark:bg-stone-900">
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("title")}
+        onClick={(e) => e.stopPropagation()}
+        className="max-h-[85vh] w-full space-y-4 overflow-y-auto rounded-t-3xl bg-white p-5 pb-8 dark:bg-stone-900"
+      >
         <div className="flex items-center justify-between">
           <h2 className="text-lg font-semibold">{t("title")}</h2>
           <button type="button" onClick={onClose} className="rounded-full p-1.5 text-stone-400">

@@ -23,7 +23,11 @@ export function LegalPage({ namespace }: { namespace: "PrivacyPage" | "TermsPage
   const sections = sectionsOf(t.raw("sections"));
   return (
     <main className="mx-auto max-w-3xl px-6 py-10 leading-relaxed">
-      <button type="button" onClick={() => window.history.back()} className="mb-6 text-sm text-amber-700 hover:underline dark:text-amber-300">
+      <button
+        type="button"
+        onClick={() => window.history.back()}
+        className="mb-6 text-sm text-amber-700 hover:underline dark:text-amber-300"
+      >
         {t("back")}
       </button>
       <p className="text-xs text-stone-500">{t("lastUpdated", { date: LEGAL_LAST_UPDATED })}</p>

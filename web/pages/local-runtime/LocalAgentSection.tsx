@@ -21,7 +21,11 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
 
   if (section.loading && !section.status && !section.loadError) {
     return (
-      <Panel testId="local-agent-loading" title={t("agentSection.loadingState.title")} description={t("agentSection.loadingState.description")}>
+      <Panel
+        testId="local-agent-loading"
+        title={t("agentSection.loadingState.title")}
+        description={t("agentSection.loadingState.description")}
+      >
         <p className="flex items-center gap-2 text-sm text-stone-500">
           <RefreshCw className="h-4 w-4 animate-spin" />
           {t("agentSection.loadingState.loading")}
@@ -35,11 +39,23 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
       <Panel
         testId="local-agent-unavailable"
         title={t("agentSection.unavailable.title")}
-        description={LOCAL_AGENT_DEBUG_ENABLED ? t("agentSection.unavailable.debugDescription") : t("agentSection.unavailable.description")}
+        description={
+          LOCAL_AGENT_DEBUG_ENABLED
+            ? t("agentSection.unavailable.debugDescription")
+            : t("agentSection.unavailable.description")
+        }
       >
         <div className="space-y-3">
-          <p className="text-sm">{section.available ? t("agentSection.unavailable.statusReadFailed") : t("agentSection.unavailable.notDetected")}</p>
-          {section.loadError ? <Notice kind="error">{section.loadError}</Notice> : <p className="text-sm text-stone-500">{t("agentSection.unavailable.pairingHidden")}</p>}
+          <p className="text-sm">
+            {section.available
+              ? t("agentSection.unavailable.statusReadFailed")
+              : t("agentSection.unavailable.notDetected")}
+          </p>
+          {section.loadError ? (
+            <Notice kind="error">{section.loadError}</Notice>
+          ) : (
+            <p className="text-sm text-stone-500">{t("agentSection.unavailable.pairingHidden")}</p>
+          )}
           <Button onClick={() => void section.load()}>
             <RotateCw className="h-4 w-4" />
             {t("agentSection.buttons.reloadLocalRuntime")}
@@ -83,11 +99,20 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
             </div>
           </div>
           <div className="flex flex-wrap gap-2">
-            <Button variant="primary" data-testid="start-daemon" disabled={section.busy !== null || section.running} onClick={() => void section.start()}>
+            <Button
+              variant="primary"
+              data-testid="start-daemon"
+              disabled={section.busy !== null || section.running}
+              onClick={() => void section.start()}
+            >
               <Play className="h-4 w-4" />
               {t("agentSection.buttons.startDaemon")}
             </Button>
-            <Button data-testid="stop-daemon" disabled={section.busy !== null || !section.running} onClick={() => void section.stop()}>
+            <Button
+              data-testid="stop-daemon"
+              disabled={section.busy !== null || !section.running}
+              onClick={() => void section.stop()}
+            >
               <Square className="h-4 w-4" />
               {t("agentSection.buttons.stopDaemon")}
             </Button>
@@ -101,7 +126,11 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
           </div>
         </div>
       </Panel>
-      {section.warning ? <Notice kind="warning" testId="local-agent-warning">{section.warning}</Notice> : null}
+      {section.warning ? (
+        <Notice kind="warning" testId="local-agent-warning">
+          {section.warning}
+        </Notice>
+      ) : null}
       <SubTabs
         value={tab}
         onChange={setTab}

@@ -21,7 +21,9 @@ export function StatusTab({ section }: { section: LocalAgentSectionState }) {
       title={t("agentSection.pair.title")}
       aside={
         <Badge className={paired ? tone.green : tone.neutral}>
-          <span data-testid="pair-badge">{paired ? t("agentSection.pair.badges.paired") : t("agentSection.pair.badges.unpaired")}</span>
+          <span data-testid="pair-badge">
+            {paired ? t("agentSection.pair.badges.paired") : t("agentSection.pair.badges.unpaired")}
+          </span>
         </Badge>
       }
     >
@@ -46,7 +48,12 @@ export function StatusTab({ section }: { section: LocalAgentSectionState }) {
               {t("agentSection.pair.actions.saveName")}
             </Button>
           ) : (
-            <Button variant="primary" data-testid="pair-device" disabled={section.busy !== null} onClick={() => void section.pair()}>
+            <Button
+              variant="primary"
+              data-testid="pair-device"
+              disabled={section.busy !== null}
+              onClick={() => void section.pair()}
+            >
               <Link2 className="h-4 w-4" />
               {t("agentSection.pair.actions.pairDevice")}
             </Button>
@@ -66,7 +73,9 @@ export function StatusTab({ section }: { section: LocalAgentSectionState }) {
         {stateText}
         {paired ? `${t("agentSection.pair.currentStatus.currentNamePrefix")}${currentName}` : ""}
         {t("agentSection.pair.currentStatus.wsPrefix")}
-        {status?.ws_connected ? t("agentSection.pair.currentStatus.wsConnected") : t("agentSection.pair.currentStatus.wsDisconnected")}
+        {status?.ws_connected
+          ? t("agentSection.pair.currentStatus.wsConnected")
+          : t("agentSection.pair.currentStatus.wsDisconnected")}
         {fullStop}
       </p>
     </Panel>

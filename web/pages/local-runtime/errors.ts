@@ -12,7 +12,8 @@ export function errorAsText(error: unknown): string {
 
 /** The error's message without the stack, for toasts and inline messages. */
 export function shortErrorText(error: unknown): string {
-  const raw = error instanceof Error ? `${error.name === "Error" ? "" : `${error.name}: `}${error.message}` : errorAsText(error);
+  const raw =
+    error instanceof Error ? `${error.name === "Error" ? "" : `${error.name}: `}${error.message}` : errorAsText(error);
   const lines = raw
     .replace(/^Error: /, "")
     .split(/\r?\n/)

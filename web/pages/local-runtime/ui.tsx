@@ -2,7 +2,14 @@
 import type { ButtonHTMLAttributes, InputHTMLAttributes, ReactNode, TextareaHTMLAttributes } from "react";
 import clsx from "clsx";
 
-export function Panel({ title, description, aside, children, className, testId }: {
+export function Panel({
+  title,
+  description,
+  aside,
+  children,
+  className,
+  testId,
+}: {
   title?: ReactNode;
   description?: ReactNode;
   aside?: ReactNode;
@@ -13,7 +20,10 @@ export function Panel({ title, description, aside, children, className, testId }
   return (
     <section
       data-testid={testId}
-      className={clsx("min-w-0 rounded-2xl border border-stone-200 bg-white/80 p-4 shadow-sm sm:p-5 dark:border-stone-700 dark:bg-stone-900/70", className)}
+      className={clsx(
+        "min-w-0 rounded-2xl border border-stone-200 bg-white/80 p-4 shadow-sm sm:p-5 dark:border-stone-700 dark:bg-stone-900/70",
+        className,
+      )}
     >
       {title || aside ? (
         <header className="mb-3 flex flex-wrap items-start justify-between gap-2">
@@ -31,7 +41,12 @@ export function Panel({ title, description, aside, children, className, testId }
 
 export function Badge({ children, className }: { children: ReactNode; className?: string }) {
   return (
-    <span className={clsx("inline-flex items-center whitespace-nowrap rounded-full px-2 py-0.5 text-xs font-medium", className ?? "bg-stone-100 text-stone-700 dark:bg-stone-800 dark:text-stone-300")}>
+    <span
+      className={clsx(
+        "inline-flex items-center whitespace-nowrap rounded-full px-2 py-0.5 text-xs font-medium",
+        className ?? "bg-stone-100 text-stone-700 dark:bg-stone-800 dark:text-stone-300",
+      )}
+    >
       {children}
     </span>
   );
@@ -45,7 +60,12 @@ export const tone = {
   neutral: "bg-stone-100 text-stone-700 dark:bg-stone-800 dark:text-stone-300",
 };
 
-export function Button({ variant = "secondary", className, type = "button", ...rest }: ButtonHTMLAttributes<HTMLButtonElement> & {
+export function Button({
+  variant = "secondary",
+  className,
+  type = "button",
+  ...rest
+}: ButtonHTMLAttributes<HTMLButtonElement> & {
   variant?: "primary" | "secondary" | "danger" | "ghost";
 }) {
   return (
@@ -54,8 +74,10 @@ export function Button({ variant = "secondary", className, type = "button", ...r
       className={clsx(
         "inline-flex items-center justify-center gap-1.5 rounded-lg px-3 py-1.5 text-sm font-medium transition disabled:cursor-not-allowed disabled:opacity-50",
         variant === "primary" && "bg-amber-500 text-white shadow-sm hover:bg-amber-600",
-        variant === "secondary" && "border border-stone-300 bg-white hover:bg-stone-50 dark:border-stone-600 dark:bg-stone-800 dark:hover:bg-stone-700",
-        variant === "danger" && "border border-red-300 bg-white text-red-700 hover:bg-red-50 dark:border-red-800 dark:bg-stone-800 dark:text-red-300",
+        variant === "secondary" &&
+          "border border-stone-300 bg-white hover:bg-stone-50 dark:border-stone-600 dark:bg-stone-800 dark:hover:bg-stone-700",
+        variant === "danger" &&
+          "border border-red-300 bg-white text-red-700 hover:bg-red-50 dark:border-red-800 dark:bg-stone-800 dark:text-red-300",
         variant === "ghost" && "text-amber-700 hover:bg-amber-50 dark:text-amber-300 dark:hover:bg-stone-800",
         className,
       )}
@@ -67,7 +89,11 @@ export function Button({ variant = "secondary", className, type = "button", ...r
 const fieldClass =
   "w-full min-w-0 rounded-lg border border-stone-300 bg-white px-3 py-2 text-sm outline-none focus:border-amber-500 focus:ring-2 focus:ring-amber-200 disabled:opacity-60 dark:border-stone-600 dark:bg-stone-900";
 
-export function TextField({ label, className, ...rest }: InputHTMLAttributes<HTMLInputElement> & { label?: ReactNode }) {
+export function TextField({
+  label,
+  className,
+  ...rest
+}: InputHTMLAttributes<HTMLInputElement> & { label?: ReactNode }) {
   const input = <input className={clsx(fieldClass, className)} {...rest} />;
   if (!label) return input;
   return (
@@ -78,7 +104,11 @@ export function TextField({ label, className, ...rest }: InputHTMLAttributes<HTM
   );
 }
 
-export function TextArea({ label, className, ...rest }: TextareaHTMLAttributes<HTMLTextAreaElement> & { label?: ReactNode }) {
+export function TextArea({
+  label,
+  className,
+  ...rest
+}: TextareaHTMLAttributes<HTMLTextAreaElement> & { label?: ReactNode }) {
   const area = <textarea className={clsx(fieldClass, "font-mono text-xs", className)} {...rest} />;
   if (!label) return area;
   return (
@@ -90,30 +120,50 @@ export function TextArea({ label, className, ...rest }: TextareaHTMLAttributes<H
 }
 
 export function Mono({ children, className }: { children: ReactNode; className?: string }) {
-  return <code className={clsx("break-all rounded bg-stone-100 px-1.5 py-0.5 font-mono text-xs dark:bg-stone-800", className)}>{children}</code>;
+  return (
+    <code
+      className={clsx("break-all rounded bg-stone-100 px-1.5 py-0.5 font-mono text-xs dark:bg-stone-800", className)}
+    >
+      {children}
+    </code>
+  );
 }
 
 export function Pre({ children, className, testId }: { children: ReactNode; className?: string; testId?: string }) {
   return (
     <pre
       data-testid={testId}
-      className={clsx("max-h-80 overflow-auto whitespace-pre-wrap break-all rounded-lg bg-stone-950 p-3 font-mono text-xs text-stone-100", className)}
+      className={clsx(
+        "max-h-80 overflow-auto whitespace-pre-wrap break-all rounded-lg bg-stone-950 p-3 font-mono text-xs text-stone-100",
+        className,
+      )}
     >
       {children}
     </pre>
   );
 }
 
-export function Notice({ kind, children, testId }: { kind: "error" | "warning" | "info"; children: ReactNode; testId?: string }) {
+export function Notice({
+  kind,
+  children,
+  testId,
+}: {
+  kind: "error" | "warning" | "info";
+  children: ReactNode;
+  testId?: string;
+}) {
   return (
     <div
       data-testid={testId}
       role={kind === "error" ? "alert" : undefined}
       className={clsx(
         "whitespace-pre-wrap break-words rounded-lg border px-3 py-2 text-sm",
-        kind === "error" && "border-red-200 bg-red-50 text-red-800 dark:border-red-900 dark:bg-red-950/40 dark:text-red-200",
-        kind === "warning" && "border-amber-200 bg-amber-50 text-amber-900 dark:border-amber-900 dark:bg-amber-950/40 dark:text-amber-100",
-        kind === "info" && "border-stone-200 bg-stone-50 text-stone-700 dark:border-stone-700 dark:bg-stone-800/60 dark:text-stone-200",
+        kind === "error" &&
+          "border-red-200 bg-red-50 text-red-800 dark:border-red-900 dark:bg-red-950/40 dark:text-red-200",
+        kind === "warning" &&
+          "border-amber-200 bg-amber-50 text-amber-900 dark:border-amber-900 dark:bg-amber-950/40 dark:text-amber-100",
+        kind === "info" &&
+          "border-stone-200 bg-stone-50 text-stone-700 dark:border-stone-700 dark:bg-stone-800/60 dark:text-stone-200",
       )}
     >
       {children}
@@ -121,7 +171,17 @@ export function Notice({ kind, children, testId }: { kind: "error" | "warning" |
   );
 }
 
-export function Toggle({ checked, onChange, label, disabled }: { checked: boolean; onChange: (v: boolean) => void; label: ReactNode; disabled?: boolean }) {
+export function Toggle({
+  checked,
+  onChange,
+  label,
+  disabled,
+}: {
+  checked: boolean;
+  onChange: (v: boolean) => void;
+  label: ReactNode;
+  disabled?: boolean;
+}) {
   return (
     <label className="inline-flex cursor-pointer items-center gap-2 text-sm">
       <button
@@ -130,23 +190,40 @@ export function Toggle({ checked, onChange, label, disabled }: { checked: boolea
         aria-checked={checked}
         disabled={disabled}
         onClick={() => onChange(!checked)}
-        className={clsx("relative h-5 w-9 shrink-0 rounded-full transition disabled:opacity-50", checked ? "bg-amber-500" : "bg-stone-300 dark:bg-stone-600")}
+        className={clsx(
+          "relative h-5 w-9 shrink-0 rounded-full transition disabled:opacity-50",
+          checked ? "bg-amber-500" : "bg-stone-300 dark:bg-stone-600",
+        )}
       >
-        <span className={clsx("absolute top-0.5 h-4 w-4 rounded-full bg-white shadow transition", checked ? "left-[18px]" : "left-0.5")} />
+        <span
+          className={clsx(
+            "absolute top-0.5 h-4 w-4 rounded-full bg-white shadow transition",
+            checked ? "left-[18px]" : "left-0.5",
+          )}
+        />
       </button>
       <span>{label}</span>
     </label>
   );
 }
 
-export function SubTabs<T extends string>({ tabs, value, onChange, label }: {
+export function SubTabs<T extends string>({
+  tabs,
+  value,
+  onChange,
+  label,
+}: {
   tabs: Array<{ id: T; label: ReactNode }>;
   value: T;
   onChange: (v: T) => void;
   label?: string;
 }) {
   return (
-    <div role="tablist" aria-label={label} className="flex gap-1 overflow-x-auto rounded-xl bg-stone-100 p-1 dark:bg-stone-800">
+    <div
+      role="tablist"
+      aria-label={label}
+      className="flex gap-1 overflow-x-auto rounded-xl bg-stone-100 p-1 dark:bg-stone-800"
+    >
       {tabs.map((tab) => (
         <button
           key={tab.id}
@@ -157,7 +234,9 @@ export function SubTabs<T extends string>({ tabs, value, onChange, label }: {
           onClick={() => onChange(tab.id)}
           className={clsx(
             "flex-1 whitespace-nowrap rounded-lg px-3 py-1.5 text-sm font-medium",
-            tab.id === value ? "bg-white shadow-sm dark:bg-stone-900" : "text-stone-600 hover:text-stone-900 dark:text-stone-300",
+            tab.id === value
+              ? "bg-white shadow-sm dark:bg-stone-900"
+              : "text-stone-600 hover:text-stone-900 dark:text-stone-300",
           )}
         >
           {tab.label}

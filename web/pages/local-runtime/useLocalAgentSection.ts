@@ -27,7 +27,14 @@ import type { LocalAgentStatus, LocalCapabilitySummary } from "@/native/localAge
 import { toast } from "@/app/toast/useToast";
 import { redactSecrets } from "./mcp/draft";
 import { errorAsText, shortErrorText, withTimeout } from "./errors";
-import { asProfile, defaultPacksFor, normalizePacks, recommendedSkillsFor, samePackSet, type CapabilityProfile } from "./capabilities/packs";
+import {
+  asProfile,
+  defaultPacksFor,
+  normalizePacks,
+  recommendedSkillsFor,
+  samePackSet,
+  type CapabilityProfile,
+} from "./capabilities/packs";
 
 export const DEFAULT_DEVICE_NAME = "This Norvanta Device";
 
@@ -43,10 +50,21 @@ export function isPaired(status: LocalAgentStatus | null | undefined): boolean {
 export type BusyAction = string | null;
 
 function withPacks(status: LocalAgentStatus, profile: string, packs: string[]): LocalAgentStatus {
-  return { ...status, capability_profile: profile, enabled_capability_packs: packs, recommended_skills: recommendedSkillsFor(packs) };
+  return {
+    ...status,
+    capability_profile: profile,
+    enabled_capability_packs: packs,
+    recommended_skills: recommendedSkillsFor(packs),
+  };
 }
 
-export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired?: () => void; onServiceStopping?: () => void }) {
+export function useLocalAgentSection({
+  onPaired,
+  onServiceStopping,
+}: {
+  onPaired?: () => void;
+  onServiceStopping?: () => void;
+}) {
   const t = useTranslations("LocalRuntime");
   const [available, setAvailable] = useState<boolean | null>(null);
   const [loading, setLoading] = useState(true);
@@ -97,9 +115,16 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
       };
       const chosenProfile: CapabilityProfile =
         asProfile(prefs?.local_capability_profile) ?? asProfile(raw.capability_profile) ?? "white_collar";
-      const chosenPacks = normalizePacks(prefs?.local_enabled_capability_packs ?? raw.enabled_capability_packs, chosenProfile);
+      const chosenPacks = normalizePacks(
+        prefs?.local_enabled_capability_packs ?? raw.enabled_capability_packs,
+        chosenProfile,
+      );
       const shownProfile = asProfile(raw.capability_profile) ?? chosenProfile;
-      let shown = withPacks(raw, raw.capability_profile ?? chosenProfile, normalizePacks(raw.enabled_capability_packs, shownProfile));
+      let shown = withPacks(
+        raw,
+        raw.capability_profile ?? chosenProfile,
+        normalizePacks(raw.enabled_capability_packs, shownProfile),
+      );
       const device = raw.device;
       const name = device?.configured && device.name?.trim() ? device.name.trim() : defaultDeviceName(raw);
       setDeviceName(name);
@@ -148,7 +173,13 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
   };
 
   /** Runs one action under the busy flag; failures become a destructive toast. */
-  const run = async (name: string, body: () => Promise<void>, failTitle: string, logName: string, secrets: () => string[] = () => []) => {
+  const run = async (
+    name: string,
+    body: () => Promise<void>,
+    failTitle: string,
+    logName: string,
+    secrets: () => string[] = () => [],
+  ) => {
     setBusy(name);
     try {
       await body();
@@ -193,7 +224,12 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
     );
 
   const sync = () =>
-    run("sync", async () => void (await syncLocalCapabilities()), t("agentSection.toasts.syncFailedTitle"), "sync local capabilities");
+    run(
+      "sync",
+      async () => void (await syncLocalCapabilities()),
+      t("agentSection.toasts.syncFailedTitle"),
+      "sync local capabilities",
+    );
 
   const pair = () => {
     let token = "";
@@ -220,7 +256,11 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
           client_version: clientVersion as string,
           device_fingerprint: fingerprint,
           device_fingerprint_version: fingerprintVersion,
-          metadata: { managed_by: "kelvra-app-native", source: "settings_page", device_identity_strategy: "stable_device_fingerprint" },
+          metadata: {
+            managed_by: "kelvra-app-native",
+            source: "settings_page",
+            device_identity_strategy: "stable_device_fingerprint",
+          },
         });
         token = reply.device_token;
         const d = reply.device;
@@ -253,7 +293,10 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
         await updateLocalDeviceName(name);
         setStatus((s) => (s && s.device ? { ...s, device: { ...s.device, name } } : s));
         onPairedRef.current?.();
-        toast({ title: t("agentSection.toasts.renameDeviceTitle"), description: t("agentSection.toasts.renameDeviceDescription") });
+        toast({
+          title: t("agentSection.toasts.renameDeviceTitle"),
+          description: t("agentSection.toasts.renameDeviceDescription"),
+        });
       },
       t("agentSection.toasts.renameFailedTitle"),
       "rename this device",
@@ -265,7 +308,10 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
       async () => {
         await clearLocalDeviceCredentials();
         await load();
-        toast({ title: t("agentSection.toasts.clearedDeviceTitle"), description: t("agentSection.toasts.clearedDeviceDescription") });
+        toast({
+          title: t("agentSection.toasts.clearedDeviceTitle"),
+          description: t("agentSection.toasts.clearedDeviceDescription"),
+        });
       },
       t("agentSection.toasts.disconnectFailedTitle"),
       "disconnect this device",
@@ -277,13 +323,23 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
       const reply = await ensureLocalManagedPython();
       await load();
       if (reply?.managed_python?.installed === true) {
-        toast({ title: t("agentSection.toasts.managedPythonReadyTitle"), description: t("agentSection.toasts.managedPythonReadyDescription") });
+        toast({
+          title: t("agentSection.toasts.managedPythonReadyTitle"),
+          description: t("agentSection.toasts.managedPythonReadyDescription"),
+        });
       } else {
-        toast({ title: t("agentSection.toasts.managedPythonRefreshedTitle"), description: t("agentSection.toasts.managedPythonRefreshedDescription") });
+        toast({
+          title: t("agentSection.toasts.managedPythonRefreshedTitle"),
+          description: t("agentSection.toasts.managedPythonRefreshedDescription"),
+        });
       }
     } catch (err) {
       await load();
-      toast({ title: t("agentSection.toasts.managedPythonFailedTitle"), description: failed("set up managed Python", err), variant: "destructive" });
+      toast({
+        title: t("agentSection.toasts.managedPythonFailedTitle"),
+        description: failed("set up managed Python", err),
+        variant: "destructive",
+      });
     } finally {
       setBusy(null);
     }
@@ -297,10 +353,17 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
       await installLocalSkillFromClawHub(slug, input.installDeps ?? installDeps);
       await syncLocalCapabilities().catch(() => undefined);
       await load();
-      toast({ title: t("agentSection.toasts.skillInstalledTitle"), description: t("agentSection.toasts.skillInstalledDescription", { name: input.displayName || slug }) });
+      toast({
+        title: t("agentSection.toasts.skillInstalledTitle"),
+        description: t("agentSection.toasts.skillInstalledDescription", { name: input.displayName || slug }),
+      });
     } catch (err) {
       await load();
-      toast({ title: t("agentSection.toasts.skillInstallFailedTitle"), description: failed("install skill", err), variant: "destructive" });
+      toast({
+        title: t("agentSection.toasts.skillInstallFailedTitle"),
+        description: failed("install skill", err),
+        variant: "destructive",
+      });
       throw err;
     } finally {
       setBusy(null);
@@ -312,10 +375,17 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
     try {
       await setupLocalPythonSkillEnv(name);
       await load();
-      toast({ title: t("agentSection.toasts.pythonReadyTitle"), description: t("agentSection.toasts.pythonReadyDescription", { name }) });
+      toast({
+        title: t("agentSection.toasts.pythonReadyTitle"),
+        description: t("agentSection.toasts.pythonReadyDescription", { name }),
+      });
     } catch (err) {
       await load();
-      toast({ title: t("agentSection.toasts.pythonReadyFailedTitle"), description: failed("prepare Python environment", err), variant: "destructive" });
+      toast({
+        title: t("agentSection.toasts.pythonReadyFailedTitle"),
+        description: failed("prepare Python environment", err),
+        variant: "destructive",
+      });
       throw err;
     } finally {
       setBusy(null);
@@ -330,10 +400,17 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
       await uninstallLocalSkill(name);
       await syncLocalCapabilities().catch(() => undefined);
       await load();
-      toast({ title: t("agentSection.toasts.skillRemovedTitle"), description: t("agentSection.toasts.skillRemovedDescription", { name: skill.label || name }) });
+      toast({
+        title: t("agentSection.toasts.skillRemovedTitle"),
+        description: t("agentSection.toasts.skillRemovedDescription", { name: skill.label || name }),
+      });
     } catch (err) {
       await load();
-      toast({ title: t("agentSection.toasts.skillRemoveFailedTitle"), description: failed("remove skill", err), variant: "destructive" });
+      toast({
+        title: t("agentSection.toasts.skillRemoveFailedTitle"),
+        description: failed("remove skill", err),
+        variant: "destructive",
+      });
     } finally {
       setBusy(null);
     }
@@ -348,7 +425,10 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
       "save-capabilities",
       async () => {
         const savedPacks = profile === "custom" ? packs : defaultPacksFor(profile);
-        await settingsApi.updatePreferences({ local_capability_profile: profile, local_enabled_capability_packs: savedPacks });
+        await settingsApi.updatePreferences({
+          local_capability_profile: profile,
+          local_enabled_capability_packs: savedPacks,
+        });
         if (statusRef.current?.daemon_running) {
           await updateLocalCapabilityPreferences({ profile, enabledPacks: savedPacks });
           await syncLocalCapabilities();
@@ -356,7 +436,10 @@ export function useLocalAgentSection({ onPaired, onServiceStopping }: { onPaired
         setPacks(savedPacks);
         setPacksVersion((v) => v + 1);
         setStatus((s) => (s ? withPacks(s, profile, savedPacks) : s));
-        toast({ title: t("agentSection.toasts.capabilitiesSavedTitle"), description: t("agentSection.toasts.capabilitiesSavedDescription") });
+        toast({
+          title: t("agentSection.toasts.capabilitiesSavedTitle"),
+          description: t("agentSection.toasts.capabilitiesSavedDescription"),
+        });
       },
       t("agentSection.toasts.saveFailedTitle"),
       "save capabilities",

@@ -60,7 +60,11 @@ export default function LoginPage() {
     } catch (err) {
       console.error("Failed to sign in:", err);
       writeLastAuthDebug(emailLoginFailureRecord(err, loginErrorKey(err), new Date()));
-      toast({ title: t("errors.title"), description: loginErrorText(err, t, SHOW_DEVELOPMENT_ERROR_DETAILS), variant: "destructive" });
+      toast({
+        title: t("errors.title"),
+        description: loginErrorText(err, t, SHOW_DEVELOPMENT_ERROR_DETAILS),
+        variant: "destructive",
+      });
       setBusy(false);
     }
   }
@@ -73,7 +77,12 @@ export default function LoginPage() {
       below={
         <>
           {t("signupPrompt")}{" "}
-          <Link tabIndex={TAB.signup} to={next ? `/register?next=${encodeURIComponent(next)}` : "/register"} className={linkClass} data-testid="signup-link">
+          <Link
+            tabIndex={TAB.signup}
+            to={next ? `/register?next=${encodeURIComponent(next)}` : "/register"}
+            className={linkClass}
+            data-testid="signup-link"
+          >
             {t("signupLink")}
           </Link>
         </>
@@ -107,7 +116,11 @@ export default function LoginPage() {
             <label htmlFor="login-password" className="text-sm font-medium">
               {t("passwordLabel")}
             </label>
-            <Link tabIndex={TAB.forgot} to="/forgot-password" className="text-xs text-amber-700 hover:underline dark:text-amber-300">
+            <Link
+              tabIndex={TAB.forgot}
+              to="/forgot-password"
+              className="text-xs text-amber-700 hover:underline dark:text-amber-300"
+            >
               {t("forgotPassword")}
             </Link>
           </div>

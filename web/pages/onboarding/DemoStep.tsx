@@ -120,7 +120,12 @@ export function DemoStep({
           <PrimaryButton onClick={() => void allowNotifications()} data-testid="demo-allow">
             {t("demo.notification.allow")}
           </PrimaryButton>
-          <button type="button" onClick={skipNotifications} className="text-sm text-stone-500 hover:underline" data-testid="demo-skip">
+          <button
+            type="button"
+            onClick={skipNotifications}
+            className="text-sm text-stone-500 hover:underline"
+            data-testid="demo-skip"
+          >
             {t("demo.notification.skip")}
           </button>
         </Centered>
@@ -136,12 +141,17 @@ export function DemoStep({
       {state === "result" && plan ? (
         <div className="space-y-4">
           {error ? (
-            <p className="rounded-xl bg-amber-50 p-3 text-sm text-amber-800 dark:bg-amber-900/30 dark:text-amber-100" data-testid="demo-error">
+            <p
+              className="rounded-xl bg-amber-50 p-3 text-sm text-amber-800 dark:bg-amber-900/30 dark:text-amber-100"
+              data-testid="demo-error"
+            >
               {error}
             </p>
           ) : null}
           <div className="rounded-2xl border-2 border-amber-400 bg-amber-50 p-4 dark:bg-amber-900/20">
-            <p className="text-xs font-semibold uppercase tracking-wide text-amber-700 dark:text-amber-300">{t("demo.result.mvaTitle")}</p>
+            <p className="text-xs font-semibold uppercase tracking-wide text-amber-700 dark:text-amber-300">
+              {t("demo.result.mvaTitle")}
+            </p>
             <p className="mt-1 text-base font-semibold" data-testid="demo-first-step">
               {plan.first}
             </p>

@@ -31,7 +31,9 @@ export function DemoVoiceButton({ onText }: { onText: (text: string) => void }) 
         data-testid="demo-voice"
         className={clsx(
           "flex h-9 w-9 items-center justify-center rounded-full",
-          recording ? "bg-rose-500 text-white" : "bg-amber-100 text-amber-700 hover:bg-amber-200 dark:bg-amber-900/40 dark:text-amber-200",
+          recording
+            ? "bg-rose-500 text-white"
+            : "bg-amber-100 text-amber-700 hover:bg-amber-200 dark:bg-amber-900/40 dark:text-amber-200",
         )}
       >
         {recording ? <Square className="h-4 w-4" aria-hidden="true" /> : <Mic className="h-4 w-4" aria-hidden="true" />}

@@ -46,7 +46,17 @@ function Streak({ d, onArrived }: { d: string; onArrived: () => void }) {
     animation.onfinish = () => arrived.current();
     return () => animation.cancel();
   }, []);
-  return <path ref={ref} d={d} fill="none" stroke="url(#milestone-streak)" strokeWidth={4} strokeLinecap="round" filter="url(#milestone-glow)" />;
+  return (
+    <path
+      ref={ref}
+      d={d}
+      fill="none"
+      stroke="url(#milestone-streak)"
+      strokeWidth={4}
+      strokeLinecap="round"
+      filter="url(#milestone-glow)"
+    />
+  );
 }
 
 /** The badge and the streaks that run while the demo shows its success. */
@@ -91,7 +101,13 @@ export function Milestone({ sounds, width }: { sounds: MilestoneSounds; width: n
 
   return (
     <>
-      <svg className="pointer-events-none absolute left-0 top-0 z-20 overflow-visible" width={width} height={1} aria-hidden="true" data-testid="milestone-streaks">
+      <svg
+        className="pointer-events-none absolute left-0 top-0 z-20 overflow-visible"
+        width={width}
+        height={1}
+        aria-hidden="true"
+        data-testid="milestone-streaks"
+      >
         <defs>
           <linearGradient id="milestone-streak" x1="0" y1="0" x2="1" y2="1">
             <stop offset="0%" stopColor="#fde68a" />
@@ -127,16 +143,24 @@ export function Milestone({ sounds, width }: { sounds: MilestoneSounds; width: n
           >
             <Trophy className="h-5 w-5" aria-hidden="true" />
             {complete ? (
-              <span className="absolute -right-1 -top-1 flex h-5 min-w-5 items-center justify-center rounded-full bg-rose-500 px-1 text-[11px] font-bold" data-testid="milestone-count">
+              <span
+                className="absolute -right-1 -top-1 flex h-5 min-w-5 items-center justify-center rounded-full bg-rose-500 px-1 text-[11px] font-bold"
+                data-testid="milestone-count"
+              >
                 1
               </span>
             ) : null}
           </button>
           {showCard ? (
-            <div className="absolute left-0 top-12 w-56 rounded-2xl bg-white p-3 text-left text-sm shadow-xl dark:bg-stone-800" role="tooltip">
+            <div
+              className="absolute left-0 top-12 w-56 rounded-2xl bg-white p-3 text-left text-sm shadow-xl dark:bg-stone-800"
+              role="tooltip"
+            >
               <p className="font-semibold">{t("demo.milestone.title")}</p>
               <p className="mt-1 text-stone-600 dark:text-stone-300">{t("demo.milestone.description")}</p>
-              <p className="mt-2 font-medium text-amber-600">{t("demo.milestone.reward", { rewardAmount: REWARD_AMOUNT })}</p>
+              <p className="mt-2 font-medium text-amber-600">
+                {t("demo.milestone.reward", { rewardAmount: REWARD_AMOUNT })}
+              </p>
             </div>
           ) : null}
         </div>

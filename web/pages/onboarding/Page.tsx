@@ -100,13 +100,14 @@ export default function OnboardingPage() {
       try {
         const saved = await onboardingApi.getSurvey();
         if (!live || !saved || typeof saved !== "object" || !saved.answers) return;
-        setProgress((p) =>
-          p && {
-            ...p,
-            answers: layAnswers(p.answers, saved.answers),
-            notificationEnabled: Boolean(saved.notification_enabled),
-            completedDemo: Boolean(saved.completed_demo),
-          },
+        setProgress(
+          (p) =>
+            p && {
+              ...p,
+              answers: layAnswers(p.answers, saved.answers),
+              notificationEnabled: Boolean(saved.notification_enabled),
+              completedDemo: Boolean(saved.completed_demo),
+            },
         );
         if (typeof saved.id === "string" && saved.id) setSurveyId(saved.id);
       } catch (err) {
@@ -127,7 +128,9 @@ export default function OnboardingPage() {
     if (!failed) return;
     toast({
       title: tAuth("title"),
-      description: tAuth(getThirdPartyAuthErrorMessageKey(failed.error), { provider: tAuth(getThirdPartyAuthProviderMessageKey(failed.provider)) }),
+      description: tAuth(getThirdPartyAuthErrorMessageKey(failed.error), {
+        provider: tAuth(getThirdPartyAuthProviderMessageKey(failed.provider)),
+      }),
       variant: "destructive",
     });
     navigate(ACCOUNT_FAILURE_PATH, { replace: true });
@@ -140,7 +143,12 @@ export default function OnboardingPage() {
     const question = SURVEY_QUESTIONS[shown - FIRST_QUESTION_STEP];
     const answers = { ...progress.answers, [question.key]: value };
     setProgress({ ...progress, answers, step: stepAfterAnswer(shown) });
-    if (signedIn) saver.save({ answers, notification_enabled: progress.notificationEnabled, completed_demo: progress.completedDemo });
+    if (signedIn)
+      saver.save({
+        answers,
+        notification_enabled: progress.notificationEnabled,
+        completed_demo: progress.completedDemo,
+      });
   }
 
   async function complete() {
@@ -151,7 +159,12 @@ export default function OnboardingPage() {
       return;
     }
     setCompleting(true);
-    const id = (await saver.saveNow({ answers: progress.answers, notification_enabled: progress.notificationEnabled, completed_demo: true })) ?? surveyId;
+    const id =
+      (await saver.saveNow({
+        answers: progress.answers,
+        notification_enabled: progress.notificationEnabled,
+        completed_demo: true,
+      })) ?? surveyId;
     try {
       await onboardingApi.complete((id ? { survey_id: id } : {}) as { survey_id: string });
       finished.current = true;
@@ -165,20 +178,30 @@ export default function OnboardingPage() {
   const ready = progress && !loading && !redirecting && readyFor === (userId ?? SIGNED_OUT);
   if (!ready) {
     return (
-      <main className="flex min-h-screen items-center justify-center bg-amber-50 dark:bg-stone-950" data-testid="onboarding-loading">
+      <main
+        className="flex min-h-screen items-center justify-center bg-amber-50 dark:bg-stone-950"
+        data-testid="onboarding-loading"
+      >
         <Spinner />
       </main>
     );
   }
 
   const after = afterSignInPath(progress.step);
-  const question = shown >= FIRST_QUESTION_STEP && shown < DEMO_STEP ? SURVEY_QUESTIONS[shown - FIRST_QUESTION_STEP] : undefined;
+  const question =
+    shown >= FIRST_QUESTION_STEP && shown < DEMO_STEP ? SURVEY_QUESTIONS[shown - FIRST_QUESTION_STEP] : undefined;
 
   return (
-    <main className="min-h-screen bg-gradient-to-b from-amber-50 to-orange-50 px-4 pb-10 pt-28 sm:pt-20 dark:from-stone-950 dark:to-stone-900" data-testid="onboarding" data-step={shown}>
+    <main
+      className="min-h-screen bg-gradient-to-b from-amber-50 to-orange-50 px-4 pb-10 pt-28 sm:pt-20 dark:from-stone-950 dark:to-stone-900"
+      data-testid="onboarding"
+      data-step={shown}
+    >
       <PreAuthFloatingControls
         locale={localeSelection.locale}
-        onLocaleChange={(l) => void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))}
+        onLocaleChange={(l) =>
+          void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))
+        }
         isLocalePending={localeSelection.isPending}
       />
       <div className="mx-auto w-full max-w-md space-y-6">
@@ -194,7 +217,13 @@ export default function OnboardingPage() {
             />
           ) : null}
           {question ? (
-            <SurveyStep key={question.key} question={question.messages} answerKey={question.key} answers={progress.answers} onAnswer={answer} />
+            <SurveyStep
+              key={question.key}
+              question={question.messages}
+              answerKey={question.key}
+              answers={progress.answers}
+              onAnswer={answer}
+            />
           ) : null}
           {shown === DEMO_STEP ? (
             <DemoStep

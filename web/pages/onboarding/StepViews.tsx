@@ -33,7 +33,8 @@ export function WelcomeStep({ onStart }: { onStart: () => void }) {
         <span className="text-amber-600 dark:text-amber-400">{t("welcome.titleLine2")}</span>
       </h1>
       <p className="text-sm leading-relaxed text-stone-600 dark:text-stone-300">
-        {t("welcome.description")} <strong className="text-stone-900 dark:text-stone-50">{t("welcome.highlight")}</strong>
+        {t("welcome.description")}{" "}
+        <strong className="text-stone-900 dark:text-stone-50">{t("welcome.highlight")}</strong>
       </p>
       <PrimaryButton onClick={onStart} data-testid="onboarding-start">
         {t("welcome.cta")}
@@ -55,7 +56,8 @@ export function AccountStep({
   backPath: string;
 }) {
   const t = useTranslations("Onboarding");
-  const button = "flex w-full items-center justify-center gap-3 rounded-xl border px-4 py-3 text-sm font-medium shadow-sm transition-colors";
+  const button =
+    "flex w-full items-center justify-center gap-3 rounded-xl border px-4 py-3 text-sm font-medium shadow-sm transition-colors";
   return (
     <div className="flex flex-col items-center gap-5 text-center" data-testid="onboarding-account">
       <span className="flex h-14 w-14 items-center justify-center rounded-full bg-sky-100 text-sky-600 dark:bg-sky-900/40 dark:text-sky-300">
@@ -84,10 +86,22 @@ export function AccountStep({
           className={`${button} border-stone-200 bg-white text-stone-800 hover:bg-stone-50 dark:border-stone-700 dark:bg-stone-800 dark:text-stone-100`}
         >
           <svg role="img" aria-label={t("account.googleAlt")} viewBox="0 0 24 24" className="h-5 w-5">
-            <path fill="#4285F4" d="M22.56 12.25c0-.78-.07-1.53-.2-2.25H12v4.26h5.92a5.06 5.06 0 0 1-2.2 3.32v2.76h3.57c2.08-1.92 3.27-4.74 3.27-8.09z" />
-            <path fill="#34A853" d="M12 23c2.97 0 5.46-.98 7.28-2.66l-3.57-2.77c-.98.66-2.23 1.06-3.71 1.06-2.86 0-5.29-1.93-6.16-4.53H2.18v2.84A11 11 0 0 0 12 23z" />
-            <path fill="#FBBC05" d="M5.84 14.1A6.6 6.6 0 0 1 5.5 12c0-.73.13-1.44.34-2.1V7.06H2.18A11 11 0 0 0 1 12c0 1.78.43 3.45 1.18 4.94l3.66-2.84z" />
-            <path fill="#EA4335" d="M12 5.38c1.62 0 3.06.56 4.21 1.64l3.15-3.15C17.45 2.09 14.97 1 12 1 7.7 1 3.99 3.47 2.18 7.06l3.66 2.84C6.71 7.31 9.14 5.38 12 5.38z" />
+            <path
+              fill="#4285F4"
+              d="M22.56 12.25c0-.78-.07-1.53-.2-2.25H12v4.26h5.92a5.06 5.06 0 0 1-2.2 3.32v2.76h3.57c2.08-1.92 3.27-4.74 3.27-8.09z"
+            />
+            <path
+              fill="#34A853"
+              d="M12 23c2.97 0 5.46-.98 7.28-2.66l-3.57-2.77c-.98.66-2.23 1.06-3.71 1.06-2.86 0-5.29-1.93-6.16-4.53H2.18v2.84A11 11 0 0 0 12 23z"
+            />
+            <path
+              fill="#FBBC05"
+              d="M5.84 14.1A6.6 6.6 0 0 1 5.5 12c0-.73.13-1.44.34-2.1V7.06H2.18A11 11 0 0 0 1 12c0 1.78.43 3.45 1.18 4.94l3.66-2.84z"
+            />
+            <path
+              fill="#EA4335"
+              d="M12 5.38c1.62 0 3.06.56 4.21 1.64l3.15-3.15C17.45 2.09 14.97 1 12 1 7.7 1 3.99 3.47 2.18 7.06l3.66 2.84C6.71 7.31 9.14 5.38 12 5.38z"
+            />
           </svg>
           {t("account.googleButton")}
         </button>
@@ -121,7 +135,9 @@ export function SurveyStep({
   return (
     <div className="space-y-5" data-testid="onboarding-survey" data-question={answerKey}>
       <div className="space-y-2">
-        <p className="text-xs font-semibold uppercase tracking-wide text-amber-600 dark:text-amber-400">{t(`survey.questions.${question}.label`)}</p>
+        <p className="text-xs font-semibold uppercase tracking-wide text-amber-600 dark:text-amber-400">
+          {t(`survey.questions.${question}.label`)}
+        </p>
         <h2 className="text-xl font-semibold leading-snug">{t(`survey.questions.${question}.question`)}</h2>
       </div>
       <div className="space-y-3">

@@ -15,9 +15,14 @@ interface StepLike {
   is_mva?: boolean | null;
 }
 
-export function planFromTask(task: Pick<Task, "title"> & { steps?: StepLike[] | null; mva_step_id?: string | null }): DemoPlan {
+export function planFromTask(
+  task: Pick<Task, "title"> & { steps?: StepLike[] | null; mva_step_id?: string | null },
+): DemoPlan {
   const steps = [...(task.steps ?? [])].sort((a, b) => (a.order ?? 0) - (b.order ?? 0));
-  const first = steps.find((s) => s.is_mva === true) ?? steps.find((s) => task.mva_step_id && s.id === task.mva_step_id) ?? steps[0];
+  const first =
+    steps.find((s) => s.is_mva === true) ??
+    steps.find((s) => task.mva_step_id && s.id === task.mva_step_id) ??
+    steps[0];
   const further = steps
     .filter((s) => s !== first)
     .map((s) => (s.title ?? "").trim())
@@ -29,7 +34,8 @@ export function planFromTask(task: Pick<Task, "title"> & { steps?: StepLike[] | 
 export function scenarioFor(text: string): DemoScenario {
   const lower = text.toLowerCase();
   if (text.includes("周报") || ["report", "rapport", "informe"].some((w) => lower.includes(w))) return "report";
-  if (text.includes("房间") || text.includes("收拾") || ["room", "habitaci", "chambre"].some((w) => lower.includes(w))) return "room";
+  if (text.includes("房间") || text.includes("收拾") || ["room", "habitaci", "chambre"].some((w) => lower.includes(w)))
+    return "room";
   if (text.includes("PPT") || ["slides", "diapo"].some((w) => lower.includes(w))) return "slides";
   return "generic";
 }

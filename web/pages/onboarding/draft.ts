@@ -23,7 +23,8 @@ export function parseDraft(text: string | null, now: Date = new Date()): Onboard
   if (!value || typeof value !== "object" || Array.isArray(value)) return undefined;
   const draft = value as Record<string, unknown>;
   if (typeof draft.currentStep !== "number") return undefined;
-  if (!draft.surveyAnswers || typeof draft.surveyAnswers !== "object" || Array.isArray(draft.surveyAnswers)) return undefined;
+  if (!draft.surveyAnswers || typeof draft.surveyAnswers !== "object" || Array.isArray(draft.surveyAnswers))
+    return undefined;
   return {
     currentStep: clampStep(draft.currentStep),
     surveyAnswers: layAnswers(emptyAnswers(), draft.surveyAnswers),
@@ -43,7 +44,10 @@ export function readDraft(): OnboardingDraft | undefined {
 
 export function writeDraft(draft: Omit<OnboardingDraft, "updatedAt">): void {
   try {
-    localStorage.setItem(ONBOARDING_DRAFT_STORAGE_KEY, JSON.stringify({ ...draft, updatedAt: new Date().toISOString() }));
+    localStorage.setItem(
+      ONBOARDING_DRAFT_STORAGE_KEY,
+      JSON.stringify({ ...draft, updatedAt: new Date().toISOString() }),
+    );
   } catch {
     // Progress is kept only while storage allows.
   }

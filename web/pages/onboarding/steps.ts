@@ -25,7 +25,13 @@ export const SURVEY_OPTIONS = [
 ] as const;
 
 export function emptyAnswers(): SurveyAnswers {
-  return { q_start_difficulty: null, q_next_step_unclear: null, q_time_blindness: null, q_easy_distraction: null, q_forgetfulness: null };
+  return {
+    q_start_difficulty: null,
+    q_next_step_unclear: null,
+    q_time_blindness: null,
+    q_easy_distraction: null,
+    q_forgetfulness: null,
+  };
 }
 
 /** An answer as stored: null or an integer 0..3. */

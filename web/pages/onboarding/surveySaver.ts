@@ -2,7 +2,11 @@
 // newest answers wait for their turn, so the service never ends up with older answers than the
 // page last sent.
 
-export type SurveyPayload = { answers: Record<string, number | null>; notification_enabled: boolean; completed_demo: boolean };
+export type SurveyPayload = {
+  answers: Record<string, number | null>;
+  notification_enabled: boolean;
+  completed_demo: boolean;
+};
 
 export class SurveySaver {
   private inFlight: Promise<void> | undefined;

@@ -14,7 +14,12 @@ export interface OnboardingProgress {
 export function initialProgress(search: string): OnboardingProgress {
   const draft = readDraft();
   const progress: OnboardingProgress = draft
-    ? { step: draft.currentStep, answers: draft.surveyAnswers, notificationEnabled: draft.notificationEnabled, completedDemo: draft.completedDemo }
+    ? {
+        step: draft.currentStep,
+        answers: draft.surveyAnswers,
+        notificationEnabled: draft.notificationEnabled,
+        completedDemo: draft.completedDemo,
+      }
     : { step: 0, answers: emptyAnswers(), notificationEnabled: false, completedDemo: false };
   const query = new URLSearchParams(search).get("step");
   if (query !== null) progress.step = stepFromQuery(query);

@@ -89,7 +89,11 @@ export default function RegisterPage() {
         <div className="space-y-2">
           <p>
             {t("loginPrompt")}{" "}
-            <Link to={next ? `/login?next=${encodeURIComponent(next)}` : "/login"} className={linkClass} data-testid="login-link">
+            <Link
+              to={next ? `/login?next=${encodeURIComponent(next)}` : "/login"}
+              className={linkClass}
+              data-testid="login-link"
+            >
               {t("loginLink")}
             </Link>
           </p>
@@ -116,7 +120,11 @@ export default function RegisterPage() {
       />
       <AuthForm className="space-y-3" onSubmit={onSubmit}>
         {error ? (
-          <div role="alert" data-testid="register-error" className="rounded-xl bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950 dark:text-red-200">
+          <div
+            role="alert"
+            data-testid="register-error"
+            className="rounded-xl bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950 dark:text-red-200"
+          >
             {error}
           </div>
         ) : null}
@@ -155,7 +163,13 @@ export default function RegisterPage() {
           placeholder={t("passwordPlaceholder")}
           value={password}
           onChange={(e) => setPassword(e.target.value)}
-          rightAdornment={<PasswordToggle shown={showPasswords} onToggle={() => setShowPasswords((v) => !v)} label={t("passwordPlaceholder")} />}
+          rightAdornment={
+            <PasswordToggle
+              shown={showPasswords}
+              onToggle={() => setShowPasswords((v) => !v)}
+              label={t("passwordPlaceholder")}
+            />
+          }
         />
         <AdornedInput
           className={fieldClass}

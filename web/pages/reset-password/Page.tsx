@@ -8,7 +8,14 @@ import { BackLink, linkClass } from "../auth-forms/BackLink";
 import { FailureMark, InlineSpinner, SuccessMark } from "../auth-forms/marks";
 import { PasswordToggle } from "../auth-forms/PasswordToggle";
 import { useMountedSearchParams } from "../auth-forms/useSafeNext";
-import { afterReset, afterTokenCheck, initialResetState, RESET_TEXTS as T, submissionProblem, type ResetState } from "./resetFlow";
+import {
+  afterReset,
+  afterTokenCheck,
+  initialResetState,
+  RESET_TEXTS as T,
+  submissionProblem,
+  type ResetState,
+} from "./resetFlow";
 
 const secondaryButton =
   "block w-full rounded-xl border border-stone-200 px-5 py-3 text-center text-sm font-semibold text-stone-700 hover:bg-stone-50 dark:border-stone-700 dark:text-stone-200 dark:hover:bg-stone-800";
@@ -141,7 +148,9 @@ export default function ResetPasswordPage() {
             placeholder={T.newPasswordPlaceholder}
             value={password}
             onChange={(e) => setPassword(e.target.value)}
-            rightAdornment={<PasswordToggle shown={shown} onToggle={() => setShown((v) => !v)} label={T.newPasswordLabel} />}
+            rightAdornment={
+              <PasswordToggle shown={shown} onToggle={() => setShown((v) => !v)} label={T.newPasswordLabel} />
+            }
           />
         </label>
         <label className="block space-y-1" htmlFor="reset-confirm">
@@ -163,7 +172,12 @@ export default function ResetPasswordPage() {
             {state.inline}
           </p>
         ) : null}
-        <PrimaryButton type="submit" disabled={submitting} data-testid="reset-submit" className="inline-flex items-center justify-center gap-2">
+        <PrimaryButton
+          type="submit"
+          disabled={submitting}
+          data-testid="reset-submit"
+          className="inline-flex items-center justify-center gap-2"
+        >
           {submitting ? (
             <>
               <InlineSpinner />

@@ -87,11 +87,16 @@ export function submissionProblem(password: string, confirmation: string, token:
 /** The state after the reset request answered, from the ready state `before`. */
 export function afterReset(before: ResetState, outcome: Outcome<{ ok?: unknown } | null | undefined>): ResetState {
   const ready = (inline: string): ResetState => ({ phase: "ready", email: before.email, inline });
-  if (outcome.ok) return outcome.value?.ok === true ? { phase: "success", email: before.email } : ready(RESET_TEXTS.resetFailed);
+  if (outcome.ok)
+    return outcome.value?.ok === true ? { phase: "success", email: before.email } : ready(RESET_TEXTS.resetFailed);
   const message = messageOf(outcome.error);
   if (message === "token_expired") return { phase: "error", email: before.email, error: RESET_TEXTS.expired };
   if (message === "token_already_used") return { phase: "error", email: before.email, error: RESET_TEXTS.alreadyUsed };
-  if (message === "password_too_short" || message === "password_missing_letter" || message === "password_missing_digit") {
+  if (
+    message === "password_too_short" ||
+    message === "password_missing_letter" ||
+    message === "password_missing_digit"
+  ) {
     return ready(RULE_TEXTS[message]);
   }
   return ready(message || RESET_TEXTS.resetFailed);

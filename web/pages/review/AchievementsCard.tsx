@@ -46,7 +46,9 @@ export function AchievementsCard({
   return (
     <section className={card} data-testid="achievements">
       <p className="text-xs font-medium uppercase tracking-wide text-amber-700">{t("eyebrow")}</p>
-      <h2 className="text-xl font-semibold text-stone-900 dark:text-stone-50">{t("heading", { hours: totalFocusHours })}</h2>
+      <h2 className="text-xl font-semibold text-stone-900 dark:text-stone-50">
+        {t("heading", { hours: totalFocusHours })}
+      </h2>
       <p className="text-sm text-stone-500">{t("description")}</p>
       <div className="mt-3 grid grid-cols-3 gap-2 text-center">
         {[
@@ -69,10 +71,21 @@ export function AchievementsCard({
         {achievements.map((a) => {
           const accent = accentOf(a.accent_color);
           return (
-            <button key={a.id} type="button" onClick={() => a.is_unlocked && onSelectAchievement(a)} className={clsx("space-y-2 rounded-2xl border p-3 text-left", ACCENTS[accent], !a.is_unlocked && "opacity-80")}>
+            <button
+              key={a.id}
+              type="button"
+              onClick={() => a.is_unlocked && onSelectAchievement(a)}
+              className={clsx(
+                "space-y-2 rounded-2xl border p-3 text-left",
+                ACCENTS[accent],
+                !a.is_unlocked && "opacity-80",
+              )}
+            >
               <div className="flex items-center justify-between">
                 <span className="text-2xl">{a.icon}</span>
-                <span className="rounded-full bg-white/70 px-2 py-0.5 text-[11px] font-medium dark:bg-stone-900/60">{a.is_unlocked ? t("badge.unlocked") : t("badge.inProgress")}</span>
+                <span className="rounded-full bg-white/70 px-2 py-0.5 text-[11px] font-medium dark:bg-stone-900/60">
+                  {a.is_unlocked ? t("badge.unlocked") : t("badge.inProgress")}
+                </span>
               </div>
               <p className="text-sm font-semibold text-stone-900 dark:text-stone-50">{a.title}</p>
               <p className="text-xs text-stone-600 dark:text-stone-300">{a.description}</p>
@@ -81,9 +94,16 @@ export function AchievementsCard({
                 {unitWord(a.unit)}
               </p>
               <div className="h-1.5 rounded-full bg-white/80 dark:bg-stone-800">
-                <div className={clsx("h-1.5 rounded-full", BARS[accent])} style={{ width: `${achievementBar(a.progress, a.target)}%` }} />
+                <div
+                  className={clsx("h-1.5 rounded-full", BARS[accent])}
+                  style={{ width: `${achievementBar(a.progress, a.target)}%` }}
+                />
               </div>
-              <p className="text-[11px] text-stone-500">{a.is_unlocked && a.unlocked_at ? t("replayHint") : t("remaining", { count: Math.max(0, a.target - a.progress), unit: unitWord(a.unit) })}</p>
+              <p className="text-[11px] text-stone-500">
+                {a.is_unlocked && a.unlocked_at
+                  ? t("replayHint")
+                  : t("remaining", { count: Math.max(0, a.target - a.progress), unit: unitWord(a.unit) })}
+              </p>
             </button>
           );
         })}

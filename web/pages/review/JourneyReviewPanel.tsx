@@ -3,17 +3,34 @@ import { useLocale, useTranslations } from "use-intl";
 import clsx from "clsx";
 import { AlertTriangle, ArrowUpRight, BarChart3, Clock, ShieldAlert, TrendingDown, TrendingUp } from "lucide-react";
 import { card } from "./cards";
-import { buildAlerts, buildSuggestions, checkinTile, combinedSeries, scopeOf, trendBarHeight, trendScale, type Period, type ReviewJourney } from "./journeyReviewRules";
+import {
+  buildAlerts,
+  buildSuggestions,
+  checkinTile,
+  combinedSeries,
+  scopeOf,
+  trendBarHeight,
+  trendScale,
+  type Period,
+  type ReviewJourney,
+} from "./journeyReviewRules";
 
 export interface JourneyWeeklyReviewData {
   has_data?: boolean;
   journeys?: ReviewJourney[];
-  stats?: { active_journeys?: number; active_stages?: number; risk_journeys?: number; checkin_completion_rate?: number };
+  stats?: {
+    active_journeys?: number;
+    active_stages?: number;
+    risk_journeys?: number;
+    checkin_completion_rate?: number;
+  };
 }
 
 function shortDate(text: string, locale: string): string | null {
   const d = new Date(text);
-  return Number.isNaN(d.getTime()) ? null : new Intl.DateTimeFormat(locale, { month: "numeric", day: "numeric" }).format(d);
+  return Number.isNaN(d.getTime())
+    ? null
+    : new Intl.DateTimeFormat(locale, { month: "numeric", day: "numeric" }).format(d);
 }
 
 export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWeeklyReviewData; period?: Period }) {
@@ -36,16 +53,33 @@ export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWee
     <div className="space-y-4" data-testid="journey-review">
       <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
         <Tile label={t("stats.activeJourneys")} value={num(stats.active_journeys ?? 0)}>
-          <span className={clsx("inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-[11px]", atRisk ? "bg-rose-100 text-rose-700" : "bg-emerald-100 text-emerald-700")}>
+          <span
+            className={clsx(
+              "inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-[11px]",
+              atRisk ? "bg-rose-100 text-rose-700" : "bg-emerald-100 text-emerald-700",
+            )}
+          >
             {atRisk ? <AlertTriangle className="h-3 w-3" /> : <TrendingUp className="h-3 w-3" />}
             {atRisk ? t("status.atRisk") : t("status.stable")}
           </span>
         </Tile>
-        <Tile label={t("stats.activeStages")} value={`${num(stats.active_stages ?? 0)}${t("units.stageCount", { count: stats.active_stages ?? 0 })}`} />
-        <Tile label={t("stats.risks")} value={`${num(stats.risk_journeys ?? 0)}${t("units.riskJourneyCount", { count: stats.risk_journeys ?? 0 })}`} />
+        <Tile
+          label={t("stats.activeStages")}
+          value={`${num(stats.active_stages ?? 0)}${t("units.stageCount", { count: stats.active_stages ?? 0 })}`}
+        />
+        <Tile
+          label={t("stats.risks")}
+          value={`${num(stats.risk_journeys ?? 0)}${t("units.riskJourneyCount", { count: stats.risk_journeys ?? 0 })}`}
+        />
         <Tile label={t("stats.checkinRate")} value={`${num(Math.round(tile.rate * 100))}%`} testId="checkin-rate">
           {tile.change !== undefined ? (
-            <span className={clsx("inline-flex items-center gap-1 text-xs", tile.change >= 0 ? "text-emerald-700" : "text-rose-700")} data-testid="checkin-change">
+            <span
+              className={clsx(
+                "inline-flex items-center gap-1 text-xs",
+                tile.change >= 0 ? "text-emerald-700" : "text-rose-700",
+              )}
+              data-testid="checkin-change"
+            >
               {tile.change >= 0 ? <TrendingUp className="h-3 w-3" /> : <TrendingDown className="h-3 w-3" />}
               {tile.change >= 0 ? "+" : ""}
               {num(Math.round(tile.change * 100))}%
@@ -57,7 +91,12 @@ export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWee
       <section className={card}>
         <div className="flex flex-wrap items-center justify-between gap-2">
           <h2 className="text-base font-semibold text-stone-900 dark:text-stone-50">{t("trend.title")}</h2>
-          <select value={selected} onChange={(e) => setSelected(e.target.value)} className="rounded-xl border border-stone-200 bg-white px-3 py-1.5 text-sm dark:border-stone-700 dark:bg-stone-900" data-testid="journey-select">
+          <select
+            value={selected}
+            onChange={(e) => setSelected(e.target.value)}
+            className="rounded-xl border border-stone-200 bg-white px-3 py-1.5 text-sm dark:border-stone-700 dark:bg-stone-900"
+            data-testid="journey-select"
+          >
             <option value="all">{t("trend.filterAll")}</option>
             {journeys.map((j) => (
               <option key={j.id} value={j.id}>
@@ -70,21 +109,37 @@ export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWee
           <p className="mt-4 text-sm text-stone-500">{t("trend.empty")}</p>
         ) : (
           <>
-            <svg viewBox={`0 0 ${series.length * 20} 52`} className="mt-4 h-40 w-full" preserveAspectRatio="none" role="img" aria-label={t("trend.title")}>
+            <svg
+              viewBox={`0 0 ${series.length * 20} 52`}
+              className="mt-4 h-40 w-full"
+              preserveAspectRatio="none"
+              role="img"
+              aria-label={t("trend.title")}
+            >
               {series.map((p, i) => {
                 const date = shortDate(p.week_start, locale) ?? p.week_start;
                 const a = (trendBarHeight(p.action_completed_count, scale) / 100) * 50;
                 const c = (trendBarHeight(p.checkin_completed_count, scale) / 100) * 50;
                 return (
                   <g key={i}>
-                    <title>{t("trend.tooltip", { date, actionCount: p.action_completed_count, checkinCount: p.checkin_completed_count, checkinTotal: p.checkin_total_count })}</title>
+                    <title>
+                      {t("trend.tooltip", {
+                        date,
+                        actionCount: p.action_completed_count,
+                        checkinCount: p.checkin_completed_count,
+                        checkinTotal: p.checkin_total_count,
+                      })}
+                    </title>
                     <rect x={i * 20 + 4} y={51 - a} width={5.5} height={a} rx={1} fill="#f59e0b" />
                     <rect x={i * 20 + 10.5} y={51 - c} width={5.5} height={c} rx={1} fill="#0ea5e9" />
                   </g>
                 );
               })}
             </svg>
-            <div className="mt-1 grid text-center text-[11px] text-stone-500" style={{ gridTemplateColumns: `repeat(${series.length}, minmax(0, 1fr))` }}>
+            <div
+              className="mt-1 grid text-center text-[11px] text-stone-500"
+              style={{ gridTemplateColumns: `repeat(${series.length}, minmax(0, 1fr))` }}
+            >
               {series.map((p, i) => (
                 <span key={i}>
                   {shortDate(p.week_start, locale) ?? `#${i + 1}`}
@@ -93,8 +148,14 @@ export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWee
               ))}
             </div>
             <div className="mt-3 flex gap-4 text-xs text-stone-600 dark:text-stone-300">
-              <span className="inline-flex items-center gap-1.5"><span className="h-2.5 w-2.5 rounded-sm bg-amber-500" />{t("trend.legendAction")}</span>
-              <span className="inline-flex items-center gap-1.5"><span className="h-2.5 w-2.5 rounded-sm bg-sky-500" />{t("trend.legendCheckin")}</span>
+              <span className="inline-flex items-center gap-1.5">
+                <span className="h-2.5 w-2.5 rounded-sm bg-amber-500" />
+                {t("trend.legendAction")}
+              </span>
+              <span className="inline-flex items-center gap-1.5">
+                <span className="h-2.5 w-2.5 rounded-sm bg-sky-500" />
+                {t("trend.legendCheckin")}
+              </span>
             </div>
           </>
         )}
@@ -111,13 +172,29 @@ export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWee
           ) : (
             <ul className="mt-3 space-y-3">
               {suggestions.map((s) => (
-                <li key={s.id} className={clsx("rounded-2xl p-4", s.tone === "warning" ? "bg-amber-50 dark:bg-amber-950/30" : "bg-emerald-50 dark:bg-emerald-950/30")} data-kind={s.kind}>
+                <li
+                  key={s.id}
+                  className={clsx(
+                    "rounded-2xl p-4",
+                    s.tone === "warning" ? "bg-amber-50 dark:bg-amber-950/30" : "bg-emerald-50 dark:bg-emerald-950/30",
+                  )}
+                  data-kind={s.kind}
+                >
                   <p className="flex items-center gap-2 text-sm font-semibold text-stone-900 dark:text-stone-50">
-                    {s.tone === "warning" ? <AlertTriangle className="h-4 w-4 text-amber-600" /> : <ArrowUpRight className="h-4 w-4 text-emerald-600" />}
+                    {s.tone === "warning" ? (
+                      <AlertTriangle className="h-4 w-4 text-amber-600" />
+                    ) : (
+                      <ArrowUpRight className="h-4 w-4 text-emerald-600" />
+                    )}
                     {t(`suggestions.${s.kind}.title`, s.values)}
                   </p>
-                  <p className="mt-1 text-sm text-stone-600 dark:text-stone-300">{t(`suggestions.${s.kind}.body`, s.values)}</p>
-                  <button type="button" className="mt-2 rounded-xl bg-white px-3 py-1.5 text-sm font-medium text-stone-700 ring-1 ring-stone-200 dark:bg-stone-900 dark:text-stone-200 dark:ring-stone-700">
+                  <p className="mt-1 text-sm text-stone-600 dark:text-stone-300">
+                    {t(`suggestions.${s.kind}.body`, s.values)}
+                  </p>
+                  <button
+                    type="button"
+                    className="mt-2 rounded-xl bg-white px-3 py-1.5 text-sm font-medium text-stone-700 ring-1 ring-stone-200 dark:bg-stone-900 dark:text-stone-200 dark:ring-stone-700"
+                  >
                     {t(`suggestions.${s.kind}.action`)}
                   </button>
                 </li>
@@ -134,12 +211,18 @@ export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWee
               {alerts.map((a) => {
                 const Icon = a.kind === "disconnected" ? Clock : a.kind === "checkinDrop" ? BarChart3 : ShieldAlert;
                 return (
-                  <li key={a.id} className="flex gap-3 rounded-2xl border border-stone-100 p-3 dark:border-stone-800" data-kind={a.kind}>
+                  <li
+                    key={a.id}
+                    className="flex gap-3 rounded-2xl border border-stone-100 p-3 dark:border-stone-800"
+                    data-kind={a.kind}
+                  >
                     <Icon className="mt-0.5 h-4 w-4 shrink-0 text-rose-600" />
                     <div className="min-w-0">
                       <p className="text-xs font-medium text-rose-700">{t(`riskPool.categories.${a.kind}`)}</p>
                       <p className="text-sm font-semibold text-stone-900 dark:text-stone-50">{a.journey.title}</p>
-                      <p className="text-sm text-stone-600 dark:text-stone-300">{t(`riskPool.items.${a.kind}.body`, a.values)}</p>
+                      <p className="text-sm text-stone-600 dark:text-stone-300">
+                        {t(`riskPool.items.${a.kind}.body`, a.values)}
+                      </p>
                     </div>
                   </li>
                 );
@@ -152,9 +235,22 @@ export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWee
   );
 }
 
-function Tile({ label, value, children, testId }: { label: string; value: string; children?: React.ReactNode; testId?: string }) {
+function Tile({
+  label,
+  value,
+  children,
+  testId,
+}: {
+  label: string;
+  value: string;
+  children?: React.ReactNode;
+  testId?: string;
+}) {
   return (
-    <div className="space-y-1 rounded-2xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900" data-testid={testId}>
+    <div
+      className="space-y-1 rounded-2xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900"
+      data-testid={testId}
+    >
       <p className="text-xs text-stone-500">{label}</p>
       <p className="text-xl font-semibold text-stone-900 dark:text-stone-50">{value}</p>
       {children}

@@ -3,12 +3,24 @@ import { useTranslations } from "use-intl";
 import clsx from "clsx";
 import { reviewApi } from "@/api";
 import { AchievementsCard, type ReviewAchievement } from "./AchievementsCard";
-import { CompanionSessionsCard, FocusTrendChart, HighlightsCard, StrategySuggestionCard, StuckReasonsCard, TraitRadarChart, WeekSelector, type ReviewCompanionSession } from "./cards";
+import {
+  CompanionSessionsCard,
+  FocusTrendChart,
+  HighlightsCard,
+  StrategySuggestionCard,
+  StuckReasonsCard,
+  TraitRadarChart,
+  WeekSelector,
+  type ReviewCompanionSession,
+} from "./cards";
 import { JourneyReviewPanel, type JourneyWeeklyReviewData } from "./JourneyReviewPanel";
 import { enqueueAchievementUnlocks, replayAchievementUnlock } from "./unlocks";
 
 interface WeeklyReviewData {
-  focus_trend?: { daily_data?: { date: string; day_of_week: string; focus_minutes: number }[]; peak_day?: string | null };
+  focus_trend?: {
+    daily_data?: { date: string; day_of_week: string; focus_minutes: number }[];
+    peak_day?: string | null;
+  };
   strategy_suggestions?: { id: string; title: string; description: string; is_applied: boolean }[];
   trait_radar?: Record<string, unknown>;
   stuck_reasons?: { reason: string; label: string; percentage: number }[];
@@ -34,30 +46,31 @@ export function ReviewPage() {
   const tRef = useRef(t);
   tRef.current = t;
 
-  const load = useCallback(
-    async (offset: number) => {
-      const gen = ++generation.current;
-      setLoading(true);
-      setError(null);
-      const [weekly, journeys] = await Promise.allSettled([reviewApi.getWeeklyReview(offset), reviewApi.getJourneyWeeklyReview(0)]);
-      if (gen !== generation.current) return;
-      if (journeys.status === "fulfilled") setJourneyReview(journeys.value as JourneyWeeklyReviewData);
-      else {
-        console.error("Failed to load journey review:", journeys.reason);
-        setJourneyReview(null);
-      }
-      if (weekly.status === "fulfilled") {
-        const data = weekly.value as WeeklyReviewData;
-        setReview(data);
-        if (data.new_achievements?.length) enqueueAchievementUnlocks(data.new_achievements as unknown as Record<string, unknown>[]);
-      } else {
-        console.error("Failed to load review data:", weekly.reason);
-        setError(tRef.current("loadError"));
-      }
-      setLoading(false);
-    },
-    [],
-  );
+  const load = useCallback(async (offset: number) => {
+    const gen = ++generation.current;
+    setLoading(true);
+    setError(null);
+    const [weekly, journeys] = await Promise.allSettled([
+      reviewApi.getWeeklyReview(offset),
+      reviewApi.getJourneyWeeklyReview(0),
+    ]);
+    if (gen !== generation.current) return;
+    if (journeys.status === "fulfilled") setJourneyReview(journeys.value as JourneyWeeklyReviewData);
+    else {
+      console.error("Failed to load journey review:", journeys.reason);
+      setJourneyReview(null);
+    }
+    if (weekly.status === "fulfilled") {
+      const data = weekly.value as WeeklyReviewData;
+      setReview(data);
+      if (data.new_achievements?.length)
+        enqueueAchievementUnlocks(data.new_achievements as unknown as Record<string, unknown>[]);
+    } else {
+      console.error("Failed to load review data:", weekly.reason);
+      setError(tRef.current("loadError"));
+    }
+    setLoading(false);
+  }, []);
 
   useEffect(() => {
     void load(weekOffset);
@@ -69,17 +82,29 @@ export function ReviewPage() {
   }, [hasJourneys]);
 
   let body: React.ReactNode;
-  if (loading) body = <p className="py-16 text-center text-sm text-stone-500" data-testid="review-loading">{t("loading")}</p>;
+  if (loading)
+    body = (
+      <p className="py-16 text-center text-sm text-stone-500" data-testid="review-loading">
+        {t("loading")}
+      </p>
+    );
   else if (error || !review)
     body = (
       <div className="space-y-3 rounded-3xl bg-rose-50 p-6 text-center dark:bg-rose-950/30">
-        <p className="text-sm text-rose-700" role="alert">{error}</p>
-        <button type="button" className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white" onClick={() => void load(weekOffset)}>
+        <p className="text-sm text-rose-700" role="alert">
+          {error}
+        </p>
+        <button
+          type="button"
+          className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
+          onClick={() => void load(weekOffset)}
+        >
           {t("retry")}
         </button>
       </div>
     );
-  else if (tab === "journeys" && hasJourneys) body = <JourneyReviewPanel data={journeyReview!} period={periodOffset === 0 ? "week" : "month"} />;
+  else if (tab === "journeys" && hasJourneys)
+    body = <JourneyReviewPanel data={journeyReview!} period={periodOffset === 0 ? "week" : "month"} />;
   else
     body = (
       <div className="grid gap-4 lg:grid-cols-2" data-testid="review-overview">
@@ -115,11 +140,16 @@ export function ReviewPage() {
     <div className="space-y-5">
       <div className="flex flex-wrap items-center justify-between gap-3">
         <div className="flex flex-wrap items-center gap-3">
-          <h1 className="text-2xl font-semibold tracking-tight text-stone-900 dark:text-stone-50" data-testid="page-title">
+          <h1
+            className="text-2xl font-semibold tracking-tight text-stone-900 dark:text-stone-50"
+            data-testid="page-title"
+          >
             {t("title")}
           </h1>
           <div className="flex gap-1">
-            <TabButton active={tab === "overview"} onClick={() => setTab("overview")}>{t("tabs.overview")}</TabButton>
+            <TabButton active={tab === "overview"} onClick={() => setTab("overview")}>
+              {t("tabs.overview")}
+            </TabButton>
             {hasJourneys ? (
               <TabButton active={tab === "journeys"} onClick={() => setTab("journeys")} testId="tab-journeys">
                 {t("tabs.journeys")}
@@ -138,9 +168,29 @@ export function ReviewPage() {
   );
 }
 
-function TabButton({ active, onClick, children, testId }: { active: boolean; onClick: () => void; children: React.ReactNode; testId?: string }) {
+function TabButton({
+  active,
+  onClick,
+  children,
+  testId,
+}: {
+  active: boolean;
+  onClick: () => void;
+  children: React.ReactNode;
+  testId?: string;
+}) {
   return (
-    <button type="button" onClick={onClick} data-testid={testId} className={clsx("rounded-full px-3 py-1 text-sm", active ? "bg-amber-500 font-semibold text-white" : "text-stone-600 hover:bg-stone-100 dark:text-stone-300 dark:hover:bg-stone-800")}>
+    <button
+      type="button"
+      onClick={onClick}
+      data-testid={testId}
+      className={clsx(
+        "rounded-full px-3 py-1 text-sm",
+        active
+          ? "bg-amber-500 font-semibold text-white"
+          : "text-stone-600 hover:bg-stone-100 dark:text-stone-300 dark:hover:bg-stone-800",
+      )}
+    >
       {children}
     </button>
   );

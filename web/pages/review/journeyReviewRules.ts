@@ -29,7 +29,8 @@ export const rateOf = (points: readonly TrendPoint[]): number => {
   return points.reduce((s, p) => s + (p.checkin_completed_count ?? 0), 0) / total;
 };
 
-export const actionsOf = (points: readonly TrendPoint[]): number => points.reduce((s, p) => s + (p.action_completed_count ?? 0), 0);
+export const actionsOf = (points: readonly TrendPoint[]): number =>
+  points.reduce((s, p) => s + (p.action_completed_count ?? 0), 0);
 
 export function activeWeeks(points: readonly TrendPoint[]): number {
   let n = 0;
@@ -63,7 +64,12 @@ export function combinedSeries(scope: readonly ReviewJourney[]): TrendPoint[] {
   for (const j of scope) {
     for (const p of j.trend_points ?? []) {
       const key = p.week_start ?? "";
-      const into = byWeek.get(key) ?? { week_start: key, action_completed_count: 0, checkin_completed_count: 0, checkin_total_count: 0 };
+      const into = byWeek.get(key) ?? {
+        week_start: key,
+        action_completed_count: 0,
+        checkin_completed_count: 0,
+        checkin_total_count: 0,
+      };
       into.action_completed_count += p.action_completed_count ?? 0;
       into.checkin_completed_count += p.checkin_completed_count ?? 0;
       into.checkin_total_count += p.checkin_total_count ?? 0;
@@ -123,13 +129,25 @@ export function buildSuggestions(scope: readonly ReviewJourney[], noStage: strin
       kind: "reduceScope",
       tone: "warning",
       journey: reduce,
-      values: { journey: reduce.title, pendingCheckins: reduce.pending_checkin_count ?? 0, days: age(reduce), stage: stageOf(reduce) },
+      values: {
+        journey: reduce.title,
+        pendingCheckins: reduce.pending_checkin_count ?? 0,
+        days: age(reduce),
+        stage: stageOf(reduce),
+      },
     });
   const score = (j: ReviewJourney) => rateOf(windowOf(points(j), "month")) + (j.progress_percent ?? 0) / 100;
   const advance = best(
     scope.filter((j) => {
       const w = windowOf(points(j), "month");
-      return j.status === "active" && w.length > 0 && rateOf(w) >= 0.85 && actionsOf(w) > 0 && (j.progress_percent ?? 0) >= 60 && activeWeeks(points(j)) >= 2;
+      return (
+        j.status === "active" &&
+        w.length > 0 &&
+        rateOf(w) >= 0.85 &&
+        actionsOf(w) > 0 &&
+        (j.progress_percent ?? 0) >= 60 &&
+        activeWeeks(points(j)) >= 2
+      );
     }),
     (a, b) => score(a) - score(b),
   );
@@ -140,7 +158,13 @@ export function buildSuggestions(scope: readonly ReviewJourney[], noStage: strin
       kind: "advanceStage",
       tone: "positive",
       journey: advance,
-      values: { journey: advance.title, stage: stageOf(advance), weeks: Math.max(activeWeeks(points(advance)), 2), rate: Math.round(rateOf(w) * 100), actions: actionsOf(w) },
+      values: {
+        journey: advance.title,
+        stage: stageOf(advance),
+        weeks: Math.max(activeWeeks(points(advance)), 2),
+        rate: Math.round(rateOf(w) * 100),
+        actions: actionsOf(w),
+      },
     });
   }
   if (!reduce && !advance && scope.length) {
@@ -166,8 +190,17 @@ export interface RiskAlert {
 
 export function buildAlerts(scope: readonly ReviewJourney[], noStage: string): RiskAlert[] {
   const out: RiskAlert[] = [];
-  const gone = best(scope.filter((j) => age(j) >= 7), (a, b) => age(a) - age(b));
-  if (gone) out.push({ id: `${gone.id}-disconnected`, kind: "disconnected", journey: gone, values: { journey: gone.title, days: age(gone) } });
+  const gone = best(
+    scope.filter((j) => age(j) >= 7),
+    (a, b) => age(a) - age(b),
+  );
+  if (gone)
+    out.push({
+      id: `${gone.id}-disconnected`,
+      kind: "disconnected",
+      journey: gone,
+      values: { journey: gone.title, days: age(gone) },
+    });
 
   const drops = scope.flatMap((j) => {
     const p = points(j);
@@ -182,11 +215,18 @@ export function buildAlerts(scope: readonly ReviewJourney[], noStage: string): R
       id: `${drop.j.id}-drop`,
       kind: "checkinDrop",
       journey: drop.j,
-      values: { journey: drop.j.title, previousRate: Math.round(drop.prev * 100), currentRate: Math.round(drop.cur * 100) },
+      values: {
+        journey: drop.j.title,
+        previousRate: Math.round(drop.prev * 100),
+        currentRate: Math.round(drop.cur * 100),
+      },
     });
 
   const stale = best(
-    scope.filter((j) => j.risk_reason === "progress_stale" || j.risk_reason === "checkin_missing" || (j.pending_checkin_count ?? 0) > 0),
+    scope.filter(
+      (j) =>
+        j.risk_reason === "progress_stale" || j.risk_reason === "checkin_missing" || (j.pending_checkin_count ?? 0) > 0,
+    ),
     (a, b) => (a.pending_checkin_count ?? 0) - (b.pending_checkin_count ?? 0) || age(a) - age(b),
   );
   if (stale)
@@ -194,7 +234,11 @@ export function buildAlerts(scope: readonly ReviewJourney[], noStage: string): R
       id: `${stale.id}-stale`,
       kind: "progressStale",
       journey: stale,
-      values: { journey: stale.title, stage: stale.current_stage_title ? stale.current_stage_title : noStage, pendingCheckins: stale.pending_checkin_count ?? 0 },
+      values: {
+        journey: stale.title,
+        stage: stale.current_stage_title ? stale.current_stage_title : noStage,
+        pendingCheckins: stale.pending_checkin_count ?? 0,
+      },
     });
   return out.slice(0, 3);
 }

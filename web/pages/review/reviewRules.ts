@@ -10,7 +10,13 @@ export function focusBar(minutes: number, scale: number): { height: number; shad
   return { height: Math.max(5, share), shade };
 }
 
-export const RADAR_AXES = ["quick_start", "continuous_completion", "time_on_track", "thought_capture", "record_count"] as const;
+export const RADAR_AXES = [
+  "quick_start",
+  "continuous_completion",
+  "time_on_track",
+  "thought_capture",
+  "record_count",
+] as const;
 export type RadarAxis = (typeof RADAR_AXES)[number];
 export const RADAR_LABELS: Record<RadarAxis, string> = {
   quick_start: "labels.quickStart",
@@ -39,7 +45,10 @@ export const RADAR_RINGS: readonly [number, number][] = [
 /** Point on axis i at a fraction of the radius. */
 export function radarPoint(i: number, fraction: number): [number, number] {
   const angle = (2 * Math.PI * i) / 5 - Math.PI / 2;
-  return [RADAR_CENTRE + Math.cos(angle) * RADAR_RADIUS * fraction, RADAR_CENTRE + Math.sin(angle) * RADAR_RADIUS * fraction];
+  return [
+    RADAR_CENTRE + Math.cos(angle) * RADAR_RADIUS * fraction,
+    RADAR_CENTRE + Math.sin(angle) * RADAR_RADIUS * fraction,
+  ];
 }
 
 export function radarValuePoints(data: Partial<Record<RadarAxis, number | null>>): [number, number][] {
@@ -47,7 +56,9 @@ export function radarValuePoints(data: Partial<Record<RadarAxis, number | null>>
 }
 
 /** Strongest and weakest axis; none when any value is missing. */
-export function radarExtremes(data: Partial<Record<RadarAxis, number | null>>): { strength: RadarAxis; weakness: RadarAxis } | null {
+export function radarExtremes(
+  data: Partial<Record<RadarAxis, number | null>>,
+): { strength: RadarAxis; weakness: RadarAxis } | null {
   const values = RADAR_AXES.map((a) => data[a]);
   if (values.some((v) => typeof v !== "number" || Number.isNaN(v))) return null;
   let hi = 0;
@@ -60,12 +71,24 @@ export function radarExtremes(data: Partial<Record<RadarAxis, number | null>>): 
 }
 
 const UNIT_KEYS: Record<string, string> = {
-  minute: "units.minutes", minutes: "units.minutes", 分钟: "units.minutes",
-  hour: "units.hours", hours: "units.hours", 小时: "units.hours",
-  day: "units.days", days: "units.days", 天: "units.days",
-  count: "units.count", item: "units.count", items: "units.count", 个: "units.count",
-  time: "units.times", times: "units.times", 次: "units.times",
-  session: "units.sessions", sessions: "units.sessions",
+  minute: "units.minutes",
+  minutes: "units.minutes",
+  分钟: "units.minutes",
+  hour: "units.hours",
+  hours: "units.hours",
+  小时: "units.hours",
+  day: "units.days",
+  days: "units.days",
+  天: "units.days",
+  count: "units.count",
+  item: "units.count",
+  items: "units.count",
+  个: "units.count",
+  time: "units.times",
+  times: "units.times",
+  次: "units.times",
+  session: "units.sessions",
+  sessions: "units.sessions",
 };
 
 /** The catalog key for a unit word, or null when the unit is shown as it comes. */

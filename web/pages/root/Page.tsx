@@ -7,7 +7,10 @@ import { rootTarget, type RootStatusAnswer } from "./rootTarget";
 
 async function askStatus(): Promise<RootStatusAnswer> {
   try {
-    const res = await runtimeFetch(`${API_BASE_URL}${API_PREFIX}/onboarding/status`, { credentials: "include", cache: "no-store" });
+    const res = await runtimeFetch(`${API_BASE_URL}${API_PREFIX}/onboarding/status`, {
+      credentials: "include",
+      cache: "no-store",
+    });
     let body: unknown;
     try {
       body = res.ok ? await res.json() : undefined;

@@ -8,6 +8,9 @@ export function rootTarget(answer: RootStatusAnswer): string {
   if (answer.status === 401) return ONBOARDING_PATH;
   if (answer.status < 200 || answer.status >= 300) return TODAY_PATH;
   const body = answer.body;
-  const completed = typeof body === "object" && body !== null && (body as { onboarding_completed?: unknown }).onboarding_completed === true;
+  const completed =
+    typeof body === "object" &&
+    body !== null &&
+    (body as { onboarding_completed?: unknown }).onboarding_completed === true;
   return completed ? TODAY_PATH : ONBOARDING_PATH;
 }

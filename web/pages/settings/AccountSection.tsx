@@ -10,7 +10,8 @@ import { isImageFile, shownName, shownSyncStatus, uploadedPath } from "./setting
 
 function Avatar({ path, name, failureText }: { path: string; name: string; failureText: string }) {
   const url = useResolvedProtectedMediaUrl(path.trim() || undefined, { filename: "avatar", errorMessage: failureText });
-  if (path.trim() && url) return <img src={url} alt={name} className="h-16 w-16 rounded-full object-cover" data-testid="account-avatar" />;
+  if (path.trim() && url)
+    return <img src={url} alt={name} className="h-16 w-16 rounded-full object-cover" data-testid="account-avatar" />;
   return <DefaultAvatar name={name} />;
 }
 
@@ -100,17 +101,41 @@ export function AccountSection({
             {headerName}
           </p>
           <p className="truncate text-sm text-stone-500">{email || t("unboundEmail")}</p>
-          <p className={clsx("mt-1 flex items-center gap-1 text-xs", status === "error" ? "text-red-600" : "text-stone-500")} data-testid="account-sync">
+          <p
+            className={clsx(
+              "mt-1 flex items-center gap-1 text-xs",
+              status === "error" ? "text-red-600" : "text-stone-500",
+            )}
+            data-testid="account-sync"
+          >
             <SyncIcon status={status} />
             {t(`syncStatus.${status}`)}
           </p>
         </div>
         {!editing ? (
           <div className="flex w-full gap-2 sm:w-auto">
-            <button type="button" disabled={loggingOut} onClick={() => setEditing(true)} className={clsx(buttonBase, "bg-amber-100 text-amber-900 hover:bg-amber-200 dark:bg-amber-900/40 dark:text-amber-100")} data-testid="account-edit">
+            <button
+              type="button"
+              disabled={loggingOut}
+              onClick={() => setEditing(true)}
+              className={clsx(
+                buttonBase,
+                "bg-amber-100 text-amber-900 hover:bg-amber-200 dark:bg-amber-900/40 dark:text-amber-100",
+              )}
+              data-testid="account-edit"
+            >
               {t("edit")}
             </button>
-            <button type="button" disabled={loggingOut || saving} onClick={onLogout} className={clsx(buttonBase, "border border-stone-200 hover:bg-stone-50 dark:border-stone-700 dark:hover:bg-stone-800")} data-testid="account-logout">
+            <button
+              type="button"
+              disabled={loggingOut || saving}
+              onClick={onLogout}
+              className={clsx(
+                buttonBase,
+                "border border-stone-200 hover:bg-stone-50 dark:border-stone-700 dark:hover:bg-stone-800",
+              )}
+              data-testid="account-logout"
+            >
               {loggingOut ? t("processing") : t("logout")}
             </button>
           </div>
@@ -135,7 +160,10 @@ export function AccountSection({
                 type="button"
                 disabled={uploading}
                 onClick={() => chooser.current?.click()}
-                className={clsx(buttonBase, "flex items-center gap-2 border border-stone-200 hover:bg-stone-50 dark:border-stone-700 dark:hover:bg-stone-800")}
+                className={clsx(
+                  buttonBase,
+                  "flex items-center gap-2 border border-stone-200 hover:bg-stone-50 dark:border-stone-700 dark:hover:bg-stone-800",
+                )}
                 data-testid="account-upload"
               >
                 {uploading ? <Loader2 className="h-4 w-4 animate-spin" aria-hidden="true" /> : null}
@@ -143,7 +171,15 @@ export function AccountSection({
               </button>
               <span className="text-xs text-stone-500">{t("uploadHint")}</span>
             </div>
-            <input ref={chooser} type="file" accept="image/*" aria-label="头像文件上传" className="hidden" onChange={(e) => void onFile(e)} data-testid="account-file" />
+            <input
+              ref={chooser}
+              type="file"
+              accept="image/*"
+              aria-label="头像文件上传"
+              className="hidden"
+              onChange={(e) => void onFile(e)}
+              data-testid="account-file"
+            />
           </div>
           <div className="flex justify-end gap-2">
             <button
@@ -158,7 +194,13 @@ export function AccountSection({
             >
               {t("cancel")}
             </button>
-            <button type="button" disabled={saving || uploading} onClick={() => void save()} className={clsx(buttonBase, "bg-amber-500 text-white hover:bg-amber-600")} data-testid="account-save">
+            <button
+              type="button"
+              disabled={saving || uploading}
+              onClick={() => void save()}
+              className={clsx(buttonBase, "bg-amber-500 text-white hover:bg-amber-600")}
+              data-testid="account-save"
+            >
               {saving ? t("saving") : t("save")}
             </button>
           </div>

@@ -34,7 +34,13 @@ export function AssistantPersonalizationSection({
   // The fields start again from the record whenever one of its editable values changes.
   useEffect(() => {
     setFields(fieldsOf(record));
-  }, [record.assistant_name, record.assistant_personality, record.action_tendency, record.preferred_user_address, record.user_background]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [
+    record.assistant_name,
+    record.assistant_personality,
+    record.action_tendency,
+    record.preferred_user_address,
+    record.user_background,
+  ]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const missing = record.missing_core_fields ?? [];
   const changed = personalizationChanged(fields, record);
@@ -44,17 +50,31 @@ export function AssistantPersonalizationSection({
     (tabName === "personality" && (missing.includes("assistant_personality") || missing.includes("action_tendency")));
 
   return (
-    <section className="space-y-4 rounded-3xl bg-white/80 p-5 shadow-sm dark:bg-stone-900/80" data-testid="personalization-section">
+    <section
+      className="space-y-4 rounded-3xl bg-white/80 p-5 shadow-sm dark:bg-stone-900/80"
+      data-testid="personalization-section"
+    >
       <div className="flex flex-wrap items-center justify-between gap-2">
         <h2 className="text-base font-semibold">{t("sectionTitle")}</h2>
-        <span className={clsx("rounded-full px-2.5 py-0.5 text-xs font-medium", record.setup_completed ? "bg-emerald-100 text-emerald-800 dark:bg-emerald-900/40 dark:text-emerald-200" : "bg-amber-100 text-amber-800 dark:bg-amber-900/40 dark:text-amber-200")}>
+        <span
+          className={clsx(
+            "rounded-full px-2.5 py-0.5 text-xs font-medium",
+            record.setup_completed
+              ? "bg-emerald-100 text-emerald-800 dark:bg-emerald-900/40 dark:text-emerald-200"
+              : "bg-amber-100 text-amber-800 dark:bg-amber-900/40 dark:text-amber-200",
+          )}
+        >
           {record.setup_completed ? t("setupComplete") : t("setupIncomplete", { count: missing.length })}
         </span>
       </div>
       {!record.setup_completed ? (
         <div className="rounded-2xl bg-amber-50 p-3 text-sm dark:bg-amber-900/20">
           <p className="font-medium">{t("prioritizeMissingTitle")}</p>
-          <p className="text-stone-600 dark:text-stone-300">{t("prioritizeMissingDescription", { fields: missing.map((m) => missingFieldLabel(m, t)).join(t("missingSeparator")) })}</p>
+          <p className="text-stone-600 dark:text-stone-300">
+            {t("prioritizeMissingDescription", {
+              fields: missing.map((m) => missingFieldLabel(m, t)).join(t("missingSeparator")),
+            })}
+          </p>
         </div>
       ) : null}
       <div className="flex gap-1 rounded-xl bg-stone-100 p-1 dark:bg-stone-800" role="tablist">
@@ -65,10 +85,15 @@ export function AssistantPersonalizationSection({
             role="tab"
             aria-selected={tab === name}
             onClick={() => setTab(name)}
-            className={clsx("relative flex-1 rounded-lg px-3 py-1.5 text-sm", tab === name ? "bg-white font-medium shadow dark:bg-stone-700" : "text-stone-600 dark:text-stone-300")}
+            className={clsx(
+              "relative flex-1 rounded-lg px-3 py-1.5 text-sm",
+              tab === name ? "bg-white font-medium shadow dark:bg-stone-700" : "text-stone-600 dark:text-stone-300",
+            )}
           >
             {t(`tabs.${name}`)}
-            {dot(name) ? <span className="absolute right-2 top-1.5 h-2 w-2 rounded-full bg-amber-500" aria-hidden="true" /> : null}
+            {dot(name) ? (
+              <span className="absolute right-2 top-1.5 h-2 w-2 rounded-full bg-amber-500" aria-hidden="true" />
+            ) : null}
           </button>
         ))}
       </div>
@@ -76,11 +101,23 @@ export function AssistantPersonalizationSection({
         <div className="space-y-3">
           <label className="block space-y-1">
             <span className="text-sm font-medium">{t("profile.assistantName")}</span>
-            <input className={fieldClass} disabled={saving} value={fields.name} placeholder={t("profile.assistantNamePlaceholder")} onChange={(e) => set("name")(e.target.value)} />
+            <input
+              className={fieldClass}
+              disabled={saving}
+              value={fields.name}
+              placeholder={t("profile.assistantNamePlaceholder")}
+              onChange={(e) => set("name")(e.target.value)}
+            />
           </label>
           <label className="block space-y-1">
             <span className="text-sm font-medium">{t("profile.userAddress")}</span>
-            <input className={fieldClass} disabled={saving} value={fields.address} placeholder={t("profile.userAddressPlaceholder")} onChange={(e) => set("address")(e.target.value)} />
+            <input
+              className={fieldClass}
+              disabled={saving}
+              value={fields.address}
+              placeholder={t("profile.userAddressPlaceholder")}
+              onChange={(e) => set("address")(e.target.value)}
+            />
           </label>
         </div>
       ) : null}
@@ -95,7 +132,12 @@ export function AssistantPersonalizationSection({
                 disabled={saving}
                 aria-pressed={fields.tendency === v}
                 onClick={() => set("tendency")(v)}
-                className={clsx("rounded-2xl border p-3 text-left disabled:opacity-60", fields.tendency === v ? "border-amber-500 bg-amber-50 dark:bg-amber-900/20" : "border-stone-200 dark:border-stone-700")}
+                className={clsx(
+                  "rounded-2xl border p-3 text-left disabled:opacity-60",
+                  fields.tendency === v
+                    ? "border-amber-500 bg-amber-50 dark:bg-amber-900/20"
+                    : "border-stone-200 dark:border-stone-700",
+                )}
               >
                 <span className="block text-sm font-medium">{t(`personality.options.${v}.label`)}</span>
                 <span className="block text-xs text-stone-500">{t(`personality.options.${v}.description`)}</span>
@@ -104,7 +146,14 @@ export function AssistantPersonalizationSection({
           </div>
           <label className="block space-y-1">
             <span className="text-sm font-medium">{t("personality.assistantPersonality")}</span>
-            <textarea className={fieldClass} rows={4} disabled={saving} value={fields.personality} placeholder={t("personality.assistantPersonalityPlaceholder")} onChange={(e) => set("personality")(e.target.value)} />
+            <textarea
+              className={fieldClass}
+              rows={4}
+              disabled={saving}
+              value={fields.personality}
+              placeholder={t("personality.assistantPersonalityPlaceholder")}
+              onChange={(e) => set("personality")(e.target.value)}
+            />
           </label>
         </div>
       ) : null}
@@ -113,7 +162,9 @@ export function AssistantPersonalizationSection({
           <div className="rounded-2xl bg-stone-50 p-3 dark:bg-stone-800">
             <p className="text-sm font-medium">{t("background.compiledTitle")}</p>
             <p className="text-xs text-stone-500">{t("background.compiledDescription")}</p>
-            <p className="mt-2 whitespace-pre-wrap text-sm">{record.compiled_user_background || t("background.compiledEmpty")}</p>
+            <p className="mt-2 whitespace-pre-wrap text-sm">
+              {record.compiled_user_background || t("background.compiledEmpty")}
+            </p>
             {record.compiled_user_background ? (
               <button
                 type="button"
@@ -132,7 +183,14 @@ export function AssistantPersonalizationSection({
               {record.background_is_user_edited ? t("background.userEditedBadge") : t("background.generatedBadge")}
             </span>
           </div>
-          <textarea className={fieldClass} rows={6} disabled={saving} value={fields.background} placeholder={t("background.editablePlaceholder")} onChange={(e) => set("background")(e.target.value)} />
+          <textarea
+            className={fieldClass}
+            rows={6}
+            disabled={saving}
+            value={fields.background}
+            placeholder={t("background.editablePlaceholder")}
+            onChange={(e) => set("background")(e.target.value)}
+          />
         </div>
       ) : null}
       <div className="flex justify-end">

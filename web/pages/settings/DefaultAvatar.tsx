@@ -17,7 +17,16 @@ export function DefaultAvatar({ name, size = 64 }: { name: string; size?: number
   return (
     <svg width={size} height={size} viewBox="0 0 64 64" role="img" aria-label={name} data-testid="default-avatar">
       <circle cx="32" cy="32" r="32" fill={colourOf(name)} />
-      <text x="32" y="33" textAnchor="middle" dominantBaseline="central" fontSize="28" fontWeight="600" fill="#fff" fontFamily="system-ui, sans-serif">
+      <text
+        x="32"
+        y="33"
+        textAnchor="middle"
+        dominantBaseline="central"
+        fontSize="28"
+        fontWeight="600"
+        fill="#fff"
+        fontFamily="system-ui, sans-serif"
+      >
         {initialOf(name)}
       </text>
     </svg>

@@ -21,7 +21,10 @@ export function DeleteAccountButton({ onConfirm, deleting }: { onConfirm: () => 
     );
   }
   return (
-    <section className="space-y-3 rounded-3xl border border-red-200 bg-white/90 p-5 dark:border-red-900 dark:bg-stone-900/90" data-testid="delete-account-panel">
+    <section
+      className="space-y-3 rounded-3xl border border-red-200 bg-white/90 p-5 dark:border-red-900 dark:bg-stone-900/90"
+      data-testid="delete-account-panel"
+    >
       <h2 className="text-base font-semibold text-red-700 dark:text-red-300">{t("title")}</h2>
       <p className="text-sm text-stone-600 dark:text-stone-300">{t("description", { keyword })}</p>
       <input

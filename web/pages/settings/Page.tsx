@@ -28,7 +28,10 @@ function Frame({ children }: { children: React.ReactNode }) {
       <div className="flex min-h-screen bg-amber-50/60 dark:bg-stone-950">
         <DesktopSidebar activeKey="settings" />
         <main className="min-w-0 flex-1 px-4 pb-28 pt-6 md:px-8 md:pb-10">{children}</main>
-        <MobileBottomNav activeKey="me" center={<AIFabButton id="aiFabMobile" className="-mt-6" onAction={(tab) => assistant.openOn(tab)} />} />
+        <MobileBottomNav
+          activeKey="me"
+          center={<AIFabButton id="aiFabMobile" className="-mt-6" onAction={(tab) => assistant.openOn(tab)} />}
+        />
         <div className="fixed bottom-8 right-8 z-40 hidden md:block">
           <AIFabButton id="aiFabDesktop" showDesktopTooltip onAction={(tab) => assistant.openOn(tab)} />
         </div>
@@ -117,7 +120,11 @@ export default function SettingsPage() {
       return true;
     } catch (err) {
       console.error("Failed to update account info:", err);
-      toast({ title: t("accountSaveErrorTitle"), description: t("accountSaveErrorDescription"), variant: "destructive" });
+      toast({
+        title: t("accountSaveErrorTitle"),
+        description: t("accountSaveErrorDescription"),
+        variant: "destructive",
+      });
       return false;
     } finally {
       setSavingAccount(false);
@@ -147,7 +154,11 @@ export default function SettingsPage() {
       );
     } catch (err) {
       console.error("Failed to update assistant personalization:", err);
-      toast({ title: t("personalizationSaveErrorTitle"), description: t("personalizationSaveErrorDescription"), variant: "destructive" });
+      toast({
+        title: t("personalizationSaveErrorTitle"),
+        description: t("personalizationSaveErrorDescription"),
+        variant: "destructive",
+      });
     } finally {
       setSavingPersonalization(false);
     }
@@ -178,7 +189,11 @@ export default function SettingsPage() {
     body = (
       <div className="flex flex-col items-center gap-3 py-20 text-center" data-testid="settings-load-error">
         <p className="text-sm text-stone-600 dark:text-stone-300">{t("loadError")}</p>
-        <button type="button" onClick={() => void load()} className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white">
+        <button
+          type="button"
+          onClick={() => void load()}
+          className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
+        >
           {t("retry")}
         </button>
       </div>
@@ -211,8 +226,17 @@ export default function SettingsPage() {
           onLanguage={(l) => void changeLanguage(l)}
           onChange={(c) => void sendPreferences(c)}
         />
-        {personalization ? <AssistantPersonalizationSection record={personalization} onSave={(c, r) => void savePersonalization(c, r)} saving={savingPersonalization} /> : null}
-        <GeneralSection appVersion={data.app_version || "1.0.0"} onPrivacy={() => window.open("/privacy", "_blank", "noopener")} />
+        {personalization ? (
+          <AssistantPersonalizationSection
+            record={personalization}
+            onSave={(c, r) => void savePersonalization(c, r)}
+            saving={savingPersonalization}
+          />
+        ) : null}
+        <GeneralSection
+          appVersion={data.app_version || "1.0.0"}
+          onPrivacy={() => window.open("/privacy", "_blank", "noopener")}
+        />
         <DeleteAccountButton onConfirm={() => void deleteAccount()} deleting={deleting} />
       </div>
     );

@@ -8,7 +8,17 @@ import { ReminderStylePicker } from "./ReminderStylePicker";
 import { Switch } from "./Switch";
 import { FOCUS_DURATIONS, TIME_ESTIMATIONS, TODAY_ENTRY_VIEWS } from "./settingsRules";
 
-function Row({ title, description, control, wrap }: { title: string; description: string; control: ReactNode; wrap?: boolean }) {
+function Row({
+  title,
+  description,
+  control,
+  wrap,
+}: {
+  title: string;
+  description: string;
+  control: ReactNode;
+  wrap?: boolean;
+}) {
   return (
     <div className={clsx("flex gap-3 py-4", wrap ? "flex-col sm:flex-row sm:items-center" : "items-center")}>
       <div className="min-w-0 flex-1">
@@ -20,7 +30,21 @@ function Row({ title, description, control, wrap }: { title: string; description
   );
 }
 
-function Choices<T extends string>({ values, current, label, disabled, onChange, testId }: { values: readonly T[]; current: unknown; label: (v: T) => string; disabled: boolean; onChange: (v: T) => void; testId: string }) {
+function Choices<T extends string>({
+  values,
+  current,
+  label,
+  disabled,
+  onChange,
+  testId,
+}: {
+  values: readonly T[];
+  current: unknown;
+  label: (v: T) => string;
+  disabled: boolean;
+  onChange: (v: T) => void;
+  testId: string;
+}) {
   return (
     <div className="inline-flex rounded-xl bg-stone-100 p-1 dark:bg-stone-800" role="radiogroup">
       {values.map((v) => (
@@ -34,7 +58,9 @@ function Choices<T extends string>({ values, current, label, disabled, onChange,
           data-testid={`${testId}-${v}`}
           className={clsx(
             "rounded-lg px-3 py-1.5 text-xs font-medium disabled:cursor-not-allowed disabled:opacity-60",
-            current === v ? "bg-white text-amber-700 shadow dark:bg-stone-700 dark:text-amber-200" : "text-stone-600 dark:text-stone-300",
+            current === v
+              ? "bg-white text-amber-700 shadow dark:bg-stone-700 dark:text-amber-200"
+              : "text-stone-600 dark:text-stone-300",
           )}
         >
           {label(v)}
@@ -59,7 +85,10 @@ export function KELVRAPreferencesSection({
   const tLang = useTranslations("Language");
   const locale = normalizeAppLocale(settings.ui_locale);
   return (
-    <section className="rounded-3xl bg-white/80 px-5 py-2 shadow-sm dark:bg-stone-900/80" data-testid="preferences-section">
+    <section
+      className="rounded-3xl bg-white/80 px-5 py-2 shadow-sm dark:bg-stone-900/80"
+      data-testid="preferences-section"
+    >
       <h2 className="pt-3 text-base font-semibold">{t("sectionTitle")}</h2>
       <div className="divide-y divide-stone-100 dark:divide-stone-800">
         <Row
@@ -83,14 +112,27 @@ export function KELVRAPreferencesSection({
         <Row
           title={t("reminderStyle.title")}
           description={t("reminderStyle.description")}
-          control={<ReminderStylePicker value={settings.reminder_style} disabled={updating} onChange={(v) => onChange({ reminder_style: v })} />}
+          control={
+            <ReminderStylePicker
+              value={settings.reminder_style}
+              disabled={updating}
+              onChange={(v) => onChange({ reminder_style: v })}
+            />
+          }
         />
         <Row
           wrap
           title={t("timeEstimation.title")}
           description={t("timeEstimation.description")}
           control={
-            <Choices values={TIME_ESTIMATIONS} current={settings.time_estimation_preference} label={(v) => t(`timeEstimation.options.${v}`)} disabled={updating} onChange={(v) => onChange({ time_estimation_preference: v })} testId="time-estimation" />
+            <Choices
+              values={TIME_ESTIMATIONS}
+              current={settings.time_estimation_preference}
+              label={(v) => t(`timeEstimation.options.${v}`)}
+              disabled={updating}
+              onChange={(v) => onChange({ time_estimation_preference: v })}
+              testId="time-estimation"
+            />
           }
         />
         <Row
@@ -98,13 +140,28 @@ export function KELVRAPreferencesSection({
           title={t("todayEntry.title")}
           description={t("todayEntry.description")}
           control={
-            <Choices values={TODAY_ENTRY_VIEWS} current={settings.today_entry_view_preference} label={(v) => t(`todayEntry.options.${v}`)} disabled={updating} onChange={(v) => onChange({ today_entry_view_preference: v })} testId="today-entry" />
+            <Choices
+              values={TODAY_ENTRY_VIEWS}
+              current={settings.today_entry_view_preference}
+              label={(v) => t(`todayEntry.options.${v}`)}
+              disabled={updating}
+              onChange={(v) => onChange({ today_entry_view_preference: v })}
+              testId="today-entry"
+            />
           }
         />
         <Row
           title={t("notification.title")}
           description={t("notification.description")}
-          control={<Switch checked={settings.notification_enabled === true} disabled={updating} label={t("notification.title")} onChange={(v) => onChange({ notification_enabled: v })} testId="notification-switch" />}
+          control={
+            <Switch
+              checked={settings.notification_enabled === true}
+              disabled={updating}
+              label={t("notification.title")}
+              onChange={(v) => onChange({ notification_enabled: v })}
+              testId="notification-switch"
+            />
+          }
         />
         <div className="py-4">
           <p className="text-sm font-medium">{t("sound.title")}</p>
@@ -113,17 +170,41 @@ export function KELVRAPreferencesSection({
             <Row
               title={t("sound.operationTitle")}
               description={t("sound.operationDescription")}
-              control={<Switch checked={settings.sound_quick_timer_operation_enabled === true} disabled={updating} label={t("sound.operationTitle")} onChange={(v) => onChange({ sound_quick_timer_operation_enabled: v })} testId="sound-operation-switch" />}
+              control={
+                <Switch
+                  checked={settings.sound_quick_timer_operation_enabled === true}
+                  disabled={updating}
+                  label={t("sound.operationTitle")}
+                  onChange={(v) => onChange({ sound_quick_timer_operation_enabled: v })}
+                  testId="sound-operation-switch"
+                />
+              }
             />
             <Row
               title={t("sound.alarmTitle")}
               description={t("sound.alarmDescription")}
-              control={<Switch checked={settings.sound_quick_timer_alarm_enabled === true} disabled={updating} label={t("sound.alarmTitle")} onChange={(v) => onChange({ sound_quick_timer_alarm_enabled: v })} testId="sound-alarm-switch" />}
+              control={
+                <Switch
+                  checked={settings.sound_quick_timer_alarm_enabled === true}
+                  disabled={updating}
+                  label={t("sound.alarmTitle")}
+                  onChange={(v) => onChange({ sound_quick_timer_alarm_enabled: v })}
+                  testId="sound-alarm-switch"
+                />
+              }
             />
             <Row
               title={t("sound.milestoneTitle")}
               description={t("sound.milestoneDescription")}
-              control={<Switch checked={settings.sound_milestone_enabled === true} disabled={updating} label={t("sound.milestoneTitle")} onChange={(v) => onChange({ sound_milestone_enabled: v })} testId="sound-milestone-switch" />}
+              control={
+                <Switch
+                  checked={settings.sound_milestone_enabled === true}
+                  disabled={updating}
+                  label={t("sound.milestoneTitle")}
+                  onChange={(v) => onChange({ sound_milestone_enabled: v })}
+                  testId="sound-milestone-switch"
+                />
+              }
             />
           </div>
         </div>
@@ -134,7 +215,9 @@ export function KELVRAPreferencesSection({
             <Select
               value={String(settings.focus_duration_minutes ?? "")}
               disabled={updating}
-              onValueChange={(v) => Number(v) !== settings.focus_duration_minutes && onChange({ focus_duration_minutes: Number(v) })}
+              onValueChange={(v) =>
+                Number(v) !== settings.focus_duration_minutes && onChange({ focus_duration_minutes: Number(v) })
+              }
             >
               <SelectTrigger className="w-28" data-testid="focus-duration-select" aria-label={t("focusDuration.title")}>
                 <SelectValue />

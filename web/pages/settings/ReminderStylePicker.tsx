@@ -17,7 +17,15 @@ function useWideWindow(): boolean {
   return wide;
 }
 
-function StyleList({ stored, onChoose, disabled }: { stored: string; onChoose: (v: string) => void; disabled: boolean }) {
+function StyleList({
+  stored,
+  onChoose,
+  disabled,
+}: {
+  stored: string;
+  onChoose: (v: string) => void;
+  disabled: boolean;
+}) {
   const t = useTranslations("Preferences");
   return (
     <ul role="listbox" className="space-y-1">
@@ -30,14 +38,23 @@ function StyleList({ stored, onChoose, disabled }: { stored: string; onChoose: (
             disabled={disabled}
             onClick={() => onChoose(style)}
             data-testid={`reminder-style-${style}`}
-            className={clsx("flex w-full items-start gap-3 rounded-xl px-3 py-2.5 text-left hover:bg-amber-50 disabled:opacity-60 dark:hover:bg-stone-800", style === stored && "bg-amber-50 dark:bg-stone-800")}
+            className={clsx(
+              "flex w-full items-start gap-3 rounded-xl px-3 py-2.5 text-left hover:bg-amber-50 disabled:opacity-60 dark:hover:bg-stone-800",
+              style === stored && "bg-amber-50 dark:bg-stone-800",
+            )}
           >
             <span className="min-w-0 flex-1">
               <span className="block text-sm font-medium">{t(`reminderStyle.options.${style}.label`)}</span>
               <span className="block text-xs text-stone-500">{t(`reminderStyle.options.${style}.description`)}</span>
-              <span className="mt-0.5 block text-xs text-amber-700 dark:text-amber-300">{t(`reminderStyle.options.${style}.cadence`)}</span>
+              <span className="mt-0.5 block text-xs text-amber-700 dark:text-amber-300">
+                {t(`reminderStyle.options.${style}.cadence`)}
+              </span>
             </span>
-            {style === stored ? <Check className="mt-0.5 h-4 w-4 shrink-0 text-amber-600" aria-hidden="true" /> : <span className="w-4" />}
+            {style === stored ? (
+              <Check className="mt-0.5 h-4 w-4 shrink-0 text-amber-600" aria-hidden="true" />
+            ) : (
+              <span className="w-4" />
+            )}
           </button>
         </li>
       ))}
@@ -45,7 +62,15 @@ function StyleList({ stored, onChoose, disabled }: { stored: string; onChoose: (
   );
 }
 
-export function ReminderStylePicker({ value, disabled, onChange }: { value: unknown; disabled: boolean; onChange: (v: string) => void }) {
+export function ReminderStylePicker({
+  value,
+  disabled,
+  onChange,
+}: {
+  value: unknown;
+  disabled: boolean;
+  onChange: (v: string) => void;
+}) {
   const t = useTranslations("Preferences");
   const wide = useWideWindow();
   const [open, setOpen] = useState(false);
@@ -91,20 +116,35 @@ export function ReminderStylePicker({ value, disabled, onChange }: { value: unkn
       </button>
       {open && wide ? (
         <div className="absolute right-0 top-full z-40 mt-2 w-80 rounded-2xl border border-stone-100 bg-white p-2 shadow-xl dark:border-stone-700 dark:bg-stone-900">
-          <p className="px-3 py-2 text-xs font-semibold uppercase tracking-wide text-stone-500">{t("reminderStyle.select")}</p>
+          <p className="px-3 py-2 text-xs font-semibold uppercase tracking-wide text-stone-500">
+            {t("reminderStyle.select")}
+          </p>
           <StyleList stored={stored} onChoose={choose} disabled={disabled} />
         </div>
       ) : null}
       {open && !wide ? (
-        <div className="fixed inset-0 z-50 flex items-end" role="dialog" aria-modal="true" aria-label={t("reminderStyle.sheetTitle")}>
-          <div className="absolute inset-0 bg-black/40" onClick={() => setOpen(false)} data-testid="reminder-style-backdrop" />
+        <div
+          className="fixed inset-0 z-50 flex items-end"
+          role="dialog"
+          aria-modal="true"
+          aria-label={t("reminderStyle.sheetTitle")}
+        >
+          <div
+            className="absolute inset-0 bg-black/40"
+            onClick={() => setOpen(false)}
+            data-testid="reminder-style-backdrop"
+          />
           <div className="relative w-full space-y-3 rounded-t-3xl bg-white p-5 pb-[calc(env(safe-area-inset-bottom)+1.25rem)] dark:bg-stone-900">
             <div>
               <p className="text-base font-semibold">{t("reminderStyle.sheetTitle")}</p>
               <p className="text-sm text-stone-500">{t("reminderStyle.sheetDescription")}</p>
             </div>
             <StyleList stored={stored} onChoose={choose} disabled={disabled} />
-            <button type="button" onClick={() => setOpen(false)} className="w-full rounded-xl bg-amber-500 py-3 text-sm font-semibold text-white">
+            <button
+              type="button"
+              onClick={() => setOpen(false)}
+              className="w-full rounded-xl bg-amber-500 py-3 text-sm font-semibold text-white"
+            >
               {t("reminderStyle.done")}
             </button>
           </div>

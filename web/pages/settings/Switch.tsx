@@ -1,6 +1,18 @@
 import clsx from "clsx";
 
-export function Switch({ checked, disabled, onChange, label, testId }: { checked: boolean; disabled?: boolean; onChange: (v: boolean) => void; label: string; testId?: string }) {
+export function Switch({
+  checked,
+  disabled,
+  onChange,
+  label,
+  testId,
+}: {
+  checked: boolean;
+  disabled?: boolean;
+  onChange: (v: boolean) => void;
+  label: string;
+  testId?: string;
+}) {
   return (
     <button
       type="button"
@@ -15,7 +27,12 @@ export function Switch({ checked, disabled, onChange, label, testId }: { checked
         checked ? "bg-amber-500" : "bg-stone-300 dark:bg-stone-600",
       )}
     >
-      <span className={clsx("inline-block h-5 w-5 rounded-full bg-white shadow transition-transform", checked ? "translate-x-5" : "translate-x-0.5")} />
+      <span
+        className={clsx(
+          "inline-block h-5 w-5 rounded-full bg-white shadow transition-transform",
+          checked ? "translate-x-5" : "translate-x-0.5",
+        )}
+      />
     </button>
   );
 }

@@ -7,13 +7,20 @@ export const TODAY_ENTRY_VIEWS = ["starter", "default", "text"] as const;
 export const FOCUS_DURATIONS = [15, 20, 25, 30, 45, 60] as const;
 export const SYNC_STATUSES = ["synced", "syncing", "offline", "error"] as const;
 export const ACTION_TENDENCIES = ["gentle", "balanced", "proactive"] as const;
-export const CORE_FIELDS = ["assistant_name", "assistant_personality", "action_tendency", "preferred_user_address"] as const;
+export const CORE_FIELDS = [
+  "assistant_name",
+  "assistant_personality",
+  "action_tendency",
+  "preferred_user_address",
+] as const;
 
 export type SyncStatus = (typeof SYNC_STATUSES)[number];
 
 /** The reminder style the picker shows: the stored one, else the first. */
 export function shownReminderStyle(value: unknown): (typeof REMINDER_STYLES)[number] {
-  return (REMINDER_STYLES as readonly unknown[]).includes(value) ? (value as (typeof REMINDER_STYLES)[number]) : REMINDER_STYLES[0];
+  return (REMINDER_STYLES as readonly unknown[]).includes(value)
+    ? (value as (typeof REMINDER_STYLES)[number])
+    : REMINDER_STYLES[0];
 }
 
 /** A sync status outside the known four shows as a sync problem; none shows as synced. */
@@ -23,7 +30,10 @@ export function shownSyncStatus(value: unknown): SyncStatus {
 }
 
 /** The name shown for the account: its display name, else the part of the email before "@", else none. */
-export function shownName(displayName: string | null | undefined, email: string | null | undefined): string | undefined {
+export function shownName(
+  displayName: string | null | undefined,
+  email: string | null | undefined,
+): string | undefined {
   const name = displayName?.trim();
   if (name) return name;
   const local = email?.split("@")[0]?.trim();

@@ -9,7 +9,13 @@ import { formatLocalizedDateTime, getDateFnsLocale } from "@/locale/format";
 import { combineDayAndTime, timeTextOf } from "./schedule";
 import { chipClass } from "./chips";
 
-export function SchedulePicker({ scheduledAt, onSave }: { scheduledAt: string | null | undefined; onSave: (iso: string) => void }) {
+export function SchedulePicker({
+  scheduledAt,
+  onSave,
+}: {
+  scheduledAt: string | null | undefined;
+  onSave: (iso: string) => void;
+}) {
   const t = useTranslations("TaskDecompose");
   const locale = useLocale();
   const [time, setTime] = useState(() => timeTextOf(scheduledAt));

@@ -1,7 +1,16 @@
 // The body of a loaded task: title, chips, depth, steps, add-step, and the two action buttons.
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import clsx from "clsx";
-import { DndContext, KeyboardSensor, PointerSensor, TouchSensor, closestCenter, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
+import {
+  DndContext,
+  KeyboardSensor,
+  PointerSensor,
+  TouchSensor,
+  closestCenter,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+} from "@dnd-kit/core";
 import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Loader2, Plus, Repeat, Sparkles, Star, Timer } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
@@ -30,7 +39,17 @@ export interface TaskDecomposeViewProps {
   onQuickAction: (step: TaskStep, action: AiQuickAction) => void;
 }
 
-export function TaskDecomposeView({ model, autoFocusTitle, fromToday, tabs, history, backControl, onSchedule, onStart, onQuickAction }: TaskDecomposeViewProps) {
+export function TaskDecomposeView({
+  model,
+  autoFocusTitle,
+  fromToday,
+  tabs,
+  history,
+  backControl,
+  onSchedule,
+  onStart,
+  onQuickAction,
+}: TaskDecomposeViewProps) {
   const t = useTranslations("TaskDecompose");
   const locale = useLocale();
   const task = model.task!;
@@ -71,7 +90,12 @@ export function TaskDecomposeView({ model, autoFocusTitle, fromToday, tabs, hist
   const closed = task.status === "completed" || task.status === "archived";
   const nextRun =
     task.is_recurring && task.next_run_at
-      ? formatLocalizedDateTime(task.next_run_at, locale, { month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit" }) ?? "-"
+      ? (formatLocalizedDateTime(task.next_run_at, locale, {
+          month: "2-digit",
+          day: "2-digit",
+          hour: "2-digit",
+          minute: "2-digit",
+        }) ?? "-")
       : null;
 
   const commitTitle = () => {
@@ -92,7 +116,9 @@ export function TaskDecomposeView({ model, autoFocusTitle, fromToday, tabs, hist
       {model.redecomposing ? <DecomposeLoadingBanner /> : null}
       <div className="md:hidden">{backControl}</div>
       <header className="space-y-3">
-        <span className="inline-flex rounded-full bg-amber-100 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">{t("badge")}</span>
+        <span className="inline-flex rounded-full bg-amber-100 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">
+          {t("badge")}
+        </span>
         <input
           ref={titleRef}
           value={title ?? task.title}
@@ -111,10 +137,19 @@ export function TaskDecomposeView({ model, autoFocusTitle, fromToday, tabs, hist
         <div className="flex flex-wrap items-center gap-2">
           {task.journey_title ? <span className={chipClass}>{task.journey_title}</span> : null}
           {task.stage_title ? <span className={chipClass}>{task.stage_title}</span> : null}
-          {task.task_type ? <span className={chipClass}>{t(`taskType.${task.task_type === "checkin" ? "checkin" : "action"}`)}</span> : null}
-          <SchedulePicker scheduledAt={task.scheduled_at} onSave={(iso) => void model.saveFields({ scheduled_at: iso })} />
+          {task.task_type ? (
+            <span className={chipClass}>{t(`taskType.${task.task_type === "checkin" ? "checkin" : "action"}`)}</span>
+          ) : null}
+          <SchedulePicker
+            scheduledAt={task.scheduled_at}
+            onSave={(iso) => void model.saveFields({ scheduled_at: iso })}
+          />
           <Select value={recurrence} onValueChange={(v) => chooseRecurrence(v as Recurrence)}>
-            <SelectTrigger className={clsx(chipClass, "!h-auto !w-auto !justify-start !rounded-full !px-3 !py-1.5 !text-xs")} data-testid="task-recurrence" aria-label={t("recurrence.none")}>
+            <SelectTrigger
+              className={clsx(chipClass, "!h-auto !w-auto !justify-start !rounded-full !px-3 !py-1.5 !text-xs")}
+              data-testid="task-recurrence"
+              aria-label={t("recurrence.none")}
+            >
               <Repeat className="h-3.5 w-3.5" aria-hidden />
               <SelectValue />
             </SelectTrigger>
@@ -130,7 +165,11 @@ export function TaskDecomposeView({ model, autoFocusTitle, fromToday, tabs, hist
             type="button"
             aria-pressed={task.must_do_today === true}
             onClick={() => void model.saveFields({ must_do_today: !task.must_do_today })}
-            className={clsx(chipClass, task.must_do_today && "border-amber-300 bg-amber-50 text-amber-800 dark:bg-amber-900/30 dark:text-amber-200")}
+            className={clsx(
+              chipClass,
+              task.must_do_today &&
+                "border-amber-300 bg-amber-50 text-amber-800 dark:bg-amber-900/30 dark:text-amber-200",
+            )}
             data-testid="task-must-do"
           >
             <Star className={clsx("h-3.5 w-3.5", task.must_do_today && "fill-amber-400 text-amber-500")} aria-hidden />
@@ -164,10 +203,15 @@ export function TaskDecomposeView({ model, autoFocusTitle, fromToday, tabs, hist
 
       {history ?? (
         <>
-          <section className="rounded-3xl border border-stone-100 bg-white p-4 dark:border-stone-800 dark:bg-stone-900" data-testid="task-density">
+          <section
+            className="rounded-3xl border border-stone-100 bg-white p-4 dark:border-stone-800 dark:bg-stone-900"
+            data-testid="task-density"
+          >
             <div className="flex items-center justify-between gap-2">
               <h2 className="text-sm font-semibold">{t("density.title")}</h2>
-              <span className="text-sm text-amber-700 dark:text-amber-300">{t(`density.labels.${DENSITY_LABELS[density] ?? "balanced"}`)}</span>
+              <span className="text-sm text-amber-700 dark:text-amber-300">
+                {t(`density.labels.${DENSITY_LABELS[density] ?? "balanced"}`)}
+              </span>
             </div>
             <input
               type="range"
@@ -197,12 +241,19 @@ export function TaskDecomposeView({ model, autoFocusTitle, fromToday, tabs, hist
                 data-testid="task-redecompose"
               >
                 {model.redecomposing ? <Loader2 className="h-4 w-4 animate-spin" /> : <Sparkles className="h-4 w-4" />}
-                {model.redecomposing ? t("redecompose.loading") : (task.steps ?? []).length === 0 ? t("redecompose.initial") : t("redecompose.again")}
+                {model.redecomposing
+                  ? t("redecompose.loading")
+                  : (task.steps ?? []).length === 0
+                    ? t("redecompose.initial")
+                    : t("redecompose.again")}
               </button>
             ) : null}
           </section>
 
-          <section className={clsx("relative", model.redecomposing && "pointer-events-none opacity-50")} aria-busy={model.redecomposing}>
+          <section
+            className={clsx("relative", model.redecomposing && "pointer-events-none opacity-50")}
+            aria-busy={model.redecomposing}
+          >
             <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
               <SortableContext items={visibleIds} strategy={verticalListSortingStrategy}>
                 <ul className="space-y-2" data-testid="task-steps">
@@ -253,10 +304,18 @@ export function TaskDecomposeView({ model, autoFocusTitle, fromToday, tabs, hist
                   className="min-w-0 flex-1 bg-transparent px-2 py-1 text-sm outline-none"
                   data-testid="task-add-step-input"
                 />
-                <button type="button" onClick={() => setAdding(null)} className="rounded-full px-3 py-1 text-sm text-stone-500">
+                <button
+                  type="button"
+                  onClick={() => setAdding(null)}
+                  className="rounded-full px-3 py-1 text-sm text-stone-500"
+                >
                   {t("addStep.cancel")}
                 </button>
-                <button type="button" onClick={submitStep} className="rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-white">
+                <button
+                  type="button"
+                  onClick={submitStep}
+                  className="rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-white"
+                >
                   {t("addStep.confirm")}
                 </button>
               </div>

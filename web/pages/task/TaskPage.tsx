@@ -31,7 +31,9 @@ function TaskDecomposeSkeleton({ onBack }: { onBack: () => void }) {
     <div className="space-y-5" data-testid="task-skeleton">
       <BackButton label={t("back")} onClick={onBack} />
       <DecomposeLoadingBanner />
-      <span className="inline-flex rounded-full bg-amber-100 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">{t("badge")}</span>
+      <span className="inline-flex rounded-full bg-amber-100 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">
+        {t("badge")}
+      </span>
       <div className="h-8 w-2/3 animate-pulse rounded-lg bg-stone-200 dark:bg-stone-800" />
       <p className="text-sm text-stone-500">{t("description")}</p>
       <ul className="space-y-2">
@@ -60,8 +62,14 @@ export function TaskPage() {
     if (window.history.length > 1) navigate(-1);
     else navigate("/today");
   }, [navigate]);
-  const openAiHelper = useCallback((tabName: AiHelperTab) => setAssistant({ open: true, tab: tabName, pendingAction: null }), []);
-  const openAiHelperWithAction = useCallback((action: PendingAction) => setAssistant({ open: true, tab: "chat", pendingAction: action }), []);
+  const openAiHelper = useCallback(
+    (tabName: AiHelperTab) => setAssistant({ open: true, tab: tabName, pendingAction: null }),
+    [],
+  );
+  const openAiHelperWithAction = useCallback(
+    (action: PendingAction) => setAssistant({ open: true, tab: "chat", pendingAction: action }),
+    [],
+  );
 
   const onQuickAction = (step: TaskStep, action: AiQuickAction) => {
     if (!model.task) return;
@@ -78,9 +86,16 @@ export function TaskPage() {
   if (model.loading) body = <TaskDecomposeSkeleton onBack={goBack} />;
   else if (model.error)
     body = (
-      <div className="flex min-h-[50vh] flex-col items-center justify-center gap-4 text-center" data-testid="task-error">
+      <div
+        className="flex min-h-[50vh] flex-col items-center justify-center gap-4 text-center"
+        data-testid="task-error"
+      >
         <p className="text-rose-600">{model.error}</p>
-        <button type="button" onClick={() => void model.load()} className="rounded-full bg-stone-900 px-5 py-2 text-sm font-medium text-white dark:bg-stone-100 dark:text-stone-900">
+        <button
+          type="button"
+          onClick={() => void model.load()}
+          className="rounded-full bg-stone-900 px-5 py-2 text-sm font-medium text-white dark:bg-stone-100 dark:text-stone-900"
+        >
           重试
         </button>
       </div>
@@ -151,7 +166,9 @@ export function TaskPage() {
 
   return (
     <div className="min-h-screen bg-stone-50/60 dark:bg-stone-950">
-      {model.working ? <div className="fixed inset-x-0 top-0 z-50 h-0.5 animate-pulse bg-amber-500" data-testid="task-working" /> : null}
+      {model.working ? (
+        <div className="fixed inset-x-0 top-0 z-50 h-0.5 animate-pulse bg-amber-500" data-testid="task-working" />
+      ) : null}
       <main className="mx-auto w-full max-w-4xl px-4 pb-6 pt-6 sm:px-6 md:pt-10">
         <h1 className="sr-only" data-testid="page-title">
           {model.task?.title ?? t("badge")}

@@ -32,7 +32,9 @@ function Box({ done, label, onClick, testId }: { done: boolean; label: string; o
       data-testid={testId}
       className={clsx(
         "mt-0.5 flex h-5 w-5 shrink-0 items-center justify-center rounded-md border-2 transition-colors",
-        done ? "border-emerald-500 bg-emerald-500 text-white" : "border-stone-300 hover:border-amber-400 dark:border-stone-600",
+        done
+          ? "border-emerald-500 bg-emerald-500 text-white"
+          : "border-stone-300 hover:border-amber-400 dark:border-stone-600",
       )}
     >
       {done ? <Check className="h-3.5 w-3.5" aria-hidden /> : null}
@@ -40,9 +42,22 @@ function Box({ done, label, onClick, testId }: { done: boolean; label: string; o
   );
 }
 
-export function TaskStepCard({ step, density, expanded, disabled, onToggleExpand, onToggle, onEdit, onDelete, onQuickAction }: TaskStepCardProps) {
+export function TaskStepCard({
+  step,
+  density,
+  expanded,
+  disabled,
+  onToggleExpand,
+  onToggle,
+  onEdit,
+  onDelete,
+  onQuickAction,
+}: TaskStepCardProps) {
   const t = useTranslations("TaskDecompose.step");
-  const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: step.id, disabled });
+  const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({
+    id: step.id,
+    disabled,
+  });
   const [title, setTitle] = useState<string | null>(null);
   const [note, setNote] = useState<string | null>(null);
   useEffect(() => {
@@ -86,7 +101,12 @@ export function TaskStepCard({ step, density, expanded, disabled, onToggleExpand
         >
           <GripVertical className="h-4 w-4" aria-hidden />
         </button>
-        <Box done={step.is_completed} label={step.is_completed ? t("markIncomplete") : t("markComplete")} onClick={() => onToggle(step.id, step.is_completed, false)} testId="task-step-box" />
+        <Box
+          done={step.is_completed}
+          label={step.is_completed ? t("markIncomplete") : t("markComplete")}
+          onClick={() => onToggle(step.id, step.is_completed, false)}
+          testId="task-step-box"
+        />
         <div className="min-w-0 flex-1">
           <div className="flex flex-wrap items-center gap-2">
             <input
@@ -108,7 +128,9 @@ export function TaskStepCard({ step, density, expanded, disabled, onToggleExpand
               data-testid="task-step-title"
             />
             {step.is_mva && !step.is_completed ? (
-              <span className="rounded-full bg-amber-100 px-2 py-0.5 text-[11px] font-semibold text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">{t("mva")}</span>
+              <span className="rounded-full bg-amber-100 px-2 py-0.5 text-[11px] font-semibold text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">
+                {t("mva")}
+              </span>
             ) : null}
           </div>
           <input
@@ -145,7 +167,11 @@ export function TaskStepCard({ step, density, expanded, disabled, onToggleExpand
             <ul className="mt-2 space-y-1.5 border-l-2 border-stone-100 pl-3 dark:border-stone-800">
               {substeps.map((sub) => (
                 <li key={sub.id} className="flex items-start gap-2 text-sm" data-testid="task-substep">
-                  <Box done={sub.is_completed} label={sub.is_completed ? t("markIncomplete") : t("markComplete")} onClick={() => onToggle(sub.id, sub.is_completed, true)} />
+                  <Box
+                    done={sub.is_completed}
+                    label={sub.is_completed ? t("markIncomplete") : t("markComplete")}
+                    onClick={() => onToggle(sub.id, sub.is_completed, true)}
+                  />
                   <span className={clsx(sub.is_completed && "text-stone-400 line-through")}>{sub.title}</span>
                 </li>
               ))}
@@ -154,7 +180,12 @@ export function TaskStepCard({ step, density, expanded, disabled, onToggleExpand
         </div>
         <div className="flex shrink-0 items-center gap-0.5">
           {substeps.length > 0 ? (
-            <button type="button" onClick={onToggleExpand} aria-label={expanded ? t("collapse") : t("expand")} className="rounded p-1 text-stone-400 hover:text-stone-700">
+            <button
+              type="button"
+              onClick={onToggleExpand}
+              aria-label={expanded ? t("collapse") : t("expand")}
+              className="rounded p-1 text-stone-400 hover:text-stone-700"
+            >
               {expanded ? <ChevronUp className="h-4 w-4" /> : <ChevronDown className="h-4 w-4" />}
             </button>
           ) : null}

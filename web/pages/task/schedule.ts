@@ -12,6 +12,12 @@ export function combineDayAndTime(day: Date, timeText: string): string {
   const [h, m] = timeText.split(":");
   const hour = Number.parseInt(h ?? "", 10);
   const minute = Number.parseInt(m ?? "", 10);
-  const at = new Date(day.getFullYear(), day.getMonth(), day.getDate(), Number.isFinite(hour) ? hour : 0, Number.isFinite(minute) ? minute : 0);
+  const at = new Date(
+    day.getFullYear(),
+    day.getMonth(),
+    day.getDate(),
+    Number.isFinite(hour) ? hour : 0,
+    Number.isFinite(minute) ? minute : 0,
+  );
   return at.toISOString();
 }

@@ -37,7 +37,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     if (source) requestPageRefresh(source);
   }, [source]);
 
-  const track = useCallback(async <T,>(work: () => Promise<T>): Promise<T> => {
+  const track = useCallback(async <T>(work: () => Promise<T>): Promise<T> => {
     setInFlight((n) => n + 1);
     try {
       return await work();
@@ -106,13 +106,19 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
       setRedecomposing(true);
       await track(async () => {
         try {
-          const body = { task_id: current.id, title: current.title, density, ...(current.description ? { context: current.description } : {}) };
+          const body = {
+            task_id: current.id,
+            title: current.title,
+            density,
+            ...(current.description ? { context: current.description } : {}),
+          };
           const { value } = await saver.current.run(() => taskApi.decompose(body));
           const next = automatic ? { ...value.task, density: 1 } : value.task;
           setTask(normalizeTaskCompletion(next));
           setAiMessage(value.ai_message ?? null);
           askRefresh();
-          if (automatic) void saver.current.run(() => taskApi.update(value.task.id, { density: 1 })).catch(() => undefined);
+          if (automatic)
+            void saver.current.run(() => taskApi.update(value.task.id, { density: 1 })).catch(() => undefined);
         } catch (err) {
           console.error(automatic ? "Failed to auto-decompose task:" : "Failed to redecompose task:", err);
         }

@@ -11,8 +11,18 @@ import { consumePageRefreshRequest } from "@/app/refreshFlags";
 import { toast } from "@/app/toast/store";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
-import { AssistantButtonSlot, AssistantModalSlot, CLOSED_ASSISTANT, type AssistantState } from "@/components/page-slots/slots";
-import { TimelineSection, toTimelineTaskItem, type TimelineSectionData, type TimelineTaskItem } from "@/components/timeline";
+import {
+  AssistantButtonSlot,
+  AssistantModalSlot,
+  CLOSED_ASSISTANT,
+  type AssistantState,
+} from "@/components/page-slots/slots";
+import {
+  TimelineSection,
+  toTimelineTaskItem,
+  type TimelineSectionData,
+  type TimelineTaskItem,
+} from "@/components/timeline";
 import { formatLocalizedDateTime } from "@/locale/format";
 import { handleTimelineTaskAiAssist, type AiHelperTab, type PendingAction } from "@/model/aiAssist";
 import { normalizeTaskCompletion, taskDisplayStatus } from "@/model/tasks";
@@ -40,7 +50,13 @@ const PLAIN_LABELS = {
   readyAnytime: "timeLabels.readyAnytime",
 } as const;
 
-const EMPTY: Record<Bucket, BucketState> = { active: { tasks: [], total: 0 }, draft: { tasks: [], total: 0 }, deferred: { tasks: [], total: 0 }, completed: { tasks: [], total: 0 }, archived: { tasks: [], total: 0 } };
+const EMPTY: Record<Bucket, BucketState> = {
+  active: { tasks: [], total: 0 },
+  draft: { tasks: [], total: 0 },
+  deferred: { tasks: [], total: 0 },
+  completed: { tasks: [], total: 0 },
+  archived: { tasks: [], total: 0 },
+};
 
 export function TasksPage() {
   const t = useTranslations("TasksPage");
@@ -64,29 +80,34 @@ export function TasksPage() {
   const filterRef = useRef(filter);
   filterRef.current = filter;
 
-  const fullLoad = useCallback(async (mode: "initial" | "refresh") => {
-    if (mode === "refresh") setRefreshing(true);
-    setError(null);
-    try {
-      const replies = await Promise.all(LOAD_REQUESTS.map(([, status, limit]) => taskApi.list({ status, limit, offset: 0 })));
-      const next = {} as Record<Bucket, BucketState>;
-      for (const b of BUCKETS) {
-        const mine = LOAD_REQUESTS.map((r, i) => [r, replies[i]!] as const).filter(([r]) => r[0] === b);
-        next[b] = {
-          tasks: sortBucket(mergeById(...mine.map(([, reply]) => reply.tasks ?? [])).map(normalizeTaskCompletion)),
-          total: mine.reduce((sum, [, reply]) => sum + (reply.total ?? 0), 0),
-        };
+  const fullLoad = useCallback(
+    async (mode: "initial" | "refresh") => {
+      if (mode === "refresh") setRefreshing(true);
+      setError(null);
+      try {
+        const replies = await Promise.all(
+          LOAD_REQUESTS.map(([, status, limit]) => taskApi.list({ status, limit, offset: 0 })),
+        );
+        const next = {} as Record<Bucket, BucketState>;
+        for (const b of BUCKETS) {
+          const mine = LOAD_REQUESTS.map((r, i) => [r, replies[i]!] as const).filter(([r]) => r[0] === b);
+          next[b] = {
+            tasks: sortBucket(mergeById(...mine.map(([, reply]) => reply.tasks ?? [])).map(normalizeTaskCompletion)),
+            total: mine.reduce((sum, [, reply]) => sum + (reply.total ?? 0), 0),
+          };
+        }
+        setBuckets(next);
+        setLoadingMore({});
+      } catch (err) {
+        console.error("Failed to load tasks:", err);
+        setError(t("errors.loadTasks"));
+      } finally {
+        setLoading(false);
+        setRefreshing(false);
       }
-      setBuckets(next);
-      setLoadingMore({});
-    } catch (err) {
-      console.error("Failed to load tasks:", err);
-      setError(t("errors.loadTasks"));
-    } finally {
-      setLoading(false);
-      setRefreshing(false);
-    }
-  }, [t]);
+    },
+    [t],
+  );
   useEffect(() => {
     void fullLoad("initial");
   }, [fullLoad]);
@@ -105,7 +126,13 @@ export function TasksPage() {
       setSearching(true);
       setError(null);
       try {
-        const reply = await taskApi.search({ q, mode: "hybrid", status: searchStatuses(filterRef.current), limit: 100, offset: 0 });
+        const reply = await taskApi.search({
+          q,
+          mode: "hybrid",
+          status: searchStatuses(filterRef.current),
+          limit: 100,
+          offset: 0,
+        });
         if (generation !== searchGeneration.current) return;
         setResults((reply.results ?? []).map((r) => normalizeTaskCompletion(r.task)));
         setResultTotal(reply.total ?? 0);
@@ -151,26 +178,42 @@ export function TasksPage() {
       const reply = await taskApi.list({ status: bucket, limit: MORE_PAGE, offset: state.tasks.length });
       setBuckets((b) => ({
         ...b,
-        [bucket]: { tasks: sortBucket(mergeById(b[bucket].tasks, (reply.tasks ?? []).map(normalizeTaskCompletion))), total: reply.total ?? b[bucket].total },
+        [bucket]: {
+          tasks: sortBucket(mergeById(b[bucket].tasks, (reply.tasks ?? []).map(normalizeTaskCompletion))),
+          total: reply.total ?? b[bucket].total,
+        },
       }));
     } catch (err) {
       console.error("Failed to load more " + bucket + " tasks:", err);
-      toast({ variant: "destructive", title: t("loadMore.failedTitle"), description: t(bucket === "completed" ? "loadMore.failedCompleted" : "loadMore.failedArchived") });
+      toast({
+        variant: "destructive",
+        title: t("loadMore.failedTitle"),
+        description: t(bucket === "completed" ? "loadMore.failedCompleted" : "loadMore.failedArchived"),
+      });
     } finally {
       setLoadingMore((m) => ({ ...m, [bucket]: false }));
     }
   };
 
   const format = useCallback(
-    (iso: string) => formatLocalizedDateTime(iso, locale, { month: "numeric", day: "numeric", hour: "2-digit", minute: "2-digit" }),
+    (iso: string) =>
+      formatLocalizedDateTime(iso, locale, { month: "numeric", day: "numeric", hour: "2-digit", minute: "2-digit" }),
     [locale],
   );
   const itemOf = useCallback(
     (task: Task): TimelineTaskItem => {
       const label = timeLabelOf(task, format);
       const text =
-        label.kind === "completedAt" ? t("timeLabels.completedAt", { date: label.date }) : label.kind === "time" ? label.text : t(PLAIN_LABELS[label.kind]);
-      return toTimelineTaskItem(task, { status: taskDisplayStatus(task), timeLabel: text, aiRunningLabel: t("status.aiRunning") });
+        label.kind === "completedAt"
+          ? t("timeLabels.completedAt", { date: label.date })
+          : label.kind === "time"
+            ? label.text
+            : t(PLAIN_LABELS[label.kind]);
+      return toTimelineTaskItem(task, {
+        status: taskDisplayStatus(task),
+        timeLabel: text,
+        aiRunningLabel: t("status.aiRunning"),
+      });
     },
     [format, t],
   );
@@ -179,10 +222,24 @@ export function TasksPage() {
   const sections: TimelineSectionData[] = useMemo(() => {
     if (query) {
       return results.length > 0
-        ? [{ title: t("search.sectionTitle", { total: resultTotal }), date: "search", tasks: results.map(itemOf), task_count: resultTotal, is_collapsed: false }]
+        ? [
+            {
+              title: t("search.sectionTitle", { total: resultTotal }),
+              date: "search",
+              tasks: results.map(itemOf),
+              task_count: resultTotal,
+              is_collapsed: false,
+            },
+          ]
         : [];
     }
-    return sectionsOf(buckets, filter).map((s) => ({ title: t(`filters.${s.key}`), date: s.key, tasks: s.tasks.map(itemOf), task_count: s.total, is_collapsed: s.collapsed }));
+    return sectionsOf(buckets, filter).map((s) => ({
+      title: t(`filters.${s.key}`),
+      date: s.key,
+      tasks: s.tasks.map(itemOf),
+      task_count: s.total,
+      is_collapsed: s.collapsed,
+    }));
   }, [query, results, resultTotal, buckets, filter, itemOf, t]);
 
   const action = (request: () => Promise<unknown>) =>
@@ -190,12 +247,20 @@ export function TasksPage() {
       () => refresh(),
       () => undefined,
     );
-  const openTask = (id: string, autoFocusTitle = false) => navigate(buildTaskPageHref(id, { sourcePage: "tasks", autoFocusTitle }));
+  const openTask = (id: string, autoFocusTitle = false) =>
+    navigate(buildTaskPageHref(id, { sourcePage: "tasks", autoFocusTitle }));
   const openAssistant = useCallback((tab: AiHelperTab) => setAssistant({ open: true, tab, pendingAction: null }), []);
-  const openAssistantWithAction = useCallback((pendingAction: PendingAction) => setAssistant({ open: true, tab: "chat", pendingAction }), []);
+  const openAssistantWithAction = useCallback(
+    (pendingAction: PendingAction) => setAssistant({ open: true, tab: "chat", pendingAction }),
+    [],
+  );
 
   const emptyTitle = query ? t("empty.searchTitle") : filter === "all" ? t("empty.allTitle") : t("empty.filteredTitle");
-  const emptyDescription = query ? t("empty.searchDescription") : filter === "all" ? t("empty.allDescription") : t("empty.filteredDescription");
+  const emptyDescription = query
+    ? t("empty.searchDescription")
+    : filter === "all"
+      ? t("empty.allDescription")
+      : t("empty.filteredDescription");
   const busy = refreshing || searching;
   const cards: Array<[Bucket, number]> = [
     ["active", buckets.active.total],
@@ -236,7 +301,9 @@ export function TasksPage() {
               aria-pressed={filter === b}
               className={clsx(
                 "rounded-2xl border bg-white p-3 text-left dark:bg-stone-900",
-                filter === b ? "border-amber-400 ring-2 ring-amber-100 dark:ring-amber-900" : "border-stone-100 dark:border-stone-800",
+                filter === b
+                  ? "border-amber-400 ring-2 ring-amber-100 dark:ring-amber-900"
+                  : "border-stone-100 dark:border-stone-800",
               )}
               data-testid={`tasks-card-${b}`}
             >
@@ -257,7 +324,12 @@ export function TasksPage() {
               data-testid="tasks-search"
             />
             {text ? (
-              <button type="button" onClick={() => setText("")} aria-label={t("search.clearAriaLabel")} className="absolute right-2 top-1/2 -translate-y-1/2 rounded-full p-1 text-stone-400 hover:text-stone-700">
+              <button
+                type="button"
+                onClick={() => setText("")}
+                aria-label={t("search.clearAriaLabel")}
+                className="absolute right-2 top-1/2 -translate-y-1/2 rounded-full p-1 text-stone-400 hover:text-stone-700"
+              >
                 <X className="h-4 w-4" />
               </button>
             ) : null}
@@ -272,7 +344,9 @@ export function TasksPage() {
                 aria-pressed={filter === f}
                 className={clsx(
                   "shrink-0 rounded-full px-3.5 py-1.5 text-sm font-medium",
-                  filter === f ? "bg-stone-900 text-white dark:bg-amber-500 dark:text-stone-950" : "bg-white text-stone-600 hover:bg-stone-100 dark:bg-stone-900 dark:text-stone-300",
+                  filter === f
+                    ? "bg-stone-900 text-white dark:bg-amber-500 dark:text-stone-950"
+                    : "bg-white text-stone-600 hover:bg-stone-100 dark:bg-stone-900 dark:text-stone-300",
                 )}
                 data-testid={`tasks-filter-${f}`}
               >
@@ -284,9 +358,17 @@ export function TasksPage() {
 
         <div className="mt-5">
           {error && !loading ? (
-            <div className="rounded-3xl border border-rose-200 bg-rose-50 p-6 text-center dark:border-rose-900 dark:bg-rose-950" role="alert" data-testid="tasks-error">
+            <div
+              className="rounded-3xl border border-rose-200 bg-rose-50 p-6 text-center dark:border-rose-900 dark:bg-rose-950"
+              role="alert"
+              data-testid="tasks-error"
+            >
               <p className="text-rose-700 dark:text-rose-300">{error}</p>
-              <button type="button" onClick={() => void fullLoad("refresh")} className="mt-3 rounded-full bg-stone-900 px-4 py-1.5 text-sm text-white dark:bg-stone-100 dark:text-stone-900">
+              <button
+                type="button"
+                onClick={() => void fullLoad("refresh")}
+                className="mt-3 rounded-full bg-stone-900 px-4 py-1.5 text-sm text-white dark:bg-stone-100 dark:text-stone-900"
+              >
                 {t("retry")}
               </button>
             </div>
@@ -306,7 +388,9 @@ export function TasksPage() {
                       const label = t(`filters.${b}`);
                       return (
                         <div className="flex items-center justify-between gap-3 px-1 py-2 text-xs text-stone-500">
-                          <span>{t("loadMore.progress", { loaded: buckets[b].tasks.length, total: buckets[b].total })}</span>
+                          <span>
+                            {t("loadMore.progress", { loaded: buckets[b].tasks.length, total: buckets[b].total })}
+                          </span>
                           <button
                             type="button"
                             disabled={loadingMore[b]}

@@ -53,7 +53,8 @@ export type TimeLabel =
   | { kind: "waitingDecompose" | "deferred" | "archived" | "readyAnytime" };
 
 export function timeLabelOf(task: Task, format: (iso: string) => string | undefined): TimeLabel {
-  if (isTaskCompleted(task) && task.completed_at) return { kind: "completedAt", date: format(task.completed_at) ?? task.completed_at };
+  if (isTaskCompleted(task) && task.completed_at)
+    return { kind: "completedAt", date: format(task.completed_at) ?? task.completed_at };
   if (task.scheduled_at) return { kind: "time", text: format(task.scheduled_at) ?? task.scheduled_at };
   if (task.status === "draft" || !task.steps || task.steps.length === 0) return { kind: "waitingDecompose" };
   if (task.status === "deferred") return { kind: "deferred" };
@@ -90,4 +91,5 @@ export function sectionsOf(buckets: Record<Bucket, BucketState>, filter: TaskFil
   }));
 }
 
-export const canLoadMore = (bucket: Bucket, state: BucketState) => PAGED_BUCKETS.includes(bucket) && state.tasks.length < state.total;
+export const canLoadMore = (bucket: Bucket, state: BucketState) =>
+  PAGED_BUCKETS.includes(bucket) && state.tasks.length < state.total;

@@ -7,7 +7,8 @@ import type { TimelineTaskItem } from "@/components/timeline";
 import { displayedStep, heroDescription } from "./heroText";
 import { useStarterVoice } from "./slots";
 
-const card = "rounded-3xl border border-amber-100 bg-gradient-to-br from-amber-50 via-white to-orange-50 p-4 shadow-sm sm:p-6 dark:border-stone-800 dark:from-stone-900 dark:via-stone-900 dark:to-stone-900";
+const card =
+  "rounded-3xl border border-amber-100 bg-gradient-to-br from-amber-50 via-white to-orange-50 p-4 shadow-sm sm:p-6 dark:border-stone-800 dark:from-stone-900 dark:via-stone-900 dark:to-stone-900";
 const iconButton =
   "inline-flex h-10 w-10 items-center justify-center rounded-full border border-stone-200 bg-white text-stone-600 hover:border-amber-300 hover:text-amber-700 disabled:opacity-50 dark:border-stone-700 dark:bg-stone-800 dark:text-stone-200";
 
@@ -46,7 +47,10 @@ export function DefaultHero({
   return (
     <section className={card} data-testid="hero-default">
       {header}
-      <h2 className="mt-4 break-words text-xl font-semibold text-stone-900 sm:text-2xl dark:text-stone-50" data-testid="hero-title">
+      <h2
+        className="mt-4 break-words text-xl font-semibold text-stone-900 sm:text-2xl dark:text-stone-50"
+        data-testid="hero-title"
+      >
         {displayedStep(mva)}
       </h2>
       <p className="mt-2 text-sm text-stone-600 dark:text-stone-300">{description}</p>
@@ -68,7 +72,13 @@ export function DefaultHero({
           {t("defaults.secondaryLabel")}
         </button>
         <div className="ml-auto flex gap-2">
-          <button type="button" className={iconButton} title={t("tooltips.degrade")} aria-label={t("tooltips.degrade")} onClick={onBreakDown}>
+          <button
+            type="button"
+            className={iconButton}
+            title={t("tooltips.degrade")}
+            aria-label={t("tooltips.degrade")}
+            onClick={onBreakDown}
+          >
             <Split className="h-4 w-4" />
           </button>
           <button
@@ -150,7 +160,9 @@ export function StarterHero({
   return (
     <section className={card} data-testid="hero-starter">
       {header}
-      <h2 className="mt-4 text-xl font-semibold text-stone-900 sm:text-2xl dark:text-stone-50">{tp("hero.starter.title")}</h2>
+      <h2 className="mt-4 text-xl font-semibold text-stone-900 sm:text-2xl dark:text-stone-50">
+        {tp("hero.starter.title")}
+      </h2>
       <div className="mt-4 flex items-end gap-2 rounded-2xl border border-stone-200 bg-white p-2 focus-within:border-amber-400 focus-within:ring-2 focus-within:ring-amber-100 dark:border-stone-700 dark:bg-stone-800">
         <textarea
           rows={1}

@@ -18,7 +18,11 @@ export function TodayModeSwitch({
   const t = useTranslations("HeroNextAction");
   const choices: ModeChoice[] = ["text", "starter", "default"];
   return (
-    <div className="-mx-1 flex flex-wrap items-center gap-0.5 text-xs sm:gap-1 sm:text-sm" role="group" data-testid="today-mode-switch">
+    <div
+      className="-mx-1 flex flex-wrap items-center gap-0.5 text-xs sm:gap-1 sm:text-sm"
+      role="group"
+      data-testid="today-mode-switch"
+    >
       {choices.map((c) => (
         <button
           key={c}
@@ -28,7 +32,9 @@ export function TodayModeSwitch({
           onClick={() => onChoose(c)}
           className={clsx(
             "whitespace-nowrap rounded-full px-2 py-1 font-medium transition-colors sm:px-3",
-            marked === c ? "bg-amber-500 text-white shadow-sm" : "text-stone-500 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800",
+            marked === c
+              ? "bg-amber-500 text-white shadow-sm"
+              : "text-stone-500 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800",
           )}
         >
           {t(`variant.${c}`)}
@@ -37,7 +43,10 @@ export function TodayModeSwitch({
       <span className="px-0.5 text-stone-300 sm:px-1" aria-hidden>
         /
       </span>
-      <Link to={companionHref} className="whitespace-nowrap rounded-full px-2 py-1 font-medium text-stone-500 sm:px-3 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800">
+      <Link
+        to={companionHref}
+        className="whitespace-nowrap rounded-full px-2 py-1 font-medium text-stone-500 sm:px-3 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800"
+      >
         {t("variant.companion")}
       </Link>
     </div>

@@ -39,7 +39,15 @@ import { buildStarterPrompt, starterTaskCount } from "./starterPrompt";
 import { TodayModeSwitch, markedChoice, type ModeChoice } from "./TodayModeSwitch";
 import { useLanguageChange } from "./useLanguageChange";
 import { useTodayData } from "./useTodayData";
-import { chooseTaskView, heroVariantOf, parseTaskView, taskAreaOf, taskViewHref, type HeroVariant, type TaskView } from "./view";
+import {
+  chooseTaskView,
+  heroVariantOf,
+  parseTaskView,
+  taskAreaOf,
+  taskViewHref,
+  type HeroVariant,
+  type TaskView,
+} from "./view";
 
 const TodayTextView = lazy(() => import("./text-view/TodayTextView").then((m) => ({ default: m.TodayTextView })));
 
@@ -91,7 +99,12 @@ export function TodayPage() {
   }, [refreshAsFlagged]);
 
   // The assistant.
-  const [assistant, setAssistant] = useState<AssistantState>({ open: false, tab: "chat", pendingAction: null, clearComposerToken: 0 });
+  const [assistant, setAssistant] = useState<AssistantState>({
+    open: false,
+    tab: "chat",
+    pendingAction: null,
+    clearComposerToken: 0,
+  });
   const openAssistant = useCallback((tab: AiHelperTab) => {
     setAssistant((s) => ({ open: true, tab, pendingAction: null, clearComposerToken: s.clearComposerToken + 1 }));
   }, []);
@@ -106,7 +119,8 @@ export function TodayPage() {
 
   // Links.
   const openTaskPage = useCallback(
-    (taskId: string, autoFocusTitle = false) => navigate(buildTaskPageHref(taskId, { sourcePage: "today", autoFocusTitle })),
+    (taskId: string, autoFocusTitle = false) =>
+      navigate(buildTaskPageHref(taskId, { sourcePage: "today", autoFocusTitle })),
     [navigate],
   );
   const openTask = useCallback(
@@ -143,10 +157,12 @@ export function TodayPage() {
           openDecomposeTask: (x) => openTaskPage(x.id),
           treatDraftAsDecompose: true,
         }),
-      onToggleMustDoToday: (id: string, value: boolean) => rowAction("update task", () => taskApi.update(id, { must_do_today: value })),
+      onToggleMustDoToday: (id: string, value: boolean) =>
+        rowAction("update task", () => taskApi.update(id, { must_do_today: value })),
       onMarkInProgress: (id: string) => rowAction("update task", () => taskApi.update(id, { status: "in_progress" })),
       onComplete: (id: string) => rowAction("complete task", () => taskApi.complete(id)),
-      onSnooze: (id: string, minutes: number) => rowAction("snooze task", () => taskApi.snooze(id, { snooze_minutes: minutes })),
+      onSnooze: (id: string, minutes: number) =>
+        rowAction("snooze task", () => taskApi.snooze(id, { snooze_minutes: minutes })),
       onDelete: (id: string) => rowAction("delete task", () => taskApi.delete(id)),
     }),
     [openTask, openTaskPage, openAssistant, openAssistantWithAction, rowAction],
@@ -182,11 +198,19 @@ export function TodayPage() {
   const today = data.today;
   const currentMva = today?.current_mva ?? null;
   const companionHref = currentMva ? "/companion?task=" + encodeURIComponent(currentMva.id) : "/companion";
-  const area = taskAreaOf({ queryView, preferenceSettled: preferencesSettled, view, loading, variant, hasCurrentMva: Boolean(currentMva) });
+  const area = taskAreaOf({
+    queryView,
+    preferenceSettled: preferencesSettled,
+    view,
+    loading,
+    variant,
+    hasCurrentMva: Boolean(currentMva),
+  });
 
   const indicator = useMemo(() => {
     const ids = new Set<string>();
-    for (const list of [today?.tasks, data.tomorrow?.tasks, data.overdue?.tasks]) for (const task of list ?? []) ids.add(task.id);
+    for (const list of [today?.tasks, data.tomorrow?.tasks, data.overdue?.tasks])
+      for (const task of list ?? []) ids.add(task.id);
     if (currentMva) ids.add(currentMva.id);
     return aiIndicatorOf(data.ai, ids, Date.now());
   }, [today, data.tomorrow, data.overdue, data.ai, currentMva]);
@@ -219,7 +243,9 @@ export function TodayPage() {
     setPickedVariant(choice);
     setView("timeline");
   };
-  const header = <TodayModeSwitch marked={markedChoice(view, variant)} companionHref={companionHref} onChoose={chooseMode} />;
+  const header = (
+    <TodayModeSwitch marked={markedChoice(view, variant)} companionHref={companionHref} onChoose={chooseMode} />
+  );
 
   const submitStarter = (text: string) => {
     const prompt = buildStarterPrompt((key) => tStarter(key), starterTaskCount(today), text);
@@ -243,7 +269,9 @@ export function TodayPage() {
           header={header}
           mva={currentMva!}
           onStart={() => openTask(currentMva!, "hero-next-action")}
-          onAskAi={() => openAssistantWithAction(createPendingAction(createContextFromTask(currentMva!, "hero_quick_start")))}
+          onAskAi={() =>
+            openAssistantWithAction(createPendingAction(createContextFromTask(currentMva!, "hero_quick_start")))
+          }
           onBreakDown={() => openTaskPage(currentMva!.id)}
           onSnooze={() => rowAction("snooze task", () => taskApi.snooze(currentMva!.id, { snooze_minutes: 30 }))}
         />
@@ -276,7 +304,9 @@ export function TodayPage() {
         <div className="mt-4 space-y-4">
           {area === "text" ? (
             <>
-              <div className="rounded-3xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900">{header}</div>
+              <div className="rounded-3xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900">
+                {header}
+              </div>
               <div data-testid="today-text-view">
                 <Suspense fallback={<HeroSkeleton />}>
                   <TodayTextView onBack={() => setView("timeline")} refreshToken={textRefreshToken} />
@@ -291,7 +321,13 @@ export function TodayPage() {
                 <>
                   <RescheduleAlert
                     count={overdueCount}
-                    action={() => setArrange({ mode: "reschedule", overdueTasks: data.overdue?.tasks ?? [], todayTasks: today?.tasks ?? [] })}
+                    action={() =>
+                      setArrange({
+                        mode: "reschedule",
+                        overdueTasks: data.overdue?.tasks ?? [],
+                        todayTasks: today?.tasks ?? [],
+                      })
+                    }
                   />
                   <div className="pt-2">
                     <TimelineSection
@@ -299,7 +335,9 @@ export function TodayPage() {
                       loading={loading}
                       onOpenTextMode={() => setView("text")}
                       onAddTask={addTask}
-                      onOptimize={() => setArrange({ mode: "optimize", overdueTasks: [], todayTasks: today?.tasks ?? [] })}
+                      onOptimize={() =>
+                        setArrange({ mode: "optimize", overdueTasks: [], todayTasks: today?.tasks ?? [] })
+                      }
                       {...handlers}
                     />
                   </div>
@@ -309,7 +347,10 @@ export function TodayPage() {
           )}
         </div>
       </main>
-      <MobileBottomNav activeKey="today" center={<TodayAssistantButtonSlot id="aiFabMobile" onOpen={openAssistant} />} />
+      <MobileBottomNav
+        activeKey="today"
+        center={<TodayAssistantButtonSlot id="aiFabMobile" onOpen={openAssistant} />}
+      />
       <TodayAssistantButtonSlot id="aiFabDesktop" onOpen={openAssistant} />
       <TodayAssistantSlot
         state={assistant}

@@ -49,7 +49,12 @@ export function sameTimelineItem(a: TimelineTaskItem, b: TimelineTaskItem): bool
   if (Boolean(a.must_do_today) !== Boolean(b.must_do_today)) return false;
   const sa = a.next_step ?? null;
   const sb = b.next_step ?? null;
-  if (norm(sa?.id) !== norm(sb?.id) || norm(sa?.title) !== norm(sb?.title) || norm(sa?.ai_running) !== norm(sb?.ai_running)) return false;
+  if (
+    norm(sa?.id) !== norm(sb?.id) ||
+    norm(sa?.title) !== norm(sb?.title) ||
+    norm(sa?.ai_running) !== norm(sb?.ai_running)
+  )
+    return false;
   return sameQuickActions(sa, sb);
 }
 
@@ -62,11 +67,20 @@ export interface OverdueItem {
 }
 
 export function sameOverdueItem(a: OverdueItem, b: OverdueItem): boolean {
-  return a.id === b.id && a.title === b.title && norm(a.scheduled_at) === norm(b.scheduled_at) && norm(a.estimated_minutes) === norm(b.estimated_minutes);
+  return (
+    a.id === b.id &&
+    a.title === b.title &&
+    norm(a.scheduled_at) === norm(b.scheduled_at) &&
+    norm(a.estimated_minutes) === norm(b.estimated_minutes)
+  );
 }
 
 /** The new list, with each item replaced by the previous object of the same id when they are equal. */
-export function reuseItems<T extends { id: string }>(previous: readonly T[] | undefined, next: readonly T[], same: (a: T, b: T) => boolean): T[] {
+export function reuseItems<T extends { id: string }>(
+  previous: readonly T[] | undefined,
+  next: readonly T[],
+  same: (a: T, b: T) => boolean,
+): T[] {
   if (!previous || previous.length === 0) return [...next];
   const byId = new Map(previous.map((p) => [p.id, p]));
   return next.map((item) => {

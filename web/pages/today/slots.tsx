@@ -69,7 +69,12 @@ export interface TodayAssistantProps {
 }
 
 /** The assistant modal; the tab follows each opening and the modal's own tab bar. */
-export function TodayAssistantSlot({ state, onClose, onPendingActionConsumed, onTasksChanged }: TodayAssistantProps): ReactNode {
+export function TodayAssistantSlot({
+  state,
+  onClose,
+  onPendingActionConsumed,
+  onTasksChanged,
+}: TodayAssistantProps): ReactNode {
   const [tab, setTab] = useState<AiHelperTab>(state.tab);
   useEffect(() => setTab(state.tab), [state.tab, state.open, state.clearComposerToken]);
   return (
@@ -89,7 +94,13 @@ export function TodayAssistantSlot({ state, onClose, onPendingActionConsumed, on
 }
 
 /** The mobile bar's centre button ("aiFabMobile") and the floating desktop one ("aiFabDesktop"). */
-export function TodayAssistantButtonSlot({ id, onOpen }: { id: "aiFabMobile" | "aiFabDesktop"; onOpen: (tab: AiHelperTab) => void }): ReactNode {
+export function TodayAssistantButtonSlot({
+  id,
+  onOpen,
+}: {
+  id: "aiFabMobile" | "aiFabDesktop";
+  onOpen: (tab: AiHelperTab) => void;
+}): ReactNode {
   if (id === "aiFabMobile") return <AIFabButton id={id} className="-mt-6" onAction={onOpen} />;
   return (
     <div className="fixed bottom-8 right-8 z-40 hidden md:block">
@@ -115,7 +126,10 @@ export interface StarterVoice {
 }
 
 /** Dictation into the starter hero: each final transcription, with the microphone's indicator. */
-export function useStarterVoice(handlers: { onTranscript: (text: string) => void; onError: (error: unknown) => void }): StarterVoice | null {
+export function useStarterVoice(handlers: {
+  onTranscript: (text: string) => void;
+  onError: (error: unknown) => void;
+}): StarterVoice | null {
   const voice = useVADSTTController({
     onTranscription: (result) => handlers.onTranscript(result.text.trim()),
     onError: (error) => handlers.onError(error),

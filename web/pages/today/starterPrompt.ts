@@ -1,6 +1,8 @@
 // The prompt the starter hero sends to the assistant with what the user typed.
 
-export function starterTaskCount(today: { total?: number | null; tasks?: readonly unknown[] | null } | null | undefined): number {
+export function starterTaskCount(
+  today: { total?: number | null; tasks?: readonly unknown[] | null } | null | undefined,
+): number {
   return today?.total ?? today?.tasks?.length ?? 0;
 }
 

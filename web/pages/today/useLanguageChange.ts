@@ -24,7 +24,11 @@ export function useLanguageChange(onStored: (uiLocale: string) => void) {
         toast({ title: t("syncToastTitle"), description: t("syncToastDescription") });
       } catch (err) {
         console.error("Failed to update language preference:", err);
-        toast({ variant: "destructive", title: tSettings("updateErrorTitle"), description: tSettings("updateErrorDescription") });
+        toast({
+          variant: "destructive",
+          title: tSettings("updateErrorTitle"),
+          description: tSettings("updateErrorDescription"),
+        });
       } finally {
         setUpdating(false);
       }

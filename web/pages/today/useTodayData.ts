@@ -89,7 +89,10 @@ function merge(key: Key, previous: TodayData, reply: unknown): TodayData[Key] {
       return { ...(r as object), tasks, current_mva: reuseCurrentMva(prev?.current_mva, mva, tasks) } as TodayReply;
     }
     case "tomorrow":
-      return { ...(r as object), tasks: reuseItems(previous.tomorrow?.tasks, items(r.tasks), sameTimelineItem) } as DayReply;
+      return {
+        ...(r as object),
+        tasks: reuseItems(previous.tomorrow?.tasks, items(r.tasks), sameTimelineItem),
+      } as DayReply;
     case "overdue": {
       const list = Array.isArray(r.tasks) ? (r.tasks as OverdueItem[]) : [];
       return { ...(r as object), tasks: reuseItems(previous.overdue?.tasks, list, sameOverdueItem) } as OverdueReply;
@@ -99,7 +102,15 @@ function merge(key: Key, previous: TodayData, reply: unknown): TodayData[Key] {
   }
 }
 
-const EMPTY: TodayData = { energy: null, mode: null, ai: null, today: null, tomorrow: null, overdue: null, preferences: null };
+const EMPTY: TodayData = {
+  energy: null,
+  mode: null,
+  ai: null,
+  today: null,
+  tomorrow: null,
+  overdue: null,
+  preferences: null,
+};
 
 export function useTodayData() {
   const [data, setData] = useState<TodayData>(EMPTY);
@@ -142,7 +153,10 @@ export function useTodayData() {
     for (const key of ALL) void load(key, false);
   }, [load]);
 
-  const refresh = useCallback((keys: Key[]) => Promise.all(keys.map((k) => load(k, true))).then(() => undefined), [load]);
+  const refresh = useCallback(
+    (keys: Key[]) => Promise.all(keys.map((k) => load(k, true))).then(() => undefined),
+    [load],
+  );
   const refreshTimeline = useCallback(() => refresh(TIMELINE_KEYS), [refresh]);
   const refreshAll = useCallback(() => refresh(FULL_REFRESH_KEYS), [refresh]);
 
@@ -152,5 +166,14 @@ export function useTodayData() {
   }, []);
 
   const loading = HOLDS_LOADING.some((k) => pending.has(k));
-  return { data, loading, preferencesSettled, refresh, refreshTimeline, refreshAll, setStoredUiLocale, timeZone: zone.current };
+  return {
+    data,
+    loading,
+    preferencesSettled,
+    refresh,
+    refreshTimeline,
+    refreshAll,
+    setStoredUiLocale,
+    timeZone: zone.current,
+  };
 }

@@ -55,7 +55,11 @@ export default function VerifyEmailPage() {
           <SuccessMark />
           <h1 className="text-2xl font-semibold">{t("successTitle")}</h1>
           <p className="text-sm text-stone-700 dark:text-stone-200">{text(state.message)}</p>
-          {state.email ? <p className="break-all text-sm text-stone-500 dark:text-stone-400">{t("emailLabel", { email: state.email })}</p> : null}
+          {state.email ? (
+            <p className="break-all text-sm text-stone-500 dark:text-stone-400">
+              {t("emailLabel", { email: state.email })}
+            </p>
+          ) : null}
           <PrimaryButton type="button" data-testid="verify-start-using" onClick={() => navigate("/login")}>
             {t("startUsing")}
           </PrimaryButton>

@@ -30,6 +30,7 @@ export function afterVerification(outcome: Outcome<{ ok?: unknown; email?: unkno
   }
   const err = outcome.error;
   const message = err instanceof Error && typeof err.message === "string" ? err.message : "";
-  if (Object.prototype.hasOwnProperty.call(FAILURE_KEYS, message)) return { phase: "error", message: { key: FAILURE_KEYS[message] } };
+  if (Object.prototype.hasOwnProperty.call(FAILURE_KEYS, message))
+    return { phase: "error", message: { key: FAILURE_KEYS[message] } };
   return { phase: "error", message: message ? { text: message } : { key: "genericFailure" } };
 }

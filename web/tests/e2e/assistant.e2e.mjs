@@ -60,13 +60,22 @@ export const tests = [
         assert.deepEqual(eventRequests.slice(1, 3), ["2", "4"]);
 
         // Torn down mid-stream: the reply stays in progress with a notice; loading the page again resumes it.
-        await control(cloud, "POST", "/chat", { reply: "Resumed answer arrives in full.", drop_after: 3, pending: true });
+        await control(cloud, "POST", "/chat", {
+          reply: "Resumed answer arrives in full.",
+          drop_after: 3,
+          pending: true,
+        });
         await page.getByTestId("chat-input").fill("Second question");
         await page.getByTestId("chat-send").click();
-        await page.getByText("The connection dropped, but the reply is still being prepared.").waitFor({ timeout: 15000 });
+        await page
+          .getByText("The connection dropped, but the reply is still being prepared.")
+          .waitFor({ timeout: 15000 });
         await page.getByTestId("chat-streaming-reply").waitFor();
         await openChat(page, site);
-        await page.getByTestId("chat-assistant-message").filter({ hasText: "Resumed answer arrives in full." }).waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("chat-assistant-message")
+          .filter({ hasText: "Resumed answer arrives in full." })
+          .waitFor({ timeout: 15000 });
         assert.equal(await page.getByTestId("chat-streaming-reply").count(), 0);
         assert.equal(await page.getByTestId("chat-user-message").filter({ hasText: "Second question" }).count(), 1);
         assert.deepEqual(errors, []);
@@ -88,12 +97,16 @@ export const tests = [
           "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/9hAAAAHUlEQVR42mP8z8DwnxEPYMRnwKgBo2EwGgajYQAAW+gHEWZOqWcAAAAASUVORK5CYII=",
           "base64",
         );
-        await page.getByTestId("chat-file-input").setInputFiles({ name: "sketch.png", mimeType: "image/png", buffer: png });
+        await page
+          .getByTestId("chat-file-input")
+          .setInputFiles({ name: "sketch.png", mimeType: "image/png", buffer: png });
         const area = page.getByTestId("chat-attachments");
         await area.getByText("Processing...").waitFor({ timeout: 10000 });
         await area.getByText("Ready").waitFor({ timeout: 15000 });
         const thumb = area.locator("img");
-        await page.waitForFunction((el) => el.complete && el.naturalWidth > 0, await thumb.elementHandle(), { timeout: 10000 });
+        await page.waitForFunction((el) => el.complete && el.naturalWidth > 0, await thumb.elementHandle(), {
+          timeout: 10000,
+        });
         await page.getByRole("button", { name: "Open preview for sketch.png" }).click();
         await page.getByTestId("attachment-fullscreen").waitFor();
         assert.equal(await page.evaluate(() => document.body.style.overflow), "hidden");
@@ -111,8 +124,15 @@ export const tests = [
         assert.equal(await page.getByTestId("chat-attachments").count(), 0);
 
         // A failed upload shows the service's error and leaves the list as it was.
-        await control(cloud, "POST", "/fail-next", { method: "POST", path: "/uploads/ingest", status: 413, body: { detail: "file_too_large" } });
-        await page.getByTestId("chat-file-input").setInputFiles({ name: "big.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4") });
+        await control(cloud, "POST", "/fail-next", {
+          method: "POST",
+          path: "/uploads/ingest",
+          status: 413,
+          body: { detail: "file_too_large" },
+        });
+        await page
+          .getByTestId("chat-file-input")
+          .setInputFiles({ name: "big.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4") });
         // The reply to the message above may still be streaming on a busy machine; the upload follows it.
         await page.getByTestId("chat-attachments").getByText("file_too_large").waitFor({ timeout: 30000 });
         assert.equal(await page.getByTestId("chat-attachments").getByTestId("attachment-card").count(), 0);
@@ -130,7 +150,14 @@ export const tests = [
       const browser = await chromium.launch({
         executablePath: CHROMIUM_PATH,
         headless: true,
-        args: ["--headless", "--no-sandbox", "--disable-gpu", "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream", "--autoplay-policy=no-user-gesture-required"],
+        args: [
+          "--headless",
+          "--no-sandbox",
+          "--disable-gpu",
+          "--use-fake-ui-for-media-stream",
+          "--use-fake-device-for-media-stream",
+          "--autoplay-policy=no-user-gesture-required",
+        ],
       });
       try {
         const { context, page, errors } = await signedInContext(browser, cloud);
@@ -141,17 +168,28 @@ export const tests = [
         await page.getByTestId("chat-input").fill("Plan:");
         await page.getByTestId("chat-voice").click();
         await page.getByTestId("voice-indicator").waitFor({ timeout: 10000 });
-        await page.waitForFunction(() => document.querySelector('[data-testid="chat-input"]').value.includes("hello from the microphone"), null, { timeout: 20000 });
+        await page.waitForFunction(
+          () => document.querySelector('[data-testid="chat-input"]').value.includes("hello from the microphone"),
+          null,
+          { timeout: 20000 },
+        );
         assert.equal(await page.getByTestId("chat-input").inputValue(), "Plan:\nhello from the microphone");
         await page.getByTestId("chat-voice").click();
         await page.getByTestId("voice-indicator").waitFor({ state: "detached" });
-        assert.ok(sockets.includes("/api/v1/voice/ws/vad") && sockets.includes("/api/v1/voice/ws/stt"), sockets.join(","));
+        assert.ok(
+          sockets.includes("/api/v1/voice/ws/vad") && sockets.includes("/api/v1/voice/ws/stt"),
+          sockets.join(","),
+        );
 
         // The capture tab joins dictation on a new line; a transcript that arrives on another tab is dropped.
         await page.locator("#tab-capture").click();
         await page.getByTestId("capture-input").fill("note");
         await page.getByTestId("capture-voice").click();
-        await page.waitForFunction(() => document.querySelector('[data-testid="capture-input"]').value.includes("microphone"), null, { timeout: 20000 });
+        await page.waitForFunction(
+          () => document.querySelector('[data-testid="capture-input"]').value.includes("microphone"),
+          null,
+          { timeout: 20000 },
+        );
         await page.getByTestId("capture-voice").click();
         const captured = await page.getByTestId("capture-input").inputValue();
         assert.match(captured, /^note\nhello from the microphone(\nhello from the microphone)*$/);

@@ -71,13 +71,20 @@ export const tests = [
         await page.locator("#register-confirm").fill(password);
         await page.getByTestId("register-submit").click();
         await page.getByTestId("register-notice").waitFor({ timeout: 15000 });
-        assert.equal(await page.getByTestId("register-continue").count(), 0, "no continue button while verification is required");
+        assert.equal(
+          await page.getByTestId("register-continue").count(),
+          0,
+          "no continue button while verification is required",
+        );
 
         // Not verified yet: the service refuses the sign-in and the page says why.
         await page.getByTestId("register-back-to-login").click();
         await page.waitForURL((url) => url.pathname === "/login");
         await signIn(page, email, password);
-        await page.locator("[data-variant=destructive]").filter({ hasText: "This account is not available right now." }).waitFor({ timeout: 15000 });
+        await page
+          .locator("[data-variant=destructive]")
+          .filter({ hasText: "This account is not available right now." })
+          .waitFor({ timeout: 15000 });
         const record = JSON.parse(await page.evaluate(() => localStorage.getItem("norvanta:last-auth-debug")));
         assert.equal(record.flow, "email_login");
         assert.equal(record.messageKey, "user_not_active");
@@ -93,7 +100,10 @@ export const tests = [
 
         // A used link says so.
         await page.goto(`${site}${mail.link}`);
-        await page.getByTestId("verify-error-text").filter({ hasText: "already been used" }).waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("verify-error-text")
+          .filter({ hasText: "already been used" })
+          .waitFor({ timeout: 15000 });
 
         await page.goto(`${site}/login/`);
         await signIn(page, email, password);
@@ -102,15 +112,26 @@ export const tests = [
 
         await page.goto(`${site}/today/`);
         await page.waitForURL((url) => url.pathname === "/today");
-        await page.locator("#login-email").waitFor({ state: "detached", timeout: 15000 }).catch(() => {});
+        await page
+          .locator("#login-email")
+          .waitFor({ state: "detached", timeout: 15000 })
+          .catch(() => {});
         await page.waitForTimeout(500);
         assert.equal(pathOf(page), "/today");
         assert.equal(await page.locator("#login-email").count(), 0);
 
         // Sign out with the session's own request, then the guarded page sends the visitor away.
         const status = await page.evaluate(async (api) => {
-          const csrf = document.cookie.split("; ").find((c) => c.startsWith("zolmet_csrf="))?.split("=")[1] ?? "";
-          const res = await fetch(`${api}/api/v1/auth/logout`, { method: "POST", credentials: "include", headers: { "X-CSRF-Token": csrf } });
+          const csrf =
+            document.cookie
+              .split("; ")
+              .find((c) => c.startsWith("zolmet_csrf="))
+              ?.split("=")[1] ?? "";
+          const res = await fetch(`${api}/api/v1/auth/logout`, {
+            method: "POST",
+            credentials: "include",
+            headers: { "X-CSRF-Token": csrf },
+          });
           return res.status;
         }, cloud);
         assert.equal(status, 204);
@@ -131,7 +152,9 @@ export const tests = [
       const { context, page, errors } = await openPage(browser);
       const email = uniqueEmail("reset");
       try {
-        const seeded = await control(cloud, "POST", "/seed", { users: [{ email, password: "old-password-1", display_name: "Reset Person" }] });
+        const seeded = await control(cloud, "POST", "/seed", {
+          users: [{ email, password: "old-password-1", display_name: "Reset Person" }],
+        });
         assert.ok(seeded);
         await page.goto(`${site}/forgot-password/`);
         await hydrated(page, "forgot-submit");
@@ -174,7 +197,10 @@ export const tests = [
         await page.goto(`${site}/login/?next=%2Ftoday`);
         await hydrated(page, "apple-sign-in");
         await page.getByTestId("apple-sign-in").click();
-        await page.locator("[data-variant=destructive]").filter({ hasText: "Apple sign-in was cancelled." }).waitFor({ timeout: 15000 });
+        await page
+          .locator("[data-variant=destructive]")
+          .filter({ hasText: "Apple sign-in was cancelled." })
+          .waitFor({ timeout: 15000 });
         await page.waitForURL((url) => url.pathname === "/login" && url.search === "?next=%2Ftoday");
         assert.equal(await page.locator("[data-variant=destructive]").count(), 1);
         assert.deepEqual(errors, []);

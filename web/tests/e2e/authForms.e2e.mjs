@@ -60,7 +60,8 @@ export const tests = [
           const submitted = requests.filter((r) => r.body.includes("password") || r.url.includes("password"));
           assert.equal(submitted.length, 1, `${form.route}: one submission, got ${JSON.stringify(requests)}`);
           assert.equal(submitted[0].method, "POST", form.route);
-          for (const r of requests) assert.ok(!r.url.includes(SECRET) && !r.url.includes("password="), `${form.route}: ${r.url}`);
+          for (const r of requests)
+            assert.ok(!r.url.includes(SECRET) && !r.url.includes("password="), `${form.route}: ${r.url}`);
           assert.ok(!page.url().includes(SECRET) && !page.url().includes("?"), `${form.route}: address ${page.url()}`);
         });
       }

@@ -84,7 +84,8 @@ tests.push({
         new MutationObserver((records) => {
           for (const r of records)
             for (const n of r.addedNodes)
-              if (n.nodeType === 1 && (n.matches("[role=status]") || n.querySelector("[role=status]"))) window.__spinnerShown = true;
+              if (n.nodeType === 1 && (n.matches("[role=status]") || n.querySelector("[role=status]")))
+                window.__spinnerShown = true;
         }).observe(document, { childList: true, subtree: true });
       });
       for (const route of ["/welcome/", "/login/", "/privacy/"]) {

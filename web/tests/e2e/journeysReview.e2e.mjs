@@ -22,7 +22,14 @@ async function seedJourneyPerson(cloud, locale = "en-US") {
   const email = `journey-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
   const password = "calm-pace-42";
   const seeded = await control(cloud, "POST", "/seed", {
-    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default" } }],
+    users: [
+      {
+        email,
+        password,
+        display_name: "Mia",
+        preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default" },
+      },
+    ],
     journeys: [
       {
         user: email,
@@ -50,7 +57,8 @@ async function signIn(browser, site, person, { viewport = { width: 1280, height:
   const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
   await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
   await context.addInitScript((l) => {
-    if (!window.localStorage.getItem("kelvra-app-web:pre-auth-locale:v1")) window.localStorage.setItem("kelvra-app-web:pre-auth-locale:v1", l);
+    if (!window.localStorage.getItem("kelvra-app-web:pre-auth-locale:v1"))
+      window.localStorage.setItem("kelvra-app-web:pre-auth-locale:v1", l);
   }, locale);
   const page = await context.newPage();
   const errors = [];
@@ -64,8 +72,13 @@ async function signIn(browser, site, person, { viewport = { width: 1280, height:
     try {
       await page.waitForURL((url) => url.pathname === "/today", { timeout: attempt < 3 ? 6000 : 15000 });
       // Today adopts the stored language; later page loads keep it.
-      const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8")).HeroNextAction.variant.default;
-      await page.waitForFunction((text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text, nextStep, { timeout: 15000 });
+      const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"))
+        .HeroNextAction.variant.default;
+      await page.waitForFunction(
+        (text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text,
+        nextStep,
+        { timeout: 15000 },
+      );
       return { context, page, errors };
     } catch (err) {
       if (attempt >= 3) throw err;
@@ -93,14 +106,40 @@ const JOURNEY_REVIEW = {
   has_data: true,
   journeys: [
     {
-      id: "j1", title: "Run a half marathon", status: "active", risk_level: "low", risk_reason: null, latest_record_age_days: 1,
-      checkin_completion_rate: 0.9, pending_checkin_count: 0, progress_percent: 65, current_stage_title: "Build a base",
-      trend_points: weekStarts.map((w, i) => ({ week_start: w, action_completed_count: 1 + i, checkin_completed_count: 2, checkin_total_count: 2 })),
+      id: "j1",
+      title: "Run a half marathon",
+      status: "active",
+      risk_level: "low",
+      risk_reason: null,
+      latest_record_age_days: 1,
+      checkin_completion_rate: 0.9,
+      pending_checkin_count: 0,
+      progress_percent: 65,
+      current_stage_title: "Build a base",
+      trend_points: weekStarts.map((w, i) => ({
+        week_start: w,
+        action_completed_count: 1 + i,
+        checkin_completed_count: 2,
+        checkin_total_count: 2,
+      })),
     },
     {
-      id: "j2", title: "Learn Python", status: "active", risk_level: "medium", risk_reason: "checkin_missing", latest_record_age_days: 9,
-      checkin_completion_rate: 0.4, pending_checkin_count: 3, progress_percent: 20, current_stage_title: "Basics",
-      trend_points: weekStarts.map((w, i) => ({ week_start: w, action_completed_count: i % 2, checkin_completed_count: i === 3 ? 1 : 3, checkin_total_count: 4 })),
+      id: "j2",
+      title: "Learn Python",
+      status: "active",
+      risk_level: "medium",
+      risk_reason: "checkin_missing",
+      latest_record_age_days: 9,
+      checkin_completion_rate: 0.4,
+      pending_checkin_count: 3,
+      progress_percent: 20,
+      current_stage_title: "Basics",
+      trend_points: weekStarts.map((w, i) => ({
+        week_start: w,
+        action_completed_count: i % 2,
+        checkin_completed_count: i === 3 ? 1 : 3,
+        checkin_total_count: 4,
+      })),
     },
   ],
   stats: { active_journeys: 2, active_stages: 2, risk_journeys: 1, checkin_completion_rate: 0.6 },
@@ -127,7 +166,9 @@ export const tests = [
         await page.getByRole("button", { name: "New journey" }).first().click();
         await page.getByTestId("journey-title").fill("Learn Python");
         await page.getByTestId("journey-submit").click();
-        await page.waitForURL((url) => url.pathname.startsWith("/journeys/") && !url.pathname.includes(person.journey.id));
+        await page.waitForURL(
+          (url) => url.pathname.startsWith("/journeys/") && !url.pathname.includes(person.journey.id),
+        );
         await page.getByTestId("journey-detail").waitFor();
         assert.equal(await page.getByTestId("page-title").textContent(), "Learn Python");
         assert.equal(await page.getByTestId("journey-theme").getAttribute("data-theme"), "learning");
@@ -150,7 +191,10 @@ export const tests = [
         await panel.getByText("Two chapters").waitFor();
         const records = await apiRead(page, cloud, `/tasks/${taskId}/records?limit=8`);
         assert.equal(records.length, 1);
-        assert.deepEqual([records[0].result_status, records[0].numeric_value, records[0].text_value], ["completed", 42, "Two chapters"]);
+        assert.deepEqual(
+          [records[0].result_status, records[0].numeric_value, records[0].text_value],
+          ["completed", 42, "Two chapters"],
+        );
 
         await page.goto(`${site}/journeys/${person.journey.id}`);
         await page.getByTestId("journey-detail").waitFor();
@@ -175,7 +219,15 @@ export const tests = [
         });
         await page.goto(`${site}/review/`);
         await page.getByTestId("review-overview").waitFor();
-        for (const id of ["focus-trend", "strategy-card", "trait-radar", "stuck-reasons", "highlights", "companion-sessions", "achievements"]) {
+        for (const id of [
+          "focus-trend",
+          "strategy-card",
+          "trait-radar",
+          "stuck-reasons",
+          "highlights",
+          "companion-sessions",
+          "achievements",
+        ]) {
           assert.equal(await page.getByTestId(id).count(), 1, id);
         }
         assert.equal(await page.locator("#aiFabDesktop").count(), 1);
@@ -203,18 +255,30 @@ export const tests = [
       const media = await chromium.launch({
         executablePath: CHROMIUM_PATH,
         headless: true,
-        args: ["--headless", "--no-sandbox", "--disable-gpu", "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream", "--autoplay-policy=no-user-gesture-required"],
+        args: [
+          "--headless",
+          "--no-sandbox",
+          "--disable-gpu",
+          "--use-fake-ui-for-media-stream",
+          "--use-fake-device-for-media-stream",
+          "--autoplay-policy=no-user-gesture-required",
+        ],
       });
       const person = await seedJourneyPerson(cloud);
       const { context, page, errors } = await signIn(media, site, person);
       try {
         const sent = [];
         page.on("websocket", (ws) => {
-          if (ws.url().endsWith("/api/v1/companion/ws")) ws.on("framesent", (f) => sent.push(JSON.parse(String(f.payload))));
+          if (ws.url().endsWith("/api/v1/companion/ws"))
+            ws.on("framesent", (f) => sent.push(JSON.parse(String(f.payload))));
         });
         await page.goto(`${site}/companion/`);
         await page.getByTestId("companion-page").waitFor();
-        await page.waitForFunction(() => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"), null, { timeout: 10000 });
+        await page.waitForFunction(
+          () => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"),
+          null,
+          { timeout: 10000 },
+        );
         const active = await apiRead(page, cloud, "/companion/sessions/active");
         assert.ok(active?.id, "a session was started");
         assert.equal(active.source_page, "standalone");
@@ -242,7 +306,9 @@ export const tests = [
         const types = bundle.events.map((e) => `${e.event_type}:${e.source}`);
         assert.ok(types.includes("status:system"), "the new-session event is stored");
         assert.ok(types.includes("frame_observation:camera"), "the frame event is stored");
-        assert.ok(bundle.events.some((e) => e.event_type === "note" && e.payload_json?.category === "distraction_capture"));
+        assert.ok(
+          bundle.events.some((e) => e.event_type === "note" && e.payload_json?.category === "distraction_capture"),
+        );
         assert.ok(bundle.session.ended_at, "the session ended");
         const final = bundle.summaries.find((s) => s.summary_type === "final");
         assert.match(final?.content ?? "", /^这次陪伴进行了一段简短互动。\n还记录了一个分心念头：回复邮件$/);
@@ -272,7 +338,12 @@ export const tests = [
             await page.screenshot({ path: path.join(dir, `review-${locale}-${label}.png`), fullPage: true });
             // The journeys tab drawn from a fixed reply with a few weeks of history.
             await page.route("**/api/v1/review/journeys/weekly*", (route) =>
-              route.fulfill({ status: 200, contentType: "application/json", headers: { "Access-Control-Allow-Origin": site, "Access-Control-Allow-Credentials": "true" }, body: JSON.stringify(JOURNEY_REVIEW) }),
+              route.fulfill({
+                status: 200,
+                contentType: "application/json",
+                headers: { "Access-Control-Allow-Origin": site, "Access-Control-Allow-Credentials": "true" },
+                body: JSON.stringify(JOURNEY_REVIEW),
+              }),
             );
             await page.reload();
             await settled(page, "review-overview");
@@ -283,7 +354,11 @@ export const tests = [
             }
             await page.goto(`${site}/companion/`);
             await page.getByTestId("companion-page").waitFor();
-            await page.waitForFunction(() => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"), null, { timeout: 10000 });
+            await page.waitForFunction(
+              () => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"),
+              null,
+              { timeout: 10000 },
+            );
             await page.screenshot({ path: path.join(dir, `companion-${locale}-${label}.png`), fullPage: true });
             const active = await apiRead(page, cloud, "/companion/sessions/active");
             await page.getByTestId("companion-end").click();

@@ -1,7 +1,15 @@
 // Init script that answers the local agent commands like a small agent service would: status,
 // start and stop, processes with output, approvals, skills and MCP methods. It wraps the invoke of
 // the native stand-in, so every call is recorded in window.__NORVANTA_TEST_CALLS__ as well.
-export function localAgentStandInScript({ running = false, paired = false, approvals = [], skills = [], catalog = null, hubResults = {}, failures = {} } = {}) {
+export function localAgentStandInScript({
+  running = false,
+  paired = false,
+  approvals = [],
+  skills = [],
+  catalog = null,
+  hubResults = {},
+  failures = {},
+} = {}) {
   return `(() => {
   const cfg = ${JSON.stringify({ running, paired, approvals, skills, catalog, hubResults, failures })};
   const state = {

@@ -87,7 +87,14 @@ export const tests = [
         await page.getByTestId("live-output").filter({ hasText: "hello big world" }).waitFor();
         await page.getByTestId("session-status").filter({ hasText: "Completed" }).waitFor();
         const start = (await calls(page)).find((c) => c.cmd === "start_local_process");
-        assert.deepEqual(start.args, { command: "echo", args: ["hello", "big world"], env: {}, timeoutMs: 300000, noOutputTimeoutMs: 60000, detached: false });
+        assert.deepEqual(start.args, {
+          command: "echo",
+          args: ["hello", "big world"],
+          env: {},
+          timeoutMs: 300000,
+          noOutputTimeoutMs: 60000,
+          detached: false,
+        });
 
         // A long-running process: output arrives while it runs, then it is stopped.
         await page.getByTestId("command-input").fill("ticker");
@@ -158,7 +165,9 @@ export const tests = [
     name: "local runtime: a failed start is shown to the user",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const { context, page } = await open(browser, site, cloud, { agent: { failures: { start_local_agent_service: "agentd_start_timeout" } } });
+      const { context, page } = await open(browser, site, cloud, {
+        agent: { failures: { start_local_agent_service: "agentd_start_timeout" } },
+      });
       try {
         await page.getByTestId("start-daemon").click({ timeout: 15000 });
         const toast = page.locator("[data-variant=destructive]");
@@ -173,8 +182,18 @@ export const tests = [
     name: "local runtime: an approval shows its command quoted exactly and is answered on the agent",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const approvals = [{ id: "ap1", kind: "command", summary: "Clean the build folder", created_at: "2026-12-14T09:00:00Z", payload: { command: "rm", args: ["-rf", "build output"] } }];
-      const { context, page, errors } = await open(browser, site, cloud, { agent: { running: true, paired: false, approvals } });
+      const approvals = [
+        {
+          id: "ap1",
+          kind: "command",
+          summary: "Clean the build folder",
+          created_at: "2026-12-14T09:00:00Z",
+          payload: { command: "rm", args: ["-rf", "build output"] },
+        },
+      ];
+      const { context, page, errors } = await open(browser, site, cloud, {
+        agent: { running: true, paired: false, approvals },
+      });
       try {
         // Pair first so that this machine is one of the account's devices.
         await page.getByTestId("pair-device").click({ timeout: 15000 });
@@ -199,7 +218,9 @@ export const tests = [
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const hubResults = {
-        "word docx": [{ slug: "docx-helper", displayName: "Docx Helper", summary: "word docx document editing", score: 3 }],
+        "word docx": [
+          { slug: "docx-helper", displayName: "Docx Helper", summary: "word docx document editing", score: 3 },
+        ],
         pdf: [{ slug: "nano-pdf", displayName: "Nano Pdf", summary: "pdf", score: 0.2 }],
       };
       const { context, page, errors } = await open(browser, site, cloud, { agent: { running: true, hubResults } });
@@ -209,7 +230,10 @@ export const tests = [
         await word.getByTestId("suggested-slug").waitFor({ timeout: 15000 });
         await word.getByTestId("install-suggested").click();
         await word.getByTestId("confirm-install").waitFor();
-        assert.ok(!(await calls(page)).some((c) => c.cmd === "install_local_skill_from_clawhub"), "nothing installed before the choice");
+        assert.ok(
+          !(await calls(page)).some((c) => c.cmd === "install_local_skill_from_clawhub"),
+          "nothing installed before the choice",
+        );
         await word.getByTestId("confirm-install-button").click();
         await waitForCall(page, "install_local_skill_from_clawhub");
         const install = (await calls(page)).find((c) => c.cmd === "install_local_skill_from_clawhub");
@@ -218,7 +242,9 @@ export const tests = [
         // An exact match installs at once.
         const pdf = page.getByTestId("topic-nano-pdf");
         await pdf.getByTestId("install-suggested").click();
-        await page.waitForFunction(() => window.__NORVANTA_TEST_CALLS__.filter((x) => x.cmd === "install_local_skill_from_clawhub").length === 2);
+        await page.waitForFunction(
+          () => window.__NORVANTA_TEST_CALLS__.filter((x) => x.cmd === "install_local_skill_from_clawhub").length === 2,
+        );
         assert.equal(await pdf.getByTestId("confirm-install").count(), 0);
         assert.deepEqual(errors, []);
       } finally {
@@ -233,7 +259,16 @@ export const tests = [
       const catalog = {
         generated_at: "2026-12-14T10:00:00Z",
         servers: [
-          { name: "empty", label: "Empty", discovery_state: "error", error: { message: "spawn failed" }, tools: [], tool_count: 0, source: "mcp.json", transport: "stdio" },
+          {
+            name: "empty",
+            label: "Empty",
+            discovery_state: "error",
+            error: { message: "spawn failed" },
+            tools: [],
+            tool_count: 0,
+            source: "mcp.json",
+            transport: "stdio",
+          },
           {
             name: "notes",
             label: "Notes",
@@ -244,7 +279,17 @@ export const tests = [
             command: "node notes.mjs",
             protocol_version: "2025-06-18",
             tool_count: 1,
-            tools: [{ name: "search", description: "Search notes", input_schema: { type: "object", properties: { q: { type: "string" }, n: { type: "integer" } }, required: ["q"] } }],
+            tools: [
+              {
+                name: "search",
+                description: "Search notes",
+                input_schema: {
+                  type: "object",
+                  properties: { q: { type: "string" }, n: { type: "integer" } },
+                  required: ["q"],
+                },
+              },
+            ],
           },
         ],
       };
@@ -258,7 +303,9 @@ export const tests = [
         await args.fill('{"q": "plan"}');
         await mcp.getByRole("button", { name: "Run tool" }).click();
         await mcp.getByText('echo:{\\"q\\":\\"plan\\"}').waitFor();
-        const run = (await calls(page)).find((c) => c.cmd === "invoke_local_agent_rpc" && c.args.method === "run_mcp_tool");
+        const run = (await calls(page)).find(
+          (c) => c.cmd === "invoke_local_agent_rpc" && c.args.method === "run_mcp_tool",
+        );
         assert.deepEqual(run.args.params, { serverName: "notes", toolName: "search", arguments: { q: "plan" } });
         await args.fill("[1]");
         await mcp.getByRole("button", { name: "Run tool" }).click();
@@ -280,9 +327,24 @@ if (process.env.NORVANTA_SHOTS) {
       const dir = process.env.NORVANTA_SHOTS;
       fs.mkdirSync(dir, { recursive: true });
       for (const locale of ["en-US", "zh-CN", "fr-FR", "es-ES"]) {
-        for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
-          const approvals = [{ id: "ap1", kind: "command", summary: "Clean the build folder", created_at: "2026-12-14T09:00:00Z", payload: { command: "rm", args: ["-rf", "build output"] } }];
-          const { context, page } = await open(browser, site, cloud, { systemLocale: locale, viewport, agent: { running: true, approvals } });
+        for (const viewport of [
+          { width: 1280, height: 800 },
+          { width: 390, height: 844 },
+        ]) {
+          const approvals = [
+            {
+              id: "ap1",
+              kind: "command",
+              summary: "Clean the build folder",
+              created_at: "2026-12-14T09:00:00Z",
+              payload: { command: "rm", args: ["-rf", "build output"] },
+            },
+          ];
+          const { context, page } = await open(browser, site, cloud, {
+            systemLocale: locale,
+            viewport,
+            agent: { running: true, approvals },
+          });
           try {
             await page.getByTestId("local-agent-section").waitFor({ timeout: 15000 });
             await page.waitForTimeout(600);

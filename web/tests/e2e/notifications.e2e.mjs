@@ -14,8 +14,19 @@ async function seedPerson(cloud, locale = "en-US") {
     locale,
     preferences: { notification_enabled: true },
     tasks: [
-      { title: "Water the plants", status: "active", estimated_minutes: 15, scheduled_at: new Date(Date.now() + 3600000).toISOString(), steps: [{ title: "Fill the can" }] },
-      { title: "Pay the electricity bill", status: "active", scheduled_at: new Date(Date.now() - 2 * 86400000).toISOString(), steps: [{ title: "Open the bank app" }] },
+      {
+        title: "Water the plants",
+        status: "active",
+        estimated_minutes: 15,
+        scheduled_at: new Date(Date.now() + 3600000).toISOString(),
+        steps: [{ title: "Fill the can" }],
+      },
+      {
+        title: "Pay the electricity bill",
+        status: "active",
+        scheduled_at: new Date(Date.now() - 2 * 86400000).toISOString(),
+        steps: [{ title: "Open the bank app" }],
+      },
     ],
     notifications: [
       { type: "task_completed", title: "Finished: Morning walk", message: "Nice pace today.", is_read: true },
@@ -42,7 +53,8 @@ async function waitForStreams(page) {
   await page.waitForTimeout(1500);
 }
 
-const messagesOf = (locale) => JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"));
+const messagesOf = (locale) =>
+  JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"));
 
 export const tests = [
   {
@@ -54,21 +66,35 @@ export const tests = [
       const { context, page, errors } = await openSignedIn(browser, site, person);
       const snoozes = [];
       page.on("request", (req) => {
-        if (req.method() === "POST" && req.url().includes(`/api/v1/tasks/${taskId}/snooze`)) snoozes.push(req.postData());
+        if (req.method() === "POST" && req.url().includes(`/api/v1/tasks/${taskId}/snooze`))
+          snoozes.push(req.postData());
       });
       try {
         await page.getByTestId("notification-badge").waitFor({ timeout: 15000 });
         assert.equal(await page.getByTestId("notification-badge").textContent(), "1");
         await waitForStreams(page);
-        await control(cloud, "POST", "/notify", { email: person.email, type: "task_reminder", title: "Water the plants", message: "Starts in 5 minutes", payload: { task_id: taskId } });
-        await page.waitForFunction(() => document.querySelector('[data-testid="notification-badge"]')?.textContent === "2", null, { timeout: 15000 });
+        await control(cloud, "POST", "/notify", {
+          email: person.email,
+          type: "task_reminder",
+          title: "Water the plants",
+          message: "Starts in 5 minutes",
+          payload: { task_id: taskId },
+        });
+        await page.waitForFunction(
+          () => document.querySelector('[data-testid="notification-badge"]')?.textContent === "2",
+          null,
+          { timeout: 15000 },
+        );
         const toast = page.locator("ol > li").filter({ hasText: "Starts in 5 minutes" });
         await toast.waitFor({ timeout: 15000 });
         assert.match(await toast.textContent(), /Water the plants/);
 
         await toast.getByRole("button", { name: "Snooze 10 min" }).click();
         for (let i = 0; i < 50 && snoozes.length === 0; i++) await page.waitForTimeout(100);
-        assert.deepEqual(snoozes.map((b) => JSON.parse(b)), [{ snooze_minutes: 10 }]);
+        assert.deepEqual(
+          snoozes.map((b) => JSON.parse(b)),
+          [{ snooze_minutes: 10 }],
+        );
 
         await page.getByTestId("notification-bell").click();
         const dropdown = page.getByTestId("notification-dropdown");
@@ -79,7 +105,11 @@ export const tests = [
 
         // Reading the reminder lowers the count; the full list offers the rest.
         await items.first().click();
-        await page.waitForFunction(() => document.querySelector('[data-testid="notification-badge"]')?.textContent === "1", null, { timeout: 15000 });
+        await page.waitForFunction(
+          () => document.querySelector('[data-testid="notification-badge"]')?.textContent === "1",
+          null,
+          { timeout: 15000 },
+        );
         await page.getByRole("button", { name: "View all" }).click();
         const modal = page.getByTestId("notification-list-modal");
         await modal.waitFor();
@@ -133,8 +163,19 @@ export const tests = [
       for (const locale of ["en-US", "zh-CN", "fr-FR", "es-ES"]) {
         const m = messagesOf(locale);
         const person = await seedPerson(cloud, locale);
-        await control(cloud, "POST", "/notify", { email: person.email, type: "task_reminder", title: "Water the plants", message: "Starts in 5 minutes", payload: { task_id: person.tasks[0].id } });
-        await control(cloud, "POST", "/notify", { email: person.email, type: "alert", title: "Two tasks are overdue", message: "Pick a new time for them." });
+        await control(cloud, "POST", "/notify", {
+          email: person.email,
+          type: "task_reminder",
+          title: "Water the plants",
+          message: "Starts in 5 minutes",
+          payload: { task_id: person.tasks[0].id },
+        });
+        await control(cloud, "POST", "/notify", {
+          email: person.email,
+          type: "alert",
+          title: "Two tasks are overdue",
+          message: "Pick a new time for them.",
+        });
         for (const [label, viewport] of [
           ["1280x800", { width: 1280, height: 800 }],
           ["390x844", { width: 390, height: 844 }],
@@ -142,7 +183,12 @@ export const tests = [
           const { context, page } = await openSignedIn(browser, site, person, viewport, locale);
           const shot = (name) => page.screenshot({ path: path.join(dir, `${name}-${locale}-${label}.png`) });
           try {
-            await page.waitForFunction((text) => document.querySelector('[data-testid="notification-bell"]')?.getAttribute("aria-label") === text, m.Notifications.dropdown.ariaLabel, { timeout: 15000 });
+            await page.waitForFunction(
+              (text) =>
+                document.querySelector('[data-testid="notification-bell"]')?.getAttribute("aria-label") === text,
+              m.Notifications.dropdown.ariaLabel,
+              { timeout: 15000 },
+            );
             await page.getByTestId("notification-badge").waitFor({ timeout: 15000 });
             await page.waitForTimeout(300);
             await shot("topbar");
@@ -151,7 +197,10 @@ export const tests = [
               await page.getByTestId("notification-dropdown").waitFor();
               await page.waitForTimeout(200);
               await shot("bell");
-              await page.getByTestId("notification-dropdown").getByRole("button", { name: m.Notifications.dropdown.viewAll }).click();
+              await page
+                .getByTestId("notification-dropdown")
+                .getByRole("button", { name: m.Notifications.dropdown.viewAll })
+                .click();
             }
             await page.getByTestId("notification-list-modal").getByTestId("notification-item").first().waitFor();
             await page.waitForTimeout(200);
@@ -173,7 +222,21 @@ export const tests = [
               type: "achievement_unlocked",
               title: "Deep hour",
               message: "Unlocked: Deep hour!",
-              payload: { achievement: { id: "focus_hour", type: "focus_minutes", title: "Deep hour", icon: "⏱️", description: "Focus for sixty minutes in total.", progress: 60, target: 60, unit: "minutes", accent_color: "sky", celebration_message: "Unlocked: Deep hour!", unlocked_at: new Date().toISOString() } },
+              payload: {
+                achievement: {
+                  id: "focus_hour",
+                  type: "focus_minutes",
+                  title: "Deep hour",
+                  icon: "⏱️",
+                  description: "Focus for sixty minutes in total.",
+                  progress: 60,
+                  target: 60,
+                  unit: "minutes",
+                  accent_color: "sky",
+                  celebration_message: "Unlocked: Deep hour!",
+                  unlocked_at: new Date().toISOString(),
+                },
+              },
             });
             const toast = page.locator("ol > li").filter({ hasText: m.AchievementNotificationBridge.title });
             await toast.waitFor({ timeout: 15000 });

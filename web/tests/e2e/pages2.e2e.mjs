@@ -9,8 +9,13 @@ import { openSignedIn as openSignedInPage, seedUser } from "./signIn.mjs";
 // Signed in and on "/today" in the stored language, so that the pages opened next start in it.
 async function openSignedIn(browser, site, person, viewport = { width: 1280, height: 800 }, locale = "en-US") {
   const opened = await openSignedInPage(browser, site, person, { viewport, locale });
-  const modeLabel = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8")).HeroNextAction.variant.default;
-  await opened.page.waitForFunction((text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text, modeLabel, { timeout: 15000 });
+  const modeLabel = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"))
+    .HeroNextAction.variant.default;
+  await opened.page.waitForFunction(
+    (text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text,
+    modeLabel,
+    { timeout: 15000 },
+  );
   return opened;
 }
 
@@ -35,7 +40,9 @@ export const tests = [
         const row = page.getByTestId("timeline-row").filter({ hasText: "Plan the garden" });
         await row.waitFor({ timeout: 15000 });
         await row.getByText("Plan the garden").click();
-        await page.waitForURL((u) => u.pathname.startsWith("/task/") && u.searchParams.get("from") === "tasks", { timeout: 15000 });
+        await page.waitForURL((u) => u.pathname.startsWith("/task/") && u.searchParams.get("from") === "tasks", {
+          timeout: 15000,
+        });
         await page.getByTestId("task-redecompose").click();
         await page.getByTestId("task-step").first().waitFor({ timeout: 15000 });
         const first = page.getByTestId("task-step-title").first();
@@ -44,7 +51,9 @@ export const tests = [
         const note = page.getByTestId("task-step-note").first();
         await note.fill("tomatoes and basil");
         await note.press("Enter");
-        await page.waitForFunction(() => !document.querySelector('[data-testid="task-working"]'), null, { timeout: 15000 });
+        await page.waitForFunction(() => !document.querySelector('[data-testid="task-working"]'), null, {
+          timeout: 15000,
+        });
         // Drag the last visible step above the first by its handle (a pointer drag starts after 8 px).
         const titles = async () => page.getByTestId("task-step-title").evaluateAll((els) => els.map((el) => el.value));
         const before = await titles();
@@ -56,8 +65,16 @@ export const tests = [
         await page.mouse.move(from.x + from.width / 2, to.y + 4, { steps: 12 });
         await page.mouse.up();
         const moved = [before.at(-1), ...before.slice(0, -1)];
-        await page.waitForFunction((want) => JSON.stringify([...document.querySelectorAll('[data-testid="task-step-title"]')].map((el) => el.value)) === want, JSON.stringify(moved), { timeout: 15000 });
-        await page.waitForFunction(() => !document.querySelector('[data-testid="task-working"]'), null, { timeout: 15000 });
+        await page.waitForFunction(
+          (want) =>
+            JSON.stringify([...document.querySelectorAll('[data-testid="task-step-title"]')].map((el) => el.value)) ===
+            want,
+          JSON.stringify(moved),
+          { timeout: 15000 },
+        );
+        await page.waitForFunction(() => !document.querySelector('[data-testid="task-working"]'), null, {
+          timeout: 15000,
+        });
         await page.reload({ waitUntil: "domcontentloaded" });
         await page.getByTestId("task-step").first().waitFor({ timeout: 15000 });
         assert.deepEqual(await titles(), moved);
@@ -88,10 +105,18 @@ export const tests = [
         await page.getByTestId("inbox-organize").click();
         await page.getByTestId("inbox-organize-confirm").click();
         await page.getByTestId("inbox-undo-banner").waitFor({ timeout: 15000 });
-        await page.waitForFunction(() => document.querySelector('[data-testid="inbox-card"]')?.getAttribute("data-category") === "reminder", null, { timeout: 15000 });
+        await page.waitForFunction(
+          () => document.querySelector('[data-testid="inbox-card"]')?.getAttribute("data-category") === "reminder",
+          null,
+          { timeout: 15000 },
+        );
         await page.getByTestId("inbox-undo").click();
         await page.getByTestId("inbox-undo-banner").waitFor({ state: "detached", timeout: 15000 });
-        await page.waitForFunction(() => document.querySelector('[data-testid="inbox-card"]')?.getAttribute("data-category") === "pending", null, { timeout: 15000 });
+        await page.waitForFunction(
+          () => document.querySelector('[data-testid="inbox-card"]')?.getAttribute("data-category") === "pending",
+          null,
+          { timeout: 15000 },
+        );
         assert.deepEqual(errors, []);
       } finally {
         await context.close();
@@ -102,23 +127,47 @@ export const tests = [
     name: "a focus session is paused, resumed and finished step by step",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const person = await seedUser(cloud, { tag: "pages", tasks: [{ title: "Tidy the desk", status: "active", steps: [{ title: "Clear the papers" }, { title: "Wipe the surface" }] }] });
+      const person = await seedUser(cloud, {
+        tag: "pages",
+        tasks: [
+          {
+            title: "Tidy the desk",
+            status: "active",
+            steps: [{ title: "Clear the papers" }, { title: "Wipe the surface" }],
+          },
+        ],
+      });
       const task = person.tasks[0];
       const { context, page, errors } = await openSignedIn(browser, site, person);
       try {
-        const detail = await page.evaluate(async ([origin, id]) => (await fetch(`${origin}/api/v1/tasks/${id}`, { credentials: "include" })).json(), [cloud, task.id]);
+        const detail = await page.evaluate(
+          async ([origin, id]) => (await fetch(`${origin}/api/v1/tasks/${id}`, { credentials: "include" })).json(),
+          [cloud, task.id],
+        );
         const step = detail.steps[0];
         await go(page, site, `/focus?task=${task.id}&step=${step.id}&entry=hero-next-action`);
         await page.getByTestId("focus-session").waitFor({ timeout: 15000 });
         assert.equal(await page.getByTestId("focus-title").textContent(), "Clear the papers");
         assert.equal(await page.getByTestId("focus-dial-caption").textContent(), "Focusing");
         await page.getByTestId("focus-dial-toggle").click();
-        await page.waitForFunction(() => document.querySelector('[data-testid="focus-dial-caption"]')?.textContent === "Paused", null, { timeout: 15000 });
+        await page.waitForFunction(
+          () => document.querySelector('[data-testid="focus-dial-caption"]')?.textContent === "Paused",
+          null,
+          { timeout: 15000 },
+        );
         await page.getByTestId("focus-dial-toggle").click();
-        await page.waitForFunction(() => document.querySelector('[data-testid="focus-dial-caption"]')?.textContent === "Focusing", null, { timeout: 15000 });
+        await page.waitForFunction(
+          () => document.querySelector('[data-testid="focus-dial-caption"]')?.textContent === "Focusing",
+          null,
+          { timeout: 15000 },
+        );
         await page.getByTestId("focus-complete").click();
         await page.getByTestId("focus-continue").click();
-        await page.waitForFunction(() => document.querySelector('[data-testid="focus-title"]')?.textContent === "Wipe the surface", null, { timeout: 15000 });
+        await page.waitForFunction(
+          () => document.querySelector('[data-testid="focus-title"]')?.textContent === "Wipe the surface",
+          null,
+          { timeout: 15000 },
+        );
         assert.equal(new URL(page.url()).searchParams.get("entry"), "focus-next-step");
         await page.getByTestId("focus-complete").click();
         await page.getByTestId("focus-completion").getByText("Task complete!").waitFor({ timeout: 15000 });
@@ -137,16 +186,41 @@ export const tests = [
       if (!dir) return;
       fs.mkdirSync(dir, { recursive: true });
       const titles = {
-        "en-US": ["Write the weekly report", "Outline three highlights", "Draft the summary", "Buy oat milk tomorrow morning"],
+        "en-US": [
+          "Write the weekly report",
+          "Outline three highlights",
+          "Draft the summary",
+          "Buy oat milk tomorrow morning",
+        ],
         "zh-CN": ["写周报", "列出三个亮点", "起草总结", "明天早上买燕麦奶"],
-        "fr-FR": ["Rédiger le rapport hebdomadaire", "Lister trois points forts", "Écrire le résumé", "Acheter du lait d'avoine demain matin"],
-        "es-ES": ["Escribir el informe semanal", "Anotar tres logros", "Redactar el resumen", "Comprar leche de avena mañana"],
+        "fr-FR": [
+          "Rédiger le rapport hebdomadaire",
+          "Lister trois points forts",
+          "Écrire le résumé",
+          "Acheter du lait d'avoine demain matin",
+        ],
+        "es-ES": [
+          "Escribir el informe semanal",
+          "Anotar tres logros",
+          "Redactar el resumen",
+          "Comprar leche de avena mañana",
+        ],
       };
       for (const [locale, [report, outline, draft, thought]] of Object.entries(titles)) {
-        const person = await seedUser(cloud, { tag: "pages",
+        const person = await seedUser(cloud, {
+          tag: "pages",
           locale,
           tasks: [
-            { title: report, status: "active", must_do_today: true, estimated_minutes: 45, steps: [{ title: outline, estimated_minutes: 10 }, { title: draft, estimated_minutes: 25 }] },
+            {
+              title: report,
+              status: "active",
+              must_do_today: true,
+              estimated_minutes: 45,
+              steps: [
+                { title: outline, estimated_minutes: 10 },
+                { title: draft, estimated_minutes: 25 },
+              ],
+            },
             { title: thought, status: "draft" },
           ],
           inbox: [{ content: thought }],
@@ -157,7 +231,8 @@ export const tests = [
           ["390x844", { width: 390, height: 844 }],
         ]) {
           const { context, page, errors } = await openSignedIn(browser, site, person, viewport, locale);
-          const shot = (name) => page.screenshot({ path: path.join(dir, `${name}-${locale}-${label}.png`), fullPage: true });
+          const shot = (name) =>
+            page.screenshot({ path: path.join(dir, `${name}-${locale}-${label}.png`), fullPage: true });
           try {
             await goInside(page, `/task/${reportId}?from=tasks`);
             await page.getByTestId("task-step").first().waitFor({ timeout: 15000 });

@@ -7,7 +7,9 @@ import { PASSWORD, control, sessionContext, uniqueEmail } from "./signIn.mjs";
 async function signedInContext(browser, cloud, { onboardingCompleted = true, tag = "p7" } = {}) {
   const email = uniqueEmail(`e2e-${tag}`);
   const password = PASSWORD;
-  await control(cloud, "POST", "/seed", { users: [{ email, password, display_name: "Pat Page", onboarding_completed: onboardingCompleted }] });
+  await control(cloud, "POST", "/seed", {
+    users: [{ email, password, display_name: "Pat Page", onboarding_completed: onboardingCompleted }],
+  });
   return { ...(await sessionContext(browser, cloud, email)), email, password };
 }
 
@@ -33,8 +35,13 @@ export const tests = [
         await page.getByTestId("crisis-hotline").first().waitFor();
         assert.match(new URL(page.url()).pathname, /^\/crisis\/?$/);
         // The service's own resources (its disclaimer differs from the page's fallback).
-        assert.match(await page.getByTestId("crisis-disclaimer").textContent(), /^These resources do not replace professional help/);
-        const logged = page.waitForRequest((r) => r.url().includes("/api/v1/crisis/log?resource_clicked=self_help") && r.method() === "POST");
+        assert.match(
+          await page.getByTestId("crisis-disclaimer").textContent(),
+          /^These resources do not replace professional help/,
+        );
+        const logged = page.waitForRequest(
+          (r) => r.url().includes("/api/v1/crisis/log?resource_clicked=self_help") && r.method() === "POST",
+        );
         await page.getByTestId("crisis-tip").first().click();
         await logged;
 
@@ -55,7 +62,10 @@ export const tests = [
     name: "a new account answers the survey, tries the demo and lands on Today with onboarding completed",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const { context, page, errors } = await signedInContext(browser, cloud, { onboardingCompleted: false, tag: "onb" });
+      const { context, page, errors } = await signedInContext(browser, cloud, {
+        onboardingCompleted: false,
+        tag: "onb",
+      });
       try {
         await page.goto(`${site}/onboarding/`);
         await page.getByTestId("onboarding-start").click();
@@ -123,7 +133,8 @@ export const tests = [
         // A change that goes through is stored.
         await sw.click();
         await page.waitForFunction(
-          ([testId, value]) => document.querySelector(`[data-testid="${testId}"]`)?.getAttribute("aria-checked") === value,
+          ([testId, value]) =>
+            document.querySelector(`[data-testid="${testId}"]`)?.getAttribute("aria-checked") === value,
           ["sound-milestone-switch", before === "true" ? "false" : "true"],
         );
         const prefs = await apiGet(page, cloud, "/settings/preferences");

@@ -88,8 +88,14 @@ export const tests = [
 
         // Requests went through the native HTTP module with the desktop platform and locale headers.
         const calls = await page.evaluate(() => window.__NORVANTA_TEST_CALLS__);
-        assert.ok(calls.some((c) => c.cmd === "plugin:http|fetch"), "native fetch used");
-        assert.ok(calls.some((c) => c.cmd === "set_shell_locale" && c.args.locale === "en-US"), "shell locale synced");
+        assert.ok(
+          calls.some((c) => c.cmd === "plugin:http|fetch"),
+          "native fetch used",
+        );
+        assert.ok(
+          calls.some((c) => c.cmd === "set_shell_locale" && c.args.locale === "en-US"),
+          "shell locale synced",
+        );
         const me = apiRequests.find((r) => r.url().endsWith("/api/v1/auth/me"));
         assert.ok(me, "session probe sent");
         const headers = me.headers();

@@ -29,12 +29,27 @@ export function uniqueEmail(tag) {
  * Seeds one account (display name "Mia", `locale` for interface and content, the default Today view)
  * with `tasks`, `inbox` and `notifications` (each owned by it); `preferences` adds to its preferences.
  */
-export async function seedUser(cloud, { tag = "e2e", locale = "en-US", preferences = {}, tasks = [], inbox = [], notifications } = {}) {
+export async function seedUser(
+  cloud,
+  { tag = "e2e", locale = "en-US", preferences = {}, tasks = [], inbox = [], notifications } = {},
+) {
   const email = uniqueEmail(tag);
   const password = PASSWORD;
   const own = (items) => items.map((item) => ({ user: email, ...item }));
   const seeded = await control(cloud, "POST", "/seed", {
-    users: [{ email, password, display_name: "Mia", preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default", ...preferences } }],
+    users: [
+      {
+        email,
+        password,
+        display_name: "Mia",
+        preferences: {
+          ui_locale: locale,
+          content_locale: locale,
+          today_entry_view_preference: "default",
+          ...preferences,
+        },
+      },
+    ],
     tasks: own(tasks),
     inbox: own(inbox),
     ...(notifications ? { notifications: own(notifications) } : {}),
@@ -46,7 +61,12 @@ export async function seedUser(cloud, { tag = "e2e", locale = "en-US", preferenc
  * A new context (the native stand-in, `locale` as the sign-in page's language, `initScripts` added)
  * signed in through the sign-in form; resolves on "/today" with the page and its uncaught errors.
  */
-export async function openSignedIn(browser, site, person, { viewport = { width: 1280, height: 800 }, locale = "en-US", initScripts = [] } = {}) {
+export async function openSignedIn(
+  browser,
+  site,
+  person,
+  { viewport = { width: 1280, height: 800 }, locale = "en-US", initScripts = [] } = {},
+) {
   const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
   await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
   // The language picked on the sign-in page is the one saved after sign-in.
@@ -70,7 +90,10 @@ export async function openSignedIn(browser, site, person, { viewport = { width: 
     await page.getByTestId("login-submit").click();
     await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
   } catch (err) {
-    const shown = await page.locator("body").innerText().catch(() => "");
+    const shown = await page
+      .locator("body")
+      .innerText()
+      .catch(() => "");
     await context.close();
     throw new Error(`sign-in did not reach /today (at ${page.url()}): ${shown.slice(0, 300)}`, { cause: err });
   }
@@ -82,7 +105,9 @@ export async function sessionContext(browser, cloud, email, contextOptions = {})
   const { cookie } = await control(cloud, "POST", "/session", { email });
   const context = await newLoopbackContext(browser, contextOptions);
   const host = new URL(cloud).hostname;
-  await context.addCookies([{ name: cookie.name, value: cookie.value, domain: host, path: "/", httpOnly: true, secure: true, sameSite: "None" }]);
+  await context.addCookies([
+    { name: cookie.name, value: cookie.value, domain: host, path: "/", httpOnly: true, secure: true, sameSite: "None" },
+  ]);
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));

@@ -27,7 +27,12 @@ async function seedPerson(cloud, { locale = "en-US", titles }) {
       },
       { title: titles.dentist, status: "draft" },
       { title: titles.tomorrow, status: "active", planned_date: dayText(1), steps: [{ title: titles.pack }] },
-      { title: titles.overdue, status: "active", scheduled_at: new Date(Date.now() - 2 * 86400000).toISOString(), steps: [{ title: titles.pay }] },
+      {
+        title: titles.overdue,
+        status: "active",
+        scheduled_at: new Date(Date.now() - 2 * 86400000).toISOString(),
+        steps: [{ title: titles.pay }],
+      },
     ],
   });
 }
@@ -46,9 +51,38 @@ const EN = {
 
 const LOCALE_TITLES = {
   "en-US": EN,
-  "zh-CN": { ...EN, report: "写周报", outline: "列出三个亮点", outlineNote: "从发布开始", draft: "起草总结", dentist: "给牙医打电话", tomorrow: "收拾行李", pack: "列清单", overdue: "交电费", pay: "打开银行应用" },
-  "fr-FR": { ...EN, report: "Rédiger le rapport hebdomadaire", outline: "Lister trois points forts", outlineNote: "Commencer par le lancement", draft: "Écrire le résumé", dentist: "Appeler le dentiste", tomorrow: "Préparer la valise", overdue: "Payer la facture d'électricité" },
-  "es-ES": { ...EN, report: "Escribir el informe semanal", outline: "Anotar tres logros", outlineNote: "Empezar por el lanzamiento", draft: "Redactar el resumen", dentist: "Llamar al dentista", tomorrow: "Hacer la maleta", overdue: "Pagar la factura de la luz" },
+  "zh-CN": {
+    ...EN,
+    report: "写周报",
+    outline: "列出三个亮点",
+    outlineNote: "从发布开始",
+    draft: "起草总结",
+    dentist: "给牙医打电话",
+    tomorrow: "收拾行李",
+    pack: "列清单",
+    overdue: "交电费",
+    pay: "打开银行应用",
+  },
+  "fr-FR": {
+    ...EN,
+    report: "Rédiger le rapport hebdomadaire",
+    outline: "Lister trois points forts",
+    outlineNote: "Commencer par le lancement",
+    draft: "Écrire le résumé",
+    dentist: "Appeler le dentiste",
+    tomorrow: "Préparer la valise",
+    overdue: "Payer la facture d'électricité",
+  },
+  "es-ES": {
+    ...EN,
+    report: "Escribir el informe semanal",
+    outline: "Anotar tres logros",
+    outlineNote: "Empezar por el lanzamiento",
+    draft: "Redactar el resumen",
+    dentist: "Llamar al dentista",
+    tomorrow: "Hacer la maleta",
+    overdue: "Pagar la factura de la luz",
+  },
 };
 
 const row = (page, title) => page.getByTestId("timeline-row").filter({ hasText: title });
@@ -63,7 +97,8 @@ export const tests = [
       const { context, page, errors } = await openSignedIn(browser, site, person);
       const completes = [];
       page.on("request", (req) => {
-        if (req.method() === "POST" && req.url().endsWith(`/api/v1/tasks/${reportId}/complete`)) completes.push(req.url());
+        if (req.method() === "POST" && req.url().endsWith(`/api/v1/tasks/${reportId}/complete`))
+          completes.push(req.url());
       });
       try {
         // The hero proposes the must-do task's first open step.
@@ -139,8 +174,13 @@ export const tests = [
           const { context, page, errors } = await openSignedIn(browser, site, person, { viewport, locale });
           try {
             // The stored language has been adopted once the switch speaks it.
-            const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8")).HeroNextAction.variant.default;
-            await page.waitForFunction((text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text, nextStep, { timeout: 15000 });
+            const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"))
+              .HeroNextAction.variant.default;
+            await page.waitForFunction(
+              (text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text,
+              nextStep,
+              { timeout: 15000 },
+            );
             await page.getByTestId("hero-default").waitFor({ timeout: 15000 });
             await row(page, titles.report).waitFor();
             await page.waitForTimeout(400);

@@ -48,7 +48,8 @@ async function secondWriter(cloud, email) {
   };
 }
 
-const signedInPage = (browser, cloud, email, viewport = { width: 1280, height: 800 }) => sessionContext(browser, cloud, email, { viewport });
+const signedInPage = (browser, cloud, email, viewport = { width: 1280, height: 800 }) =>
+  sessionContext(browser, cloud, email, { viewport });
 
 async function editorText(page) {
   return page.evaluate(() => [...document.querySelectorAll(".cm-line")].map((l) => l.textContent).join("\n"));
@@ -60,7 +61,9 @@ async function waitForSaveState(page, state, timeout = 10000) {
   } catch (err) {
     const now = await page.getByTestId("checklist-text-mode").getAttribute("data-save-state");
     const notices = await page.getByTestId("checklist-text-mode").textContent();
-    throw new Error(`save state "${now}" instead of "${state}"; text:\n${await editorText(page)}\n${notices}`, { cause: err });
+    throw new Error(`save state "${now}" instead of "${state}"; text:\n${await editorText(page)}\n${notices}`, {
+      cause: err,
+    });
   }
 }
 
@@ -76,7 +79,11 @@ export const tests = [
       await control(cloud, "POST", "/seed", {
         users: [{ email, password: "calm-pace-42", display_name: "Text Tester" }],
         tasks: [
-          { user: email, title: "Write report", steps: [{ title: "Outline" }, { title: "Draft", substeps: [{ title: "Intro" }] }] },
+          {
+            user: email,
+            title: "Write report",
+            steps: [{ title: "Outline" }, { title: "Draft", substeps: [{ title: "Intro" }] }],
+          },
           { user: email, title: "Call the bank" },
         ],
       });
@@ -84,7 +91,10 @@ export const tests = [
       try {
         await page.goto(`${harness.origin}/?locale=en-US`);
         await page.locator(".cm-content").waitFor({ timeout: 15000 });
-        assert.match(await editorText(page), /# Today\n\[\] Write report\n  \[\] Outline\n  \[\] Draft\n    \[\] Intro\n\[\] Call the bank/);
+        assert.match(
+          await editorText(page),
+          /# Today\n\[\] Write report\n  \[\] Outline\n  \[\] Draft\n    \[\] Intro\n\[\] Call the bank/,
+        );
 
         // Tick a step and add a task under the last one: Enter continues with an open box.
         const callLine = page.locator(".cm-line", { hasText: "Call the bank" });
@@ -120,7 +130,10 @@ export const tests = [
         await page.keyboard.press("Backspace");
         await page.keyboard.type("[y] Broken");
         await page.getByTestId("checklist-diagnostics").waitFor();
-        assert.match(await page.getByTestId("checklist-diagnostics").textContent(), /Line 7: Use \[\] or \[x\] followed by a space\./);
+        assert.match(
+          await page.getByTestId("checklist-diagnostics").textContent(),
+          /Line 7: Use \[\] or \[x\] followed by a space\./,
+        );
         await page.waitForTimeout(1500);
         assert.equal(await page.getByTestId("checklist-text-mode").getAttribute("data-save-state"), "dirty");
         if (SCREENSHOTS) await page.screenshot({ path: path.join(SCREENSHOTS, "today-text-invalid-1280.png") });
@@ -172,9 +185,17 @@ export const tests = [
           { user: email, title: "Call the bank" },
         ],
       });
-      const expected = { "en-US": ["# Today", "Back to timeline"], "zh-CN": ["# 今天", "返回时间线"], "fr-FR": ["# Today", "Retour à la chronologie"], "es-ES": ["# Today", "Volver a la cronología"] };
+      const expected = {
+        "en-US": ["# Today", "Back to timeline"],
+        "zh-CN": ["# 今天", "返回时间线"],
+        "fr-FR": ["# Today", "Retour à la chronologie"],
+        "es-ES": ["# Today", "Volver a la cronología"],
+      };
       for (const [locale, [header, back]] of Object.entries(expected)) {
-        for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+        for (const viewport of [
+          { width: 1280, height: 800 },
+          { width: 390, height: 844 },
+        ]) {
           const { context, page, errors } = await signedInPage(browser, cloud, email, viewport);
           try {
             await page.goto(`${harness.origin}/?locale=${locale}`);
@@ -183,7 +204,10 @@ export const tests = [
             assert.ok(await page.getByRole("button", { name: back }).isVisible());
             if (SCREENSHOTS) {
               fs.mkdirSync(SCREENSHOTS, { recursive: true });
-              await page.screenshot({ path: path.join(SCREENSHOTS, `today-text-${locale}-${viewport.width}.png`), fullPage: true });
+              await page.screenshot({
+                path: path.join(SCREENSHOTS, `today-text-${locale}-${viewport.width}.png`),
+                fullPage: true,
+              });
             }
             assert.deepEqual(errors, []);
           } finally {

@@ -25,7 +25,10 @@ describe("assistant prompts", () => {
     [{ action: "breakdown" }, "请帮我把任务「写周报」拆分成更小的可执行步骤。每个步骤应该在 15 分钟内完成。"],
     [{ action: "ai_breakdown" }, "请帮我把任务「写周报」拆分成更小的可执行步骤。每个步骤应该在 15 分钟内完成。"],
     [{ action: "motivate" }, "我正在准备开始任务「写周报」，但有点难以启动。请给我一些鼓励和具体的第一步建议。"],
-    [{ action: "reschedule", action_label: "Reschedule" }, "我需要重新安排任务「写周报」的时间。请根据我的情况给出建议。"],
+    [
+      { action: "reschedule", action_label: "Reschedule" },
+      "我需要重新安排任务「写周报」的时间。请根据我的情况给出建议。",
+    ],
     // "ai_reschedule" is not a spelling of the reschedule row.
     [{ action: "ai_reschedule" }, "请帮我处理任务「写周报」。"],
     [{ action: "translate", action_label: "Translate" }, "我正在做任务「写周报」，请帮我「Translate」。"],
@@ -42,7 +45,9 @@ describe("assistant prompts", () => {
     expect(buildAiAssistPrompt({ task_title: T, step_title: S, task_description: D, action: "plan" })).toBe(
       "请帮我规划任务「写周报」的步骤「列出要点」的执行方案。列出具体的步骤和时间安排，让我能立即开始行动。\n任务指南：先写三条",
     );
-    expect(buildAiAssistPrompt({ task_title: T, step_title: "", task_description: "" })).toBe("请帮我处理任务「写周报」。");
+    expect(buildAiAssistPrompt({ task_title: T, step_title: "", task_description: "" })).toBe(
+      "请帮我处理任务「写周报」。",
+    );
   });
 
   it("builds contexts and pending actions", () => {
@@ -67,7 +72,11 @@ describe("assistant prompts", () => {
       action_label: "Plan",
       task_description: D,
     });
-    expect(Object.keys(createContextFromTask({ id: "t", title: "x" }, "s"))).toEqual(["source", "task_id", "task_title"]);
+    expect(Object.keys(createContextFromTask({ id: "t", title: "x" }, "s"))).toEqual([
+      "source",
+      "task_id",
+      "task_title",
+    ]);
     expect(createPendingAction(context)).toEqual({ context, prompt: buildAiAssistPrompt(context), autoSubmit: false });
     expect(createPromptOnlyPendingAction("hi", true)).toEqual({ context: null, prompt: "hi", autoSubmit: true });
   });
@@ -118,7 +127,11 @@ describe("routing an AI-assist click", () => {
   }
 
   it.each(["timer", "capture"])("%s opens that tab of the modal", (action) => {
-    const { openAiHelper, openAiHelperWithAction } = route({ task: listItem, quickAction: { action }, openDecomposeTask: vi.fn() });
+    const { openAiHelper, openAiHelperWithAction } = route({
+      task: listItem,
+      quickAction: { action },
+      openDecomposeTask: vi.fn(),
+    });
     expect(openAiHelper).toHaveBeenCalledWith(action);
     expect(openAiHelperWithAction).not.toHaveBeenCalled();
   });
@@ -130,11 +143,18 @@ describe("routing an AI-assist click", () => {
     expect(openDecomposeTask).toHaveBeenCalledTimes(2);
 
     // A draft with a chip other than decompose is not a breakdown request.
-    const chip = route({ task: listItem, quickAction: { action: "plan" }, treatDraftAsDecompose: true, openDecomposeTask: vi.fn() });
+    const chip = route({
+      task: listItem,
+      quickAction: { action: "plan" },
+      treatDraftAsDecompose: true,
+      openDecomposeTask: vi.fn(),
+    });
     expect(chip.openAiHelperWithAction).toHaveBeenCalledOnce();
 
     const noWay = route({ task: listItem, treatDraftAsDecompose: true });
-    expect(noWay.openAiHelperWithAction.mock.calls[0][0].prompt).toBe("请帮我处理任务「写周报」的步骤「N」。\n任务指南：先写三条");
+    expect(noWay.openAiHelperWithAction.mock.calls[0][0].prompt).toBe(
+      "请帮我处理任务「写周报」的步骤「N」。\n任务指南：先写三条",
+    );
   });
 
   it("a list item takes its step from the summaries", () => {
@@ -150,7 +170,8 @@ describe("routing an AI-assist click", () => {
         action_label: "Plan",
         task_description: D,
       },
-      prompt: "请帮我规划任务「写周报」的步骤「N」的执行方案。列出具体的步骤和时间安排，让我能立即开始行动。\n任务指南：先写三条",
+      prompt:
+        "请帮我规划任务「写周报」的步骤「N」的执行方案。列出具体的步骤和时间安排，让我能立即开始行动。\n任务指南：先写三条",
       autoSubmit: false,
     });
   });
@@ -165,9 +186,16 @@ describe("routing an AI-assist click", () => {
       step_title: "two",
       task_description: "step notes",
     });
-    const missing = route({ task: { ...fullTask, mva_step_id: "gone", next_step: { id: "x", title: "X" } }, source: "task_page" })
-      .openAiHelperWithAction.mock.calls[0][0];
-    expect(missing.context).toEqual({ source: "task_page", task_id: "t2", task_title: T, task_description: "task notes" });
+    const missing = route({
+      task: { ...fullTask, mva_step_id: "gone", next_step: { id: "x", title: "X" } },
+      source: "task_page",
+    }).openAiHelperWithAction.mock.calls[0][0];
+    expect(missing.context).toEqual({
+      source: "task_page",
+      task_id: "t2",
+      task_title: T,
+      task_description: "task notes",
+    });
     const given = route({ task: fullTask, step: { id: "s1", title: "one" } }).openAiHelperWithAction.mock.calls[0][0];
     expect(given.context.step_id).toBe("s1");
     expect(given.context.task_description).toBe("task notes");

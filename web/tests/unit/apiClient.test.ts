@@ -26,7 +26,10 @@ afterEach(() => {
 describe("request headers", () => {
   it("adds the JSON type, the CSRF token on writes only, and default locale headers", async () => {
     document.cookie = "zolmet_csrf=tok%3D1";
-    const { calls } = stubFetch(() => jsonResponse({}), () => jsonResponse({}));
+    const { calls } = stubFetch(
+      () => jsonResponse({}),
+      () => jsonResponse({}),
+    );
     await apiRequest("/tasks");
     await apiRequest("/tasks", { method: "post", body: "{}" });
     const [get, post] = calls.map((c) => lowerHeaders(c.headers));
@@ -62,7 +65,11 @@ describe("request headers", () => {
     const { calls } = stubFetch(() => jsonResponse({}));
     await apiRequest("/x", {
       method: "PATCH",
-      headers: { "x-csrf-token": "mine", "content-type": "text/plain", "X-Zolmet-Locale-Context": '{"ui_locale":"zh","content_locale":"fr"}' },
+      headers: {
+        "x-csrf-token": "mine",
+        "content-type": "text/plain",
+        "X-Zolmet-Locale-Context": '{"ui_locale":"zh","content_locale":"fr"}',
+      },
     });
     const h = calls[0].headers;
     expect(Object.keys(h).filter((k) => k.toLowerCase() === "x-csrf-token")).toHaveLength(1);
@@ -97,9 +104,17 @@ describe("CSRF recovery", () => {
   it("fetches a token and sends the write exactly once more with the same headers", async () => {
     document.cookie = "norvanta-ui-locale=fr-FR";
     installNativeRuntime({ platform: "linux", httpFetch: (i, init) => fetch(i, init) });
-    const { calls } = stubFetch(csrfFailed, () => jsonResponse({ csrf_token: "fresh" }), () => jsonResponse({ id: "t1" }, 201));
+    const { calls } = stubFetch(
+      csrfFailed,
+      () => jsonResponse({ csrf_token: "fresh" }),
+      () => jsonResponse({ id: "t1" }, 201),
+    );
     await expect(apiRequest("/tasks", { method: "POST", body: '{"title":"a"}' })).resolves.toEqual({ id: "t1" });
-    expect(calls.map((c) => `${c.method} ${c.url}`)).toEqual([`POST ${API}/tasks`, `GET ${API}/auth/csrf`, `POST ${API}/tasks`]);
+    expect(calls.map((c) => `${c.method} ${c.url}`)).toEqual([
+      `POST ${API}/tasks`,
+      `GET ${API}/auth/csrf`,
+      `POST ${API}/tasks`,
+    ]);
     const first = lowerHeaders(calls[0].headers);
     const retry = lowerHeaders(calls[2].headers);
     expect(retry["x-csrf-token"]).toBe("fresh");
@@ -129,7 +144,10 @@ describe("CSRF recovery", () => {
 
   it("gives up when no token can be had", async () => {
     const { calls } = stubFetch(csrfFailed, () => jsonResponse({}, 500));
-    await expect(apiRequest("/tasks", { method: "DELETE" })).rejects.toMatchObject({ status: 403, message: "csrf_failed" });
+    await expect(apiRequest("/tasks", { method: "DELETE" })).rejects.toMatchObject({
+      status: 403,
+      message: "csrf_failed",
+    });
     expect(calls).toHaveLength(2);
   });
 });
@@ -145,21 +163,29 @@ describe("login redirect on 401", () => {
     expect(redirects).toEqual(["/login?next=%2Ftasks%3Fstatus%3Dactive%23x"]);
   });
 
-  it.each(["/auth/me", "/auth/login", "/auth/desktop/session/redeem", "/auth/verify-email", "/auth/reset-password", "/crisis", "/crisis/log?resource_clicked=hotline"])(
-    "does not redirect for the exempt path %s",
-    async (path) => {
+  it.each([
+    "/auth/me",
+    "/auth/login",
+    "/auth/desktop/session/redeem",
+    "/auth/verify-email",
+    "/auth/reset-password",
+    "/crisis",
+    "/crisis/log?resource_clicked=hotline",
+  ])("does not redirect for the exempt path %s", async (path) => {
+    stubFetch(unauthorized);
+    await expect(apiRequest(path, { method: "POST" })).rejects.toMatchObject({ status: 401 });
+    expect(redirects).toEqual([]);
+  });
+
+  it.each(["/login", "/login/", "/crisis", "/reset-password", "/verify-email"])(
+    "does not navigate while the page is %s",
+    async (page) => {
+      window.history.replaceState(null, "", page);
       stubFetch(unauthorized);
-      await expect(apiRequest(path, { method: "POST" })).rejects.toMatchObject({ status: 401 });
+      await expect(apiRequest("/tasks")).rejects.toMatchObject({ status: 401 });
       expect(redirects).toEqual([]);
     },
   );
-
-  it.each(["/login", "/login/", "/crisis", "/reset-password", "/verify-email"])("does not navigate while the page is %s", async (page) => {
-    window.history.replaceState(null, "", page);
-    stubFetch(unauthorized);
-    await expect(apiRequest("/tasks")).rejects.toMatchObject({ status: 401 });
-    expect(redirects).toEqual([]);
-  });
 
   it("redirects for an upload", async () => {
     stubFetch(unauthorized);
@@ -176,7 +202,10 @@ describe("ApiError and replies", () => {
     ["a JSON text body", jsonResponse("nope", 502), 502, "Request failed: 502"],
     [
       "a validation list",
-      jsonResponse({ detail: [{ loc: ["body", "email"], msg: "A valid e-mail address is required", type: "value_error" }] }, 422),
+      jsonResponse(
+        { detail: [{ loc: ["body", "email"], msg: "A valid e-mail address is required", type: "value_error" }] },
+        422,
+      ),
       422,
       "email: A valid e-mail address is required",
     ],
@@ -204,7 +233,10 @@ describe("ApiError and replies", () => {
   it("sends uploads without headers of its own and reads nested details", async () => {
     document.cookie = "zolmet_csrf=abc";
     const { calls } = stubFetch(() => jsonResponse({ detail: { detail: "too_large", message: "m" } }, 413));
-    await expect(apiUpload("/uploads/store", new FormData())).rejects.toMatchObject({ status: 413, message: "too_large" });
+    await expect(apiUpload("/uploads/store", new FormData())).rejects.toMatchObject({
+      status: 413,
+      message: "too_large",
+    });
     expect(calls[0].headers).toEqual({});
     expect(calls[0].method).toBe("POST");
   });

@@ -35,7 +35,9 @@ const today = [
 
 describe("arrange rules", () => {
   it("builds the local lists", () => {
-    expect(localRescheduleList(overdue, today, false, "Overdue").map((t) => [t.id, t.status, t.time_label])).toEqual([["o1", "overdue", "Overdue"]]);
+    expect(localRescheduleList(overdue, today, false, "Overdue").map((t) => [t.id, t.status, t.time_label])).toEqual([
+      ["o1", "overdue", "Overdue"],
+    ]);
     expect(localRescheduleList(overdue, today, true, "Overdue").map((t) => t.id)).toEqual(["o1", "t1", "t2"]);
     expect(localOptimizeList(today).map((t) => t.id)).toEqual(["t1", "o1"]);
   });
@@ -61,8 +63,15 @@ describe("the arrange dialog state", () => {
     act(() => void result.current.previewOptimize(today));
     act(() => void result.current.close());
     act(() => void result.current.previewOptimize(today));
-    await act(async () => second.resolve({ preview_tasks: [{ id: "new", title: "New", status: "scheduled", scheduled_at: "2026-01-03T10:00:00Z" }], message: "fresh" }));
-    await act(async () => first.resolve({ preview_tasks: [{ id: "stale", title: "Stale", status: "scheduled" }], message: "stale" }));
+    await act(async () =>
+      second.resolve({
+        preview_tasks: [{ id: "new", title: "New", status: "scheduled", scheduled_at: "2026-01-03T10:00:00Z" }],
+        message: "fresh",
+      }),
+    );
+    await act(async () =>
+      first.resolve({ preview_tasks: [{ id: "stale", title: "Stale", status: "scheduled" }], message: "stale" }),
+    );
     expect(result.current.state.tasks.map((t) => t.id)).toEqual(["new"]);
     expect(result.current.state.message).toBe("fresh");
     expect(result.current.state.phase).toBe("ready");
@@ -70,15 +79,23 @@ describe("the arrange dialog state", () => {
 
   it("lets only the second reply land when include-today is switched during the first preview", async () => {
     const first = deferred<unknown>();
-    api.tasksApi.reschedule.mockReturnValueOnce(first.promise).mockResolvedValueOnce({ preview_tasks: [], message: "" });
+    api.tasksApi.reschedule
+      .mockReturnValueOnce(first.promise)
+      .mockResolvedValueOnce({ preview_tasks: [], message: "" });
     const { result } = renderHook(() => useScheduleArrange(refreshAll, refreshToday), { wrapper });
     act(() => void result.current.previewReschedule(overdue, today, false));
     await act(async () => result.current.setIncludeToday(true));
-    await act(async () => first.resolve({ preview_tasks: [{ id: "stale", title: "S", status: "scheduled" }], message: "old" }));
+    await act(async () =>
+      first.resolve({ preview_tasks: [{ id: "stale", title: "S", status: "scheduled" }], message: "old" }),
+    );
     expect(result.current.state.includeToday).toBe(true);
     expect(result.current.state.tasks.map((t) => t.id)).toEqual(["o1", "t1", "t2"]);
     expect(result.current.state.message).toBe("Finding new times for 3 overdue tasks, together with today's tasks.");
-    expect(api.tasksApi.reschedule.mock.calls[1][0]).toEqual({ task_ids: ["o1"], dry_run: true, include_today_tasks: true });
+    expect(api.tasksApi.reschedule.mock.calls[1][0]).toEqual({
+      task_ids: ["o1"],
+      dry_run: true,
+      include_today_tasks: true,
+    });
   });
 
   it("does nothing on confirm without scheduled times, and ignores close while applying", async () => {
@@ -92,7 +109,9 @@ describe("the arrange dialog state", () => {
     expect(api.tasksApi.optimize).toHaveBeenCalledTimes(1);
 
     const apply = deferred<unknown>();
-    api.tasksApi.reschedule.mockResolvedValueOnce({ preview_tasks: [{ id: "o1", title: "Old", status: "scheduled", scheduled_at: "2026-01-03T11:00:00Z" }] });
+    api.tasksApi.reschedule.mockResolvedValueOnce({
+      preview_tasks: [{ id: "o1", title: "Old", status: "scheduled", scheduled_at: "2026-01-03T11:00:00Z" }],
+    });
     api.tasksApi.reschedule.mockReturnValueOnce(apply.promise);
     await act(async () => void (await result.current.previewReschedule(overdue, today, false)));
     let confirming!: Promise<boolean>;
@@ -104,13 +123,19 @@ describe("the arrange dialog state", () => {
       apply.resolve({});
       await confirming;
     });
-    expect(api.tasksApi.reschedule.mock.calls[1][0]).toEqual({ task_ids: ["o1"], include_today_tasks: false, confirmed_tasks: [{ id: "o1", scheduled_at: "2026-01-03T11:00:00Z" }] });
+    expect(api.tasksApi.reschedule.mock.calls[1][0]).toEqual({
+      task_ids: ["o1"],
+      include_today_tasks: false,
+      confirmed_tasks: [{ id: "o1", scheduled_at: "2026-01-03T11:00:00Z" }],
+    });
     expect(refreshAll).toHaveBeenCalled();
     expect(result.current.state.open).toBe(false);
   });
 
   it("returns to ready when applying fails", async () => {
-    api.tasksApi.optimize.mockResolvedValueOnce({ preview_tasks: [{ id: "x", title: "X", status: "scheduled", scheduled_at: "2026-01-03T10:00:00Z" }] });
+    api.tasksApi.optimize.mockResolvedValueOnce({
+      preview_tasks: [{ id: "x", title: "X", status: "scheduled", scheduled_at: "2026-01-03T10:00:00Z" }],
+    });
     api.tasksApi.optimize.mockRejectedValueOnce(new Error("down"));
     vi.spyOn(console, "error").mockImplementation(() => {});
     const { result } = renderHook(() => useScheduleArrange(refreshAll, refreshToday), { wrapper });

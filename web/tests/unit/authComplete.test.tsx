@@ -10,9 +10,11 @@ beforeEach(() => localStorage.clear());
 function setup(search: string, completeDesktopAuth: CompletionDeps["completeDesktopAuth"]) {
   const routeAfterSignIn = vi.fn(async () => {});
   const replacePage = vi.fn();
-  const hook = renderHook((props: { user: User | undefined; loading: boolean; search: string }) =>
-    useDesktopAuthCompletion({ ...props, completeDesktopAuth, routeAfterSignIn, replacePage }),
-  { initialProps: { user: undefined as User | undefined, loading: true, search } });
+  const hook = renderHook(
+    (props: { user: User | undefined; loading: boolean; search: string }) =>
+      useDesktopAuthCompletion({ ...props, completeDesktopAuth, routeAfterSignIn, replacePage }),
+    { initialProps: { user: undefined as User | undefined, loading: true, search } },
+  );
   return { ...hook, routeAfterSignIn, replacePage };
 }
 
@@ -45,8 +47,13 @@ describe("completion page", () => {
   ])("a refused redemption lands on the failure path with its code", async (error, code) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const { desktopFlowId } = await createPendingDesktopAuthFlow("apple", { failurePath: "/register" });
-    const { rerender, replacePage } = setup("", vi.fn(async () => Promise.reject(error)));
-    await act(async () => rerender({ user: undefined, loading: false, search: `?desktop_grant=g&desktop_flow_id=${desktopFlowId}` }));
+    const { rerender, replacePage } = setup(
+      "",
+      vi.fn(async () => Promise.reject(error)),
+    );
+    await act(async () =>
+      rerender({ user: undefined, loading: false, search: `?desktop_grant=g&desktop_flow_id=${desktopFlowId}` }),
+    );
     expect(replacePage).toHaveBeenCalledWith(`/register?thirdPartyAuthProvider=apple&thirdPartyAuthError=${code}`);
     expect(getPendingDesktopAuthFlow(desktopFlowId)).toBeUndefined();
   });
@@ -54,7 +61,11 @@ describe("completion page", () => {
   it("an unknown or expired flow asks a signed-out visitor to sign in, and never redeems", async () => {
     const complete = vi.fn();
     const { rerender, replacePage } = setup("", complete);
-    rerender({ user: undefined, loading: false, search: "?next=%2Fonboarding%3Fstep%3D2&desktop_grant=g&desktop_flow_id=gone&thirdPartyAuthProvider=google" });
+    rerender({
+      user: undefined,
+      loading: false,
+      search: "?next=%2Fonboarding%3Fstep%3D2&desktop_grant=g&desktop_flow_id=gone&thirdPartyAuthProvider=google",
+    });
     expect(replacePage).toHaveBeenCalledWith("/login?next=%2Fonboarding%3Fstep%3D2");
     expect(complete).not.toHaveBeenCalled();
   });

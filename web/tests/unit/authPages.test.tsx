@@ -67,11 +67,19 @@ afterEach(() => vi.unstubAllGlobals());
 describe("sign-in page", () => {
   it("tells a failed Apple attempt once and drops the error keys from the address", async () => {
     routeFetch({});
-    renderAt("/login?next=%2Ftasks&thirdPartyAuthProvider=apple&thirdPartyAuthError=cancelled", <LoginPage />, "/login");
+    renderAt(
+      "/login?next=%2Ftasks&thirdPartyAuthProvider=apple&thirdPartyAuthError=cancelled",
+      <LoginPage />,
+      "/login",
+    );
     await waitFor(() => expect(where).toBe("/login?next=%2Ftasks"));
     const toasts = getToastState().toasts;
     expect(toasts).toHaveLength(1);
-    expect(toasts[0]).toMatchObject({ title: "Sign-in failed", description: "Apple sign-in was cancelled.", variant: "destructive" });
+    expect(toasts[0]).toMatchObject({
+      title: "Sign-in failed",
+      description: "Apple sign-in was cancelled.",
+      variant: "destructive",
+    });
     expect(JSON.parse(localStorage.getItem(LAST_AUTH_DEBUG_KEY)!)).toMatchObject({
       flow: "third_party",
       provider: "apple",
@@ -97,9 +105,17 @@ describe("sign-in page", () => {
     fireEvent.change(screen.getByPlaceholderText(L.passwordPlaceholder), { target: { value: "secret-pass-1" } });
     fireEvent.click(screen.getByTestId("login-submit"));
     await waitFor(() => expect(getToastState().toasts).toHaveLength(1));
-    expect(getToastState().toasts[0]).toMatchObject({ title: L.errors.title, description: `${L.errors.fallback} (strange_code)` });
+    expect(getToastState().toasts[0]).toMatchObject({
+      title: L.errors.title,
+      description: `${L.errors.fallback} (strange_code)`,
+    });
     const record = JSON.parse(localStorage.getItem(LAST_AUTH_DEBUG_KEY)!);
-    expect(record).toMatchObject({ flow: "email_login", messageKey: "fallback", rawMessage: "strange_code", apiStatus: 500 });
+    expect(record).toMatchObject({
+      flow: "email_login",
+      messageKey: "fallback",
+      rawMessage: "strange_code",
+      apiStatus: 500,
+    });
     expect(JSON.stringify(record)).not.toContain("secret-pass-1");
     expect((screen.getByTestId("login-submit") as HTMLButtonElement).disabled).toBe(false);
   });
@@ -165,7 +181,8 @@ describe("registration page", () => {
 
   it("shows the notice without the continue button when verification is required", async () => {
     const { calls } = routeFetch({
-      "/auth/register": () => jsonResponse({ user: null, email_verification_sent: true, email_verification_required: true }, 201),
+      "/auth/register": () =>
+        jsonResponse({ user: null, email_verification_sent: true, email_verification_required: true }, 201),
     });
     renderAt("/register?next=%2Ftasks", <RegisterPage />, "/register");
     fill("abcdefg1");
@@ -179,7 +196,8 @@ describe("registration page", () => {
 
   it("goes straight to onboarding when no verification mail was sent", async () => {
     routeFetch({
-      "/auth/register": () => jsonResponse({ user: { id: "u1" }, email_verification_sent: false, email_verification_required: false }, 201),
+      "/auth/register": () =>
+        jsonResponse({ user: { id: "u1" }, email_verification_sent: false, email_verification_required: false }, 201),
     });
     renderAt("/register", <RegisterPage />, "/register");
     fill("abcdefg1");
@@ -216,7 +234,10 @@ describe("reset and verification pages", () => {
     fireEvent.change(screen.getByPlaceholderText("再次输入新密码"), { target: { value: "abcdefg1" } });
     fireEvent.click(screen.getByTestId("reset-submit"));
     await screen.findByTestId("reset-success");
-    expect(JSON.parse(String(calls.find((c) => c.url.endsWith("/auth/reset-password"))!.body))).toEqual({ token: "tok", new_password: "abcdefg1" });
+    expect(JSON.parse(String(calls.find((c) => c.url.endsWith("/auth/reset-password"))!.body))).toEqual({
+      token: "tok",
+      new_password: "abcdefg1",
+    });
   });
 
   it("says a used verification link was used, asking once", async () => {

@@ -28,7 +28,10 @@ afterEach(() => vi.unstubAllGlobals());
 describe("session provider", () => {
   it("drops a late start-up answer once someone signed in", async () => {
     const probe = deferred();
-    stubFetch(() => probe.promise, () => jsonResponse({ user: { id: "u2" } }));
+    stubFetch(
+      () => probe.promise,
+      () => jsonResponse({ user: { id: "u2" } }),
+    );
     render(
       <AuthProvider>
         <Probe />
@@ -41,7 +44,10 @@ describe("session provider", () => {
   });
 
   it("keeps the session when sign-out fails", async () => {
-    stubFetch(() => jsonResponse({ id: "u1" }), () => jsonResponse({ detail: "boom" }, 500));
+    stubFetch(
+      () => jsonResponse({ id: "u1" }),
+      () => jsonResponse({ detail: "boom" }, 500),
+    );
     render(
       <AuthProvider>
         <Probe />

@@ -13,11 +13,18 @@ import { appendThirdPartyAuthError, buildThirdPartyAuthStartHref } from "@/app/a
 import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
 import { afterSignInTarget, resolveAfterSignInTarget } from "@/app/auth/routeAfterSignIn";
 import { rootTarget } from "@/pages/root/rootTarget";
-import { afterReset, afterTokenCheck, initialResetState, RESET_TEXTS, submissionProblem } from "@/pages/reset-password/resetFlow";
+import {
+  afterReset,
+  afterTokenCheck,
+  initialResetState,
+  RESET_TEXTS,
+  submissionProblem,
+} from "@/pages/reset-password/resetFlow";
 import { afterVerification, initialVerifyState } from "@/pages/verify-email/verifyFlow";
 import en from "@/i18n/en-US.json";
 
-const apiError = (message: string, status = 400, body: unknown = { detail: message }) => new ApiError(message, status, body);
+const apiError = (message: string, status = 400, body: unknown = { detail: message }) =>
+  new ApiError(message, status, body);
 
 describe("password rule", () => {
   it.each([
@@ -113,8 +120,21 @@ describe("last sign-in failure record", () => {
   const at = new Date("2026-03-01T08:00:00.000Z");
 
   it("describes an API failure in the given field order", () => {
-    const record = emailLoginFailureRecord(new ApiError("weird_code", 500, { detail: "weird_code", message: 7 }), "fallback", at);
-    expect(Object.keys(record)).toEqual(["at", "flow", "messageKey", "rawMessage", "errorName", "apiStatus", "apiDetail", "apiMessage"]);
+    const record = emailLoginFailureRecord(
+      new ApiError("weird_code", 500, { detail: "weird_code", message: 7 }),
+      "fallback",
+      at,
+    );
+    expect(Object.keys(record)).toEqual([
+      "at",
+      "flow",
+      "messageKey",
+      "rawMessage",
+      "errorName",
+      "apiStatus",
+      "apiDetail",
+      "apiMessage",
+    ]);
     expect(record).toEqual({
       at: "2026-03-01T08:00:00.000Z",
       flow: "email_login",
@@ -145,8 +165,17 @@ describe("last sign-in failure record", () => {
     });
     expect(() => writeLastAuthDebug(emailLoginFailureRecord(new Error("x"), "fallback", at))).not.toThrow();
     spy.mockRestore();
-    writeLastAuthDebug({ at: at.toISOString(), flow: "third_party", provider: "apple", errorCode: "cancelled", messageKey: "errors.cancelled" });
-    expect(JSON.parse(localStorage.getItem(LAST_AUTH_DEBUG_KEY)!)).toMatchObject({ flow: "third_party", errorCode: "cancelled" });
+    writeLastAuthDebug({
+      at: at.toISOString(),
+      flow: "third_party",
+      provider: "apple",
+      errorCode: "cancelled",
+      messageKey: "errors.cancelled",
+    });
+    expect(JSON.parse(localStorage.getItem(LAST_AUTH_DEBUG_KEY)!)).toMatchObject({
+      flow: "third_party",
+      errorCode: "cancelled",
+    });
   });
 });
 
@@ -182,7 +211,10 @@ describe("safe return paths", () => {
 describe("Apple and Google results in the address", () => {
   it.each([
     ["thirdPartyAuthProvider=apple&thirdPartyAuthError=cancelled", { provider: "apple", error: "cancelled" }],
-    ["thirdPartyAuthProvider=google&thirdPartyAuthError=%20email_conflict%20", { provider: "google", error: "email_conflict" }],
+    [
+      "thirdPartyAuthProvider=google&thirdPartyAuthError=%20email_conflict%20",
+      { provider: "google", error: "email_conflict" },
+    ],
     ["thirdPartyAuthProvider=github&thirdPartyAuthError=cancelled", undefined],
     ["thirdPartyAuthProvider=apple&thirdPartyAuthError=%20", undefined],
     ["thirdPartyAuthError=cancelled", undefined],
@@ -203,16 +235,22 @@ describe("Apple and Google results in the address", () => {
   });
 
   it("builds the web start address and failure addresses that stay on the site", () => {
-    expect(buildThirdPartyAuthStartHref("http://127.0.0.1:5066/", "google", { nextPath: "/today", failurePath: "/login?next=%2Ftoday", inviteCode: " " })).toBe(
-      "http://127.0.0.1:5066/api/v1/auth/google/start?next=%2Ftoday&failure_path=%2Flogin%3Fnext%3D%252Ftoday",
-    );
+    expect(
+      buildThirdPartyAuthStartHref("http://127.0.0.1:5066/", "google", {
+        nextPath: "/today",
+        failurePath: "/login?next=%2Ftoday",
+        inviteCode: " ",
+      }),
+    ).toBe("http://127.0.0.1:5066/api/v1/auth/google/start?next=%2Ftoday&failure_path=%2Flogin%3Fnext%3D%252Ftoday");
     expect(buildThirdPartyAuthStartHref("http://h", "apple", { nextPath: "//evil", failurePath: "https://evil" })).toBe(
       "http://h/api/v1/auth/apple/start?failure_path=%2Flogin",
     );
     expect(appendThirdPartyAuthError("/register?next=%2Ftoday&thirdPartyAuthError=old#f", "apple", "cancelled")).toBe(
       "/register?next=%2Ftoday&thirdPartyAuthError=cancelled&thirdPartyAuthProvider=apple#f",
     );
-    expect(appendThirdPartyAuthError("//evil.example", "google", "failed")).toBe("/login?thirdPartyAuthProvider=google&thirdPartyAuthError=failed");
+    expect(appendThirdPartyAuthError("//evil.example", "google", "failed")).toBe(
+      "/login?thirdPartyAuthProvider=google&thirdPartyAuthError=failed",
+    );
   });
 });
 
@@ -260,13 +298,34 @@ describe("password reset states", () => {
   });
 
   it.each([
-    [{ ok: true, value: { ok: true, email: "a@b.c" } }, { phase: "ready", email: "a@b.c" }],
-    [{ ok: true, value: { ok: false } }, { phase: "error", error: "重置链接无效，请重新申请" }],
-    [{ ok: false, error: apiError("token_expired") }, { phase: "error", error: "重置链接已过期，请重新申请" }],
-    [{ ok: false, error: apiError("token_already_used") }, { phase: "error", error: "此链接已被使用" }],
-    [{ ok: false, error: apiError("invalid_token") }, { phase: "error", error: "重置链接无效" }],
-    [{ ok: false, error: apiError("Request failed: 500", 500) }, { phase: "error", error: "Request failed: 500" }],
-    [{ ok: false, error: "boom" }, { phase: "error", error: "验证失败，请稍后重试" }],
+    [
+      { ok: true, value: { ok: true, email: "a@b.c" } },
+      { phase: "ready", email: "a@b.c" },
+    ],
+    [
+      { ok: true, value: { ok: false } },
+      { phase: "error", error: "重置链接无效，请重新申请" },
+    ],
+    [
+      { ok: false, error: apiError("token_expired") },
+      { phase: "error", error: "重置链接已过期，请重新申请" },
+    ],
+    [
+      { ok: false, error: apiError("token_already_used") },
+      { phase: "error", error: "此链接已被使用" },
+    ],
+    [
+      { ok: false, error: apiError("invalid_token") },
+      { phase: "error", error: "重置链接无效" },
+    ],
+    [
+      { ok: false, error: apiError("Request failed: 500", 500) },
+      { phase: "error", error: "Request failed: 500" },
+    ],
+    [
+      { ok: false, error: "boom" },
+      { phase: "error", error: "验证失败，请稍后重试" },
+    ],
   ] as const)("token check %#", (outcome, state) => {
     expect(afterTokenCheck(outcome)).toEqual(state);
   });
@@ -283,13 +342,34 @@ describe("password reset states", () => {
   });
 
   it.each([
-    [{ ok: true, value: { ok: true } }, { phase: "success", email: "a@b.c" }],
-    [{ ok: true, value: { ok: false } }, { phase: "ready", email: "a@b.c", inline: "重置失败，请稍后重试" }],
-    [{ ok: false, error: apiError("token_expired") }, { phase: "error", email: "a@b.c", error: "重置链接已过期，请重新申请" }],
-    [{ ok: false, error: apiError("token_already_used") }, { phase: "error", email: "a@b.c", error: "此链接已被使用" }],
-    [{ ok: false, error: apiError("password_missing_digit") }, { phase: "ready", email: "a@b.c", inline: "密码需要至少包含 1 个数字" }],
-    [{ ok: false, error: apiError("invalid_token") }, { phase: "ready", email: "a@b.c", inline: "invalid_token" }],
-    [{ ok: false, error: 42 }, { phase: "ready", email: "a@b.c", inline: "重置失败，请稍后重试" }],
+    [
+      { ok: true, value: { ok: true } },
+      { phase: "success", email: "a@b.c" },
+    ],
+    [
+      { ok: true, value: { ok: false } },
+      { phase: "ready", email: "a@b.c", inline: "重置失败，请稍后重试" },
+    ],
+    [
+      { ok: false, error: apiError("token_expired") },
+      { phase: "error", email: "a@b.c", error: "重置链接已过期，请重新申请" },
+    ],
+    [
+      { ok: false, error: apiError("token_already_used") },
+      { phase: "error", email: "a@b.c", error: "此链接已被使用" },
+    ],
+    [
+      { ok: false, error: apiError("password_missing_digit") },
+      { phase: "ready", email: "a@b.c", inline: "密码需要至少包含 1 个数字" },
+    ],
+    [
+      { ok: false, error: apiError("invalid_token") },
+      { phase: "ready", email: "a@b.c", inline: "invalid_token" },
+    ],
+    [
+      { ok: false, error: 42 },
+      { phase: "ready", email: "a@b.c", inline: "重置失败，请稍后重试" },
+    ],
   ] as const)("reset answer %#", (outcome, state) => {
     expect(afterReset(ready, outcome)).toEqual(state);
   });
@@ -297,14 +377,38 @@ describe("password reset states", () => {
 
 describe("e-mail verification states", () => {
   it.each([
-    [{ ok: true, value: { ok: true, email: "a@b.c" } }, { phase: "success", message: { key: "successMessage" }, email: "a@b.c" }],
-    [{ ok: true, value: { ok: false } }, { phase: "error", message: { key: "genericFailure" } }],
-    [{ ok: false, error: apiError("token_expired") }, { phase: "error", message: { key: "expiredLink" } }],
-    [{ ok: false, error: apiError("token_already_used") }, { phase: "error", message: { key: "alreadyUsed" } }],
-    [{ ok: false, error: apiError("invalid_token") }, { phase: "error", message: { key: "invalidLink" } }],
-    [{ ok: false, error: apiError("rate_limited", 429) }, { phase: "error", message: { text: "rate_limited" } }],
-    [{ ok: false, error: apiError("toString") }, { phase: "error", message: { text: "toString" } }],
-    [{ ok: false, error: null }, { phase: "error", message: { key: "genericFailure" } }],
+    [
+      { ok: true, value: { ok: true, email: "a@b.c" } },
+      { phase: "success", message: { key: "successMessage" }, email: "a@b.c" },
+    ],
+    [
+      { ok: true, value: { ok: false } },
+      { phase: "error", message: { key: "genericFailure" } },
+    ],
+    [
+      { ok: false, error: apiError("token_expired") },
+      { phase: "error", message: { key: "expiredLink" } },
+    ],
+    [
+      { ok: false, error: apiError("token_already_used") },
+      { phase: "error", message: { key: "alreadyUsed" } },
+    ],
+    [
+      { ok: false, error: apiError("invalid_token") },
+      { phase: "error", message: { key: "invalidLink" } },
+    ],
+    [
+      { ok: false, error: apiError("rate_limited", 429) },
+      { phase: "error", message: { text: "rate_limited" } },
+    ],
+    [
+      { ok: false, error: apiError("toString") },
+      { phase: "error", message: { text: "toString" } },
+    ],
+    [
+      { ok: false, error: null },
+      { phase: "error", message: { key: "genericFailure" } },
+    ],
   ] as const)("answer %#", (outcome, state) => {
     expect(afterVerification(outcome)).toEqual(state);
   });

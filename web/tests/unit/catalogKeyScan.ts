@@ -43,7 +43,8 @@ const FACTORIES: Record<string, (args: readonly ts.Expression[]) => ts.Expressio
   useTranslations: (args) => namespaceArg(args[0]),
   getTranslations: (args) => namespaceArg(args[0]),
   // use-intl's createTranslator({ messages, namespace }) and our createTranslator(messages, namespace)
-  createTranslator: (args) => (args[0] && ts.isObjectLiteralExpression(args[0]) ? namespaceArg(args[0]) : namespaceArg(args[1])),
+  createTranslator: (args) =>
+    args[0] && ts.isObjectLiteralExpression(args[0]) ? namespaceArg(args[0]) : namespaceArg(args[1]),
   loadTranslator: (args) => namespaceArg(args[1]),
 };
 
@@ -80,7 +81,9 @@ function unwrap(e: ts.Expression): ts.Expression {
 }
 
 function isFunctionNode(n: ts.Node): n is ts.FunctionLikeDeclaration {
-  return ts.isFunctionDeclaration(n) || ts.isFunctionExpression(n) || ts.isArrowFunction(n) || ts.isMethodDeclaration(n);
+  return (
+    ts.isFunctionDeclaration(n) || ts.isFunctionExpression(n) || ts.isArrowFunction(n) || ts.isMethodDeclaration(n)
+  );
 }
 
 export function scanKeyUses(sources: SourceText[]): KeyUse[] {
@@ -134,7 +137,11 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
     if (ts.isCatchClause(scope) && scope.variableDeclaration && !types)
       return fromBinding(scope.variableDeclaration.name, scope.variableDeclaration, name);
     const statements =
-      ts.isSourceFile(scope) || ts.isBlock(scope) || ts.isModuleBlock(scope) || ts.isCaseClause(scope) || ts.isDefaultClause(scope)
+      ts.isSourceFile(scope) ||
+      ts.isBlock(scope) ||
+      ts.isModuleBlock(scope) ||
+      ts.isCaseClause(scope) ||
+      ts.isDefaultClause(scope)
         ? scope.statements
         : undefined;
     if (!statements) return undefined;
@@ -146,7 +153,10 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
           const hit = fromBinding(d.name, d, name);
           if (hit) return hit;
         }
-      } else if ((ts.isFunctionDeclaration(st) || ts.isClassDeclaration(st) || ts.isEnumDeclaration(st)) && st.name?.text === name) {
+      } else if (
+        (ts.isFunctionDeclaration(st) || ts.isClassDeclaration(st) || ts.isEnumDeclaration(st)) &&
+        st.name?.text === name
+      ) {
         return st;
       }
       if (ts.isImportDeclaration(st) && st.importClause) {
@@ -282,7 +292,9 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
     return union(
       values.map((v) => {
         if (typeof v !== "object" || "elements" in v) return [UNKNOWN];
-        return v.properties.map((p) => (ts.isPropertyAssignment(p) || ts.isShorthandPropertyAssignment(p) ? (propName(p.name) ?? UNKNOWN) : UNKNOWN));
+        return v.properties.map((p) =>
+          ts.isPropertyAssignment(p) || ts.isShorthandPropertyAssignment(p) ? (propName(p.name) ?? UNKNOWN) : UNKNOWN,
+        );
       }),
     );
   }
@@ -309,10 +321,12 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
     if (e.kind === ts.SyntaxKind.NullKeyword || (ts.isIdentifier(e) && e.text === "undefined")) return [];
     if (ts.isTemplateExpression(e)) {
       let out: Val[] = [e.head.text];
-      for (const span of e.templateSpans) out = concat(concat(out, evalExpr(span.expression, depth + 1)), [span.literal.text]);
+      for (const span of e.templateSpans)
+        out = concat(concat(out, evalExpr(span.expression, depth + 1)), [span.literal.text]);
       return out;
     }
-    if (ts.isConditionalExpression(e)) return union([evalExpr(e.whenTrue, depth + 1), evalExpr(e.whenFalse, depth + 1)]);
+    if (ts.isConditionalExpression(e))
+      return union([evalExpr(e.whenTrue, depth + 1), evalExpr(e.whenFalse, depth + 1)]);
     if (ts.isBinaryExpression(e)) {
       const op = e.operatorToken.kind;
       if (op === ts.SyntaxKind.QuestionQuestionToken || op === ts.SyntaxKind.BarBarToken)
@@ -323,7 +337,15 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
     }
     if (ts.isObjectLiteralExpression(e)) return [e];
     if (ts.isArrayLiteralExpression(e))
-      return [{ elements: union(e.elements.map((el) => (ts.isSpreadElement(el) ? elementsOf(evalExpr(el.expression, depth + 1)) : evalExpr(el, depth + 1)))) }];
+      return [
+        {
+          elements: union(
+            e.elements.map((el) =>
+              ts.isSpreadElement(el) ? elementsOf(evalExpr(el.expression, depth + 1)) : evalExpr(el, depth + 1),
+            ),
+          ),
+        },
+      ];
     if (ts.isIdentifier(e)) {
       const decl = declarationOf(e);
       return decl ? guarded(decl, depth, () => valueOfDeclaration(decl, depth + 1)) : [UNKNOWN];
@@ -335,7 +357,12 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
     }
     if (ts.isCallExpression(e)) {
       const callee = unwrap(e.expression);
-      if (ts.isPropertyAccessExpression(callee) && ts.isIdentifier(callee.expression) && callee.expression.text === "Object" && e.arguments[0]) {
+      if (
+        ts.isPropertyAccessExpression(callee) &&
+        ts.isIdentifier(callee.expression) &&
+        callee.expression.text === "Object" &&
+        e.arguments[0]
+      ) {
         const target = evalExpr(e.arguments[0], depth + 1);
         if (callee.name.text === "keys") return [{ elements: keysOf(target) }];
         if (callee.name.text === "values") return [{ elements: property(target, undefined, depth + 1) }];
@@ -440,13 +467,15 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
       // (typeof LIST)[number] and (typeof MAP)[keyof typeof MAP]
       let obj = t.objectType;
       while (ts.isParenthesizedTypeNode(obj)) obj = obj.type;
-      if (ts.isTypeQueryNode(obj) && ts.isIdentifier(obj.exprName)) return property(evalExpr(obj.exprName, depth + 1), undefined, depth + 1);
+      if (ts.isTypeQueryNode(obj) && ts.isIdentifier(obj.exprName))
+        return property(evalExpr(obj.exprName, depth + 1), undefined, depth + 1);
       return [UNKNOWN];
     }
     if (ts.isTypeOperatorNode(t) && t.operator === ts.SyntaxKind.KeyOfKeyword) {
       let inner = t.type;
       while (ts.isParenthesizedTypeNode(inner)) inner = inner.type;
-      if (ts.isTypeQueryNode(inner) && ts.isIdentifier(inner.exprName)) return keysOf(evalExpr(inner.exprName, depth + 1));
+      if (ts.isTypeQueryNode(inner) && ts.isIdentifier(inner.exprName))
+        return keysOf(evalExpr(inner.exprName, depth + 1));
       return [UNKNOWN];
     }
     return [UNKNOWN];
@@ -492,7 +521,11 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
     }
     if (!ts.isCallExpression(init)) return undefined;
     const callee = unwrap(init.expression);
-    const name = ts.isIdentifier(callee) ? callee.text : ts.isPropertyAccessExpression(callee) ? callee.name.text : undefined;
+    const name = ts.isIdentifier(callee)
+      ? callee.text
+      : ts.isPropertyAccessExpression(callee)
+        ? callee.name.text
+        : undefined;
     const factory = name ? FACTORIES[name] : undefined;
     if (!factory) return undefined;
     const ns = factory(init.arguments);
@@ -520,7 +553,12 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
         const p = fn?.parameters[i];
         if (p && ts.isIdentifier(p.name)) changed = receive(p, ns) || changed;
       });
-    } else if (ts.isJsxAttribute(node) && node.initializer && ts.isJsxExpression(node.initializer) && node.initializer.expression) {
+    } else if (
+      ts.isJsxAttribute(node) &&
+      node.initializer &&
+      ts.isJsxExpression(node.initializer) &&
+      node.initializer.expression
+    ) {
       const a = unwrap(node.initializer.expression);
       const ns = ts.isIdentifier(a) ? namespacesOf(a) : undefined;
       const tag = node.parent.parent.tagName;
@@ -559,10 +597,19 @@ export function scanKeyUses(sources: SourceText[]): KeyUse[] {
         return true;
       return ts.forEachChild(condition, probes) ?? false;
     };
-    for (let child: ts.Node = call, parent = call.parent; parent && !isFunctionNode(parent); child = parent, parent = parent.parent) {
+    for (
+      let child: ts.Node = call, parent = call.parent;
+      parent && !isFunctionNode(parent);
+      child = parent, parent = parent.parent
+    ) {
       if (ts.isConditionalExpression(parent) && parent.whenTrue === child && probes(parent.condition)) return true;
       if (ts.isIfStatement(parent) && parent.thenStatement === child && probes(parent.expression)) return true;
-      if (ts.isBinaryExpression(parent) && parent.operatorToken.kind === ts.SyntaxKind.AmpersandAmpersandToken && parent.right === child && probes(parent.left))
+      if (
+        ts.isBinaryExpression(parent) &&
+        parent.operatorToken.kind === ts.SyntaxKind.AmpersandAmpersandToken &&
+        parent.right === child &&
+        probes(parent.left)
+      )
         return true;
     }
     return false;
@@ -623,7 +670,8 @@ export function catalogPaths(catalog: unknown, prefix = "", out = new Map<string
   return out;
 }
 
-const fits = (kind: KeyUse["kind"], value: unknown) => (kind === "raw" ? value !== undefined : typeof value === "string");
+const fits = (kind: KeyUse["kind"], value: unknown) =>
+  kind === "raw" ? value !== undefined : typeof value === "string";
 
 /**
  * The uses the catalog cannot serve, as "Namespace.key (file:line)". A use with "*" parts must
@@ -637,7 +685,12 @@ export function missingKeys(uses: KeyUse[], catalog: unknown): string[] {
     let ok: boolean;
     if (!use.path.includes("*")) ok = fits(use.kind, lookup(catalog, use.path));
     else {
-      const re = new RegExp(`^${use.path.split("*").map((s) => s.replace(/[.+?^${}()|[\]\\]/g, "\\$&")).join(".+")}$`);
+      const re = new RegExp(
+        `^${use.path
+          .split("*")
+          .map((s) => s.replace(/[.+?^${}()|[\]\\]/g, "\\$&"))
+          .join(".+")}$`,
+      );
       ok = [...paths].some(([path, value]) => re.test(path) && fits(use.kind, value));
     }
     if (!ok) out.add(`${use.path} (${use.file}:${use.line})`);

@@ -28,7 +28,12 @@ const english: unknown = JSON.parse(readFileSync(join(WEB_ROOT, "i18n", "en-US.j
 // description of the legal pages (app/headMeta.ts falls back to fixed texts, so a gap there
 // would go unnoticed on the page).
 const DIRECT_READS: KeyUse[] = ["PrivacyPage", "TermsPage"].flatMap((ns) =>
-  ["title", "description"].map((key) => ({ file: "app/headMeta.ts", line: 0, path: `${ns}.metadata.${key}`, kind: "text" as const })),
+  ["title", "description"].map((key) => ({
+    file: "app/headMeta.ts",
+    line: 0,
+    path: `${ns}.metadata.${key}`,
+    kind: "text" as const,
+  })),
 );
 
 describe("keys the interface asks for", () => {
@@ -43,7 +48,13 @@ describe("keys the interface asks for", () => {
 // ---- the scanner on small sources ----------------------------------------------------------
 
 const paths = (files: Record<string, string>) =>
-  [...new Set(scanKeyUses(Object.entries(files).map(([path, text]) => ({ path, text }))).map((u) => (u.kind === "raw" ? `raw ${u.path}` : u.path)))].sort();
+  [
+    ...new Set(
+      scanKeyUses(Object.entries(files).map(([path, text]) => ({ path, text }))).map((u) =>
+        u.kind === "raw" ? `raw ${u.path}` : u.path,
+      ),
+    ),
+  ].sort();
 
 describe("key scanner", () => {
   it.each<[string, Record<string, string>, string[]]>([
@@ -96,7 +107,15 @@ describe("key scanner", () => {
             return t(key) + t(other) + t(status ? "x" : "y") + t(undefined ?? "z");
           }`,
       },
-      ["Auth.errors.fallback", "Auth.errors.first", "Auth.errors.invalid", "Auth.errors.server", "Auth.x", "Auth.y", "Auth.z"],
+      [
+        "Auth.errors.fallback",
+        "Auth.errors.first",
+        "Auth.errors.invalid",
+        "Auth.errors.server",
+        "Auth.x",
+        "Auth.y",
+        "Auth.z",
+      ],
     ],
     [
       "a namespace from a literal-union prop",

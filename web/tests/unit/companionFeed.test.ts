@@ -67,7 +67,12 @@ describe("history mapping", () => {
     ["mode change", ev("mode_change", 1), null, null],
     ["user message", ev("user_message", 1), "system", "历史用户输入"],
     ["assistant reply", ev("note", 1, { category: "assistant_reply" }), "assistant", "历史陪伴回应"],
-    ["live note", ev("note", 1, { category: "live_note_delta", record_type: "next_step" }), "structured_note", "历史下一步"],
+    [
+      "live note",
+      ev("note", 1, { category: "live_note_delta", record_type: "next_step" }),
+      "structured_note",
+      "历史下一步",
+    ],
     ["distraction", ev("note", 1, { category: "distraction_capture" }), "system", "历史分心捕捉"],
     ["other note", ev("note", 1), "system", "历史备注"],
     ["status", ev("status", 1), null, null],
@@ -79,14 +84,23 @@ describe("history mapping", () => {
 
   it("keeps the 80 newest entries, all records, and reads the figures", () => {
     const events = Array.from({ length: 100 }, (_, i) => ev("note", i, undefined, `note ${i}`));
-    const restored = restoreSession({ events, summaries: [], stats: { total_frame_count: 7 }, window: { event_has_more: true } });
+    const restored = restoreSession({
+      events,
+      summaries: [],
+      stats: { total_frame_count: 7 },
+      window: { event_has_more: true },
+    });
     expect(restored.feed).toHaveLength(80);
     expect(restored.feed[0].content).toBe("note 99");
     expect(restored.feed[79].content).toBe("note 20");
     expect(restored.frameCount).toBe(7);
     expect(restored.notice).toMatch(/^已恢复最近一段陪伴历史/);
-    const notes = Array.from({ length: 20 }, (_, i) => ev("note", i, { category: "live_note_delta", record_type: "progress_signal", title: `t${i}` }));
-    const r2 = restoreSession({ events: [...notes, ev("frame_observation", 30), ev("note", 31, { category: "distraction_capture" }, "手机")] });
+    const notes = Array.from({ length: 20 }, (_, i) =>
+      ev("note", i, { category: "live_note_delta", record_type: "progress_signal", title: `t${i}` }),
+    );
+    const r2 = restoreSession({
+      events: [...notes, ev("frame_observation", 30), ev("note", 31, { category: "distraction_capture" }, "手机")],
+    });
     expect(r2.records).toHaveLength(20);
     expect(r2.records[0].title).toBe("t19");
     expect(r2.frameCount).toBe(1);
@@ -111,12 +125,24 @@ describe("records", () => {
 
 describe("closing summary", () => {
   it.each<[string, Parameters<typeof closingSummary>[0], string]>([
-    ["standalone interactive, frames only", { feed: [], mode: "interactive", frameCount: 3, distractions: [] }, "这次陪伴进行了一段简短互动。\n过程中有持续的状态观察，但没有明显的额外变化。"],
-    ["record mode, nothing", { feed: [], mode: "record_only", frameCount: 0, distractions: [] }, "这次陪伴记录了一段专注过程。"],
+    [
+      "standalone interactive, frames only",
+      { feed: [], mode: "interactive", frameCount: 3, distractions: [] },
+      "这次陪伴进行了一段简短互动。\n过程中有持续的状态观察，但没有明显的额外变化。",
+    ],
+    [
+      "record mode, nothing",
+      { feed: [], mode: "record_only", frameCount: 0, distractions: [] },
+      "这次陪伴记录了一段专注过程。",
+    ],
     [
       "task, observation, transcript, distractions",
       {
-        feed: [makeEntry("transcript", "t", " 好的 "), makeEntry("observation", "o", " 用户在写代码 "), makeEntry("structured_note", "s", "旧的")],
+        feed: [
+          makeEntry("transcript", "t", " 好的 "),
+          makeEntry("observation", "o", " 用户在写代码 "),
+          makeEntry("structured_note", "s", "旧的"),
+        ],
         mode: "interactive",
         frameCount: 9,
         distractions: ["新", "旧"],
@@ -124,7 +150,11 @@ describe("closing summary", () => {
       },
       "这次陪伴围绕当前任务进行。\n过程里注意到：用户在写代码\n你刚才说：好的\n还记录了 2 个分心念头，最近一个是：新",
     ],
-    ["one distraction", { feed: [], mode: "record_only", frameCount: 2, distractions: ["水"] }, "这次陪伴记录了一段专注过程。\n还记录了一个分心念头：水"],
+    [
+      "one distraction",
+      { feed: [], mode: "record_only", frameCount: 2, distractions: ["水"] },
+      "这次陪伴记录了一段专注过程。\n还记录了一个分心念头：水",
+    ],
   ])("%s", (_n, input, text) => expect(closingSummary(input)).toBe(text));
 });
 

@@ -15,10 +15,21 @@ const api = vi.hoisted(() => ({
 }));
 vi.mock("@/api", () => api);
 
-const tts = vi.hoisted(() => ({ consumeTextChunk: vi.fn(), interrupt: vi.fn(), setMuted: vi.fn(), muted: false, isPlaying: false }));
+const tts = vi.hoisted(() => ({
+  consumeTextChunk: vi.fn(),
+  interrupt: vi.fn(),
+  setMuted: vi.fn(),
+  muted: false,
+  isPlaying: false,
+}));
 vi.mock("@/components/voice/useStreamingTTSPlayback", () => ({ useStreamingTTSPlayback: () => tts }));
 
-const voice = vi.hoisted(() => ({ options: {} as Record<string, (...a: unknown[]) => unknown>, recording: false, startRecording: vi.fn(), stopRecording: vi.fn() }));
+const voice = vi.hoisted(() => ({
+  options: {} as Record<string, (...a: unknown[]) => unknown>,
+  recording: false,
+  startRecording: vi.fn(),
+  stopRecording: vi.fn(),
+}));
 vi.mock("@/components/voice/useVADSTTController", async () => {
   const { useState } = await import("react");
   return {
@@ -28,7 +39,11 @@ vi.mock("@/components/voice/useVADSTTController", async () => {
       voice.startRecording.mockImplementation(async () => {
         if (voice.recording) setRecording(true);
       });
-      return { state: { isRecording, isSpeaking: false }, startRecording: voice.startRecording, stopRecording: voice.stopRecording };
+      return {
+        state: { isRecording, isSpeaking: false },
+        startRecording: voice.startRecording,
+        stopRecording: voice.stopRecording,
+      };
     },
   };
 });
@@ -43,7 +58,11 @@ beforeEach(() => {
   vi.stubGlobal("WebSocket", FakeWebSocket);
   voice.recording = false;
   api.companionApi.getActiveSession.mockResolvedValue(null);
-  api.companionApi.startSession.mockResolvedValue({ id: "session-123456789", mode: "interactive", source_page: "today" });
+  api.companionApi.startSession.mockResolvedValue({
+    id: "session-123456789",
+    mode: "interactive",
+    source_page: "today",
+  });
   api.companionApi.appendEvent.mockResolvedValue(undefined);
   api.companionApi.endSession.mockResolvedValue(undefined);
   api.companionApi.updateSession.mockResolvedValue(undefined);
@@ -60,12 +79,20 @@ async function started(taskId: string | null = null) {
 describe("companion session", () => {
   it("a task without an active session starts one from Today and stores the new-session event", async () => {
     await started("t-42");
-    expect(api.companionApi.startSession).toHaveBeenCalledWith({ mode: "interactive", source_page: "today", related_task_id: "t-42" });
+    expect(api.companionApi.startSession).toHaveBeenCalledWith({
+      mode: "interactive",
+      source_page: "today",
+      related_task_id: "t-42",
+    });
     await waitFor(() => expect(events()).toContain("陪伴模式从 Today 任务 t-42 启动"));
   });
 
   it("an active session in record mode is adopted without patching or storing a mode change", async () => {
-    api.companionApi.getActiveSession.mockResolvedValue({ id: "s-record", mode: "record_only", source_page: "standalone" });
+    api.companionApi.getActiveSession.mockResolvedValue({
+      id: "s-record",
+      mode: "record_only",
+      source_page: "standalone",
+    });
     api.companionApi.getLinkedMessages.mockResolvedValue({ events: [], summaries: [], message_links: [], stats: {} });
     const { result } = await started("t-1");
     expect(result.current.mode).toBe("record_only");
@@ -79,7 +106,11 @@ describe("companion session", () => {
     await started();
     const ws = FakeWebSocket.instances[0];
     act(() => ws.open());
-    expect(JSON.parse(ws.sent[0] as string)).toMatchObject({ type: "session_init", session_id: "session-123456789", mode: "interactive" });
+    expect(JSON.parse(ws.sent[0] as string)).toMatchObject({
+      type: "session_init",
+      session_id: "session-123456789",
+      mode: "interactive",
+    });
     act(() => {
       ws.receive({ event: "assistant_reply_started", turn_id: "t1" });
       ws.receive({ event: "assistant_reply_chunk", turn_id: "t1", content: "Hel" });

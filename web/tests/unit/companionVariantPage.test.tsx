@@ -16,7 +16,11 @@ const api = vi.hoisted(() => ({
 }));
 vi.mock("@/api", () => api);
 vi.mock("@/components/voice/useVADSTTController", () => ({
-  useVADSTTController: () => ({ state: { isRecording: false, isSpeaking: false }, startRecording: vi.fn(), stopRecording: vi.fn() }),
+  useVADSTTController: () => ({
+    state: { isRecording: false, isSpeaking: false },
+    startRecording: vi.fn(),
+    stopRecording: vi.fn(),
+  }),
 }));
 
 import { useVariantCompanion } from "@/pages/companion-bak/useVariantCompanion";
@@ -29,11 +33,13 @@ beforeEach(() => {
   api.companionApi.startSession.mockResolvedValue({ id: "session-abcdefgh", mode: "interactive" });
   api.companionApi.appendEvent.mockResolvedValue(undefined);
   api.companionApi.getLinkedMessages.mockResolvedValue({ events: [], summaries: [], message_links: [] });
-  api.companionApi.linkMessage.mockImplementation(async (_id: string, body: { chat_message_id: string; relation_type: string }) => ({
-    link_id: `l-${body.chat_message_id}`,
-    chat_message_id: body.chat_message_id,
-    relation_type: body.relation_type,
-  }));
+  api.companionApi.linkMessage.mockImplementation(
+    async (_id: string, body: { chat_message_id: string; relation_type: string }) => ({
+      link_id: `l-${body.chat_message_id}`,
+      chat_message_id: body.chat_message_id,
+      relation_type: body.relation_type,
+    }),
+  );
 });
 afterEach(() => vi.unstubAllGlobals());
 
@@ -49,7 +55,14 @@ describe("companion variant", () => {
       { chat_message_id: "u1", relation_type: "context" },
       { chat_message_id: "a1", relation_type: "followup" },
     ]);
-    expect(api.companionApi.appendEvent).toHaveBeenCalledWith("session-abcdefgh", expect.objectContaining({ event_type: "note", source: "assistant", payload_json: { channel: "quick_chat_panel" } }));
+    expect(api.companionApi.appendEvent).toHaveBeenCalledWith(
+      "session-abcdefgh",
+      expect.objectContaining({
+        event_type: "note",
+        source: "assistant",
+        payload_json: { channel: "quick_chat_panel" },
+      }),
+    );
   });
 
   it("a failed link can be made again", async () => {

@@ -40,7 +40,9 @@ describe("crisis resources", () => {
   });
 
   it("a list missing from the reply shows nothing", async () => {
-    stubFetch(() => jsonResponse({ hotlines: [{ type: "hotline", name: "Line", contact: "123", icon: "x" }], disclaimer: "d" }));
+    stubFetch(() =>
+      jsonResponse({ hotlines: [{ type: "hotline", name: "Line", contact: "123", icon: "x" }], disclaimer: "d" }),
+    );
     render(<CrisisPage />);
     expect(await screen.findByText("Line (123)")).toBeTruthy();
     expect(screen.queryAllByTestId("crisis-institution")).toHaveLength(0);

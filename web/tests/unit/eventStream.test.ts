@@ -16,7 +16,19 @@ function streamOf(chunks: Uint8Array[]): ReadableStream<Uint8Array> {
 
 /** Handlers that write every callback into one log. */
 function recordingHandlers(log: unknown[]): ChatTurnHandlers {
-  const names = ["onEventId", "onMeta", "onStatus", "onSuspend", "onSnapshot", "onDraft", "onThink", "onChunk", "onFinal", "onArtifact", "onError"];
+  const names = [
+    "onEventId",
+    "onMeta",
+    "onStatus",
+    "onSuspend",
+    "onSnapshot",
+    "onDraft",
+    "onThink",
+    "onChunk",
+    "onFinal",
+    "onArtifact",
+    "onError",
+  ];
   return Object.fromEntries(names.map((n) => [n, (...args: unknown[]) => log.push([n, ...args])])) as ChatTurnHandlers;
 }
 
@@ -110,10 +122,15 @@ describe("event-stream framing", () => {
   it("reports every frame to the generic reader, non-JSON included, then done", async () => {
     const events: unknown[] = [];
     const onDone = vi.fn();
-    await readGenericStream(streamOf([new TextEncoder().encode('id: 4\ndata: {"seq":9}\n\ndata: [1,2]\n\ndata: nope\n\ndata: [DONE]\n\ndata: {}\n\n')]), {
-      onEvent: (e) => events.push(e),
-      onDone,
-    });
+    await readGenericStream(
+      streamOf([
+        new TextEncoder().encode('id: 4\ndata: {"seq":9}\n\ndata: [1,2]\n\ndata: nope\n\ndata: [DONE]\n\ndata: {}\n\n'),
+      ]),
+      {
+        onEvent: (e) => events.push(e),
+        onDone,
+      },
+    );
     expect(events).toEqual([
       { eventId: "4", rawData: '{"seq":9}', payload: { seq: 9 } },
       { eventId: undefined, rawData: "[1,2]", payload: undefined },
@@ -148,10 +165,19 @@ describe("following a chat turn", () => {
   it("resumes after the last event and survives four closures without progress", async () => {
     vi.useFakeTimers();
     const empty = () => sse("");
-    const { calls } = stubFetch(() => sse(event(3)), empty, empty, empty, empty, () => sse(event(4) + "data: [DONE]\n\n"));
+    const { calls } = stubFetch(
+      () => sse(event(3)),
+      empty,
+      empty,
+      empty,
+      empty,
+      () => sse(event(4) + "data: [DONE]\n\n"),
+    );
     const chunks: string[] = [];
     const onError = vi.fn();
-    await runWithTimers(streamTurn("turn 1", { onChunk: (c) => chunks.push(c), onError }, { after_seq: 2, attempt_id: " a1 " }));
+    await runWithTimers(
+      streamTurn("turn 1", { onChunk: (c) => chunks.push(c), onError }, { after_seq: 2, attempt_id: " a1 " }),
+    );
     expect(chunks).toEqual(["c3", "c4"]);
     expect(onError).not.toHaveBeenCalled();
     expect(calls.map((c) => c.url.replace("http://127.0.0.1:5066/api/v1", ""))).toEqual([
@@ -164,7 +190,10 @@ describe("following a chat turn", () => {
 
   it("ends with the disconnection error on the fifth closure in a row without progress", async () => {
     vi.useFakeTimers();
-    const { calls } = stubFetch(() => sse(event(7)), () => sse(""));
+    const { calls } = stubFetch(
+      () => sse(event(7)),
+      () => sse(""),
+    );
     const onError = vi.fn();
     await runWithTimers(streamTurn("t", { onError }, { after_seq: 5 }));
     expect(onError).toHaveBeenCalledWith(STREAM_DISCONNECTED);

@@ -5,7 +5,15 @@ import { MemoryRouter } from "react-router";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
 
 const api = vi.hoisted(() => ({
-  focusApi: { getActiveSession: vi.fn(), startSession: vi.fn(), resumeSession: vi.fn(), pauseSession: vi.fn(), completeStep: vi.fn(), handleStuck: vi.fn(), createDistraction: vi.fn() },
+  focusApi: {
+    getActiveSession: vi.fn(),
+    startSession: vi.fn(),
+    resumeSession: vi.fn(),
+    pauseSession: vi.fn(),
+    completeStep: vi.fn(),
+    handleStuck: vi.fn(),
+    createDistraction: vi.fn(),
+  },
   settingsApi: { getPreferences: vi.fn() },
 }));
 vi.mock("@/api", () => api);
@@ -21,7 +29,11 @@ const show = (path: string) =>
     </IntlProvider>,
   );
 
-const paused = { session: { id: "f1", status: "paused", planned_duration_minutes: 25, task_id: "a", step_id: "b" }, remaining_seconds: 600, current_step_title: "Step B" };
+const paused = {
+  session: { id: "f1", status: "paused", planned_duration_minutes: 25, task_id: "a", step_id: "b" },
+  remaining_seconds: 600,
+  current_step_title: "Step B",
+};
 
 beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => undefined);
@@ -48,7 +60,9 @@ describe("focus page", () => {
   });
 
   it("resumes a matching paused session when the entry starts by itself", async () => {
-    api.focusApi.getActiveSession.mockResolvedValueOnce(paused).mockResolvedValue({ ...paused, session: { ...paused.session, status: "active" } });
+    api.focusApi.getActiveSession
+      .mockResolvedValueOnce(paused)
+      .mockResolvedValue({ ...paused, session: { ...paused.session, status: "active" } });
     api.focusApi.resumeSession.mockResolvedValue(undefined);
     show("/focus?task=a&step=b&entry=hero-next-action");
     await waitFor(() => expect(screen.getByTestId("focus-session").dataset.status).toBe("active"));

@@ -1,9 +1,20 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { FocusSession } from "@/model/types";
-import { autoStartDecision, dialLabel, elapsedAt, elapsedFromReply, focusViewOf, nextStepHref, readFocusQuery } from "@/pages/focus/rules";
+import {
+  autoStartDecision,
+  dialLabel,
+  elapsedAt,
+  elapsedFromReply,
+  focusViewOf,
+  nextStepHref,
+  readFocusQuery,
+} from "@/pages/focus/rules";
 
 const session = (status: string, task_id = "a", step_id = "b", remaining_seconds = 600): FocusSession =>
-  ({ session: { id: "f1", status, planned_duration_minutes: 25, task_id, step_id }, remaining_seconds }) as FocusSession;
+  ({
+    session: { id: "f1", status, planned_duration_minutes: 25, task_id, step_id },
+    remaining_seconds,
+  }) as FocusSession;
 const target = { taskId: "a", stepId: "b" };
 
 describe("focus rules", () => {
@@ -18,8 +29,11 @@ describe("focus rules", () => {
     ["matching, time used up", session("active", "a", "b", 0), undefined, "start", "session"],
     ["matching and running", session("active"), "focus-next-step", null, "session"],
   ] as const)("%s", (_name, reply, entry, decision, view) => {
-    expect(autoStartDecision({ reply, target, entry: entry ?? null, loading: false, startFailed: false })).toBe(decision);
-    if (view !== "session" || reply) expect(focusViewOf({ loading: false, reply, target, entry: entry ?? null })).toBe(view);
+    expect(autoStartDecision({ reply, target, entry: entry ?? null, loading: false, startFailed: false })).toBe(
+      decision,
+    );
+    if (view !== "session" || reply)
+      expect(focusViewOf({ loading: false, reply, target, entry: entry ?? null })).toBe(view);
   });
 
   it("does not start again after a failed start, and never while loading", () => {

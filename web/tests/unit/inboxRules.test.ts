@@ -7,7 +7,13 @@ import { collectPending, organizeItems, undoOrganize } from "@/pages/inbox/organ
 import { triageInboxContent } from "@/pages/inbox/triage";
 import { makeTaskFromItem } from "@/pages/inbox/makeTask";
 
-const item = (id: string, content: string, category = "pending"): InboxItem => ({ id, content, category, source: "text", created_at: "2026-01-01T00:00:00Z" });
+const item = (id: string, content: string, category = "pending"): InboxItem => ({
+  id,
+  content,
+  category,
+  source: "text",
+  created_at: "2026-01-01T00:00:00Z",
+});
 
 describe("triage", () => {
   it.each([
@@ -54,13 +60,27 @@ describe("organise", () => {
 
   it("keeps only the items that changed in the undo set and restores just those", async () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
-    const items = [item("a", "买牛奶"), item("b", "DEADLINE friday"), item("c", "突然有个 Idea"), item("d", "读书笔记"), item("e", "周末去爬山"), item("f", "  "), item("g", "买菜", "task")];
+    const items = [
+      item("a", "买牛奶"),
+      item("b", "DEADLINE friday"),
+      item("c", "突然有个 Idea"),
+      item("d", "读书笔记"),
+      item("e", "周末去爬山"),
+      item("f", "  "),
+      item("g", "买菜", "task"),
+    ];
     const failing = new Set(["b", "d"]);
     const setCategory = vi.fn(async (id: string) => {
       if (failing.has(id)) throw new Error("offline");
     });
     const state = await organizeItems(items, { listPending: async () => [], setCategory });
-    expect(setCategory.mock.calls.map((c) => c.join(":"))).toEqual(["a:task", "b:reminder", "c:idea", "d:idea", "e:task"]);
+    expect(setCategory.mock.calls.map((c) => c.join(":"))).toEqual([
+      "a:task",
+      "b:reminder",
+      "c:idea",
+      "d:idea",
+      "e:task",
+    ]);
     expect(state.affectedItemIds).toEqual(["a", "c", "e"]);
     const undo = vi.fn(async () => undefined);
     await undoOrganize(state, undo);
@@ -74,14 +94,20 @@ describe("organise", () => {
 
 describe("capture", () => {
   it("sends a dictated field as voice with its transcript, a typed one as text, a blank one not at all", () => {
-    expect(captureRequestOf(" call mum ", true)).toEqual({ content: "call mum", source: "voice", voice_transcript: "call mum" });
+    expect(captureRequestOf(" call mum ", true)).toEqual({
+      content: "call mum",
+      source: "voice",
+      voice_transcript: "call mum",
+    });
     expect(captureRequestOf(" call mum ", false)).toEqual({ content: "call mum", source: "text" });
     expect(captureRequestOf("  ", true)).toBeNull();
   });
 
   it("waits for a confirmation that answers later", async () => {
     let answer!: (v: boolean) => void;
-    vi.spyOn(window, "confirm").mockImplementation(() => new Promise<boolean>((r) => (answer = r)) as unknown as boolean);
+    vi.spyOn(window, "confirm").mockImplementation(
+      () => new Promise<boolean>((r) => (answer = r)) as unknown as boolean,
+    );
     const pending = confirmAsync("Delete?");
     let settled = false;
     void pending.then(() => (settled = true));
@@ -126,9 +152,27 @@ describe("make a task", () => {
   };
 
   it.each([
-    ["linked task with steps", { ...item("i", "x", "task"), task_id: "t1" }, { steps: [{ id: "s" }] }, {}, "/task/t1?from=inbox"],
-    ["linked task with steps, asked to go on", { ...item("i", "x", "task"), task_id: "t1" }, { steps: [{ id: "s" }] }, { autoDecompose: true }, "/task/t1?from=inbox&autoDecompose=1"],
-    ["linked task without steps", { ...item("i", "x", "task"), task_id: "t1" }, { steps: [] }, {}, "/task/t1?from=inbox&autoDecompose=1"],
+    [
+      "linked task with steps",
+      { ...item("i", "x", "task"), task_id: "t1" },
+      { steps: [{ id: "s" }] },
+      {},
+      "/task/t1?from=inbox",
+    ],
+    [
+      "linked task with steps, asked to go on",
+      { ...item("i", "x", "task"), task_id: "t1" },
+      { steps: [{ id: "s" }] },
+      { autoDecompose: true },
+      "/task/t1?from=inbox&autoDecompose=1",
+    ],
+    [
+      "linked task without steps",
+      { ...item("i", "x", "task"), task_id: "t1" },
+      { steps: [] },
+      {},
+      "/task/t1?from=inbox&autoDecompose=1",
+    ],
   ] as const)("%s", async (_name, it, task, options, href) => {
     const { api } = deps(it as InboxItem, task as never);
     expect(await makeTaskFromItem("i", options, api)).toBe(href);

@@ -5,7 +5,15 @@ import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
 
 const api = vi.hoisted(() => ({
-  journeysApi: { get: vi.fn(), list: vi.fn(), create: vi.fn(), updateStatus: vi.fn(), createStage: vi.fn(), updateStage: vi.fn(), createStageTask: vi.fn() },
+  journeysApi: {
+    get: vi.fn(),
+    list: vi.fn(),
+    create: vi.fn(),
+    updateStatus: vi.fn(),
+    createStage: vi.fn(),
+    updateStage: vi.fn(),
+    createStageTask: vi.fn(),
+  },
 }));
 vi.mock("@/api", () => api);
 
@@ -22,14 +30,28 @@ function wrap(node: React.ReactNode) {
     <IntlProvider locale="en-US" messages={ENGLISH_MESSAGES} timeZone="UTC">
       <MemoryRouter>
         <Routes>
-          <Route path="*" element={<>{node}<Where /></>} />
+          <Route
+            path="*"
+            element={
+              <>
+                {node}
+                <Where />
+              </>
+            }
+          />
         </Routes>
       </MemoryRouter>
     </IntlProvider>,
   );
 }
 
-const stage = (id: string, status: string, order_index: number) => ({ id, title: `Stage ${id}`, status, order_index, tasks: [] });
+const stage = (id: string, status: string, order_index: number) => ({
+  id,
+  title: `Stage ${id}`,
+  status,
+  order_index,
+  tasks: [],
+});
 
 beforeEach(() => {
   vi.clearAllMocks();
@@ -37,18 +59,33 @@ beforeEach(() => {
 
 describe("journey detail", () => {
   it("keeps the selected stage across reloads and falls back to the first active one when it is gone", async () => {
-    api.journeysApi.get.mockResolvedValueOnce({ id: "j", title: "Gym", status: "active", stages: [stage("a", "active", 0), stage("b", "upcoming", 1)] });
+    api.journeysApi.get.mockResolvedValueOnce({
+      id: "j",
+      title: "Gym",
+      status: "active",
+      stages: [stage("a", "active", 0), stage("b", "upcoming", 1)],
+    });
     api.journeysApi.updateStatus.mockResolvedValue(undefined);
     wrap(<JourneyDetailView journeyId="j" />);
     await screen.findByTestId("journey-detail");
     fireEvent.click(screen.getByText("Stage b"));
     expect(screen.getByTestId("stage-panel").textContent).toContain("Stage b");
-    api.journeysApi.get.mockResolvedValueOnce({ id: "j", title: "Gym", status: "paused", stages: [stage("a", "completed", 0), stage("b", "upcoming", 1), stage("c", "active", 2)] });
+    api.journeysApi.get.mockResolvedValueOnce({
+      id: "j",
+      title: "Gym",
+      status: "paused",
+      stages: [stage("a", "completed", 0), stage("b", "upcoming", 1), stage("c", "active", 2)],
+    });
     fireEvent.click(screen.getByTestId("journey-toggle"));
     await waitFor(() => expect(api.journeysApi.updateStatus).toHaveBeenCalledWith("j", "paused"));
     await waitFor(() => expect(screen.getByTestId("journey-status").textContent).toBe("Paused"));
     expect(screen.getByTestId("stage-panel").textContent).toContain("Stage b");
-    api.journeysApi.get.mockResolvedValueOnce({ id: "j", title: "Gym", status: "active", stages: [stage("a", "completed", 0), stage("c", "active", 2)] });
+    api.journeysApi.get.mockResolvedValueOnce({
+      id: "j",
+      title: "Gym",
+      status: "active",
+      stages: [stage("a", "completed", 0), stage("c", "active", 2)],
+    });
     fireEvent.click(screen.getByTestId("journey-toggle"));
     await waitFor(() => expect(api.journeysApi.updateStatus).toHaveBeenLastCalledWith("j", "active"));
     await waitFor(() => expect(screen.getByTestId("stage-panel").textContent).toContain("Stage c"));
@@ -79,14 +116,28 @@ describe("journey hub", () => {
       <IntlProvider locale="en-US" messages={ENGLISH_MESSAGES} timeZone="UTC">
         <MemoryRouter>
           <Routes>
-            <Route path="*" element={<><JourneyDashboard createTrigger={3} /><Where /></>} />
+            <Route
+              path="*"
+              element={
+                <>
+                  <JourneyDashboard createTrigger={3} />
+                  <Where />
+                </>
+              }
+            />
           </Routes>
         </MemoryRouter>
       </IntlProvider>,
     );
     fireEvent.change(await screen.findByTestId("journey-title"), { target: { value: " Learn Go " } });
     fireEvent.click(screen.getByTestId("journey-submit"));
-    await waitFor(() => expect(api.journeysApi.create).toHaveBeenCalledWith({ title: "Learn Go", category: "fitness", generate_initial_stage: true }));
+    await waitFor(() =>
+      expect(api.journeysApi.create).toHaveBeenCalledWith({
+        title: "Learn Go",
+        category: "fitness",
+        generate_initial_stage: true,
+      }),
+    );
     await waitFor(() => expect(screen.getByTestId("where").textContent).toBe("/journeys/new"));
   });
 });

@@ -30,14 +30,23 @@ describe("journey theme", () => {
   });
 });
 
-const j = (id: string, extra: Partial<JourneySummary> = {}): JourneySummary => ({ id, title: id, status: "active", ...extra });
+const j = (id: string, extra: Partial<JourneySummary> = {}): JourneySummary => ({
+  id,
+  title: id,
+  status: "active",
+  ...extra,
+});
 
 describe("visible journeys", () => {
   const ids = (list: JourneySummary[]) => list.map((x) => x.id);
   it.each<[string, JourneySummary[], string, "recent" | "risk" | "paused", string[]]>([
     [
       "risk ranks by level, then pending check-ins",
-      [j("a", { risk_level: "high", pending_checkin_count: 1 }), j("b", { risk_level: "low" }), j("c", { risk_level: "high", pending_checkin_count: 3 })],
+      [
+        j("a", { risk_level: "high", pending_checkin_count: 1 }),
+        j("b", { risk_level: "low" }),
+        j("c", { risk_level: "high", pending_checkin_count: 3 }),
+      ],
       "",
       "risk",
       ["c", "a", "b"],
@@ -55,7 +64,11 @@ describe("visible journeys", () => {
     ],
     [
       "recent ignores risk; an unparsable time counts as 0; ties keep order",
-      [j("x", { risk_level: "high", latest_recorded_at: "nope" }), j("y", { latest_recorded_at: "2026-01-01" }), j("z")],
+      [
+        j("x", { risk_level: "high", latest_recorded_at: "nope" }),
+        j("y", { latest_recorded_at: "2026-01-01" }),
+        j("z"),
+      ],
       "",
       "recent",
       ["y", "x", "z"],
@@ -81,8 +94,22 @@ describe("journey detail rules", () => {
   ])("trigger %i -> %i opens: %s", (a, b, opens) => expect(triggerOpens(a, b)).toBe(opens));
 
   it.each([
-    [[{ id: "a", status: "completed" }, { id: "b", status: "active" }], "a", "a"],
-    [[{ id: "a", status: "completed" }, { id: "b", status: "active" }], "gone", "b"],
+    [
+      [
+        { id: "a", status: "completed" },
+        { id: "b", status: "active" },
+      ],
+      "a",
+      "a",
+    ],
+    [
+      [
+        { id: "a", status: "completed" },
+        { id: "b", status: "active" },
+      ],
+      "gone",
+      "b",
+    ],
     [[{ id: "a", status: "upcoming" }], null, "a"],
     [[], "x", null],
   ])("stages %j with %j select %j", (stages, selected, expected) => {
@@ -96,8 +123,14 @@ describe("journey detail rules", () => {
   ])("toggle of %s sends %s", (status, sent) => expect(toggledJourneyStatus(status)).toBe(sent));
 
   it("card status tile order", () => {
-    expect(cardStatusTile(j("a", { status: "paused", pending_checkin_count: 2 }))).toEqual({ label: "stats.paused", value: "status.paused" });
-    expect(cardStatusTile(j("a", { pending_checkin_count: 2, risk_level: "high" }))).toEqual({ label: "stats.checkins", value: 2 });
+    expect(cardStatusTile(j("a", { status: "paused", pending_checkin_count: 2 }))).toEqual({
+      label: "stats.paused",
+      value: "status.paused",
+    });
+    expect(cardStatusTile(j("a", { pending_checkin_count: 2, risk_level: "high" }))).toEqual({
+      label: "stats.checkins",
+      value: 2,
+    });
     expect(cardStatusTile(j("a", { risk_level: "high" }))).toEqual({ label: "stats.risk", value: "risk.high" });
     expect(cardStatusTile(j("a"))).toEqual({ label: "cards.stableProgress", value: "risk.low" });
   });

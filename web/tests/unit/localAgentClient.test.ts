@@ -1,6 +1,11 @@
 import { afterEach, describe, expect, it } from "vitest";
 import * as client from "@/native/localAgent";
-import { LocalProcessInputError, isTerminalLocalProcessStatus, parseLocalProcessArgsInput, parseOptionalLocalProcessInteger } from "@/native/localProcess";
+import {
+  LocalProcessInputError,
+  isTerminalLocalProcessStatus,
+  parseLocalProcessArgsInput,
+  parseOptionalLocalProcessInteger,
+} from "@/native/localProcess";
 import { installNativeRuntime, removeNativeRuntime } from "./helpers/nativeRuntime";
 
 afterEach(() => removeNativeRuntime());
@@ -8,13 +13,43 @@ afterEach(() => removeNativeRuntime());
 describe("local agent client: what each function sends", () => {
   it.each<[string, () => Promise<unknown>, string, Record<string, unknown>]>([
     ["run history default limit", () => client.listLocalRunHistory(), "list_local_run_history", { limit: 20 }],
-    ["stop default signal", () => client.stopLocalProcess("p1"), "stop_local_process", { processId: "p1", signal: "SIGTERM" }],
-    ["log default stream", () => client.readLocalProcessLog("p1", { offset: 5 }), "read_local_process_log", { processId: "p1", stream: "combined", offset: 5 }],
-    ["process with only a command", () => client.startLocalProcess("ls"), "start_local_process", { command: "ls", args: [], env: {}, detached: false }],
-    ["skill process", () => client.startLocalSkillProcess("s", { timeoutMs: 9 }), "start_local_skill_process", { name: "s", args: [], timeoutMs: 9 }],
-    ["skill install", () => client.installLocalSkillFromClawHub("nano-pdf"), "install_local_skill_from_clawhub", { slug: "nano-pdf", installDeps: false }],
+    [
+      "stop default signal",
+      () => client.stopLocalProcess("p1"),
+      "stop_local_process",
+      { processId: "p1", signal: "SIGTERM" },
+    ],
+    [
+      "log default stream",
+      () => client.readLocalProcessLog("p1", { offset: 5 }),
+      "read_local_process_log",
+      { processId: "p1", stream: "combined", offset: 5 },
+    ],
+    [
+      "process with only a command",
+      () => client.startLocalProcess("ls"),
+      "start_local_process",
+      { command: "ls", args: [], env: {}, detached: false },
+    ],
+    [
+      "skill process",
+      () => client.startLocalSkillProcess("s", { timeoutMs: 9 }),
+      "start_local_skill_process",
+      { name: "s", args: [], timeoutMs: 9 },
+    ],
+    [
+      "skill install",
+      () => client.installLocalSkillFromClawHub("nano-pdf"),
+      "install_local_skill_from_clawhub",
+      { slug: "nano-pdf", installDeps: false },
+    ],
     ["approve", () => client.approveLocalApproval("a1"), "approve_local_approval", { approvalId: "a1" }],
-    ["preferences", () => client.updateLocalCapabilityPreferences({ profile: "student", enabledPacks: ["x"] }), "update_local_capability_preferences", { profile: "student", enabledPacks: ["x"] }],
+    [
+      "preferences",
+      () => client.updateLocalCapabilityPreferences({ profile: "student", enabledPacks: ["x"] }),
+      "update_local_capability_preferences",
+      { profile: "student", enabledPacks: ["x"] },
+    ],
     [
       "credentials, absent options left out",
       () => client.setLocalDeviceCredentials("http://h", "d1", "tok", { name: "N" }),
@@ -29,14 +64,30 @@ describe("local agent client: what each function sends", () => {
   });
 
   it.each<[string, () => Promise<unknown>, Record<string, unknown>]>([
-    ["catalog", () => client.getLocalMcpCatalog(), { method: "get_mcp_catalog", params: { refresh: false }, longRunning: true }],
+    [
+      "catalog",
+      () => client.getLocalMcpCatalog(),
+      { method: "get_mcp_catalog", params: { refresh: false }, longRunning: true },
+    ],
     ["servers", () => client.listLocalMcpServers(), { method: "list_mcp_servers", params: {}, longRunning: false }],
-    ["tool", () => client.invokeLocalMcpTool("s", "t"), { method: "run_mcp_tool", params: { serverName: "s", toolName: "t", arguments: {} }, longRunning: true }],
-    ["hub search", () => client.searchClawHubSkills("pdf", { limit: 6 }), { method: "search_clawhub_skills", params: { query: "pdf", limit: 6, refresh: false }, longRunning: true }],
+    [
+      "tool",
+      () => client.invokeLocalMcpTool("s", "t"),
+      { method: "run_mcp_tool", params: { serverName: "s", toolName: "t", arguments: {} }, longRunning: true },
+    ],
+    [
+      "hub search",
+      () => client.searchClawHubSkills("pdf", { limit: 6 }),
+      { method: "search_clawhub_skills", params: { query: "pdf", limit: 6, refresh: false }, longRunning: true },
+    ],
     [
       "registry install",
       () => client.installSmitheryMcpServer({ qualifiedName: "@a/b", installName: "a-b" }),
-      { method: "install_smithery_mcp_server", params: { qualifiedName: "@a/b", installName: "a-b", config: {}, overwrite: false }, longRunning: true },
+      {
+        method: "install_smithery_mcp_server",
+        params: { qualifiedName: "@a/b", installName: "a-b", config: {}, overwrite: false },
+        longRunning: true,
+      },
     ],
   ])("agent method: %s", async (_name, call, args) => {
     const { invoke } = installNativeRuntime({ invoke: async () => ({}) });
@@ -98,6 +149,8 @@ describe("argument and integer parsing", () => {
   });
 
   it("only running and terminating are live", () => {
-    expect([undefined, null, "completed", "running", "terminating", "x"].map((s) => isTerminalLocalProcessStatus(s))).toEqual([true, true, true, false, false, true]);
+    expect(
+      [undefined, null, "completed", "running", "terminating", "x"].map((s) => isTerminalLocalProcessStatus(s)),
+    ).toEqual([true, true, true, false, false, true]);
   });
 });

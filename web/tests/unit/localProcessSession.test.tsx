@@ -52,7 +52,9 @@ describe("process preview and tail", () => {
 
   it("a skill with a runner command but no runtime is runnable; a knowledge skill is not", () => {
     expect(isRunnableSkill({ name: "x", runner: { command: "python3" } })).toBe(true);
-    expect(isRunnableSkill({ name: "k", runtime: { kind: "knowledge", hasRunner: false }, runner: { command: "x" } })).toBe(false);
+    expect(
+      isRunnableSkill({ name: "k", runtime: { kind: "knowledge", hasRunner: false }, runner: { command: "x" } }),
+    ).toBe(false);
     expect(isRunnableSkill({ name: "k" })).toBe(false);
   });
 });
@@ -61,17 +63,25 @@ describe("process session", () => {
   it("attaching to a finished process loads the log tail and does not poll", async () => {
     const invoke = vi.fn(async (cmd: string, args?: Record<string, unknown>) => {
       if (cmd === "get_local_process") return { id: "p1", status: "completed", combined_bytes: 500000, exit_code: 0 };
-      if (cmd === "read_local_process_log") return { offset: args?.offset, next_offset: 500000, content: "tail", total_bytes: 500000, status: "completed" };
+      if (cmd === "read_local_process_log")
+        return { offset: args?.offset, next_offset: 500000, content: "tail", total_bytes: 500000, status: "completed" };
       throw new Error("unexpected " + cmd);
     });
     installNativeRuntime({ invoke });
     const { result } = renderHook(() => useLocalProcessSession());
     await act(() => result.current.attachToProcess(" p1 "));
-    expect(invoke).toHaveBeenCalledWith("read_local_process_log", { processId: "p1", stream: "combined", offset: 368928, maxBytes: 131072 });
+    expect(invoke).toHaveBeenCalledWith("read_local_process_log", {
+      processId: "p1",
+      stream: "combined",
+      offset: 368928,
+      maxBytes: 131072,
+    });
     expect(result.current.output).toBe("tail");
     expect(result.current.hiddenOutput).toBe(368928);
     expect(result.current.result?.ok).toBe(true);
-    expect(invoke.mock.calls.some(([c]) => c === "poll_local_process_output" || c === "wait_local_process")).toBe(false);
+    expect(invoke.mock.calls.some(([c]) => c === "poll_local_process_output" || c === "wait_local_process")).toBe(
+      false,
+    );
     await expect(result.current.attachToProcess("  ")).rejects.toThrow("process_id_required");
   });
 
@@ -79,9 +89,16 @@ describe("process session", () => {
     let releaseFirstWait: (v: unknown) => void = () => {};
     let releaseSecondWait: (v: unknown) => void = () => {};
     const invoke = vi.fn(async (cmd: string, args?: Record<string, unknown>) => {
-      if (cmd === "start_local_process") return { id: String(args?.command), status: "running", combined_bytes: 0, combined_output: "" };
+      if (cmd === "start_local_process")
+        return { id: String(args?.command), status: "running", combined_bytes: 0, combined_output: "" };
       if (cmd === "poll_local_process_output") {
-        return { next_offset: 5, content: `${args?.processId}-out\n`, total_bytes: 5, status: "running", has_more: false };
+        return {
+          next_offset: 5,
+          content: `${args?.processId}-out\n`,
+          total_bytes: 5,
+          status: "running",
+          has_more: false,
+        };
       }
       if (cmd === "wait_local_process") {
         return new Promise((resolve) => {

@@ -1,7 +1,11 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { renderHook, waitFor } from "@testing-library/react";
 import { normalizePacks, recommendedSkillsFor, samePackSet } from "@/pages/local-runtime/capabilities/packs";
-import { LISTS_WARNING, STOPPED_WARNING, useLocalRuntimeMonitor } from "@/pages/local-runtime/devices/useLocalRuntimeMonitor";
+import {
+  LISTS_WARNING,
+  STOPPED_WARNING,
+  useLocalRuntimeMonitor,
+} from "@/pages/local-runtime/devices/useLocalRuntimeMonitor";
 import { defaultDeviceName } from "@/pages/local-runtime/useLocalAgentSection";
 import { shortErrorText, withTimeout } from "@/pages/local-runtime/errors";
 import { installNativeRuntime, removeNativeRuntime } from "./helpers/nativeRuntime";
@@ -11,7 +15,11 @@ afterEach(() => removeNativeRuntime());
 describe("capability packs", () => {
   it.each<[unknown, string, string[]]>([
     [undefined, "student", ["learning_capture", "research_assistant"]],
-    [["advanced_automation", " office_bridge ", "unknown", "advanced_automation"], "white_collar", ["advanced_automation", "office_bridge"]],
+    [
+      ["advanced_automation", " office_bridge ", "unknown", "advanced_automation"],
+      "white_collar",
+      ["advanced_automation", "office_bridge"],
+    ],
     [["unknown"], "custom", ["office_bridge", "research_assistant"]],
     [[], "custom", ["office_bridge", "research_assistant"]],
     ["office_bridge", "whatever", ["office_bridge", "research_assistant"]],
@@ -20,7 +28,12 @@ describe("capability packs", () => {
   });
 
   it("recommended skills follow the packs, each once", () => {
-    expect(recommendedSkillsFor(["learning_capture", "research_assistant"])).toEqual(["Obsidian", "Summarize", "Openai Whisper", "Multi Search Engine"]);
+    expect(recommendedSkillsFor(["learning_capture", "research_assistant"])).toEqual([
+      "Obsidian",
+      "Summarize",
+      "Openai Whisper",
+      "Multi Search Engine",
+    ]);
     expect(samePackSet(["a", "b"], ["b", "a"])).toBe(true);
     expect(samePackSet(["a"], ["a", "b"])).toBe(false);
   });
@@ -33,30 +46,55 @@ describe("capability packs", () => {
 
 describe("errors and time limits", () => {
   it("short error texts keep two lines without the stack", () => {
-    expect(shortErrorText(new Error("agentd_connect_failed:\n refused \n\nmore"))).toBe("agentd_connect_failed: refused");
+    expect(shortErrorText(new Error("agentd_connect_failed:\n refused \n\nmore"))).toBe(
+      "agentd_connect_failed: refused",
+    );
     expect(shortErrorText("Error: skill_hub_not_configured")).toBe("skill_hub_not_configured");
   });
 
   it("a slow call fails with its code", async () => {
-    await expect(withTimeout(new Promise(() => {}), 10, "local_runtime_status_timeout")).rejects.toThrow("local_runtime_status_timeout");
+    await expect(withTimeout(new Promise(() => {}), 10, "local_runtime_status_timeout")).rejects.toThrow(
+      "local_runtime_status_timeout",
+    );
     await expect(withTimeout(Promise.resolve(1), 10, "x")).resolves.toBe(1);
   });
 });
 
 describe("local runtime monitor", () => {
-  const status = (running: boolean, configured = true) => ({ daemon_running: running, device: { configured, deviceId: "dev1" } });
+  const status = (running: boolean, configured = true) => ({
+    daemon_running: running,
+    device: { configured, deviceId: "dev1" },
+  });
 
-  it.each<[string, Record<string, (args?: Record<string, unknown>) => unknown>, Partial<{ warning: string; approvals: number; runs: number; running: boolean }>]>([
-    ["service stopped on a paired machine", { get_local_agent_status: () => status(false) }, { warning: STOPPED_WARNING, running: false }],
+  it.each<
+    [
+      string,
+      Record<string, (args?: Record<string, unknown>) => unknown>,
+      Partial<{ warning: string; approvals: number; runs: number; running: boolean }>,
+    ]
+  >([
+    [
+      "service stopped on a paired machine",
+      { get_local_agent_status: () => status(false) },
+      { warning: STOPPED_WARNING, running: false },
+    ],
     ["service stopped, not paired", { get_local_agent_status: () => status(false, false) }, { warning: "" }],
     [
       "history down with a connection failure: no warning",
-      { get_local_agent_status: () => status(true), list_local_approvals: () => [{ id: "a" }], list_local_run_history: () => Promise.reject("agentd_connect_failed: refused") },
+      {
+        get_local_agent_status: () => status(true),
+        list_local_approvals: () => [{ id: "a" }],
+        list_local_run_history: () => Promise.reject("agentd_connect_failed: refused"),
+      },
       { warning: "", approvals: 1, runs: 0, running: true },
     ],
     [
       "history failing otherwise: one warning",
-      { get_local_agent_status: () => status(true), list_local_approvals: () => Promise.reject("boom"), list_local_run_history: () => Promise.reject("agentd_history_decode_failed:x") },
+      {
+        get_local_agent_status: () => status(true),
+        list_local_approvals: () => Promise.reject("boom"),
+        list_local_run_history: () => Promise.reject("agentd_history_decode_failed:x"),
+      },
       { warning: LISTS_WARNING, approvals: 0, runs: 0 },
     ],
   ])("%s", async (_name, answers, expected) => {

@@ -2,7 +2,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, render, screen } from "@testing-library/react";
 import { useTranslations } from "use-intl";
 import { normalizeAppLocale, PRE_AUTH_LOCALE_STORAGE_KEY } from "@/locale/locales";
-import { createTranslator, loadMessages, loadTranslator, mergeCatalogs, setCatalogLoaderForTests, type Catalog } from "@/locale/catalogs";
+import {
+  createTranslator,
+  loadMessages,
+  loadTranslator,
+  mergeCatalogs,
+  setCatalogLoaderForTests,
+  type Catalog,
+} from "@/locale/catalogs";
 import { AppLocaleProvider, useAppLocaleController, type AppLocaleController } from "@/locale/AppLocaleProvider";
 import { resetShellLocaleSyncForTests, ShellLocaleSync } from "@/locale/ShellLocaleSync";
 import { formatLocalizedDateTime } from "@/locale/format";
@@ -58,7 +65,10 @@ describe("normalizeAppLocale", () => {
 
 describe("catalogs", () => {
   it("merges objects key by key and replaces lists whole", () => {
-    expect(mergeCatalogs({ a: { b: "1", c: "2" }, l: [1, 2] }, { a: { b: "x" }, l: [3] })).toEqual({ a: { b: "x", c: "2" }, l: [3] });
+    expect(mergeCatalogs({ a: { b: "1", c: "2" }, l: [1, 2] }, { a: { b: "x" }, l: [3] })).toEqual({
+      a: { b: "x", c: "2" },
+      l: [3],
+    });
   });
 
   it("fills gaps of a locale with English", async () => {

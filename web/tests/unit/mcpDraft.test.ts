@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { buildInstallConfig, defaultInstallName, draftToolArguments, initialConfigValues, parseToolArguments, redactSecrets } from "@/pages/local-runtime/mcp/draft";
+import {
+  buildInstallConfig,
+  defaultInstallName,
+  draftToolArguments,
+  initialConfigValues,
+  parseToolArguments,
+  redactSecrets,
+} from "@/pages/local-runtime/mcp/draft";
 import type { McpConfigField } from "@/native/localAgentTypes";
 
 const deep = (levels: number): Record<string, unknown> =>
@@ -8,9 +15,35 @@ const deep = (levels: number): Record<string, unknown> =>
 describe("MCP argument drafting", () => {
   it.each<[string, unknown, unknown]>([
     ["no tool", null, {}],
-    ["required keys only", { type: "object", properties: { q: { type: "string" }, n: { type: "integer" } }, required: ["q"] }, { q: "" }],
-    ["all keys without required", { properties: { n: { type: "number" }, b: { type: "boolean" }, l: { type: "array", items: { type: "string" } }, e: { type: "array" } } }, { n: 0, b: false, l: [""], e: [] }],
-    ["default, then examples, then enum", { type: "object", properties: { d: { type: "string", default: "x", examples: ["y"] }, e: { examples: ["y"], enum: ["z"] }, f: { enum: ["z"] } } }, { d: "x", e: "y", f: "z" }],
+    [
+      "required keys only",
+      { type: "object", properties: { q: { type: "string" }, n: { type: "integer" } }, required: ["q"] },
+      { q: "" },
+    ],
+    [
+      "all keys without required",
+      {
+        properties: {
+          n: { type: "number" },
+          b: { type: "boolean" },
+          l: { type: "array", items: { type: "string" } },
+          e: { type: "array" },
+        },
+      },
+      { n: 0, b: false, l: [""], e: [] },
+    ],
+    [
+      "default, then examples, then enum",
+      {
+        type: "object",
+        properties: {
+          d: { type: "string", default: "x", examples: ["y"] },
+          e: { examples: ["y"], enum: ["z"] },
+          f: { enum: ["z"] },
+        },
+      },
+      { d: "x", e: "y", f: "z" },
+    ],
     ["type list takes the first text", { type: "object", properties: { t: { type: [null, "integer"] } } }, { t: 0 }],
     ["property that is not a schema", { type: "object", properties: { p: true } }, { p: "" }],
     ["five levels down is a text", deep(5), { a: { a: { a: { a: { a: "" } } } } }],
@@ -53,7 +86,11 @@ describe("registry installer rules", () => {
   it("starts values from defaults and sends only what was given", () => {
     const values = initialConfigValues(fields);
     expect(values).toEqual({ optFlag: false, reqFlag: false, token: "", region: "", size: "" });
-    expect(buildInstallConfig(fields, { ...values, token: "  s3cret  ", size: "12" })).toEqual({ reqFlag: false, token: "s3cret", size: 12 });
+    expect(buildInstallConfig(fields, { ...values, token: "  s3cret  ", size: "12" })).toEqual({
+      reqFlag: false,
+      token: "s3cret",
+      size: 12,
+    });
   });
 
   it("secrets are masked in texts that are shown", () => {

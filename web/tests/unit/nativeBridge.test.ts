@@ -51,14 +51,17 @@ describe("platform words", () => {
     ["ios", undefined, "ios", "ios", undefined],
     ["android", undefined, "android", "android", undefined],
     ["haiku", undefined, undefined, undefined, undefined],
-  ])("%s: desktop %s, mobile %s, header %s, native desktop layers %s", async (platform, desktop, mobile, header, layers) => {
-    installNativeRuntime({ platform });
-    expect(native_runtime_available()).toBe(true);
-    expect(desktop_platform()).toBe(desktop);
-    expect(mobile_platform()).toBe(mobile);
-    await expect(getClientPlatformHeader()).resolves.toBe(header);
-    expect(desktopNativeLayersPlatform()).toBe(layers);
-  });
+  ])(
+    "%s: desktop %s, mobile %s, header %s, native desktop layers %s",
+    async (platform, desktop, mobile, header, layers) => {
+      installNativeRuntime({ platform });
+      expect(native_runtime_available()).toBe(true);
+      expect(desktop_platform()).toBe(desktop);
+      expect(mobile_platform()).toBe(mobile);
+      await expect(getClientPlatformHeader()).resolves.toBe(header);
+      expect(desktopNativeLayersPlatform()).toBe(layers);
+    },
+  );
 });
 
 describe("runtimeFetch", () => {
@@ -85,7 +88,10 @@ describe("runtimeFetch", () => {
 
   it.each([
     ["the module is missing", null],
-    ["the URL is outside the scope", async () => Promise.reject(new Error(`url not allowed on the configured scope: ${url}`))],
+    [
+      "the URL is outside the scope",
+      async () => Promise.reject(new Error(`url not allowed on the configured scope: ${url}`)),
+    ],
   ])("falls back to the page's fetch when %s", async (_n, httpFetch) => {
     const { fn } = stubFetch(() => jsonResponse({ via: "browser" }));
     installNativeRuntime({ httpFetch: httpFetch as never });

@@ -7,7 +7,13 @@ import type { Task } from "@/model/types";
 import { installNativeRuntime, removeNativeRuntime } from "./helpers/nativeRuntime";
 
 const task = (over: Partial<Task> & { id: string }): Task =>
-  ({ title: "Write", status: "active", scheduled_at: "2026-05-01T09:00:00+02:00", updated_at: "2026-04-30T10:00:00Z", ...over }) as Task;
+  ({
+    title: "Write",
+    status: "active",
+    scheduled_at: "2026-05-01T09:00:00+02:00",
+    updated_at: "2026-04-30T10:00:00Z",
+    ...over,
+  }) as Task;
 
 describe("calendar event of a task", () => {
   it.each([
@@ -43,7 +49,14 @@ describe("calendar event of a task", () => {
 
   it("writes eight note lines with a journey, a stage and a description", () => {
     const e = build_calendar_mirror_event(
-      task({ id: "t2", status: "in_progress", title: "   ", journey_title: "Run a 10k", stage_title: "Base", description: "  Slow miles  \n" }),
+      task({
+        id: "t2",
+        status: "in_progress",
+        title: "   ",
+        journey_title: "Run a 10k",
+        stage_title: "Base",
+        description: "  Slow miles  \n",
+      }),
     )!;
     expect(e.title).toBe("Untitled task");
     expect(e.notes.split("\n")).toEqual([
@@ -70,8 +83,15 @@ describe("calendar event of a task", () => {
 
   it("merges both status lists by id and sorts by start, equal starts in order", () => {
     const events = buildSnapshot([
-      [task({ id: "b", scheduled_at: "2026-05-01T10:00:00Z" }), task({ id: "a", scheduled_at: "2026-05-01T08:00:00Z" }), task({ id: "c", scheduled_at: "2026-05-01T10:00:00Z" })],
-      [task({ id: "a", status: "in_progress", scheduled_at: "2026-05-01T08:00:00Z" }), task({ id: "d", status: "completed" })],
+      [
+        task({ id: "b", scheduled_at: "2026-05-01T10:00:00Z" }),
+        task({ id: "a", scheduled_at: "2026-05-01T08:00:00Z" }),
+        task({ id: "c", scheduled_at: "2026-05-01T10:00:00Z" }),
+      ],
+      [
+        task({ id: "a", status: "in_progress", scheduled_at: "2026-05-01T08:00:00Z" }),
+        task({ id: "d", status: "completed" }),
+      ],
     ]);
     expect(events.map((e) => e.taskId)).toEqual(["a", "b", "c"]);
     expect(events[0].notes).toContain("Status: in_progress");
@@ -134,7 +154,14 @@ describe("the calendar job", () => {
       invoke: async (cmd) => {
         if (cmd === "plugin:calendar-mirror|get_permission_status") return { status };
         if (cmd === "plugin:calendar-mirror|request_permission") return { status: requested };
-        return { calendarId: "", calendarTitle: "Norvanta Tasks", createdCount: 0, updatedCount: 0, removedCount: 0, mirroredCount: 0 };
+        return {
+          calendarId: "",
+          calendarTitle: "Norvanta Tasks",
+          createdCount: 0,
+          updatedCount: 0,
+          removedCount: 0,
+          mirroredCount: 0,
+        };
       },
     }).invoke;
   }
@@ -166,7 +193,9 @@ describe("the calendar job", () => {
   });
 
   it("reads every page of a status", async () => {
-    const many = Array.from({ length: 230 }, (_, i) => task({ id: `t${i}`, scheduled_at: new Date(Date.UTC(2026, 4, 1, 0, i)).toISOString() }));
+    const many = Array.from({ length: 230 }, (_, i) =>
+      task({ id: `t${i}`, scheduled_at: new Date(Date.UTC(2026, 4, 1, 0, i)).toISOString() }),
+    );
     const list = vi.spyOn(taskApi, "list").mockImplementation(async (opts) => {
       const pool = many.filter((t) => t.status === opts?.status);
       const offset = opts?.offset ?? 0;
@@ -177,8 +206,14 @@ describe("the calendar job", () => {
       invoke: async (cmd) => (cmd.endsWith("get_permission_status") ? { status: "granted" } : null),
     });
     await syncCalendarMirror();
-    expect(list.mock.calls.filter((c) => c[0]?.status === "active").map((c) => c[0]?.offset)).toEqual([undefined, 100, 200]);
-    const sent = invoke.mock.calls.find((c) => c[0] === "plugin:calendar-mirror|sync_snapshot")?.[1] as { payload: { events: unknown[] } };
+    expect(list.mock.calls.filter((c) => c[0]?.status === "active").map((c) => c[0]?.offset)).toEqual([
+      undefined,
+      100,
+      200,
+    ]);
+    const sent = invoke.mock.calls.find((c) => c[0] === "plugin:calendar-mirror|sync_snapshot")?.[1] as {
+      payload: { events: unknown[] };
+    };
     expect(sent.payload.events).toHaveLength(230);
   });
 });

@@ -45,9 +45,12 @@ describe("announcing a task reminder", () => {
     [true, false, false, true, false, false],
     [false, true, true, false, false, false],
     [false, false, false, false, false, false],
-  ])("pref %s visible %s focused %s native %s -> toast %s system %s", (preferenceEnabled, visible, focused, nativeScheduling, toast, system) => {
-    expect(announcementOf({ preferenceEnabled, visible, focused, nativeScheduling })).toEqual({ toast, system });
-  });
+  ])(
+    "pref %s visible %s focused %s native %s -> toast %s system %s",
+    (preferenceEnabled, visible, focused, nativeScheduling, toast, system) => {
+      expect(announcementOf({ preferenceEnabled, visible, focused, nativeScheduling })).toEqual({ toast, system });
+    },
+  );
 
   it.each([
     [0, null],
@@ -85,7 +88,14 @@ describe("relative time", () => {
 });
 
 describe("the bell's list", () => {
-  const n = (id: string, extra: Partial<AppNotification> = {}): AppNotification => ({ id, type: "message", title: id, is_read: false, created_at: "2026-01-01T00:00:00Z", ...extra });
+  const n = (id: string, extra: Partial<AppNotification> = {}): AppNotification => ({
+    id,
+    type: "message",
+    title: id,
+    is_read: false,
+    created_at: "2026-01-01T00:00:00Z",
+    ...extra,
+  });
 
   it("takes an id once and forgets the oldest beyond fifty", () => {
     const seen: string[] = [];
@@ -110,7 +120,11 @@ describe("the bell's list", () => {
   });
 
   it("filters loaded items by text and type without a request", () => {
-    const list = [n("a", { title: "Pay rent", type: "task_reminder" }), n("b", { title: "Hi", message: "Rent is due", type: "message" }), n("c", { title: "Other" })];
+    const list = [
+      n("a", { title: "Pay rent", type: "task_reminder" }),
+      n("b", { title: "Hi", message: "Rent is due", type: "message" }),
+      n("c", { title: "Other" }),
+    ];
     expect(filterNotifications(list, "RENT", "all").map((x) => x.id)).toEqual(["a", "b"]);
     expect(filterNotifications(list, "rent", "message").map((x) => x.id)).toEqual(["b"]);
     expect(filterNotifications(list, "", "all")).toHaveLength(3);
@@ -154,8 +168,12 @@ describe("system notifications through the notification module", () => {
       importance: 4,
       visibility: 0,
     });
-    expect(invoke).toHaveBeenCalledWith("plugin:notification|notify", { options: { title: "T", body: "B", icon: undefined, channelId: "task-reminder" } });
-    expect(calls.indexOf("plugin:notification|create_channel")).toBeLessThan(calls.indexOf("plugin:notification|notify"));
+    expect(invoke).toHaveBeenCalledWith("plugin:notification|notify", {
+      options: { title: "T", body: "B", icon: undefined, channelId: "task-reminder" },
+    });
+    expect(calls.indexOf("plugin:notification|create_channel")).toBeLessThan(
+      calls.indexOf("plugin:notification|notify"),
+    );
   });
 
   it("shares one ensure between concurrent sends and retries a failed one", async () => {
@@ -172,7 +190,10 @@ describe("system notifications through the notification module", () => {
     expect(warn).toHaveBeenCalledWith("Failed to ensure notification channel:", "custom", expect.any(Error));
     fail = false;
     await ensureNotificationChannel("custom");
-    expect(invoke).toHaveBeenLastCalledWith("plugin:notification|create_channel", expect.objectContaining({ id: "custom", name: "custom", description: "Norvanta notifications" }));
+    expect(invoke).toHaveBeenLastCalledWith(
+      "plugin:notification|create_channel",
+      expect.objectContaining({ id: "custom", name: "custom", description: "Norvanta notifications" }),
+    );
   });
 
   it("sends nothing when the preference is off or the permission is refused", async () => {
@@ -185,9 +206,19 @@ describe("system notifications through the notification module", () => {
 
   it("on phones schedules reminders and cancels the ones no longer wanted", async () => {
     const { invoke } = runtime("android");
-    window.localStorage.setItem(NATIVE_REMINDER_IDS_KEY, JSON.stringify([111, nativeReminderNotificationId("keep"), "junk"]));
+    window.localStorage.setItem(
+      NATIVE_REMINDER_IDS_KEY,
+      JSON.stringify([111, nativeReminderNotificationId("keep"), "junk"]),
+    );
     await syncNativeScheduledReminders([
-      { id: "keep", taskId: "t1", title: "Keep", message: "", scheduledFireAt: "2026-01-01T10:00:00Z", channelId: "task-reminder" },
+      {
+        id: "keep",
+        taskId: "t1",
+        title: "Keep",
+        message: "",
+        scheduledFireAt: "2026-01-01T10:00:00Z",
+        channelId: "task-reminder",
+      },
     ]);
     expect(invoke).toHaveBeenCalledWith("plugin:notification|cancel", { notifications: [111] });
     const notify = invoke.mock.calls.find((c) => c[0] === "plugin:notification|notify");
@@ -201,18 +232,31 @@ describe("system notifications through the notification module", () => {
         extra: { origin: "task_reminder", task_id: "t1", reminder_id: "keep" },
       },
     });
-    expect(JSON.parse(window.localStorage.getItem(NATIVE_REMINDER_IDS_KEY)!)).toEqual([nativeReminderNotificationId("keep")]);
+    expect(JSON.parse(window.localStorage.getItem(NATIVE_REMINDER_IDS_KEY)!)).toEqual([
+      nativeReminderNotificationId("keep"),
+    ]);
 
     applyRuntimeUserSettingsSnapshot({ notification_enabled: false });
     invoke.mockClear();
     await syncNativeScheduledReminders([]);
-    expect(invoke).toHaveBeenCalledWith("plugin:notification|cancel", { notifications: [nativeReminderNotificationId("keep")] });
+    expect(invoke).toHaveBeenCalledWith("plugin:notification|cancel", {
+      notifications: [nativeReminderNotificationId("keep")],
+    });
     expect(window.localStorage.getItem(NATIVE_REMINDER_IDS_KEY)).toBe("[]");
   });
 
   it("does not schedule natively on the desktop", async () => {
     const { invoke } = runtime("linux");
-    await syncNativeScheduledReminders([{ id: "r", taskId: "t", title: "x", message: "", scheduledFireAt: "2026-01-01T10:00:00Z", channelId: "task-reminder" }]);
+    await syncNativeScheduledReminders([
+      {
+        id: "r",
+        taskId: "t",
+        title: "x",
+        message: "",
+        scheduledFireAt: "2026-01-01T10:00:00Z",
+        channelId: "task-reminder",
+      },
+    ]);
     expect(invoke).not.toHaveBeenCalled();
   });
 });

@@ -36,7 +36,10 @@ function renderAt(path: string) {
   );
 }
 
-const signedIn = { "GET /auth/me": () => jsonResponse({ id: "u1", email: "a@example.test" }), "GET /onboarding/status": () => jsonResponse({ onboarding_completed: false }) };
+const signedIn = {
+  "GET /auth/me": () => jsonResponse({ id: "u1", email: "a@example.test" }),
+  "GET /onboarding/status": () => jsonResponse({ onboarding_completed: false }),
+};
 
 beforeEach(() => {
   localStorage.clear();
@@ -55,8 +58,15 @@ describe("onboarding page", () => {
   });
 
   it("moves on to the demo after the fifth answer even when saving fails", async () => {
-    localStorage.setItem(ONBOARDING_DRAFT_STORAGE_KEY, JSON.stringify({ currentStep: 6, surveyAnswers: { q_start_difficulty: 2 } }));
-    serve({ ...signedIn, "GET /onboarding/survey": () => jsonResponse(null), "POST /onboarding/survey": () => jsonResponse({ detail: "boom" }, 500) });
+    localStorage.setItem(
+      ONBOARDING_DRAFT_STORAGE_KEY,
+      JSON.stringify({ currentStep: 6, surveyAnswers: { q_start_difficulty: 2 } }),
+    );
+    serve({
+      ...signedIn,
+      "GET /onboarding/survey": () => jsonResponse(null),
+      "POST /onboarding/survey": () => jsonResponse({ detail: "boom" }, 500),
+    });
     renderAt("/onboarding");
     fireEvent.click(await screen.findByRole("button", { name: "Often" }));
     await screen.findByTestId("onboarding-demo");
@@ -64,11 +74,17 @@ describe("onboarding page", () => {
     expect(draft).toMatchObject({ currentStep: 7, surveyAnswers: { q_start_difficulty: 2, q_forgetfulness: 2 } });
   });
 
-  it("shows the slides plan for \"PPT\" when the breakdown fails, and opens Today when completion fails, keeping the draft", async () => {
+  it('shows the slides plan for "PPT" when the breakdown fails, and opens Today when completion fails, keeping the draft', async () => {
     localStorage.setItem(ONBOARDING_DRAFT_STORAGE_KEY, JSON.stringify({ currentStep: 7, surveyAnswers: {} }));
     serve({
       ...signedIn,
-      "GET /onboarding/survey": () => jsonResponse({ id: "srv_1", answers: { q_time_blindness: 3 }, notification_enabled: false, completed_demo: false }),
+      "GET /onboarding/survey": () =>
+        jsonResponse({
+          id: "srv_1",
+          answers: { q_time_blindness: 3 },
+          notification_enabled: false,
+          completed_demo: false,
+        }),
       "POST /onboarding/task-decompose": () => jsonResponse({ detail: "ai_down" }, 503),
       "POST /onboarding/survey": () => jsonResponse({ id: "srv_1" }),
       "POST /onboarding/complete": () => jsonResponse({ detail: "boom" }, 500),
@@ -78,7 +94,9 @@ describe("onboarding page", () => {
     fireEvent.click(screen.getByTestId("demo-submit"));
     fireEvent.click(screen.getByTestId("demo-skip"));
     expect((await screen.findByTestId("demo-first-step")).textContent).toBe("Write the title of the first slide");
-    expect(screen.getByTestId("demo-error").textContent).toBe("We couldn't break that down right now. Here's an example plan to try.");
+    expect(screen.getByTestId("demo-error").textContent).toBe(
+      "We couldn't break that down right now. Here's an example plan to try.",
+    );
     fireEvent.click(screen.getByTestId("demo-enter-focus"));
     fireEvent.click(screen.getByTestId("demo-done"));
     fireEvent.click(await screen.findByTestId("demo-complete"));

@@ -1,5 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
-import { afterSignInPath, clampStep, emptyAnswers, shownStep, stepAfterAnswer, stepFromQuery } from "@/pages/onboarding/steps";
+import {
+  afterSignInPath,
+  clampStep,
+  emptyAnswers,
+  shownStep,
+  stepAfterAnswer,
+  stepFromQuery,
+} from "@/pages/onboarding/steps";
 import { parseDraft } from "@/pages/onboarding/draft";
 import { planFromTask, scenarioFor } from "@/pages/onboarding/demoPlan";
 import { SurveySaver, type SurveyPayload } from "@/pages/onboarding/surveySaver";
@@ -45,16 +52,33 @@ describe("draft", () => {
   const now = new Date("2026-01-02T03:04:05.000Z");
   it.each([
     [{ currentStep: 12, surveyAnswers: {} }, { currentStep: 7 }],
-    [{ currentStep: 3, surveyAnswers: { q_time_blindness: 2, q_forgetfulness: 9, other: 1 }, notificationEnabled: 1, completedDemo: "" },
-      { currentStep: 3, surveyAnswers: { ...emptyAnswers(), q_time_blindness: 2 }, notificationEnabled: true, completedDemo: false }],
+    [
+      {
+        currentStep: 3,
+        surveyAnswers: { q_time_blindness: 2, q_forgetfulness: 9, other: 1 },
+        notificationEnabled: 1,
+        completedDemo: "",
+      },
+      {
+        currentStep: 3,
+        surveyAnswers: { ...emptyAnswers(), q_time_blindness: 2 },
+        notificationEnabled: true,
+        completedDemo: false,
+      },
+    ],
     [{ currentStep: 2, surveyAnswers: {}, updatedAt: "then" }, { updatedAt: "then" }],
     [{ currentStep: 2, surveyAnswers: {} }, { updatedAt: now.toISOString() }],
   ])("reads %j", (stored, expected) => expect(parseDraft(JSON.stringify(stored), now)).toMatchObject(expected));
 
-  it.each([null, "", "{", "[]", JSON.stringify({ currentStep: "3", surveyAnswers: {} }), JSON.stringify({ currentStep: 3, surveyAnswers: [] }), JSON.stringify({ currentStep: 3, surveyAnswers: "x" })])(
-    "ignores %j",
-    (text) => expect(parseDraft(text)).toBeUndefined(),
-  );
+  it.each([
+    null,
+    "",
+    "{",
+    "[]",
+    JSON.stringify({ currentStep: "3", surveyAnswers: {} }),
+    JSON.stringify({ currentStep: 3, surveyAnswers: [] }),
+    JSON.stringify({ currentStep: 3, surveyAnswers: "x" }),
+  ])("ignores %j", (text) => expect(parseDraft(text)).toBeUndefined());
 });
 
 describe("demo plan", () => {
@@ -80,7 +104,16 @@ describe("demo plan", () => {
       { id: "f", title: "sixth", order: 6 },
     ];
     expect(planFromTask({ title: "T", steps })).toEqual({ first: "first", further: ["third", "fourth", "fifth"] });
-    expect(planFromTask({ title: "T", steps: [{ id: "x", title: "one", order: 0 }, { id: "y", title: "two", order: 1 }], mva_step_id: "y" })).toEqual({ first: "two", further: ["one"] });
+    expect(
+      planFromTask({
+        title: "T",
+        steps: [
+          { id: "x", title: "one", order: 0 },
+          { id: "y", title: "two", order: 1 },
+        ],
+        mva_step_id: "y",
+      }),
+    ).toEqual({ first: "two", further: ["one"] });
     expect(planFromTask({ title: "T", steps: [] })).toEqual({ first: "T", further: [] });
   });
 
@@ -96,7 +129,11 @@ describe("background survey saves", () => {
     const promise = new Promise<{ id: string }>((res, rej) => ((resolve = res), (reject = rej)));
     return { promise, resolve, reject };
   }
-  const payload = (n: number): SurveyPayload => ({ answers: { q_start_difficulty: n }, notification_enabled: false, completed_demo: false });
+  const payload = (n: number): SurveyPayload => ({
+    answers: { q_start_difficulty: n },
+    notification_enabled: false,
+    completed_demo: false,
+  });
 
   it("sends one at a time and never sends older answers after newer ones", async () => {
     const sent: SurveyPayload[] = [];

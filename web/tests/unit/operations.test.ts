@@ -1,5 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { authApi, companionApi, crisisApi, inboxApi, notificationApi, settingsApi, taskApi, tasksApi, uploadsApi } from "@/api";
+import {
+  authApi,
+  companionApi,
+  crisisApi,
+  inboxApi,
+  notificationApi,
+  settingsApi,
+  taskApi,
+  tasksApi,
+  uploadsApi,
+} from "@/api";
 import { seg } from "@/api/paths";
 import { companionWebSocketUrl } from "@/api/operations/companion";
 import { stripApiPrefix } from "@/api/operations/auth";
@@ -76,14 +86,21 @@ describe("queries", () => {
     await crisisApi.logAccess();
     await crisisApi.logAccess("hotline");
     await notificationApi.markRead();
-    expect(paths(calls)).toEqual(["POST /crisis/log", "POST /crisis/log?resource_clicked=hotline", "POST /notifications/read"]);
+    expect(paths(calls)).toEqual([
+      "POST /crisis/log",
+      "POST /crisis/log?resource_clicked=hotline",
+      "POST /notifications/read",
+    ]);
     expect(calls[2].body).toBe('{"notification_ids":null}');
   });
 });
 
 describe("accounts", () => {
   it("unwraps the signed-in user", async () => {
-    stubFetch(() => jsonResponse({ user: { id: "u1" } }), () => jsonResponse({ id: "u1" }));
+    stubFetch(
+      () => jsonResponse({ user: { id: "u1" } }),
+      () => jsonResponse({ id: "u1" }),
+    );
     await expect(authApi.login({ identifier: "a@b.c", password: "x" })).resolves.toEqual({ id: "u1" });
     await expect(authApi.login({ identifier: "a@b.c", password: "x" })).resolves.toEqual({ id: "u1" });
   });
@@ -93,7 +110,9 @@ describe("accounts", () => {
       () => jsonResponse({ user: { id: "u1" } }, 201),
       () => jsonResponse({ user: null, email_verification_sent: 1, email_verification_required: 0 }, 201),
     );
-    await expect(authApi.register({ email: "a@b.c", password: "p", display_name: "A", invite_code: "" })).rejects.toThrow("Invalid register response");
+    await expect(
+      authApi.register({ email: "a@b.c", password: "p", display_name: "A", invite_code: "" }),
+    ).rejects.toThrow("Invalid register response");
     expect(JSON.parse(calls[0].body as string)).toEqual({ email: "a@b.c", password: "p", display_name: "A" });
     await expect(authApi.register({ email: "a@b.c", password: "p", display_name: "A" })).resolves.toEqual({
       user: undefined,
@@ -108,7 +127,10 @@ describe("accounts", () => {
   });
 
   it("clears the preferences cache on sign-out", async () => {
-    stubFetch(() => jsonResponse({ notification_enabled: false }), () => new Response(null, { status: 204 }));
+    stubFetch(
+      () => jsonResponse({ notification_enabled: false }),
+      () => new Response(null, { status: 204 }),
+    );
     await settingsApi.getPreferences();
     expect(isNotificationPreferenceEnabled()).toBe(false);
     await authApi.logout();
@@ -119,7 +141,10 @@ describe("accounts", () => {
 describe("reminder re-sync after task writes", () => {
   it("dispatches the window event once on the desktop and asks for no reminder list", async () => {
     installNativeRuntime({ platform: "linux", httpFetch: (i, init) => fetch(i, init) });
-    const { calls } = stubFetch(() => new Response(null, { status: 204 }), () => jsonResponse({ notification_enabled: true }));
+    const { calls } = stubFetch(
+      () => new Response(null, { status: 204 }),
+      () => jsonResponse({ notification_enabled: true }),
+    );
     const onSync = vi.fn();
     window.addEventListener(NATIVE_REMINDER_SYNC_EVENT, onSync);
     await taskApi.complete("t1");
@@ -130,7 +155,10 @@ describe("reminder re-sync after task writes", () => {
 
   it("resolves a write that succeeded even when the re-sync fails", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
-    stubFetch(() => jsonResponse({ id: "t9", title: "x" }, 201), () => Promise.reject(new TypeError("offline")));
+    stubFetch(
+      () => jsonResponse({ id: "t9", title: "x" }, 201),
+      () => Promise.reject(new TypeError("offline")),
+    );
     await expect(taskApi.create({ title: "x", density: 1 })).resolves.toEqual({ id: "t9", title: "x" });
   });
 });

@@ -24,20 +24,76 @@ describe("approval command lines show exactly what will run", () => {
 
 describe("request details", () => {
   it.each<[string, Record<string, unknown>, Array<[string, unknown]>]>([
-    ["command", { command: "ls", args: ["-la", "my dir"], cwd: " /tmp " }, [["command", "ls -la 'my dir'"], ["workingDirectory", "/tmp"]]],
-    ["start_process", { command: "sleep", args: ["5"], detached: true }, [["command", "sleep 5"], ["startMode", { key: "backgroundProcess" }]]],
-    ["read_file", { path: "/a", encoding: "utf8", max_bytes: 10 }, [["path", "/a"], ["encoding", "utf8"], ["readLimit", "10"]]],
-    ["write_file", { path: "/a", overwrite: false, content: "secret" }, [["path", "/a"], ["writeMode", { key: "writeIfMissing" }]]],
-    ["set_clipboard", { clipboard_content: "  hello  " }, [["clipboard", { key: "clipboardCharacters", values: { count: 5 } }]]],
+    [
+      "command",
+      { command: "ls", args: ["-la", "my dir"], cwd: " /tmp " },
+      [
+        ["command", "ls -la 'my dir'"],
+        ["workingDirectory", "/tmp"],
+      ],
+    ],
+    [
+      "start_process",
+      { command: "sleep", args: ["5"], detached: true },
+      [
+        ["command", "sleep 5"],
+        ["startMode", { key: "backgroundProcess" }],
+      ],
+    ],
+    [
+      "read_file",
+      { path: "/a", encoding: "utf8", max_bytes: 10 },
+      [
+        ["path", "/a"],
+        ["encoding", "utf8"],
+        ["readLimit", "10"],
+      ],
+    ],
+    [
+      "write_file",
+      { path: "/a", overwrite: false, content: "secret" },
+      [
+        ["path", "/a"],
+        ["writeMode", { key: "writeIfMissing" }],
+      ],
+    ],
+    [
+      "set_clipboard",
+      { clipboard_content: "  hello  " },
+      [["clipboard", { key: "clipboardCharacters", values: { count: 5 } }]],
+    ],
     ["invoke_mcp_tool", { server_name: "gh", tool_name: "search", arguments: {} }, [["mcpTool", "gh / search"]]],
-    ["invoke_mcp_tool", { server_name: "gh", tool_name: "search", arguments: { q: 1 } }, [["mcpTool", "gh / search"], ["arguments", '{\n  "q": 1\n}']]],
-    ["stop_process", { process_id: "p1", signal: "SIGKILL" }, [["processId", "p1"], ["signal", "SIGKILL"]]],
-    ["mystery", { command: "x", path: " ", process_id: 3 }, [["command", "x"], ["processId", "3"]]],
+    [
+      "invoke_mcp_tool",
+      { server_name: "gh", tool_name: "search", arguments: { q: 1 } },
+      [
+        ["mcpTool", "gh / search"],
+        ["arguments", '{\n  "q": 1\n}'],
+      ],
+    ],
+    [
+      "stop_process",
+      { process_id: "p1", signal: "SIGKILL" },
+      [
+        ["processId", "p1"],
+        ["signal", "SIGKILL"],
+      ],
+    ],
+    [
+      "mystery",
+      { command: "x", path: " ", process_id: 3 },
+      [
+        ["command", "x"],
+        ["processId", "3"],
+      ],
+    ],
   ])("%s", (type, payload, expected) => {
     expect(requestDetails(type, payload).map((d) => [d.label, d.value])).toEqual(expected);
   });
 
   it("a clipboard run never shows its text", () => {
-    expect(JSON.stringify(requestDetails("set_clipboard", { clipboard_content: "password123" }))).not.toContain("password123");
+    expect(JSON.stringify(requestDetails("set_clipboard", { clipboard_content: "password123" }))).not.toContain(
+      "password123",
+    );
   });
 });

@@ -29,7 +29,12 @@ const weekly = {
   new_achievements: [{ id: "a1" }],
 };
 
-const point = (week_start: string, done: number, total: number) => ({ week_start, action_completed_count: 1, checkin_completed_count: done, checkin_total_count: total });
+const point = (week_start: string, done: number, total: number) => ({
+  week_start,
+  action_completed_count: 1,
+  checkin_completed_count: done,
+  checkin_total_count: total,
+});
 const journeyReview = {
   has_data: true,
   journeys: [
@@ -43,9 +48,16 @@ const journeyReview = {
       pending_checkin_count: 0,
       progress_percent: 10,
       current_stage_title: "Base",
-      trend_points: ["2026-10-19", "2026-10-26", "2026-11-02", "2026-11-09", "2026-11-16", "2026-11-23", "2026-11-30", "2026-12-07"].map((w, i) =>
-        point(w, i < 4 ? 1 : 2, i < 4 ? 2 : 2),
-      ),
+      trend_points: [
+        "2026-10-19",
+        "2026-10-26",
+        "2026-11-02",
+        "2026-11-09",
+        "2026-11-16",
+        "2026-11-23",
+        "2026-11-30",
+        "2026-12-07",
+      ].map((w, i) => point(w, i < 4 ? 1 : 2, i < 4 ? 2 : 2)),
     },
   ],
   stats: { active_journeys: 1, active_stages: 1, risk_journeys: 0, checkin_completion_rate: 0.5 },
@@ -78,7 +90,9 @@ describe("weekly review page", () => {
     expect(log).toHaveBeenCalledWith("Failed to load journey review:", expect.any(Error));
     expect(unlocks.enqueueAchievementUnlocks).toHaveBeenCalledWith([{ id: "a1" }]);
     expect(screen.getByTestId("companion-sessions").textContent).toMatch(/ - In progress/);
-    expect(screen.getByRole("link", { name: "View details" }).getAttribute("href")).toBe("/review/companion/cs1?back=%2Freview");
+    expect(screen.getByRole("link", { name: "View details" }).getAttribute("href")).toBe(
+      "/review/companion/cs1?back=%2Freview",
+    );
   });
 
   it("last week reloads offset 1; the journeys period switches windows without a request", async () => {

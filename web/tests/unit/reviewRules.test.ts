@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { achievementBar, focusBar, focusScale, radarExtremes, radarPoint, radarValuePoints, unitKey } from "@/pages/review/reviewRules";
+import {
+  achievementBar,
+  focusBar,
+  focusScale,
+  radarExtremes,
+  radarPoint,
+  radarValuePoints,
+  unitKey,
+} from "@/pages/review/reviewRules";
 import {
   activeWeeks,
   buildAlerts,
@@ -30,12 +38,28 @@ describe("radar geometry", () => {
   });
 
   it("value polygon uses value / 100 of the radius", () => {
-    expect(round(radarValuePoints({ quick_start: 50, continuous_completion: 0, time_on_track: 0, thought_capture: 0, record_count: 0 })[0])).toEqual([100, 60]);
+    expect(
+      round(
+        radarValuePoints({
+          quick_start: 50,
+          continuous_completion: 0,
+          time_on_track: 0,
+          thought_capture: 0,
+          record_count: 0,
+        })[0],
+      ),
+    ).toEqual([100, 60]);
   });
 
   it.each([
-    [{ quick_start: 50, continuous_completion: 50, time_on_track: 50, thought_capture: 50, record_count: 50 }, { strength: "quick_start", weakness: "quick_start" }],
-    [{ quick_start: 10, continuous_completion: 90, time_on_track: 5, thought_capture: 90, record_count: 5 }, { strength: "continuous_completion", weakness: "time_on_track" }],
+    [
+      { quick_start: 50, continuous_completion: 50, time_on_track: 50, thought_capture: 50, record_count: 50 },
+      { strength: "quick_start", weakness: "quick_start" },
+    ],
+    [
+      { quick_start: 10, continuous_completion: 90, time_on_track: 5, thought_capture: 90, record_count: 5 },
+      { strength: "continuous_completion", weakness: "time_on_track" },
+    ],
     [{ quick_start: 10, continuous_completion: 90, time_on_track: 5, thought_capture: 90 }, null],
   ])("extremes of %j", (data, expected) => expect(radarExtremes(data)).toEqual(expected));
 });
@@ -91,7 +115,10 @@ const rj = (id: string, extra: Partial<ReviewJourney>): ReviewJourney => ({
   ...extra,
 });
 const steady = (progress: number) =>
-  rj("steady", { progress_percent: progress, trend_points: [pt(weeks[2], 1, 2, 2), pt(weeks[3], 1, 2, 2), pt(weeks[4], 1, 3, 3), pt(weeks[5], 1, 4, 4)] });
+  rj("steady", {
+    progress_percent: progress,
+    trend_points: [pt(weeks[2], 1, 2, 2), pt(weeks[3], 1, 2, 2), pt(weeks[4], 1, 3, 3), pt(weeks[5], 1, 4, 4)],
+  });
 
 describe("review windows", () => {
   const six = weeks.map((w, i) => pt(w, i, 1, 2));
@@ -153,7 +180,12 @@ describe("suggestions and alerts", () => {
       ["protectCadence:drop-protect-cadence"],
       ["checkinDrop:drop-drop"],
     ],
-    ["previous 0/0 is no drop", [rj("flat", { trend_points: [pt(weeks[4], 0, 0, 0), pt(weeks[5], 0, 0, 4)] })], ["protectCadence:flat-protect-cadence"], []],
+    [
+      "previous 0/0 is no drop",
+      [rj("flat", { trend_points: [pt(weeks[4], 0, 0, 0), pt(weeks[5], 0, 0, 4)] })],
+      ["protectCadence:flat-protect-cadence"],
+      [],
+    ],
     [
       "most pending check-ins are stale; higher risk is reduced",
       [rj("one", { pending_checkin_count: 1 }), rj("three", { pending_checkin_count: 3, risk_level: "medium" })],
@@ -167,7 +199,13 @@ describe("suggestions and alerts", () => {
   });
 
   it("figures of the advance suggestion and the drop alert", () => {
-    expect(buildSuggestions([steady(65)], "-")[0].values).toEqual({ journey: "steady", stage: "Base", weeks: 4, rate: 100, actions: 4 });
+    expect(buildSuggestions([steady(65)], "-")[0].values).toEqual({
+      journey: "steady",
+      stage: "Base",
+      weeks: 4,
+      rate: 100,
+      actions: 4,
+    });
     const drop = buildAlerts([rj("d", { trend_points: [pt(weeks[4], 0, 3, 4), pt(weeks[5], 0, 1, 4)] })], "-")[0];
     expect(drop.values).toMatchObject({ previousRate: 75, currentRate: 25 });
   });

@@ -13,7 +13,11 @@ beforeEach(() => clearRuntimeUserSettings());
 
 describe("runtime preferences cache", () => {
   it("answers true without a snapshot", () => {
-    expect([isNotificationPreferenceEnabled(), isQuickTimerAlarmSoundEnabled(), isMilestoneSoundEnabled()]).toEqual([true, true, true]);
+    expect([isNotificationPreferenceEnabled(), isQuickTimerAlarmSoundEnabled(), isMilestoneSoundEnabled()]).toEqual([
+      true,
+      true,
+      true,
+    ]);
   });
 
   it("stores only replies with a boolean notification switch, with defaults filled", () => {

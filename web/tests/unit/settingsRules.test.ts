@@ -26,7 +26,9 @@ describe("settings preference rules", () => {
     [true, false, true],
     [true, true, false],
     [false, false, false],
-  ])("loaded %s, updating %s: a change may start: %s", (loaded, updating, may) => expect(canChangePreference(loaded, updating)).toBe(may));
+  ])("loaded %s, updating %s: a change may start: %s", (loaded, updating, may) =>
+    expect(canChangePreference(loaded, updating)).toBe(may),
+  );
 
   it.each([
     [undefined, "synced"],
@@ -64,7 +66,13 @@ describe("settings preference rules", () => {
 });
 
 describe("assistant setup changes", () => {
-  const record = { assistant_name: "Sunny", assistant_personality: null, action_tendency: null, preferred_user_address: "Ada", user_background: "bg" };
+  const record = {
+    assistant_name: "Sunny",
+    assistant_personality: null,
+    action_tendency: null,
+    preferred_user_address: "Ada",
+    user_background: "bg",
+  };
 
   it("sees no change in the record as loaded, and a change when a field differs", () => {
     const fields = fieldsOf(record);
@@ -89,5 +97,7 @@ describe("assistant setup changes", () => {
     ["compiled", " compiled ", false],
     ["  ", "x", false],
     [null, "", false],
-  ])("compiled %j with field %j can reset: %s", (compiled, field, may) => expect(canResetBackground(compiled, field)).toBe(may));
+  ])("compiled %j with field %j can reset: %s", (compiled, field, may) =>
+    expect(canResetBackground(compiled, field)).toBe(may),
+  );
 });

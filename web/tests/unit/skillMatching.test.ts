@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { SKILL_TOPICS, confidenceOf, findInstalledSkill, matchWords, scoreCandidates, topicStatus, topicsForPacks, topicWords } from "@/pages/local-runtime/skills/matching";
+import {
+  SKILL_TOPICS,
+  confidenceOf,
+  findInstalledSkill,
+  matchWords,
+  scoreCandidates,
+  topicStatus,
+  topicsForPacks,
+  topicWords,
+} from "@/pages/local-runtime/skills/matching";
 
 const topic = (id: string) => SKILL_TOPICS.find((t) => t.id === id)!;
 
@@ -18,11 +27,40 @@ describe("skill matching", () => {
     expect(topicWords(topic("api-gateway"))).toEqual(["api", "gateway", "request"]);
   });
 
-  it.each<[string, string, Array<{ slug: string; displayName?: string; summary?: string; score?: number }>, string, string]>([
-    ["exact slug with a low hub score", "nano-pdf", [{ slug: "nano-pdf", displayName: "Tiny", score: 0.1 }, { slug: "pdf-tools", displayName: "PDF tools", summary: "extract document pdf", score: 1 }], "high", "exactMatch"],
+  it.each<
+    [string, string, Array<{ slug: string; displayName?: string; summary?: string; score?: number }>, string, string]
+  >([
+    [
+      "exact slug with a low hub score",
+      "nano-pdf",
+      [
+        { slug: "nano-pdf", displayName: "Tiny", score: 0.1 },
+        { slug: "pdf-tools", displayName: "PDF tools", summary: "extract document pdf", score: 1 },
+      ],
+      "high",
+      "exactMatch",
+    ],
     ["no candidates", "nano-pdf", [], "low", "noCandidates"],
-    ["clear leader", "excel-xlsx", [{ slug: "sheets", summary: "excel xlsx spreadsheet", score: 3 }, { slug: "misc", summary: "excel", score: 0 }], "high", "clearLeader"],
-    ["look-alike needs review", "summarize", [{ slug: "summarizer-pro", summary: "summary digest", score: 1 }, { slug: "summarize-x", summary: "summary digest", score: 0 }], "medium", "needsReview"],
+    [
+      "clear leader",
+      "excel-xlsx",
+      [
+        { slug: "sheets", summary: "excel xlsx spreadsheet", score: 3 },
+        { slug: "misc", summary: "excel", score: 0 },
+      ],
+      "high",
+      "clearLeader",
+    ],
+    [
+      "look-alike needs review",
+      "summarize",
+      [
+        { slug: "summarizer-pro", summary: "summary digest", score: 1 },
+        { slug: "summarize-x", summary: "summary digest", score: 0 },
+      ],
+      "medium",
+      "needsReview",
+    ],
     ["ambiguous", "obsidian", [{ slug: "notes", summary: "note taking", score: 1 }], "low", "ambiguous"],
   ])("%s", (_name, id, candidates, level, reason) => {
     const sorted = scoreCandidates(topic(id), candidates);
@@ -58,6 +96,12 @@ describe("skill matching", () => {
   });
 
   it("advanced automation alone shows the five automation topics", () => {
-    expect(topicsForPacks(["advanced_automation"]).map((t) => t.id)).toEqual(["agent-browser", "api-gateway", "mcporter", "skill-vetter", "find-skills"]);
+    expect(topicsForPacks(["advanced_automation"]).map((t) => t.id)).toEqual([
+      "agent-browser",
+      "api-gateway",
+      "mcporter",
+      "skill-vetter",
+      "find-skills",
+    ]);
   });
 });

@@ -3,7 +3,13 @@ import { norvantaStartup, STARTUP_SCRIPT } from "@/app/startupScript";
 
 type W = Window & typeof globalThis;
 
-function fakeWindow(o: { stored?: string | null; prefersDark?: boolean; osType?: string; ua?: string; fontSize?: string }) {
+function fakeWindow(o: {
+  stored?: string | null;
+  prefersDark?: boolean;
+  osType?: string;
+  ua?: string;
+  fontSize?: string;
+}) {
   const root = document.documentElement;
   return {
     document,
@@ -53,9 +59,11 @@ describe("start-up script", () => {
   });
 
   it("swallows every error", () => {
-    const broken = { get document(): Document {
-      throw new Error("no document");
-    } } as unknown as W;
+    const broken = {
+      get document(): Document {
+        throw new Error("no document");
+      },
+    } as unknown as W;
     expect(() => norvantaStartup(broken)).not.toThrow();
   });
 

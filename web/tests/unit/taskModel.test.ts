@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { buildRecurrenceCron, isShownAtDensity, isTaskCompleted, readRecurrence, taskDisplayStatus } from "@/model/tasks";
+import {
+  buildRecurrenceCron,
+  isShownAtDensity,
+  isTaskCompleted,
+  readRecurrence,
+  taskDisplayStatus,
+} from "@/model/tasks";
 import type { Task } from "@/model/types";
 
 const task = (o: Partial<Task>): Task => ({ id: "t", title: "t", status: "active", ...o });
@@ -41,8 +47,12 @@ describe("task rules", () => {
     const weekly = buildRecurrenceCron("weekly", sundayEvening);
     expect(weekly).toBe("30 18 * * 0");
     expect(readRecurrence({ is_recurring: true, recurrence_cron: weekly })).toBe("weekly");
-    expect(readRecurrence({ is_recurring: true, recurrence_cron: buildRecurrenceCron("daily", sundayEvening) })).toBe("daily");
-    expect(readRecurrence({ is_recurring: true, recurrence_cron: buildRecurrenceCron("weekdays", sundayEvening) })).toBe("weekdays");
+    expect(readRecurrence({ is_recurring: true, recurrence_cron: buildRecurrenceCron("daily", sundayEvening) })).toBe(
+      "daily",
+    );
+    expect(
+      readRecurrence({ is_recurring: true, recurrence_cron: buildRecurrenceCron("weekdays", sundayEvening) }),
+    ).toBe("weekdays");
     expect(readRecurrence({ is_recurring: false, recurrence_cron: weekly })).toBe("none");
   });
 });

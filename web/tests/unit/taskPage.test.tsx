@@ -6,14 +6,21 @@ import { useTaskPage } from "@/pages/task/useTaskPage";
 
 const base: Task = { id: "t1", title: "Plan", status: "draft", density: 1, steps: [] } as unknown as Task;
 const withSteps = (over: Partial<Task> = {}): Task =>
-  ({ ...base, status: "active", steps: [{ id: "s1", title: "One", order: 0, is_completed: false, min_density: 0 }], ...over }) as Task;
+  ({
+    ...base,
+    status: "active",
+    steps: [{ id: "s1", title: "One", order: 0, is_completed: false, min_density: 0 }],
+    ...over,
+  }) as Task;
 
 describe("task page data", () => {
   afterEach(() => sessionStorage.clear());
 
   it("breaks a new task down once at depth 2, then shows and stores depth 1", async () => {
     vi.spyOn(taskApi, "get").mockResolvedValue(base);
-    const decompose = vi.spyOn(taskApi, "decompose").mockResolvedValue({ task: withSteps({ density: 2 }), ai_message: "Here you go" });
+    const decompose = vi
+      .spyOn(taskApi, "decompose")
+      .mockResolvedValue({ task: withSteps({ density: 2 }), ai_message: "Here you go" });
     const update = vi.spyOn(taskApi, "update").mockResolvedValue(withSteps());
     const { result, rerender } = renderHook(() => useTaskPage("t1", "today", true));
     await waitFor(() => expect(result.current.task?.steps).toHaveLength(1));

@@ -5,7 +5,13 @@ import { combineDayAndTime, timeTextOf } from "@/pages/task/schedule";
 import { createSerialSaver } from "@/pages/task/serialSaver";
 import { moveId, reorderVisibleSteps } from "@/pages/task/stepOrder";
 
-const step = (id: string, order: number, min_density = 0): TaskStep => ({ id, title: id, order, min_density, is_completed: false });
+const step = (id: string, order: number, min_density = 0): TaskStep => ({
+  id,
+  title: id,
+  order,
+  min_density,
+  is_completed: false,
+});
 
 describe("recurrence", () => {
   const at = (y: number, m: number, d: number, h: number, min: number) => new Date(y, m - 1, d, h, min).toISOString();
@@ -39,7 +45,13 @@ describe("schedule picker", () => {
   ])("combines the day with %j", (text, hour, minute) => {
     const iso = combineDayAndTime(new Date(2026, 4, 20, 23, 59), text);
     const back = new Date(iso);
-    expect([back.getFullYear(), back.getMonth(), back.getDate(), back.getHours(), back.getMinutes()]).toEqual([2026, 4, 20, hour, minute]);
+    expect([back.getFullYear(), back.getMonth(), back.getDate(), back.getHours(), back.getMinutes()]).toEqual([
+      2026,
+      4,
+      20,
+      hour,
+      minute,
+    ]);
     expect(iso.endsWith("Z")).toBe(true);
   });
 

@@ -1,11 +1,20 @@
 import { describe, expect, it } from "vitest";
 import { taskDisplayStatus } from "@/model/tasks";
 import type { Task } from "@/model/types";
-import { canLoadMore, compareTasks, searchStatuses, sectionsOf, timeLabelOf, type Bucket, type BucketState } from "@/pages/tasks/rules";
+import {
+  canLoadMore,
+  compareTasks,
+  searchStatuses,
+  sectionsOf,
+  timeLabelOf,
+  type Bucket,
+  type BucketState,
+} from "@/pages/tasks/rules";
 
 const now = new Date("2026-05-20T10:00:00Z");
 const oneStep = [{ id: "s", title: "s", order: 0, is_completed: false }];
-const task = (over: Partial<Task>): Task => ({ id: "t", title: "t", status: "active", updated_at: "2026-05-01T00:00:00Z", steps: oneStep, ...over }) as Task;
+const task = (over: Partial<Task>): Task =>
+  ({ id: "t", title: "t", status: "active", updated_at: "2026-05-01T00:00:00Z", steps: oneStep, ...over }) as Task;
 const fmt = (iso: string) => `at ${iso}`;
 
 describe("task list rules", () => {
@@ -14,7 +23,12 @@ describe("task list rules", () => {
     ["active, steps, in an hour", { scheduled_at: "2026-05-20T11:00:00Z" }, "scheduled", "time"],
     ["active, steps, no time", {}, "scheduled", "readyAnytime"],
     ["in progress without steps", { status: "in_progress", steps: [] }, "not_decomposed", "waitingDecompose"],
-    ["archived with completion", { status: "archived", completed_at: "2026-05-19T08:00:00Z" }, "completed", "completedAt"],
+    [
+      "archived with completion",
+      { status: "archived", completed_at: "2026-05-19T08:00:00Z" },
+      "completed",
+      "completedAt",
+    ],
     ["deferred with steps", { status: "deferred" }, "scheduled", "deferred"],
     ["deferred without steps", { status: "deferred", steps: [] }, "not_decomposed", "waitingDecompose"],
     ["draft", { status: "draft" }, "not_decomposed", "waitingDecompose"],
@@ -44,7 +58,13 @@ describe("task list rules", () => {
 
   it("keeps non-empty sections for all, and the chosen one even when empty", () => {
     const empty: BucketState = { tasks: [], total: 0 };
-    const buckets: Record<Bucket, BucketState> = { active: { tasks: [task({})], total: 1 }, draft: empty, deferred: empty, completed: { tasks: [], total: 3 }, archived: empty };
+    const buckets: Record<Bucket, BucketState> = {
+      active: { tasks: [task({})], total: 1 },
+      draft: empty,
+      deferred: empty,
+      completed: { tasks: [], total: 3 },
+      archived: empty,
+    };
     expect(sectionsOf(buckets, "all").map((s) => [s.key, s.collapsed])).toEqual([
       ["active", false],
       ["completed", true],

@@ -12,7 +12,13 @@ vi.mock("@/components/ai-modal/AiHelperModal", () => ({ AiHelperModal: () => nul
 
 import { TasksPage } from "@/pages/tasks/TasksPage";
 
-const task = (id: string, title: string, status = "completed") => ({ id, title, status, updated_at: "2026-05-01T00:00:00Z", steps: [{ id: id + "s", title: "s", order: 0, is_completed: true }] });
+const task = (id: string, title: string, status = "completed") => ({
+  id,
+  title,
+  status,
+  updated_at: "2026-05-01T00:00:00Z",
+  steps: [{ id: id + "s", title: "s", order: 0, is_completed: true }],
+});
 
 function show() {
   return render(
@@ -26,11 +32,13 @@ function show() {
 
 beforeEach(() => {
   sessionStorage.clear();
-  api.taskApi.list.mockImplementation(async ({ status, limit, offset }: { status: string; limit: number; offset: number }) => {
-    if (status !== "completed") return { tasks: [], total: 0 };
-    const all = Array.from({ length: 120 }, (_, i) => task(`c${i}`, `Done ${i}`));
-    return { tasks: all.slice(offset, offset + limit), total: 120 };
-  });
+  api.taskApi.list.mockImplementation(
+    async ({ status, limit, offset }: { status: string; limit: number; offset: number }) => {
+      if (status !== "completed") return { tasks: [], total: 0 };
+      const all = Array.from({ length: 120 }, (_, i) => task(`c${i}`, `Done ${i}`));
+      return { tasks: all.slice(offset, offset + limit), total: 120 };
+    },
+  );
 });
 
 describe("task list page", () => {
@@ -49,14 +57,18 @@ describe("task list page", () => {
 
   it("shows only the reply of the latest query and filter", async () => {
     const replies: Record<string, (v: unknown) => void> = {};
-    api.taskApi.search.mockImplementation(({ q, status }: { q: string; status: string[] }) => new Promise((r) => (replies[`${q}|${status.join(",")}`] = r)));
+    api.taskApi.search.mockImplementation(
+      ({ q, status }: { q: string; status: string[] }) => new Promise((r) => (replies[`${q}|${status.join(",")}`] = r)),
+    );
     show();
     await screen.findByRole("button", { name: /Completed \(120\)/ });
     fireEvent.change(screen.getByTestId("tasks-search"), { target: { value: "report" } });
     await waitFor(() => expect(replies["report|"]).toBeDefined());
     fireEvent.click(screen.getByTestId("tasks-filter-active"));
     await waitFor(() => expect(replies["report|active,in_progress"]).toBeDefined());
-    await act(async () => replies["report|active,in_progress"]!({ results: [{ task: task("n", "New report", "active") }], total: 1 }));
+    await act(async () =>
+      replies["report|active,in_progress"]!({ results: [{ task: task("n", "New report", "active") }], total: 1 }),
+    );
     await act(async () => replies["report|"]!({ results: [{ task: task("o", "Old report", "active") }], total: 1 }));
     expect(screen.queryByText("New report")).toBeTruthy();
     expect(screen.queryByText("Old report")).toBeNull();

@@ -54,19 +54,27 @@ describe("error codes", () => {
   it("names the provider and reads the error keys of a query", () => {
     expect(getThirdPartyAuthProviderMessageKey("google")).toBe("providers.google");
     expect(getThirdPartyAuthProviderMessageKey("other")).toBe("providers.apple");
-    expect(getThirdPartyAuthError(new URLSearchParams("thirdPartyAuthProvider=google&thirdPartyAuthError=%20cancelled "))).toEqual({
+    expect(
+      getThirdPartyAuthError(new URLSearchParams("thirdPartyAuthProvider=google&thirdPartyAuthError=%20cancelled ")),
+    ).toEqual({
       provider: "google",
       error: "cancelled",
     });
-    expect(getThirdPartyAuthError(new URLSearchParams("thirdPartyAuthProvider=github&thirdPartyAuthError=x"))).toBeUndefined();
-    expect(getThirdPartyAuthError(new URLSearchParams("thirdPartyAuthProvider=apple&thirdPartyAuthError=%20"))).toBeUndefined();
+    expect(
+      getThirdPartyAuthError(new URLSearchParams("thirdPartyAuthProvider=github&thirdPartyAuthError=x")),
+    ).toBeUndefined();
+    expect(
+      getThirdPartyAuthError(new URLSearchParams("thirdPartyAuthProvider=apple&thirdPartyAuthError=%20")),
+    ).toBeUndefined();
   });
 
   it("sets the error keys on a failure path, replacing old ones and keeping the rest", () => {
     expect(appendThirdPartyAuthError("/onboarding?step=1&thirdPartyAuthError=old#top", "apple", "cancelled")).toBe(
       "/onboarding?step=1&thirdPartyAuthError=cancelled&thirdPartyAuthProvider=apple#top",
     );
-    expect(appendThirdPartyAuthError("//evil.example", "google", "failed")).toBe("/login?thirdPartyAuthProvider=google&thirdPartyAuthError=failed");
+    expect(appendThirdPartyAuthError("//evil.example", "google", "failed")).toBe(
+      "/login?thirdPartyAuthProvider=google&thirdPartyAuthError=failed",
+    );
   });
 
   it("builds the web start address with its keys in order", () => {
@@ -90,7 +98,9 @@ describe("pending desktop flows", () => {
   });
 
   it("stores the verifier whose challenge the start carries", async () => {
-    const { desktopFlowId, desktopCodeChallenge } = await createPendingDesktopAuthFlow("apple", { failurePath: "javascript:x" });
+    const { desktopFlowId, desktopCodeChallenge } = await createPendingDesktopAuthFlow("apple", {
+      failurePath: "javascript:x",
+    });
     expect(desktopFlowId).toMatch(/^[0-9a-f]{32}$/);
     expect(desktopCodeChallenge).toMatch(/^[A-Za-z0-9_-]{43}$/);
     const flow = getPendingDesktopAuthFlow(` ${desktopFlowId} `)!;
@@ -100,7 +110,9 @@ describe("pending desktop flows", () => {
   });
 
   it("computes the challenge of RFC 7636 over the verifier text", async () => {
-    expect(await codeChallengeOf("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")).toBe("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+    expect(await codeChallengeOf("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")).toBe(
+      "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM",
+    );
   });
 
   it("reads an unusable store as empty", () => {
@@ -115,7 +127,10 @@ describe("desktop callback", () => {
   const base = "norvanta://auth/desktop/callback";
 
   it("sends a granted callback to the completion page and keeps the flow", async () => {
-    const { desktopFlowId } = await createPendingDesktopAuthFlow("google", { nextPath: "/today", failurePath: "/login?next=%2Ftoday" });
+    const { desktopFlowId } = await createPendingDesktopAuthFlow("google", {
+      nextPath: "/today",
+      failurePath: "/login?next=%2Ftoday",
+    });
     expect(handleDesktopAuthCallbackUrl(`${base}?desktop_flow_id=${desktopFlowId}&desktop_grant=g1`)).toBe(true);
     expect(replaced).toEqual([
       `/auth/complete?next=%2Ftoday&desktop_grant=g1&desktop_flow_id=${desktopFlowId}&thirdPartyAuthProvider=google&failure_path=%2Flogin%3Fnext%3D%252Ftoday`,
@@ -138,13 +153,15 @@ describe("desktop callback", () => {
     expect(replaced).toEqual(["/login?next=%2Ftasks"]);
   });
 
-  it.each(["norvanta://task/42", `${base}?desktop_grant=g`, "not a url", "https://example.com/auth/desktop/callback?desktop_flow_id=x"])(
-    "%s changes nothing",
-    (url) => {
-      expect(handleDesktopAuthCallbackUrl(url)).toBe(false);
-      expect(replaced).toEqual([]);
-    },
-  );
+  it.each([
+    "norvanta://task/42",
+    `${base}?desktop_grant=g`,
+    "not a url",
+    "https://example.com/auth/desktop/callback?desktop_flow_id=x",
+  ])("%s changes nothing", (url) => {
+    expect(handleDesktopAuthCallbackUrl(url)).toBe(false);
+    expect(replaced).toEqual([]);
+  });
 
   it("a link delivered twice within ten minutes is handled once, and again after that", () => {
     vi.useFakeTimers({ now: 5_000_000, toFake: ["Date"] });
@@ -176,7 +193,10 @@ describe("starting an attempt", () => {
     expect(url.searchParams.get("failure_path")).toBe("/login?next=%2Ftoday");
     expect(url.searchParams.get("desktop_flow_id")).toMatch(/^[0-9a-f]{32}$/);
     expect(url.searchParams.get("desktop_code_challenge")).toMatch(/^[A-Za-z0-9_-]{43}$/);
-    expect(getPendingDesktopAuthFlow(url.searchParams.get("desktop_flow_id"))).toMatchObject({ provider: "google", nextPath: "/today" });
+    expect(getPendingDesktopAuthFlow(url.searchParams.get("desktop_flow_id"))).toMatchObject({
+      provider: "google",
+      nextPath: "/today",
+    });
     expect(opened).toEqual([]);
   });
 
@@ -189,9 +209,13 @@ describe("starting an attempt", () => {
     });
     await startAppleLogin({ failurePath: "/onboarding?step=1" });
     expect(invoke.mock.calls[0][0]).toBe("desktop_auth_sign_in_with_apple");
-    const { startUrl, callbackScheme } = (invoke.mock.calls[0][1] as { payload: { startUrl: string; callbackScheme: string } }).payload;
+    const { startUrl, callbackScheme } = (
+      invoke.mock.calls[0][1] as { payload: { startUrl: string; callbackScheme: string } }
+    ).payload;
     expect(callbackScheme).toBe("norvanta");
-    expect(startUrl).toContain("/api/v1/auth/apple/desktop/start?failure_path=%2Fonboarding%3Fstep%3D1&desktop_flow_id=");
+    expect(startUrl).toContain(
+      "/api/v1/auth/apple/desktop/start?failure_path=%2Fonboarding%3Fstep%3D1&desktop_flow_id=",
+    );
     expect(opened).toEqual(["/onboarding?step=1&thirdPartyAuthProvider=apple&thirdPartyAuthError=cancelled"]);
     expect(JSON.parse(localStorage.getItem(PENDING_DESKTOP_AUTH_STORAGE_KEY)!)).toEqual({});
   });
@@ -206,7 +230,9 @@ describe("starting an attempt", () => {
     });
     await startAppleLogin({ nextPath: "/tasks" });
     expect(replaced).toHaveLength(1);
-    expect(replaced[0]).toMatch(/^\/auth\/complete\?next=%2Ftasks&desktop_grant=g&desktop_flow_id=[0-9a-f]{32}&thirdPartyAuthProvider=apple&failure_path=%2Flogin$/);
+    expect(replaced[0]).toMatch(
+      /^\/auth\/complete\?next=%2Ftasks&desktop_grant=g&desktop_flow_id=[0-9a-f]{32}&thirdPartyAuthProvider=apple&failure_path=%2Flogin$/,
+    );
   });
 
   it("in a plain browser the page loads the service's web start", async () => {

@@ -5,7 +5,13 @@ import { MemoryRouter } from "react-router";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
 import { TimelineSection, type TimelineSectionProps, type TimelineTaskItem } from "@/components/timeline";
 
-const task = (over: Partial<TimelineTaskItem> = {}): TimelineTaskItem => ({ id: "t1", title: "Write", status: "scheduled", time_label: "09:00", ...over });
+const task = (over: Partial<TimelineTaskItem> = {}): TimelineTaskItem => ({
+  id: "t1",
+  title: "Write",
+  status: "scheduled",
+  time_label: "09:00",
+  ...over,
+});
 
 function show(props: Partial<TimelineSectionProps>) {
   return render(
@@ -17,7 +23,14 @@ function show(props: Partial<TimelineSectionProps>) {
   );
 }
 
-const section = (tasks: TimelineTaskItem[], over = {}) => ({ title: "Today", date: "2026-05-10", tasks, task_count: tasks.length, is_collapsed: false, ...over });
+const section = (tasks: TimelineTaskItem[], over = {}) => ({
+  title: "Today",
+  date: "2026-05-10",
+  tasks,
+  task_count: tasks.length,
+  is_collapsed: false,
+  ...over,
+});
 
 describe("timeline list", () => {
   it("shows the page's empty texts, else its own", () => {
@@ -29,7 +42,12 @@ describe("timeline list", () => {
   });
 
   it("a collapsed section shows its count and opens on click", () => {
-    show({ sections: [section([]), section([task({ title: "Pack" })], { title: "Tomorrow", date: "d2", task_count: 3, is_collapsed: true })] });
+    show({
+      sections: [
+        section([]),
+        section([task({ title: "Pack" })], { title: "Tomorrow", date: "d2", task_count: 3, is_collapsed: true }),
+      ],
+    });
     const toggle = screen.getByRole("button", { name: "Tomorrow (3)" });
     expect(screen.queryByText("Pack")).toBeNull();
     fireEvent.click(toggle);
@@ -37,7 +55,12 @@ describe("timeline list", () => {
   });
 
   it("only the first section gets the list-mode, add and optimise buttons", () => {
-    show({ sections: [section([]), section([], { date: "d2", title: "Later" })], onOpenTextMode: vi.fn(), onAddTask: vi.fn(), onOptimize: vi.fn() });
+    show({
+      sections: [section([]), section([], { date: "d2", title: "Later" })],
+      onOpenTextMode: vi.fn(),
+      onAddTask: vi.fn(),
+      onOptimize: vi.fn(),
+    });
     expect(screen.getAllByText("Text view")).toHaveLength(1);
     expect(screen.getAllByText("Add task")).toHaveLength(1);
     expect(screen.getAllByText("Arrange my day")).toHaveLength(1);
@@ -72,7 +95,12 @@ describe("timeline list", () => {
   });
 
   it("a check-in has no complete item; in progress is offered only when not already", () => {
-    show({ sections: [section([task({ task_type: "checkin", status: "in_progress" })])], onComplete: vi.fn(), onMarkInProgress: vi.fn(), onEdit: vi.fn() });
+    show({
+      sections: [section([task({ task_type: "checkin", status: "in_progress" })])],
+      onComplete: vi.fn(),
+      onMarkInProgress: vi.fn(),
+      onEdit: vi.fn(),
+    });
     fireEvent.click(screen.getByTitle("More actions"));
     const menu = screen.getByRole("menu");
     expect(within(menu).queryByText("Complete")).toBeNull();

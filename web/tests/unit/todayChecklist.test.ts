@@ -23,7 +23,10 @@ function diagnosticsOf(text: string) {
 
 describe("parsing", () => {
   it("reads headers, items, depth, boxes and times", () => {
-    const doc = parseChecklist("Today\r\n[x] Call mum @09:05\r  [ ] Dial\n    [] Wait\n\tTabbed\n\nTomorrow\n[] Gym", EN);
+    const doc = parseChecklist(
+      "Today\r\n[x] Call mum @09:05\r  [ ] Dial\n    [] Wait\n\tTabbed\n\nTomorrow\n[] Gym",
+      EN,
+    );
     expect(doc.text).not.toMatch(/\r/);
     expect(doc.lines.map((l) => [l.kind, l.depth, l.title, l.checked, l.scheduledTime, l.sectionKey])).toEqual([
       ["header", 0, null, null, null, "today"],
@@ -132,7 +135,14 @@ describe("rendering", () => {
         [
           task("t1", "Report", {
             scheduled_at: "2026-05-10T01:30:00Z",
-            steps: [{ id: "s1", title: "Outline", is_completed: true, substeps: [{ id: "x1", title: "Intro", is_completed: false }] }],
+            steps: [
+              {
+                id: "s1",
+                title: "Outline",
+                is_completed: true,
+                substeps: [{ id: "x1", title: "Intro", is_completed: false }],
+              },
+            ],
           }),
           task("t2", "Mail", { status: "completed" }),
           task("t3", "Old", { completed_at: "2026-05-10T00:00:00Z", scheduled_at: "not a time" }),
@@ -141,7 +151,9 @@ describe("rendering", () => {
       ),
       EN,
     );
-    expect(doc.text).toBe("Today\n[] Report @09:30\n  [x] Outline\n    [] Intro\n[x] Mail\n[x] Old\n\nTomorrow\n[] Gym");
+    expect(doc.text).toBe(
+      "Today\n[] Report @09:30\n  [x] Outline\n    [] Intro\n[x] Mail\n[x] Old\n\nTomorrow\n[] Gym",
+    );
     expect(doc.lines.map((l) => l.nodeId)).toEqual([null, "t1", "s1", "x1", "t2", "t3", null, null, "t4"]);
     expect(doc.sections).toEqual([
       { key: "today", label: "Today", taskCount: 3, startLine: 1, endLine: 7 },
@@ -170,7 +182,9 @@ function ops(base: ChecklistSnapshot, edit: (text: string) => string): Checklist
 }
 
 const withSteps = (id: string, title: string, steps: string[]) =>
-  task(id, title, { steps: steps.map((s, i) => ({ id: `${id}-s${i + 1}`, title: s, is_completed: false, substeps: [] })) });
+  task(id, title, {
+    steps: steps.map((s, i) => ({ id: `${id}-s${i + 1}`, title: s, is_completed: false, substeps: [] })),
+  });
 
 describe("diff", () => {
   it("sends nothing for an unchanged text", () => {
@@ -208,7 +222,14 @@ describe("diff", () => {
       snapshot([task("a1", "Twin"), task("a2", "Twin")]),
       () => "Today\n\nTomorrow\n[] Twin",
       [
-        { type: "create_task", client_temp_id: "tmp-task-1", bucket: "tomorrow", title: "Twin", is_completed: false, scheduled_time: null },
+        {
+          type: "create_task",
+          client_temp_id: "tmp-task-1",
+          bucket: "tomorrow",
+          title: "Twin",
+          is_completed: false,
+          scheduled_time: null,
+        },
         { type: "delete_task", task_ref: "a1" },
         { type: "delete_task", task_ref: "a2" },
         { type: "reorder_tasks", bucket: "tomorrow", task_refs: ["tmp-task-1"] },
@@ -219,7 +240,14 @@ describe("diff", () => {
       snapshot([withSteps("a", "Alpha", ["One"])]),
       (t) => t.replace("  [] One", "  [] One\n  [] Fresh"),
       [
-        { type: "create_step", client_temp_id: "tmp-step-1", task_ref: null, parent_step_ref: null, title: "Fresh", is_completed: false },
+        {
+          type: "create_step",
+          client_temp_id: "tmp-step-1",
+          task_ref: null,
+          parent_step_ref: null,
+          title: "Fresh",
+          is_completed: false,
+        },
         { type: "reorder_tasks", bucket: "today", task_refs: ["a"] },
         { type: "reorder_steps", task_ref: "a", parent_step_ref: null, step_refs: ["a-s1", "tmp-step-1"] },
       ],
@@ -229,9 +257,30 @@ describe("diff", () => {
       snapshot([]),
       () => "Today\n[x] New @08:00\n  [] Step\n    [x] Sub\n\nTomorrow",
       [
-        { type: "create_task", client_temp_id: "tmp-task-1", bucket: "today", title: "New", is_completed: true, scheduled_time: "08:00" },
-        { type: "create_step", client_temp_id: "tmp-step-1", task_ref: "tmp-task-1", parent_step_ref: null, title: "Step", is_completed: false },
-        { type: "create_step", client_temp_id: "tmp-step-2", task_ref: "tmp-task-1", parent_step_ref: "tmp-step-1", title: "Sub", is_completed: true },
+        {
+          type: "create_task",
+          client_temp_id: "tmp-task-1",
+          bucket: "today",
+          title: "New",
+          is_completed: true,
+          scheduled_time: "08:00",
+        },
+        {
+          type: "create_step",
+          client_temp_id: "tmp-step-1",
+          task_ref: "tmp-task-1",
+          parent_step_ref: null,
+          title: "Step",
+          is_completed: false,
+        },
+        {
+          type: "create_step",
+          client_temp_id: "tmp-step-2",
+          task_ref: "tmp-task-1",
+          parent_step_ref: "tmp-step-1",
+          title: "Sub",
+          is_completed: true,
+        },
         { type: "reorder_tasks", bucket: "today", task_refs: ["tmp-task-1"] },
         { type: "reorder_steps", task_ref: "tmp-task-1", parent_step_ref: null, step_refs: ["tmp-step-1"] },
         { type: "reorder_steps", task_ref: "tmp-task-1", parent_step_ref: "tmp-step-1", step_refs: ["tmp-step-2"] },
@@ -264,7 +313,14 @@ describe("diff", () => {
       snapshot([task("a", "Alpha"), task("b", "Beta")], [task("c", "Gamma")]),
       () => "Today\n[] New\n[] Beta\n\nTomorrow\n[] Gamma\n[] Alpha",
       [
-        { type: "create_task", client_temp_id: "tmp-task-1", bucket: "today", title: "New", is_completed: false, scheduled_time: null },
+        {
+          type: "create_task",
+          client_temp_id: "tmp-task-1",
+          bucket: "today",
+          title: "New",
+          is_completed: false,
+          scheduled_time: null,
+        },
         { type: "reorder_tasks", bucket: "today", task_refs: ["tmp-task-1", "b"] },
         { type: "reorder_tasks", bucket: "tomorrow", task_refs: ["c", "a"] },
       ],
@@ -274,7 +330,14 @@ describe("diff", () => {
       snapshot([withSteps("a", "Alpha", ["One", "Two"])]),
       () => "Today\n[] New\n\nTomorrow\n[] Alpha\n  [] One\n  [] Two more",
       [
-        { type: "create_task", client_temp_id: "tmp-task-1", bucket: "today", title: "New", is_completed: false, scheduled_time: null },
+        {
+          type: "create_task",
+          client_temp_id: "tmp-task-1",
+          bucket: "today",
+          title: "New",
+          is_completed: false,
+          scheduled_time: null,
+        },
         { type: "update_step", step_ref: "a-s2", title: "Two more", is_completed: false },
         { type: "reorder_tasks", bucket: "today", task_refs: ["tmp-task-1"] },
         { type: "reorder_tasks", bucket: "tomorrow", task_refs: ["a"] },
@@ -286,7 +349,14 @@ describe("diff", () => {
       snapshot([withSteps("a", "Alpha", ["One", "Two"]), task("b", "Beta")]),
       () => "Today\n[] Alpha\n  [] One\n  [] Fresh\n[] Beta\n  [] Two\n\nTomorrow",
       [
-        { type: "create_step", client_temp_id: "tmp-step-1", task_ref: null, parent_step_ref: null, title: "Fresh", is_completed: false },
+        {
+          type: "create_step",
+          client_temp_id: "tmp-step-1",
+          task_ref: null,
+          parent_step_ref: null,
+          title: "Fresh",
+          is_completed: false,
+        },
         { type: "move_step", step_ref: "a-s2", task_ref: "b", parent_step_ref: null },
         { type: "reorder_tasks", bucket: "today", task_refs: ["a", "b"] },
         { type: "reorder_steps", task_ref: "a", parent_step_ref: null, step_refs: ["a-s1", "tmp-step-1"] },
@@ -300,14 +370,22 @@ describe("diff", () => {
   it("breaks LCS ties towards the earlier draft item", () => {
     // Base [A, B], draft [B, A]: the walk keeps the later "A" pair, B pairs by position.
     const base = snapshot([task("a", "A"), task("b", "B")]);
-    expect(ops(base, () => "Today\n[] B\n[] A\n\nTomorrow")).toEqual([{ type: "reorder_tasks", bucket: "today", task_refs: ["b", "a"] }]);
+    expect(ops(base, () => "Today\n[] B\n[] A\n\nTomorrow")).toEqual([
+      { type: "reorder_tasks", bucket: "today", task_refs: ["b", "a"] },
+    ]);
   });
 
   it("normalises headers of the other language before diffing", () => {
     const doc = renderSnapshot(snapshot([task("a", "A")]), ZH);
     const result = diffChecklist(doc, "Today\n[x] A\n\nTomorrow", ZH, AT, ZONE);
     expect(result.text).toBe("今天\n[x] A\n\n明天");
-    expect(result.request?.operations[0]).toEqual({ type: "update_task", task_ref: "a", title: "A", is_completed: true, scheduled_time: null });
+    expect(result.request?.operations[0]).toEqual({
+      type: "update_task",
+      task_ref: "a",
+      title: "A",
+      is_completed: true,
+      scheduled_time: null,
+    });
   });
 
   it("returns diagnostics with the request so the caller can hold it back", () => {
@@ -389,7 +467,12 @@ describe("stored titles that end like a time", () => {
   const base = snapshot([
     task("a", "Alpha", {
       steps: [
-        { id: "s1", title: "Call Bob @10:30", is_completed: false, substeps: [{ id: "x1", title: "Dial @１０：３０", is_completed: false }] },
+        {
+          id: "s1",
+          title: "Call Bob @10:30",
+          is_completed: false,
+          substeps: [{ id: "x1", title: "Dial @１０：３０", is_completed: false }],
+        },
         { id: "s2", title: "Plain", is_completed: false, substeps: [] },
       ],
     }),
@@ -399,20 +482,44 @@ describe("stored titles that end like a time", () => {
 
   it("renders them and saves the unchanged text without diagnostics or operations", () => {
     const doc = renderSnapshot(base, EN);
-    expect(doc.text).toBe("Today\n[] Alpha\n  [] Call Bob @10:30\n    [] Dial @１０：３０\n  [] Plain\n[] Pay @1:30\n[] Beta\n\nTomorrow");
+    expect(doc.text).toBe(
+      "Today\n[] Alpha\n  [] Call Bob @10:30\n    [] Dial @１０：３０\n  [] Plain\n[] Pay @1:30\n[] Beta\n\nTomorrow",
+    );
     expect(validateChecklist(doc, undefined, doc)).toEqual([]);
     expect(diffChecklist(doc, doc.text, EN, AT, ZONE)).toMatchObject({ request: null, diagnostics: [] });
   });
 
   it.each<[string, (text: string) => string, Array<[number, string]>, ChecklistOperation | null]>([
-    ["another line edited", (t) => t.replace("[] Beta", "[x] Beta"), [], { type: "update_task", task_ref: "b", title: "Beta", is_completed: true, scheduled_time: null }],
-    ["the stored step ticked", (t) => t.replace("[] Call Bob", "[x] Call Bob"), [], { type: "update_step", step_ref: "s1", title: "Call Bob @10:30", is_completed: true }],
-    ["the stored task ticked", (t) => t.replace("[] Pay", "[x] Pay"), [], { type: "update_task", task_ref: "p", title: "Pay @1:30", is_completed: true, scheduled_time: null }],
+    [
+      "another line edited",
+      (t) => t.replace("[] Beta", "[x] Beta"),
+      [],
+      { type: "update_task", task_ref: "b", title: "Beta", is_completed: true, scheduled_time: null },
+    ],
+    [
+      "the stored step ticked",
+      (t) => t.replace("[] Call Bob", "[x] Call Bob"),
+      [],
+      { type: "update_step", step_ref: "s1", title: "Call Bob @10:30", is_completed: true },
+    ],
+    [
+      "the stored task ticked",
+      (t) => t.replace("[] Pay", "[x] Pay"),
+      [],
+      { type: "update_task", task_ref: "p", title: "Pay @1:30", is_completed: true, scheduled_time: null },
+    ],
     [
       "the stored step copied under another task",
       (t) => t.replace("[] Beta", "[] Beta\n  [] Call Bob @10:30"),
       [],
-      { type: "create_step", client_temp_id: "tmp-step-1", task_ref: null, parent_step_ref: null, title: "Call Bob @10:30", is_completed: false },
+      {
+        type: "create_step",
+        client_temp_id: "tmp-step-1",
+        task_ref: null,
+        parent_step_ref: null,
+        title: "Call Bob @10:30",
+        is_completed: false,
+      },
     ],
     ["a time typed on a step", (t) => t.replace("  [] Plain", "  [] Plain @09:00"), [[5, "time-not-allowed"]], null],
     ["the stored step's time changed", (t) => t.replace("Bob @10:30", "Bob @11:00"), [[3, "time-not-allowed"]], null],

@@ -22,11 +22,19 @@ vi.mock("@/api", () => api);
 vi.mock("@/app/auth/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u", display_name: "Mia" } }) }));
 vi.mock("@/locale/hooks", () => ({ useStoredLocaleSync: () => undefined }));
 const setLocale = vi.hoisted(() => vi.fn());
-vi.mock("@/locale/AppLocaleProvider", () => ({ useAppLocaleController: () => ({ locale: "en-US", isPending: false, setLocale }) }));
+vi.mock("@/locale/AppLocaleProvider", () => ({
+  useAppLocaleController: () => ({ locale: "en-US", isPending: false, setLocale }),
+}));
 // The assistant pieces in the page's slots have their own tests.
 vi.mock("@/components/ai-modal/AiHelperModal", () => ({ AiHelperModal: () => null }));
 vi.mock("@/components/voice/useVADSTTController", () => ({
-  useVADSTTController: () => ({ state: { isRecording: false, isSpeaking: false }, startRecording: vi.fn(), stopRecording: vi.fn(), connect: vi.fn(), disconnect: vi.fn() }),
+  useVADSTTController: () => ({
+    state: { isRecording: false, isSpeaking: false },
+    startRecording: vi.fn(),
+    stopRecording: vi.fn(),
+    connect: vi.fn(),
+    disconnect: vi.fn(),
+  }),
 }));
 vi.mock("@/pages/today/text-view/TodayTextView", () => ({
   TodayTextView: ({ refreshToken }: { refreshToken: number }) => <p data-testid="text-view-token">{refreshToken}</p>,
@@ -38,7 +46,14 @@ import { getToastState, resetToastsForTests } from "@/app/toast/store";
 import { renderHook } from "@testing-library/react";
 
 const FR_TITLE = "Langue mise à jour";
-const item = (id: string, title: string, over = {}) => ({ id, title, status: "scheduled", time_label: "09:00", focus_step_id: null, ...over });
+const item = (id: string, title: string, over = {}) => ({
+  id,
+  title,
+  status: "scheduled",
+  time_label: "09:00",
+  focus_step_id: null,
+  ...over,
+});
 
 let lastLocation = "";
 function LocationProbe() {
@@ -52,7 +67,15 @@ function show(path = "/today") {
     <IntlProvider locale="en-US" messages={ENGLISH_MESSAGES} timeZone="UTC">
       <MemoryRouter initialEntries={[path]}>
         <Routes>
-          <Route path="*" element={<><TodayPage /><LocationProbe /></>} />
+          <Route
+            path="*"
+            element={
+              <>
+                <TodayPage />
+                <LocationProbe />
+              </>
+            }
+          />
         </Routes>
       </MemoryRouter>
     </IntlProvider>,
@@ -64,7 +87,12 @@ beforeEach(() => {
   api.energyApi.getStatus.mockResolvedValue({ energy_level: "high", time_slot: "morning" });
   api.energyApi.getMode.mockResolvedValue({ mode: "normal" });
   api.aiApi.getStatus.mockResolvedValue({ current_work: null, recent_completed_work: null });
-  api.tasksApi.getTodayTasks.mockResolvedValue({ tasks: [item("a", "Alpha"), item("b", "Beta")], total: 2, date: "2026-05-10", current_mva: item("a", "Alpha") });
+  api.tasksApi.getTodayTasks.mockResolvedValue({
+    tasks: [item("a", "Alpha"), item("b", "Beta")],
+    total: 2,
+    date: "2026-05-10",
+    current_mva: item("a", "Alpha"),
+  });
   api.tasksApi.getTomorrowTasks.mockResolvedValue({ tasks: [], total: 0, date: "2026-05-11" });
   api.tasksApi.getOverdueTasks.mockResolvedValue({ tasks: [], count: 0 });
   api.settingsApi.getPreferences.mockResolvedValue({ ui_locale: "en-US", today_entry_view_preference: "default" });
@@ -119,7 +147,9 @@ describe("Today page", () => {
     fireEvent.click(screen.getAllByTitle("More actions")[0]);
     await act(async () => fireEvent.click(screen.getByText("Complete")));
     expect(api.taskApi.complete).toHaveBeenCalledWith("a");
-    await waitFor(() => expect(document.querySelector('[data-task-id="a"]')?.getAttribute("data-kind")).toBe("completed"));
+    await waitFor(() =>
+      expect(document.querySelector('[data-task-id="a"]')?.getAttribute("data-kind")).toBe("completed"),
+    );
     expect(document.querySelector('[data-task-id="b"]')).toBe(betaBefore);
     expect(screen.getByTestId("hero-title").textContent).toBe("Beta");
     expect(api.aiApi.getStatus).toHaveBeenCalledTimes(2);
@@ -159,7 +189,10 @@ describe("Today page", () => {
 
   it("a row with a focus step opens the focus page and waits; one without opens the task page", async () => {
     api.tasksApi.getTodayTasks.mockResolvedValue({
-      tasks: [item("a", "Alpha", { focus_step_id: "s1", focus_step_title: "Open", focus_step_estimated_minutes: 5 }), item("b", "Beta")],
+      tasks: [
+        item("a", "Alpha", { focus_step_id: "s1", focus_step_title: "Open", focus_step_estimated_minutes: 5 }),
+        item("b", "Beta"),
+      ],
       total: 2,
       current_mva: null,
     });
@@ -167,13 +200,17 @@ describe("Today page", () => {
     show();
     await screen.findByTestId("hero-empty");
     fireEvent.click(screen.getByText("Alpha"));
-    expect(lastLocation).toBe("/focus?task=a&step=s1&entry=today-task&taskTitle=Alpha&stepTitle=Open&estimatedMinutes=5");
+    expect(lastLocation).toBe(
+      "/focus?task=a&step=s1&entry=today-task&taskTitle=Alpha&stepTitle=Open&estimatedMinutes=5",
+    );
     fireEvent.click(screen.getByText("Beta"));
     expect(lastLocation).toBe("/task/b?from=today");
   });
 
   it("shows the AI banner for a shown task and the overdue alert", async () => {
-    api.aiApi.getStatus.mockResolvedValue({ current_work: { task_id: "b", task_title: "Beta", step_title: "Outline" } });
+    api.aiApi.getStatus.mockResolvedValue({
+      current_work: { task_id: "b", task_title: "Beta", step_title: "Outline" },
+    });
     api.tasksApi.getOverdueTasks.mockResolvedValue({ tasks: [{ id: "o", title: "Old" }], count: 1 });
     show();
     expect((await screen.findByTestId("ai-work-indicator")).textContent).toBe("AI is working on: Outline");

@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { chooseTaskView, heroVariantOf, parseTaskView, taskAreaOf, taskViewHref, type TaskAreaInputs } from "@/pages/today/view";
+import {
+  chooseTaskView,
+  heroVariantOf,
+  parseTaskView,
+  taskAreaOf,
+  taskViewHref,
+  type TaskAreaInputs,
+} from "@/pages/today/view";
 import { reuseCurrentMva, reuseItems, sameOverdueItem, sameTimelineItem } from "@/pages/today/rowReuse";
 import { aiIndicatorOf } from "@/pages/today/aiIndicator";
 import { buildStarterPrompt, starterTaskCount } from "@/pages/today/starterPrompt";
@@ -27,7 +34,14 @@ describe("view choice", () => {
     expect(heroVariantOf(pref)).toBe(variant);
   });
 
-  const base: TaskAreaInputs = { queryView: null, preferenceSettled: true, view: "timeline", loading: false, variant: "default", hasCurrentMva: true };
+  const base: TaskAreaInputs = {
+    queryView: null,
+    preferenceSettled: true,
+    view: "timeline",
+    loading: false,
+    variant: "default",
+    hasCurrentMva: true,
+  };
   it.each<[Partial<TaskAreaInputs>, string]>([
     [{ preferenceSettled: false }, "skeleton"],
     // With the view in the address the area does not wait for the preferences.
@@ -53,7 +67,12 @@ const item = (over: Partial<TimelineTaskItem> = {}): TimelineTaskItem => ({
   title: "Write",
   status: "scheduled",
   must_do_today: false,
-  next_step: { id: "s1", title: "Open file", ai_running: false, ai_quick_actions: [{ label: "Plan", action: "plan", params: { n: 1 } }] },
+  next_step: {
+    id: "s1",
+    title: "Open file",
+    ai_running: false,
+    ai_quick_actions: [{ label: "Plan", action: "plan", params: { n: 1 } }],
+  },
   ...over,
 });
 
@@ -70,18 +89,42 @@ describe("row reuse on a silent refresh", () => {
     [
       "params absent equals {}",
       { next_step: { id: "s1", title: "Open file", ai_quick_actions: [{ label: "Plan", action: "plan" }] } },
-      { next_step: { id: "s1", title: "Open file", ai_running: null, ai_quick_actions: [{ label: "Plan", action: "plan", params: {} }] } },
+      {
+        next_step: {
+          id: "s1",
+          title: "Open file",
+          ai_running: null,
+          ai_quick_actions: [{ label: "Plan", action: "plan", params: {} }],
+        },
+      },
       true,
     ],
     [
       "params differ",
       {},
-      { next_step: { id: "s1", title: "Open file", ai_running: false, ai_quick_actions: [{ label: "Plan", action: "plan", params: { n: 2 } }] } },
+      {
+        next_step: {
+          id: "s1",
+          title: "Open file",
+          ai_running: false,
+          ai_quick_actions: [{ label: "Plan", action: "plan", params: { n: 2 } }],
+        },
+      },
       false,
     ],
-    ["one more quick action", {}, { next_step: { id: "s1", title: "Open file", ai_running: false, ai_quick_actions: [] } }, false],
+    [
+      "one more quick action",
+      {},
+      { next_step: { id: "s1", title: "Open file", ai_running: false, ai_quick_actions: [] } },
+      false,
+    ],
     ["next step gone", {}, { next_step: null }, false],
-    ["next step ai_running absent equals null", { next_step: { id: "s1", title: "x" } }, { next_step: { id: "s1", title: "x", ai_running: null } }, true],
+    [
+      "next step ai_running absent equals null",
+      { next_step: { id: "s1", title: "x" } },
+      { next_step: { id: "s1", title: "x", ai_running: null } },
+      true,
+    ],
   ])("%s", (_name, a, b, same) => {
     expect(sameTimelineItem(item(a), item(b))).toBe(same);
   });
@@ -126,11 +169,23 @@ describe("AI work banner", () => {
     [{ current_work: { task_id: "t1", task_title: "Task", step_title: "Step" } }, { variant: "running", item: "Step" }],
     [{ current_work: { task_id: "t1", task_title: "Task", step_title: "" } }, { variant: "running", item: "Task" }],
     [{ current_work: { task_id: "other", task_title: "Task" } }, null],
-    [{ recent_completed_work: { task_id: "t1", step_title: "Done", completed_at: minutesAgo(29) } }, { variant: "completed", item: "Done" }],
-    [{ recent_completed_work: { task_id: "t1", step_title: "Done", completed_at: minutesAgo(30) } }, { variant: "completed", item: "Done" }],
+    [
+      { recent_completed_work: { task_id: "t1", step_title: "Done", completed_at: minutesAgo(29) } },
+      { variant: "completed", item: "Done" },
+    ],
+    [
+      { recent_completed_work: { task_id: "t1", step_title: "Done", completed_at: minutesAgo(30) } },
+      { variant: "completed", item: "Done" },
+    ],
     [{ recent_completed_work: { task_id: "t1", step_title: "Done", completed_at: minutesAgo(31) } }, null],
     [{ recent_completed_work: { task_id: "t1", step_title: "Done", completed_at: "not a time" } }, null],
-    [{ current_work: { task_id: "other" }, recent_completed_work: { task_id: "t1", step_title: "Done", completed_at: minutesAgo(1) } }, { variant: "completed", item: "Done" }],
+    [
+      {
+        current_work: { task_id: "other" },
+        recent_completed_work: { task_id: "t1", step_title: "Done", completed_at: minutesAgo(1) },
+      },
+      { variant: "completed", item: "Done" },
+    ],
     [null, null],
   ])("%j", (status, expected) => {
     expect(aiIndicatorOf(status, ids, now)).toEqual(expected);
@@ -158,12 +213,21 @@ describe("starter prompt", () => {
 });
 
 describe("default hero text", () => {
-  const t = (key: string, v?: Record<string, string | number>) => (key === "currentTaskLabel" ? `Task: ${v?.title}` : `About ${v?.minutes} min`);
+  const t = (key: string, v?: Record<string, string | number>) =>
+    key === "currentTaskLabel" ? `Task: ${v?.title}` : `About ${v?.minutes} min`;
   it("joins the parts that are there", () => {
-    const mva = item({ title: "Report", focus_step_title: null, mva_title: "Outline", mva_estimated_minutes: 10, mva_description: "Three bullets" });
+    const mva = item({
+      title: "Report",
+      focus_step_title: null,
+      mva_title: "Outline",
+      mva_estimated_minutes: 10,
+      mva_description: "Three bullets",
+    });
     expect(displayedStep(mva)).toBe("Outline");
     expect(heroDescription(mva, t)).toBe("Task: Report · About 10 min · Three bullets");
-    expect(heroDescription(item({ title: "Report", focus_step_estimated_minutes: 5, mva_estimated_minutes: 10 }), t)).toBe("Task: Report · About 5 min");
+    expect(
+      heroDescription(item({ title: "Report", focus_step_estimated_minutes: 5, mva_estimated_minutes: 10 }), t),
+    ).toBe("Task: Report · About 5 min");
     expect(displayedStep(item({ title: "Report" }))).toBe("Report");
   });
 });

@@ -7,7 +7,11 @@ import { DRAFT_STORAGE_KEY, parseStoredDraft } from "@/pages/today/text-view/dra
 import { changeAllowed, headerRanges } from "@/pages/today/text-view/headerProtection";
 import { reuseSnapshot } from "@/pages/today/text-view/snapshotReuse";
 import { statusBarLabelKey, workspaceLabelKey, type SyncInputs } from "@/pages/today/text-view/syncStatus";
-import { useChecklistTextMode, type ChecklistApi, type ChecklistMutationReply } from "@/pages/today/text-view/useChecklistTextMode";
+import {
+  useChecklistTextMode,
+  type ChecklistApi,
+  type ChecklistMutationReply,
+} from "@/pages/today/text-view/useChecklistTextMode";
 
 vi.mock("@/pages/today/text-view/ChecklistTextEditor", () => ({
   default: ({ text, onChange, syncLabel }: { text: string; onChange: (v: string) => void; syncLabel: string }) => (
@@ -77,9 +81,13 @@ function fakeApi(first: ChecklistSnapshot) {
 const describeCode = (code: string) => code;
 
 async function mount(api: ChecklistApi, refreshToken = 0) {
-  const hook = renderHook((props: { token: number }) => useChecklistTextMode({ api, labels: ENGLISH_LABELS, describe: describeCode, refreshToken: props.token }), {
-    initialProps: { token: refreshToken },
-  });
+  const hook = renderHook(
+    (props: { token: number }) =>
+      useChecklistTextMode({ api, labels: ENGLISH_LABELS, describe: describeCode, refreshToken: props.token }),
+    {
+      initialProps: { token: refreshToken },
+    },
+  );
   await act(async () => {});
   return hook;
 }
@@ -114,12 +122,20 @@ describe("autosave", () => {
     expect(saves).toHaveLength(0);
     await settle(() => vi.advanceTimersByTime(1));
     expect(saves).toHaveLength(1);
-    expect(saves[0].request.operations[0]).toEqual({ type: "update_task", task_ref: "t-0", title: "Alpha", is_completed: true, scheduled_time: null });
+    expect(saves[0].request.operations[0]).toEqual({
+      type: "update_task",
+      task_ref: "t-0",
+      title: "Alpha",
+      is_completed: true,
+      scheduled_time: null,
+    });
     expect(result.current.saveState).toBe("saving");
 
     const after = { ...snap("2026-01-01T00:01:00.000Z", ["Alpha"]) };
     after.today[0].status = "completed";
-    await settle(() => saves[0].reply.resolve({ status: "applied", snapshot: after, server_snapshot_at: after.server_snapshot_at }));
+    await settle(() =>
+      saves[0].reply.resolve({ status: "applied", snapshot: after, server_snapshot_at: after.server_snapshot_at }),
+    );
     expect(result.current.saveState).toBe("saved");
     expect(result.current.baseSnapshotAt).toBe("2026-01-01T00:01:00.000Z");
     expect(sessionStorage.getItem(DRAFT_STORAGE_KEY)).toBeNull();
@@ -159,7 +175,9 @@ describe("autosave", () => {
     await settle(() => result.current.setText("Today\n[] Alpha\n[] Beta\n[] Gamma\n\nTomorrow"));
     await settle(() => result.current.saveNow());
     expect(saves).toHaveLength(1);
-    await settle(() => saves[0].reply.resolve({ status: "applied", snapshot: snap("s2", ["Alpha", "Beta"]), server_snapshot_at: "s2" }));
+    await settle(() =>
+      saves[0].reply.resolve({ status: "applied", snapshot: snap("s2", ["Alpha", "Beta"]), server_snapshot_at: "s2" }),
+    );
     expect(saves).toHaveLength(2);
     expect(saves[1].request.base_snapshot_at).toBe("s2");
   });
@@ -182,7 +200,9 @@ describe("autosave", () => {
     expect(result.current.text).toBe("Today\n[] Alpha\n  [] Call Bob @10:30\n[] Beta\n\nTomorrow");
     expect(result.current.diagnostics).toEqual([]);
 
-    await settle(() => result.current.setText("Today\n[] Alpha\n  [] Call Bob @10:30\n[] Beta\n  [] Dial @11:00\n\nTomorrow"));
+    await settle(() =>
+      result.current.setText("Today\n[] Alpha\n  [] Call Bob @10:30\n[] Beta\n  [] Dial @11:00\n\nTomorrow"),
+    );
     await settle(() => vi.advanceTimersByTime(700));
     expect(saves).toHaveLength(0);
     expect(result.current.diagnostics.map((d) => [d.lineNumber, d.code])).toEqual([[5, "time-not-allowed"]]);
@@ -191,7 +211,13 @@ describe("autosave", () => {
     await settle(() => vi.advanceTimersByTime(700));
     expect(result.current.diagnostics).toEqual([]);
     expect(saves).toHaveLength(1);
-    expect(saves[0].request.operations[0]).toEqual({ type: "update_task", task_ref: "t-1", title: "Beta", is_completed: true, scheduled_time: null });
+    expect(saves[0].request.operations[0]).toEqual({
+      type: "update_task",
+      task_ref: "t-1",
+      title: "Beta",
+      is_completed: true,
+      scheduled_time: null,
+    });
   });
 
   it("a failed save waits for the retry", async () => {
@@ -216,7 +242,14 @@ describe("conflicts", () => {
     await settle(() => result.current.setText("Today\n[x] Alpha\n\nTomorrow"));
     await settle(() => vi.advanceTimersByTime(700));
     const newer = snap("s9", ["Alpha", "Written elsewhere"]);
-    await settle(() => saves[0].reply.resolve({ status: "conflict", snapshot: newer, conflict: { message: "changed" }, server_snapshot_at: "s9" }));
+    await settle(() =>
+      saves[0].reply.resolve({
+        status: "conflict",
+        snapshot: newer,
+        conflict: { message: "changed" },
+        server_snapshot_at: "s9",
+      }),
+    );
     expect(result.current.saveState).toBe("conflicted");
     expect(result.current.dialogOpen).toBe(true);
     expect(result.current.conflict).toMatchObject({ reason: "conflict", conflict: { message: "changed" } });
@@ -260,7 +293,14 @@ describe("conflicts", () => {
 
 describe("restored drafts", () => {
   it("restores a draft on the same base and saves it", async () => {
-    sessionStorage.setItem(DRAFT_STORAGE_KEY, JSON.stringify({ text: "今天\n[] Alpha\n[] Kept\n\n明天", baseSnapshotAt: "s1", headerLabels: { today: "今天", tomorrow: "明天" } }));
+    sessionStorage.setItem(
+      DRAFT_STORAGE_KEY,
+      JSON.stringify({
+        text: "今天\n[] Alpha\n[] Kept\n\n明天",
+        baseSnapshotAt: "s1",
+        headerLabels: { today: "今天", tomorrow: "明天" },
+      }),
+    );
     const { api, saves } = fakeApi(snap("s1", ["Alpha"]));
     const { result } = await mount(api);
     expect(result.current.restored).toBe(true);
@@ -271,7 +311,10 @@ describe("restored drafts", () => {
   });
 
   it("opens the conflict dialog for a draft written on an older base", async () => {
-    sessionStorage.setItem(DRAFT_STORAGE_KEY, JSON.stringify({ text: "Today\n[] Kept\n\nTomorrow", baseSnapshotAt: "s0", headerLabels: null }));
+    sessionStorage.setItem(
+      DRAFT_STORAGE_KEY,
+      JSON.stringify({ text: "Today\n[] Kept\n\nTomorrow", baseSnapshotAt: "s0", headerLabels: null }),
+    );
     const { api, saves } = fakeApi(snap("s1", ["Alpha"]));
     const { result } = await mount(api);
     expect(result.current.conflict?.reason).toBe("remote_update");
@@ -281,7 +324,10 @@ describe("restored drafts", () => {
   });
 
   it("reports a restored line above the first header instead of deleting the task", async () => {
-    sessionStorage.setItem(DRAFT_STORAGE_KEY, JSON.stringify({ text: "[] Alpha\n\nToday\n\nTomorrow", baseSnapshotAt: "s1", headerLabels: null }));
+    sessionStorage.setItem(
+      DRAFT_STORAGE_KEY,
+      JSON.stringify({ text: "[] Alpha\n\nToday\n\nTomorrow", baseSnapshotAt: "s1", headerLabels: null }),
+    );
     const { api, saves } = fakeApi(snap("s1", ["Alpha"]));
     const { result } = await mount(api);
     await settle(() => vi.advanceTimersByTime(5000));
@@ -323,7 +369,14 @@ describe("header protection", () => {
 });
 
 describe("sync labels", () => {
-  const base: SyncInputs = { loadFailed: false, loading: false, refreshing: false, saveState: "idle", hasConflict: false, draftDiffers: false };
+  const base: SyncInputs = {
+    loadFailed: false,
+    loading: false,
+    refreshing: false,
+    saveState: "idle",
+    hasConflict: false,
+    draftDiffers: false,
+  };
   it.each<[Partial<SyncInputs>, string, string]>([
     [{}, "synced", "synced"],
     [{ saveState: "saved" }, "saved", "saved"],
@@ -335,7 +388,10 @@ describe("sync labels", () => {
     [{ saveState: "retryable_error" }, "saveError", "saveError"],
     [{ loadFailed: true, saveState: "conflicted" }, "syncError", "conflict"],
   ])("%o", (patch, workspace, statusBar) => {
-    expect([workspaceLabelKey({ ...base, ...patch }), statusBarLabelKey({ ...base, ...patch })]).toEqual([workspace, statusBar]);
+    expect([workspaceLabelKey({ ...base, ...patch }), statusBarLabelKey({ ...base, ...patch })]).toEqual([
+      workspace,
+      statusBar,
+    ]);
   });
 });
 
@@ -366,14 +422,18 @@ describe("text view", () => {
     expect(screen.getByTestId("checklist-sync-label").textContent).toBe("Synced");
 
     fireEvent.change(box, { target: { value: "Today\n[] Alpha\n[y] Bad\n\nTomorrow" } });
-    expect(screen.getByTestId("checklist-diagnostics").textContent).toContain("Line 3: Use [] or [x] followed by a space.");
+    expect(screen.getByTestId("checklist-diagnostics").textContent).toContain(
+      "Line 3: Use [] or [x] followed by a space.",
+    );
     fireEvent.change(box, { target: { value: "Today\n[] Alpha\n[] Beta\n\nTomorrow" } });
     expect(screen.getByTestId("checklist-sync-label").textContent).toBe("Draft on this device");
     await settle(() => vi.advanceTimersByTime(700));
     expect(saves).toHaveLength(1);
     expect(screen.getByTestId("status-sync").textContent).toBe("Saving...");
 
-    await settle(() => saves[0].reply.resolve({ status: "conflict", snapshot: snap("s5", ["Alpha", "Remote"]), conflict: null }));
+    await settle(() =>
+      saves[0].reply.resolve({ status: "conflict", snapshot: snap("s5", ["Alpha", "Remote"]), conflict: null }),
+    );
     expect(screen.getByTestId("checklist-conflict-dialog")).toBeTruthy();
     expect(screen.getByTestId("checklist-sync-label").textContent).toBe("Needs your choice");
     fireEvent.click(screen.getByTestId("checklist-overwrite"));

@@ -26,7 +26,13 @@ function show(props: Partial<Parameters<typeof Topbar>[0]> = {}) {
   return render(
     <IntlProvider locale="en-US" messages={ENGLISH_MESSAGES} timeZone="UTC">
       <MemoryRouter>
-        <Topbar greetingTitle="Good morning, Mia" statusLabel="Ready" companionHref="/companion" onEnergyToggle={() => {}} {...props} />
+        <Topbar
+          greetingTitle="Good morning, Mia"
+          statusLabel="Ready"
+          companionHref="/companion"
+          onEnergyToggle={() => {}}
+          {...props}
+        />
       </MemoryRouter>
     </IntlProvider>,
   );

@@ -47,8 +47,7 @@ public:
             if (refuse)
                 connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
                                                          QStringLiteral("notifications are off")));
-            else
-                connection.send(message.createReply(QVariant::fromValue(7u)));
+            else connection.send(message.createReply(QVariant::fromValue(7u)));
         }
         return true;
     }

@@ -70,8 +70,8 @@ TEST(HotkeyCommands, RegisterListDispatchUnregister) {
 
     // Registered again a little later: a second record, dispatched oldest first in one event.
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    Reply second = host.call("register_local_hotkey",
-                             {{"accelerator", "Ctrl+Shift+K"}, {"description", ""}, {"action", "open"}});
+    Reply second =
+        host.call("register_local_hotkey", {{"accelerator", "Ctrl+Shift+K"}, {"description", ""}, {"action", "open"}});
     Json second_record = Json::parse(second.json);
     EXPECT_NE(second_record["id"], record["id"]);
     EXPECT_EQ(second_record["description"], "");
@@ -123,8 +123,8 @@ TEST(HotkeyCommands, Failures) {
     EXPECT_EQ(host.call("list_local_hotkeys", Json::object()).json, "[]");
 
     host.app_state.local_hotkeys.poison_for_test();
-    for (const char* command : {"register_local_hotkey", "list_local_hotkeys", "unregister_local_hotkey",
-                                "dispatch_local_hotkey"}) {
+    for (const char* command :
+         {"register_local_hotkey", "list_local_hotkeys", "unregister_local_hotkey", "dispatch_local_hotkey"}) {
         Reply reply = host.call(command, {{"accelerator", "A"}, {"hotkeyId", "x"}});
         EXPECT_FALSE(reply.ok);
         EXPECT_EQ(reply.json, "\"hotkey_state_poisoned\"") << command;

@@ -31,7 +31,11 @@ function ManagedPythonPanel({ section }: { section: LocalAgentSectionState }) {
     : mp?.last_error
       ? t("agentSection.managedPython.actions.retryDownload")
       : t("agentSection.managedPython.actions.install");
-  const folder = mp?.path || (section.status?.state_dir ? `${section.status.state_dir}/runtimes/python/current` : "~/.norvanta/runtimes/python/current");
+  const folder =
+    mp?.path ||
+    (section.status?.state_dir
+      ? `${section.status.state_dir}/runtimes/python/current`
+      : "~/.norvanta/runtimes/python/current");
   const row = (label: string, value: string) => (
     <div className="grid gap-0.5 sm:grid-cols-[10rem_1fr] sm:gap-3">
       <dt className="text-stone-500">{label}</dt>
@@ -45,7 +49,9 @@ function ManagedPythonPanel({ section }: { section: LocalAgentSectionState }) {
       aside={
         <>
           <Badge className={badge.cls}>{badge.label}</Badge>
-          {mp?.proxy_configured ? <Badge className={tone.sky}>{t("agentSection.managedPython.proxyDetected")}</Badge> : null}
+          {mp?.proxy_configured ? (
+            <Badge className={tone.sky}>{t("agentSection.managedPython.proxyDetected")}</Badge>
+          ) : null}
         </>
       }
     >
@@ -60,10 +66,18 @@ function ManagedPythonPanel({ section }: { section: LocalAgentSectionState }) {
       {open ? (
         <dl className="mt-3 space-y-2 text-xs">
           {row(t("agentSection.managedPython.labels.installDirectory"), folder)}
-          {row(t("agentSection.managedPython.labels.executable"), mp?.executable || t("agentSection.managedPython.labels.executableMissing"))}
+          {row(
+            t("agentSection.managedPython.labels.executable"),
+            mp?.executable || t("agentSection.managedPython.labels.executableMissing"),
+          )}
           {row(
             t("agentSection.managedPython.labels.versionPlatform"),
-            [mp?.asset_name || mp?.release_tag || t("agentSection.managedPython.labels.notInstalled"), mp?.target_triple].filter(Boolean).join(" · "),
+            [
+              mp?.asset_name || mp?.release_tag || t("agentSection.managedPython.labels.notInstalled"),
+              mp?.target_triple,
+            ]
+              .filter(Boolean)
+              .join(" · "),
           )}
           {row(
             t("agentSection.managedPython.labels.networkProxy"),
@@ -71,7 +85,9 @@ function ManagedPythonPanel({ section }: { section: LocalAgentSectionState }) {
               ? `${mp.proxy_source || t("agentSection.managedPython.proxySourceFallback")}: ${mp.proxy_url || t("agentSection.managedPython.proxyConfigured")}`
               : t("agentSection.managedPython.noProxyConfigured"),
           )}
-          {mp?.installed_at ? row(t("agentSection.managedPython.installedAt"), time(mp.installed_at, locale) ?? "") : null}
+          {mp?.installed_at
+            ? row(t("agentSection.managedPython.installedAt"), time(mp.installed_at, locale) ?? "")
+            : null}
         </dl>
       ) : null}
       {mp?.last_error ? (
@@ -85,7 +101,9 @@ function ManagedPythonPanel({ section }: { section: LocalAgentSectionState }) {
                 {t("agentSection.managedPython.failedAt")} {time(mp.last_error_at, locale)}
               </p>
             ) : null}
-            {mp.last_error_details ? <pre className="mt-1 whitespace-pre-wrap font-mono text-xs">{mp.last_error_details}</pre> : null}
+            {mp.last_error_details ? (
+              <pre className="mt-1 whitespace-pre-wrap font-mono text-xs">{mp.last_error_details}</pre>
+            ) : null}
           </Notice>
         </div>
       ) : !mp?.installed ? (
@@ -104,7 +122,12 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
         testId="capabilities"
         title={t("agentSection.capabilities.title")}
         aside={
-          <Button variant="primary" data-testid="save-capabilities" disabled={section.busy !== null || !section.capabilitiesDirty} onClick={() => void section.saveCapabilities()}>
+          <Button
+            variant="primary"
+            data-testid="save-capabilities"
+            disabled={section.busy !== null || !section.capabilitiesDirty}
+            onClick={() => void section.saveCapabilities()}
+          >
             {t("agentSection.capabilities.save")}
           </Button>
         }
@@ -119,11 +142,15 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
               onClick={() => section.chooseProfile(p)}
               className={clsx(
                 "flex flex-col items-start justify-start rounded-xl border p-3 text-left",
-                section.profile === p ? "border-amber-500 bg-amber-50 dark:bg-amber-900/30" : "border-stone-200 dark:border-stone-700",
+                section.profile === p
+                  ? "border-amber-500 bg-amber-50 dark:bg-amber-900/30"
+                  : "border-stone-200 dark:border-stone-700",
               )}
             >
               <p className="text-sm font-semibold">{t(`agentSection.capabilities.profile.${PROFILE_KEYS[p]}.label`)}</p>
-              <p className="mt-0.5 text-xs text-stone-500">{t(`agentSection.capabilities.profile.${PROFILE_KEYS[p]}.description`)}</p>
+              <p className="mt-0.5 text-xs text-stone-500">
+                {t(`agentSection.capabilities.profile.${PROFILE_KEYS[p]}.description`)}
+              </p>
             </button>
           ))}
         </div>
@@ -138,9 +165,17 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
                 aria-checked={on}
                 data-testid={`pack-${pack.id}`}
                 onClick={() => section.togglePack(pack.id)}
-                className={clsx("flex items-start gap-3 rounded-xl border p-3 text-left", on ? "border-amber-500" : "border-stone-200 dark:border-stone-700")}
+                className={clsx(
+                  "flex items-start gap-3 rounded-xl border p-3 text-left",
+                  on ? "border-amber-500" : "border-stone-200 dark:border-stone-700",
+                )}
               >
-                <span className={clsx("mt-0.5 flex h-5 w-5 shrink-0 items-center justify-center rounded border", on ? "border-amber-500 bg-amber-500 text-white" : "border-stone-300")}>
+                <span
+                  className={clsx(
+                    "mt-0.5 flex h-5 w-5 shrink-0 items-center justify-center rounded border",
+                    on ? "border-amber-500 bg-amber-500 text-white" : "border-stone-300",
+                  )}
+                >
                   {on ? <Check className="h-3.5 w-3.5" /> : null}
                 </span>
                 <span className="min-w-0">
@@ -148,7 +183,9 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
                     {t(`agentSection.capabilities.packs.${pack.id}.label`)}
                     <Badge>{pack.level}</Badge>
                   </span>
-                  <span className="mt-0.5 block text-xs text-stone-500">{t(`agentSection.capabilities.packs.${pack.id}.description`)}</span>
+                  <span className="mt-0.5 block text-xs text-stone-500">
+                    {t(`agentSection.capabilities.packs.${pack.id}.description`)}
+                  </span>
                 </span>
               </button>
             );
@@ -176,23 +213,39 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
               const kind = skill.runtime?.kind;
               const readiness = skill.runtime?.readiness;
               return (
-                <li key={skill.name} className="flex flex-wrap items-start justify-between gap-2 rounded-xl border border-stone-200 p-3 dark:border-stone-700">
+                <li
+                  key={skill.name}
+                  className="flex flex-wrap items-start justify-between gap-2 rounded-xl border border-stone-200 p-3 dark:border-stone-700"
+                >
                   <div className="min-w-0">
                     <p className="flex flex-wrap items-center gap-2 text-sm font-semibold">
                       {skill.label || skill.name}
-                      <Badge className={skill.enabled ? tone.green : tone.neutral}>{skill.enabled ? "enabled" : "disabled"}</Badge>
+                      <Badge className={skill.enabled ? tone.green : tone.neutral}>
+                        {skill.enabled ? "enabled" : "disabled"}
+                      </Badge>
                     </p>
                     <p className="mt-0.5 break-words text-xs text-stone-500">{skill.description || skill.name}</p>
-                    {readiness === "ready" && kind !== "knowledge" ? <p className="mt-1 text-xs text-emerald-700">{t("agentSection.installedSkills.ready")}</p> : null}
-                    {kind === "knowledge" ? <p className="mt-1 text-xs text-stone-500">{t("agentSection.installedSkills.knowledgeSkill")}</p> : null}
+                    {readiness === "ready" && kind !== "knowledge" ? (
+                      <p className="mt-1 text-xs text-emerald-700">{t("agentSection.installedSkills.ready")}</p>
+                    ) : null}
+                    {kind === "knowledge" ? (
+                      <p className="mt-1 text-xs text-stone-500">{t("agentSection.installedSkills.knowledgeSkill")}</p>
+                    ) : null}
                   </div>
                   <div className="flex flex-wrap gap-2">
                     {kind === "python" && readiness === "needs_setup" ? (
-                      <Button disabled={section.busy !== null} onClick={() => void section.setupPython(skill.name).catch(() => undefined)}>
+                      <Button
+                        disabled={section.busy !== null}
+                        onClick={() => void section.setupPython(skill.name).catch(() => undefined)}
+                      >
                         {t("agentSection.installedSkills.setupPython")}
                       </Button>
                     ) : null}
-                    <Button variant="danger" disabled={section.busy !== null} onClick={() => void section.removeSkill(skill)}>
+                    <Button
+                      variant="danger"
+                      disabled={section.busy !== null}
+                      onClick={() => void section.removeSkill(skill)}
+                    >
                       {t("agentSection.installedSkills.remove")}
                     </Button>
                   </div>

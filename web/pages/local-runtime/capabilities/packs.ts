@@ -13,13 +13,19 @@ export const CAPABILITY_PACKS = [
   { id: "office_bridge", level: "P1", skills: ["Word / DOCX", "Excel / XLSX", "Nano Pdf"] },
   { id: "research_assistant", level: "P1", skills: ["Summarize", "Multi Search Engine", "Openai Whisper"] },
   { id: "learning_capture", level: "P1", skills: ["Obsidian", "Summarize", "Openai Whisper"] },
-  { id: "advanced_automation", level: "P2", skills: ["Agent Browser", "API Gateway", "mcporter", "Skill Vetter", "Find Skills"] },
+  {
+    id: "advanced_automation",
+    level: "P2",
+    skills: ["Agent Browser", "API Gateway", "mcporter", "Skill Vetter", "Find Skills"],
+  },
 ] as const;
 
 const PACK_IDS: readonly string[] = CAPABILITY_PACKS.map((p) => p.id);
 
 export function asProfile(value: unknown): CapabilityProfile | undefined {
-  return typeof value === "string" && (CAPABILITY_PROFILES as readonly string[]).includes(value) ? (value as CapabilityProfile) : undefined;
+  return typeof value === "string" && (CAPABILITY_PROFILES as readonly string[]).includes(value)
+    ? (value as CapabilityProfile)
+    : undefined;
 }
 
 export function defaultPacksFor(profile: string | null | undefined): string[] {

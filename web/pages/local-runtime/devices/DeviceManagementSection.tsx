@@ -28,7 +28,15 @@ function StatusBadge({ t, status }: { t: T; status: string | null | undefined })
   const key = status ? RUN_STATUS_LABELS[status] : undefined;
   const label = key ? t(`deviceManagement.runStatus.${key}` as "deviceManagement.runStatus.queued") : (status ?? "");
   const cls =
-    status === "completed" ? tone.green : status === "failed" ? tone.red : status === "approval_required" ? tone.amber : status === "running" ? tone.sky : tone.neutral;
+    status === "completed"
+      ? tone.green
+      : status === "failed"
+        ? tone.red
+        : status === "approval_required"
+          ? tone.amber
+          : status === "running"
+            ? tone.sky
+            : tone.neutral;
   return <Badge className={cls}>{label}</Badge>;
 }
 
@@ -39,11 +47,15 @@ function Details({ t, runType, payload }: { t: T; runType: string | null | undef
     <dl className="mt-2 grid gap-1 text-xs sm:grid-cols-[max-content_1fr] sm:gap-x-3">
       {details.map((d, i) => (
         <div key={i} className="contents">
-          <dt className="text-stone-500">{t(`deviceManagement.requestDetail.${d.label}` as "deviceManagement.requestDetail.command")}</dt>
+          <dt className="text-stone-500">
+            {t(`deviceManagement.requestDetail.${d.label}` as "deviceManagement.requestDetail.command")}
+          </dt>
           <dd className="min-w-0" data-testid={`detail-${d.label}`}>
             {typeof d.value === "string" ? (
               d.mono ? (
-                <code className="block whitespace-pre-wrap break-all rounded bg-stone-100 px-1.5 py-0.5 font-mono dark:bg-stone-800">{d.value}</code>
+                <code className="block whitespace-pre-wrap break-all rounded bg-stone-100 px-1.5 py-0.5 font-mono dark:bg-stone-800">
+                  {d.value}
+                </code>
               ) : (
                 d.value
               )
@@ -59,7 +71,10 @@ function Details({ t, runType, payload }: { t: T; runType: string | null | undef
 
 function RunCard({ children, testId }: { children: ReactNode; testId?: string }) {
   return (
-    <li data-testid={testId} className="rounded-xl border border-stone-200 bg-white/70 p-3 dark:border-stone-700 dark:bg-stone-900/60">
+    <li
+      data-testid={testId}
+      className="rounded-xl border border-stone-200 bg-white/70 p-3 dark:border-stone-700 dark:bg-stone-900/60"
+    >
       {children}
     </li>
   );
@@ -69,7 +84,11 @@ function ErrorLines({ error, stderr }: { error?: string | null; stderr?: string 
   return (
     <>
       {error ? <p className="mt-2 break-words text-xs text-red-700 dark:text-red-300">{error}</p> : null}
-      {stderr ? <pre className="mt-2 max-h-32 overflow-auto whitespace-pre-wrap break-all rounded bg-stone-100 p-2 font-mono text-xs dark:bg-stone-800">{stderr}</pre> : null}
+      {stderr ? (
+        <pre className="mt-2 max-h-32 overflow-auto whitespace-pre-wrap break-all rounded bg-stone-100 p-2 font-mono text-xs dark:bg-stone-800">
+          {stderr}
+        </pre>
+      ) : null}
     </>
   );
 }
@@ -78,10 +97,17 @@ function Collapsible({ title, loading, t, children }: { title: string; loading?:
   const [open, setOpen] = useState(true);
   return (
     <div className="space-y-2">
-      <button type="button" className="flex items-center gap-1 text-sm font-semibold" onClick={() => setOpen(!open)} aria-expanded={open}>
+      <button
+        type="button"
+        className="flex items-center gap-1 text-sm font-semibold"
+        onClick={() => setOpen(!open)}
+        aria-expanded={open}
+      >
         {open ? <ChevronDown className="h-4 w-4" /> : <ChevronRight className="h-4 w-4" />}
         {title}
-        {loading ? <span className="ml-2 text-xs font-normal text-stone-500">{t("deviceManagement.loading")}</span> : null}
+        {loading ? (
+          <span className="ml-2 text-xs font-normal text-stone-500">{t("deviceManagement.loading")}</span>
+        ) : null}
       </button>
       {open ? <div className="space-y-2 pl-5">{children}</div> : null}
     </div>
@@ -125,15 +151,22 @@ export function DeviceManagementSection(props: {
           disabled={props.busyRunApprovalId !== null}
           onClick={() => quiet(props.onResolveRunApproval(deviceId, run.id, "approve"))}
         >
-          {props.busyRunApprovalId === run.id ? t("deviceManagement.approvals.submitting") : t("deviceManagement.approvals.approveExecution")}
+          {props.busyRunApprovalId === run.id
+            ? t("deviceManagement.approvals.submitting")
+            : t("deviceManagement.approvals.approveExecution")}
         </Button>
-        <Button variant="danger" disabled={props.busyRunApprovalId !== null} onClick={() => quiet(props.onResolveRunApproval(deviceId, run.id, "deny"))}>
+        <Button
+          variant="danger"
+          disabled={props.busyRunApprovalId !== null}
+          onClick={() => quiet(props.onResolveRunApproval(deviceId, run.id, "deny"))}
+        >
           {t("deviceManagement.approvals.denyExecution")}
         </Button>
       </div>
     ) : null;
 
-  const serverRunTitle = (run: DeviceRun) => runTitle(run.response_payload?.approval?.summary, run.run_type) ?? kindLabel(t, run.run_type);
+  const serverRunTitle = (run: DeviceRun) =>
+    runTitle(run.response_payload?.approval?.summary, run.run_type) ?? kindLabel(t, run.run_type);
 
   const localApprovalCard = (a: LocalApproval) => (
     <RunCard key={a.id} testId="local-approval">
@@ -144,10 +177,20 @@ export function DeviceManagementSection(props: {
       <p className="text-xs text-stone-500">{formatTime(a.created_at, locale)}</p>
       <Details t={t} runType={a.kind} payload={a.payload} />
       <div className="mt-2 flex flex-wrap gap-2">
-        <Button variant="primary" disabled={monitor?.busyApprovalId != null} onClick={() => quiet(props.onResolveLocalApproval(a.id, "approve"))}>
-          {monitor?.busyApprovalId === a.id ? t("deviceManagement.approvals.processing") : t("deviceManagement.approvals.approve")}
+        <Button
+          variant="primary"
+          disabled={monitor?.busyApprovalId != null}
+          onClick={() => quiet(props.onResolveLocalApproval(a.id, "approve"))}
+        >
+          {monitor?.busyApprovalId === a.id
+            ? t("deviceManagement.approvals.processing")
+            : t("deviceManagement.approvals.approve")}
         </Button>
-        <Button variant="danger" disabled={monitor?.busyApprovalId != null} onClick={() => quiet(props.onResolveLocalApproval(a.id, "deny"))}>
+        <Button
+          variant="danger"
+          disabled={monitor?.busyApprovalId != null}
+          onClick={() => quiet(props.onResolveLocalApproval(a.id, "deny"))}
+        >
           {t("deviceManagement.approvals.deny")}
         </Button>
       </div>
@@ -157,7 +200,9 @@ export function DeviceManagementSection(props: {
   const localRunCard = (r: LocalRunHistoryItem) => (
     <RunCard key={r.id} testId="local-run">
       <div className="flex flex-wrap items-center justify-between gap-2">
-        <p className="min-w-0 break-words text-sm font-medium">{runTitle(r.summary, r.run_type) ?? kindLabel(t, r.run_type)}</p>
+        <p className="min-w-0 break-words text-sm font-medium">
+          {runTitle(r.summary, r.run_type) ?? kindLabel(t, r.run_type)}
+        </p>
         <StatusBadge t={t} status={r.status} />
       </div>
       <p className="text-xs text-stone-500">
@@ -207,7 +252,11 @@ export function DeviceManagementSection(props: {
                       <StatusBadge t={t} status={run.status} />
                     </div>
                     <p className="text-xs text-stone-500">
-                      {[formatTime(run.created_at, locale), kindLabel(t, run.run_type), run.response_payload?.approval?.kind ? kindLabel(t, run.response_payload.approval.kind) : null]
+                      {[
+                        formatTime(run.created_at, locale),
+                        kindLabel(t, run.run_type),
+                        run.response_payload?.approval?.kind ? kindLabel(t, run.response_payload.approval.kind) : null,
+                      ]
                         .filter(Boolean)
                         .join(" · ")}
                     </p>
@@ -234,7 +283,12 @@ export function DeviceManagementSection(props: {
                 <RunCard key={run.id} testId="server-approval">
                   <p className="break-words text-sm font-medium">{serverRunTitle(run)}</p>
                   <p className="text-xs text-stone-500">
-                    {[kindLabel(t, run.response_payload?.approval?.kind ?? run.run_type), formatTime(run.created_at, locale)].filter(Boolean).join(" · ")}
+                    {[
+                      kindLabel(t, run.response_payload?.approval?.kind ?? run.run_type),
+                      formatTime(run.created_at, locale),
+                    ]
+                      .filter(Boolean)
+                      .join(" · ")}
                   </p>
                   <Details t={t} runType={run.run_type} payload={run.request_payload} />
                   <ErrorLines error={run.error_message} />
@@ -255,7 +309,11 @@ export function DeviceManagementSection(props: {
                     <p className="min-w-0 break-words text-sm font-medium">{serverRunTitle(run)}</p>
                     <StatusBadge t={t} status={run.status} />
                   </div>
-                  <p className="text-xs text-stone-500">{[kindLabel(t, run.run_type), formatTime(run.started_at ?? run.created_at, locale)].filter(Boolean).join(" · ")}</p>
+                  <p className="text-xs text-stone-500">
+                    {[kindLabel(t, run.run_type), formatTime(run.started_at ?? run.created_at, locale)]
+                      .filter(Boolean)
+                      .join(" · ")}
+                  </p>
                   <Details t={t} runType={run.run_type} payload={run.request_payload} />
                   <ErrorLines error={run.error_message} stderr={run.stderr} />
                 </RunCard>
@@ -280,7 +338,10 @@ export function DeviceManagementSection(props: {
       }
     >
       {props.devices.length === 0 ? (
-        <div className="rounded-xl border border-dashed border-stone-300 p-6 text-center dark:border-stone-700" data-testid="devices-empty">
+        <div
+          className="rounded-xl border border-dashed border-stone-300 p-6 text-center dark:border-stone-700"
+          data-testid="devices-empty"
+        >
           <p className="font-medium">{t("deviceManagement.empty.title")}</p>
           <p className="mt-1 text-sm text-stone-500">{t("deviceManagement.empty.description")}</p>
         </div>
@@ -291,7 +352,11 @@ export function DeviceManagementSection(props: {
             const isLocal = Boolean(monitor?.deviceId && monitor.deviceId === device.id);
             const isEditing = editing?.id === device.id;
             return (
-              <li key={device.id} data-testid="device-card" className="rounded-2xl border border-stone-200 p-4 dark:border-stone-700">
+              <li
+                key={device.id}
+                data-testid="device-card"
+                className="rounded-2xl border border-stone-200 p-4 dark:border-stone-700"
+              >
                 <div className="flex flex-wrap items-start justify-between gap-3">
                   <div className="flex min-w-0 items-start gap-3">
                     <Monitor className="mt-0.5 h-5 w-5 shrink-0 text-amber-600" />
@@ -310,18 +375,30 @@ export function DeviceManagementSection(props: {
                           </span>
                         )}
                         {known ? (
-                          <Badge className={device.status === "online" ? tone.green : device.status === "error" ? tone.red : device.status === "pairing" ? tone.amber : tone.neutral}>
+                          <Badge
+                            className={
+                              device.status === "online"
+                                ? tone.green
+                                : device.status === "error"
+                                  ? tone.red
+                                  : device.status === "pairing"
+                                    ? tone.amber
+                                    : tone.neutral
+                            }
+                          >
                             {t(`deviceManagement.status.${device.status as (typeof DEVICE_STATUSES)[number]}`)}
                           </Badge>
                         ) : null}
                         {isLocal ? <Badge className={tone.sky}>{t("deviceManagement.localBadge")}</Badge> : null}
                       </div>
                       <p className="text-xs text-stone-500">
-                        {device.platform || t("deviceManagement.platformUnknown")} · {device.device_family || t("deviceManagement.familyUnknown")} · Skills{" "}
+                        {device.platform || t("deviceManagement.platformUnknown")} ·{" "}
+                        {device.device_family || t("deviceManagement.familyUnknown")} · Skills{" "}
                         {device.capability_counts?.skills ?? 0} / MCP {device.capability_counts?.mcp_servers ?? 0}
                       </p>
                       <p className="text-xs text-stone-500">
-                        {t("deviceManagement.lastSeen")} {formatTime(device.last_seen_at, locale) ?? t("deviceManagement.notAvailable")}
+                        {t("deviceManagement.lastSeen")}{" "}
+                        {formatTime(device.last_seen_at, locale) ?? t("deviceManagement.notAvailable")}
                       </p>
                     </div>
                   </div>
@@ -334,7 +411,10 @@ export function DeviceManagementSection(props: {
                           onClick={() => {
                             const name = editing.name.trim();
                             if (!name) return;
-                            props.onRename(device.id, name).then(() => setEditing(null), () => undefined);
+                            props.onRename(device.id, name).then(
+                              () => setEditing(null),
+                              () => undefined,
+                            );
                           }}
                         >
                           {t("deviceManagement.buttons.saveName")}
@@ -342,7 +422,9 @@ export function DeviceManagementSection(props: {
                         <Button onClick={() => setEditing(null)}>{t("deviceManagement.buttons.cancel")}</Button>
                       </>
                     ) : (
-                      <Button onClick={() => setEditing({ id: device.id, name: device.name })}>{t("deviceManagement.buttons.rename")}</Button>
+                      <Button onClick={() => setEditing({ id: device.id, name: device.name })}>
+                        {t("deviceManagement.buttons.rename")}
+                      </Button>
                     )}
                     <Button onClick={() => toggle(device.id)} aria-expanded={openId === device.id}>
                       {t("deviceManagement.buttons.approvalsAndRuns")}

@@ -12,7 +12,10 @@ export interface DevicesTabHandle {
   reloadQuietly: () => void;
 }
 
-export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean }>(function DevicesTab({ monitorEnabled }, ref) {
+export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean }>(function DevicesTab(
+  { monitorEnabled },
+  ref,
+) {
   const t = useTranslations("LocalRuntime");
   const [devices, setDevices] = useState<PairedDevice[]>([]);
   const [loading, setLoading] = useState(true);

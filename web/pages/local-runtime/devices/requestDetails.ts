@@ -32,7 +32,16 @@ export interface RequestDetail {
   mono: boolean;
 }
 
-const MONO = new Set<DetailLabel>(["command", "workingDirectory", "path", "watchId", "processId", "skill", "arguments", "mcpTool"]);
+const MONO = new Set<DetailLabel>([
+  "command",
+  "workingDirectory",
+  "path",
+  "watchId",
+  "processId",
+  "skill",
+  "arguments",
+  "mcpTool",
+]);
 
 function text(value: unknown): string | undefined {
   if (typeof value === "string") {
@@ -58,15 +67,22 @@ export function commandLine(payload: Record<string, unknown>): string | undefine
   const command = typeof payload.command === "string" ? payload.command : undefined;
   if (!command || !command.trim()) return undefined;
   const args = Array.isArray(payload.args) ? payload.args : [];
-  const words = [command, ...args.map((a) => (typeof a === "string" ? a : typeof a === "number" || typeof a === "boolean" ? String(a) : JSON.stringify(a)))];
+  const words = [
+    command,
+    ...args.map((a) =>
+      typeof a === "string" ? a : typeof a === "number" || typeof a === "boolean" ? String(a) : JSON.stringify(a),
+    ),
+  ];
   return words.map(quoteArgument).join(" ");
 }
 
-const yesNo = (v: unknown): KeyedValue | undefined =>
-  typeof v === "boolean" ? { key: v ? "yes" : "no" } : undefined;
+const yesNo = (v: unknown): KeyedValue | undefined => (typeof v === "boolean" ? { key: v ? "yes" : "no" } : undefined);
 
 export function requestDetails(runType: string | null | undefined, payloadInput: unknown): RequestDetail[] {
-  const payload = payloadInput && typeof payloadInput === "object" && !Array.isArray(payloadInput) ? (payloadInput as Record<string, unknown>) : {};
+  const payload =
+    payloadInput && typeof payloadInput === "object" && !Array.isArray(payloadInput)
+      ? (payloadInput as Record<string, unknown>)
+      : {};
   const out: RequestDetail[] = [];
   const add = (label: DetailLabel, value: string | KeyedValue | undefined) => {
     if (value === undefined) return;
@@ -86,7 +102,8 @@ export function requestDetails(runType: string | null | undefined, payloadInput:
       break;
     case "write_file":
       add("path", text(payload.path));
-      if (typeof payload.overwrite === "boolean") add("writeMode", { key: payload.overwrite ? "overwrite" : "writeIfMissing" });
+      if (typeof payload.overwrite === "boolean")
+        add("writeMode", { key: payload.overwrite ? "overwrite" : "writeIfMissing" });
       break;
     case "watch_path":
       add("path", text(payload.path));
@@ -109,7 +126,9 @@ export function requestDetails(runType: string | null | undefined, payloadInput:
       break;
     case "invoke_skill": {
       add("skill", text(payload.skill_name));
-      const args = Array.isArray(payload.skill_args) ? payload.skill_args.map((a) => quoteArgument(String(a))).join(" ") : undefined;
+      const args = Array.isArray(payload.skill_args)
+        ? payload.skill_args.map((a) => quoteArgument(String(a))).join(" ")
+        : undefined;
       add("arguments", text(args));
       break;
     }

@@ -117,7 +117,11 @@ export function useLocalRuntimeMonitor(enabled: boolean) {
         toast({ title: decision === "approve" ? "已批准本地操作" : "已拒绝本地操作" });
         await refresh();
       } catch (err) {
-        toast({ title: decision === "approve" ? "批准失败" : "拒绝失败", description: shortErrorText(err), variant: "destructive" });
+        toast({
+          title: decision === "approve" ? "批准失败" : "拒绝失败",
+          description: shortErrorText(err),
+          variant: "destructive",
+        });
         throw err;
       } finally {
         setState((s) => ({ ...s, busyApprovalId: null }));

@@ -23,7 +23,13 @@ function time(value: string | null | undefined, locale: string) {
   return Number.isNaN(d.getTime()) ? value : d.toLocaleString(locale);
 }
 
-export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRunning: boolean; refreshCounter: number }) {
+export function LocalMcpWorkbench({
+  daemonRunning,
+  refreshCounter,
+}: {
+  daemonRunning: boolean;
+  refreshCounter: number;
+}) {
   const t = useTranslations("LocalRuntime");
   const locale = useLocale();
   const [catalog, setCatalog] = useState<LocalMcpCatalog | null>(null);
@@ -96,8 +102,18 @@ export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRun
     if (!server || !tool) return;
     const parsed = parseToolArguments(argsText);
     if (!parsed.ok) {
-      if (parsed.kind === "json") toast({ title: t("mcpWorkbench.toasts.invalidJsonTitle"), description: parsed.message, variant: "destructive" });
-      else toast({ title: t("mcpWorkbench.toasts.invalidArgsTitle"), description: t("mcpWorkbench.toasts.invalidArgsDescription"), variant: "destructive" });
+      if (parsed.kind === "json")
+        toast({
+          title: t("mcpWorkbench.toasts.invalidJsonTitle"),
+          description: parsed.message,
+          variant: "destructive",
+        });
+      else
+        toast({
+          title: t("mcpWorkbench.toasts.invalidArgsTitle"),
+          description: t("mcpWorkbench.toasts.invalidArgsDescription"),
+          variant: "destructive",
+        });
       return;
     }
     setInvoking(true);
@@ -116,10 +132,15 @@ export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRun
 
   const toolCount = servers.reduce((n, s) => n + (s.tool_count ?? 0), 0);
   const stateBadge = (s: LocalMcpServerCatalog) => {
-    if (s.error || s.discovery_state === "error") return <Badge className={tone.red}>{t("mcpWorkbench.state.error")}</Badge>;
+    if (s.error || s.discovery_state === "error")
+      return <Badge className={tone.red}>{t("mcpWorkbench.state.error")}</Badge>;
     const state = s.discovery_state ?? "";
-    const label = t.has(`mcpWorkbench.state.${state}` as "mcpWorkbench.state.ready") ? t(`mcpWorkbench.state.${state}` as "mcpWorkbench.state.ready") : state;
-    return <Badge className={state === "ready" ? tone.green : state === "cached" ? tone.amber : tone.neutral}>{label}</Badge>;
+    const label = t.has(`mcpWorkbench.state.${state}` as "mcpWorkbench.state.ready")
+      ? t(`mcpWorkbench.state.${state}` as "mcpWorkbench.state.ready")
+      : state;
+    return (
+      <Badge className={state === "ready" ? tone.green : state === "cached" ? tone.amber : tone.neutral}>{label}</Badge>
+    );
   };
   const buttonsDisabled = !daemonRunning || loading || invoking;
 
@@ -150,7 +171,9 @@ export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRun
           <p className="flex flex-wrap gap-3 text-xs text-stone-500">
             <span>{t("mcpWorkbench.labels.servers", { count: servers.length })}</span>
             <span>{t("mcpWorkbench.labels.tools", { count: toolCount })}</span>
-            {catalog?.generated_at ? <span>{t("mcpWorkbench.labels.generatedAt", { value: time(catalog.generated_at, locale) })}</span> : null}
+            {catalog?.generated_at ? (
+              <span>{t("mcpWorkbench.labels.generatedAt", { value: time(catalog.generated_at, locale) })}</span>
+            ) : null}
           </p>
           <div className="grid gap-4 lg:grid-cols-2">
             <div className="min-w-0 space-y-2">
@@ -163,7 +186,9 @@ export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRun
                       onClick={() => selectServer(s)}
                       className={clsx(
                         "w-full rounded-xl border p-3 text-left",
-                        s.name === serverName ? "border-amber-500 bg-amber-50/60 dark:bg-amber-900/20" : "border-stone-200 dark:border-stone-700",
+                        s.name === serverName
+                          ? "border-amber-500 bg-amber-50/60 dark:bg-amber-900/20"
+                          : "border-stone-200 dark:border-stone-700",
                       )}
                     >
                       <span className="flex flex-wrap items-center gap-2 text-sm font-medium">
@@ -172,9 +197,12 @@ export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRun
                         {s.transport ? <Badge>{s.transport}</Badge> : null}
                         <Badge>{t("mcpWorkbench.labels.tools", { count: s.tool_count ?? 0 })}</Badge>
                       </span>
-                      {s.description ? <span className="mt-1 block text-xs text-stone-500">{s.description}</span> : null}
+                      {s.description ? (
+                        <span className="mt-1 block text-xs text-stone-500">{s.description}</span>
+                      ) : null}
                       <span className="mt-1 block text-xs text-stone-500">
-                        {t("mcpWorkbench.labels.source", { value: s.source ?? "" })} · {s.cached ? t("mcpWorkbench.labels.cached") : t("mcpWorkbench.labels.live")}
+                        {t("mcpWorkbench.labels.source", { value: s.source ?? "" })} ·{" "}
+                        {s.cached ? t("mcpWorkbench.labels.cached") : t("mcpWorkbench.labels.live")}
                       </span>
                       {s.command ? (
                         <span className="block break-all font-mono text-xs text-stone-500">
@@ -199,7 +227,9 @@ export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRun
                 <div className="text-sm">
                   <p className="font-medium">{server.label || server.name}</p>
                   <p className="text-stone-500">{t("mcpWorkbench.empty.noTools")}</p>
-                  {server.error?.message ? <p className="mt-1 break-words text-xs text-red-700">{server.error.message}</p> : null}
+                  {server.error?.message ? (
+                    <p className="mt-1 break-words text-xs text-red-700">{server.error.message}</p>
+                  ) : null}
                 </div>
               ) : (
                 <ul className="space-y-1">
@@ -210,19 +240,27 @@ export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRun
                         onClick={() => setToolName(x.name)}
                         className={clsx(
                           "w-full rounded-lg border p-2 text-left",
-                          x.name === toolName ? "border-amber-500 bg-amber-50/60 dark:bg-amber-900/20" : "border-stone-200 dark:border-stone-700",
+                          x.name === toolName
+                            ? "border-amber-500 bg-amber-50/60 dark:bg-amber-900/20"
+                            : "border-stone-200 dark:border-stone-700",
                         )}
                       >
                         <span className="block text-sm font-medium">
                           {x.title || x.name} <span className="font-mono text-xs text-stone-500">{x.name}</span>
                         </span>
-                        <span className="block text-xs text-stone-500">{x.description || t("mcpWorkbench.empty.noToolDescription")}</span>
+                        <span className="block text-xs text-stone-500">
+                          {x.description || t("mcpWorkbench.empty.noToolDescription")}
+                        </span>
                       </button>
                     </li>
                   ))}
                 </ul>
               )}
-              {server?.discovered_at ? <p className="text-xs text-stone-500">{t("mcpWorkbench.labels.discoveredAt", { value: time(server.discovered_at, locale) })}</p> : null}
+              {server?.discovered_at ? (
+                <p className="text-xs text-stone-500">
+                  {t("mcpWorkbench.labels.discoveredAt", { value: time(server.discovered_at, locale) })}
+                </p>
+              ) : null}
             </div>
           </div>
           <div className="space-y-2 rounded-xl border border-stone-200 p-3 dark:border-stone-700">
@@ -231,11 +269,18 @@ export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRun
             {server ? (
               <p className="text-xs">
                 {t("mcpWorkbench.labels.server")}: {server.label || server.name}
-                {server.server_info?.title ? ` (${server.server_info.title})` : ""} · {t("mcpWorkbench.labels.protocol")}:{" "}
+                {server.server_info?.title ? ` (${server.server_info.title})` : ""} ·{" "}
+                {t("mcpWorkbench.labels.protocol")}:{" "}
                 {server.protocol_version || t("mcpWorkbench.labels.protocolUnavailable")}
               </p>
             ) : null}
-            <TextArea rows={6} aria-label={t("mcpWorkbench.sections.invoke")} placeholder={t("mcpWorkbench.placeholders.arguments")} value={argsText} onChange={(e) => setArgsText(e.target.value)} />
+            <TextArea
+              rows={6}
+              aria-label={t("mcpWorkbench.sections.invoke")}
+              placeholder={t("mcpWorkbench.placeholders.arguments")}
+              value={argsText}
+              onChange={(e) => setArgsText(e.target.value)}
+            />
             <div className="flex flex-wrap gap-2">
               <Button variant="primary" disabled={!tool || invoking || loading} onClick={() => void invoke()}>
                 {invoking ? t("mcpWorkbench.buttons.invoking") : t("mcpWorkbench.buttons.invoke")}
@@ -247,7 +292,9 @@ export function LocalMcpWorkbench({ daemonRunning, refreshCounter }: { daemonRun
             <div className="grid gap-3 lg:grid-cols-2">
               <div className="min-w-0">
                 <p className="mb-1 text-xs font-medium">{t("mcpWorkbench.sections.schema")}</p>
-                <Pre>{tool ? JSON.stringify(tool.input_schema ?? {}, null, 2) : t("mcpWorkbench.empty.selectTool")}</Pre>
+                <Pre>
+                  {tool ? JSON.stringify(tool.input_schema ?? {}, null, 2) : t("mcpWorkbench.empty.selectTool")}
+                </Pre>
               </div>
               <div className="min-w-0">
                 <p className="mb-1 text-xs font-medium">{t("mcpWorkbench.sections.result")}</p>

@@ -3,13 +3,32 @@ import { useEffect, useRef, useState } from "react";
 import clsx from "clsx";
 import { Search } from "lucide-react";
 import { toast } from "@/app/toast/useToast";
-import { getSmitheryMcpServerDetails, installSmitheryMcpServer, listLocalMcpServers, searchSmitheryMcpServers } from "@/native/localAgent";
+import {
+  getSmitheryMcpServerDetails,
+  installSmitheryMcpServer,
+  listLocalMcpServers,
+  searchSmitheryMcpServers,
+} from "@/native/localAgent";
 import type { McpRegistrySearchReply, McpServerDetails } from "@/native/localAgentTypes";
 import { Badge, Button, Notice, Panel, TextField, tone } from "../ui";
 import { shortErrorText } from "../errors";
-import { blockingFields, buildInstallConfig, defaultInstallName, initialConfigValues, redactSecrets, secretValues, type ConfigValue } from "./draft";
+import {
+  blockingFields,
+  buildInstallConfig,
+  defaultInstallName,
+  initialConfigValues,
+  redactSecrets,
+  secretValues,
+  type ConfigValue,
+} from "./draft";
 
-export function LocalSmitheryWorkbench({ daemonRunning, onInstalled }: { daemonRunning: boolean; onInstalled?: () => void }) {
+export function LocalSmitheryWorkbench({
+  daemonRunning,
+  onInstalled,
+}: {
+  daemonRunning: boolean;
+  onInstalled?: () => void;
+}) {
   const [query, setQuery] = useState("github issues pull requests");
   const [reply, setReply] = useState<McpRegistrySearchReply | null>(null);
   const [searching, setSearching] = useState(false);
@@ -32,7 +51,11 @@ export function LocalSmitheryWorkbench({ daemonRunning, onInstalled }: { daemonR
     }
     try {
       const list = await listLocalMcpServers();
-      setInstalled((Array.isArray(list) ? list : []).map((s) => (typeof s?.name === "string" ? s.name.trim() : "")).filter(Boolean));
+      setInstalled(
+        (Array.isArray(list) ? list : [])
+          .map((s) => (typeof s?.name === "string" ? s.name.trim() : ""))
+          .filter(Boolean),
+      );
     } catch {
       setInstalled([]);
     }
@@ -123,9 +146,16 @@ export function LocalSmitheryWorkbench({ daemonRunning, onInstalled }: { daemonR
       });
       await readInstalled();
       onInstalled?.();
-      toast({ title: overwrite ? "Smithery MCP 已覆盖安装" : "Smithery MCP 已安装", description: `${r.name} -> ${r.qualifiedName}` });
+      toast({
+        title: overwrite ? "Smithery MCP 已覆盖安装" : "Smithery MCP 已安装",
+        description: `${r.name} -> ${r.qualifiedName}`,
+      });
     } catch (err) {
-      toast({ title: "Smithery MCP 安装失败", description: redactSecrets(shortErrorText(err), secrets), variant: "destructive" });
+      toast({
+        title: "Smithery MCP 安装失败",
+        description: redactSecrets(shortErrorText(err), secrets),
+        variant: "destructive",
+      });
     } finally {
       setInstalling(false);
     }
@@ -141,7 +171,9 @@ export function LocalSmitheryWorkbench({ daemonRunning, onInstalled }: { daemonR
       aside={<Badge className={tone.sky}>remote → local stdio proxy</Badge>}
     >
       {!daemonRunning ? (
-        <p className="text-sm text-stone-500">daemon 尚未启动，所以暂时不能搜索和安装 Smithery MCP。先启动本地运行时，再回来继续。</p>
+        <p className="text-sm text-stone-500">
+          daemon 尚未启动，所以暂时不能搜索和安装 Smithery MCP。先启动本地运行时，再回来继续。
+        </p>
       ) : (
         <div className="space-y-4">
           <form
@@ -173,7 +205,9 @@ export function LocalSmitheryWorkbench({ daemonRunning, onInstalled }: { daemonR
               {!reply ? (
                 <div className="rounded-xl border border-dashed border-stone-300 p-4 text-sm dark:border-stone-700">
                   <p className="font-medium">输入需求后开始搜索</p>
-                  <p className="mt-1 text-xs text-stone-500">这里会显示 Smithery 按自然语言匹配出来的候选 server。选择一项后，右侧会展开配置表单。</p>
+                  <p className="mt-1 text-xs text-stone-500">
+                    这里会显示 Smithery 按自然语言匹配出来的候选 server。选择一项后，右侧会展开配置表单。
+                  </p>
                 </div>
               ) : (
                 <ul className="space-y-2">
@@ -184,14 +218,18 @@ export function LocalSmitheryWorkbench({ daemonRunning, onInstalled }: { daemonR
                         onClick={() => void loadDetails(r.qualifiedName, r.connectionUrl)}
                         className={clsx(
                           "w-full rounded-xl border p-3 text-left",
-                          r.qualifiedName === selected ? "border-amber-500 bg-amber-50/60 dark:bg-amber-900/20" : "border-stone-200 dark:border-stone-700",
+                          r.qualifiedName === selected
+                            ? "border-amber-500 bg-amber-50/60 dark:bg-amber-900/20"
+                            : "border-stone-200 dark:border-stone-700",
                         )}
                       >
                         <span className="block text-sm font-medium">{r.name || r.qualifiedName}</span>
                         <span className="block font-mono text-xs text-stone-500">
                           {r.qualifiedName} · use {r.useCount ?? 0}
                         </span>
-                        <span className="mt-1 block text-xs text-stone-500">{r.description || "这个 Smithery server 没有提供额外描述。"}</span>
+                        <span className="mt-1 block text-xs text-stone-500">
+                          {r.description || "这个 Smithery server 没有提供额外描述。"}
+                        </span>
                       </button>
                     </li>
                   ))}
@@ -223,22 +261,40 @@ export function LocalSmitheryWorkbench({ daemonRunning, onInstalled }: { daemonR
                   </div>
                   <div className="space-y-2">
                     <p className="text-sm font-semibold">安装配置</p>
-                    <p className="text-xs text-stone-500">远程 server 会被安装成本机 stdio MCP 代理，复用代理自己的 OAuth、header 和代理处理。</p>
-                    <TextField label="本地 server 名称" placeholder="例如 github-issues" value={installName} onChange={(e) => setInstallName(e.target.value)} />
+                    <p className="text-xs text-stone-500">
+                      远程 server 会被安装成本机 stdio MCP 代理，复用代理自己的 OAuth、header 和代理处理。
+                    </p>
+                    <TextField
+                      label="本地 server 名称"
+                      placeholder="例如 github-issues"
+                      value={installName}
+                      onChange={(e) => setInstallName(e.target.value)}
+                    />
                     {overwrite ? <Notice kind="warning">当前名称已经存在，再次安装会覆盖已有配置。</Notice> : null}
-                    {fields.length === 0 ? <p className="text-xs text-stone-500">这个 server 不需要额外配置，可以直接安装。</p> : null}
+                    {fields.length === 0 ? (
+                      <p className="text-xs text-stone-500">这个 server 不需要额外配置，可以直接安装。</p>
+                    ) : null}
                     {blocking.length ? (
                       <Notice kind="warning">
-                        这个 server 有必填配置字段缺少 Smithery 的 x-from 元数据，当前不能自动生成安装参数：{blocking.map((f) => f.key).join(", ")}
+                        这个 server 有必填配置字段缺少 Smithery 的 x-from 元数据，当前不能自动生成安装参数：
+                        {blocking.map((f) => f.key).join(", ")}
                       </Notice>
                     ) : null}
                     {fields.map((f) => {
                       const unknown = f.source === "unknown";
-                      const sourceBadge = f.source === "query" ? `query:${f.sourceName || f.key}` : f.source === "header" ? `header:${f.sourceName || f.key}` : "source:unknown";
+                      const sourceBadge =
+                        f.source === "query"
+                          ? `query:${f.sourceName || f.key}`
+                          : f.source === "header"
+                            ? `header:${f.sourceName || f.key}`
+                            : "source:unknown";
                       const v = values[f.key];
                       const firstExample = (f.examples ?? []).find((x): x is string => typeof x === "string");
                       return (
-                        <div key={f.key} className="space-y-1 rounded-lg border border-stone-200 p-2 dark:border-stone-700">
+                        <div
+                          key={f.key}
+                          className="space-y-1 rounded-lg border border-stone-200 p-2 dark:border-stone-700"
+                        >
                           <p className="flex flex-wrap items-center gap-2 text-xs font-medium">
                             {f.title || f.key}
                             <span className="font-mono text-stone-500">
@@ -263,24 +319,39 @@ export function LocalSmitheryWorkbench({ daemonRunning, onInstalled }: { daemonR
                             </select>
                           ) : f.type === "boolean" ? (
                             <label className="flex items-center gap-2 text-sm">
-                              <input type="checkbox" disabled={unknown} checked={v === true} onChange={(e) => setValue(f.key, e.target.checked)} />
+                              <input
+                                type="checkbox"
+                                disabled={unknown}
+                                checked={v === true}
+                                onChange={(e) => setValue(f.key, e.target.checked)}
+                              />
                               启用
                             </label>
                           ) : (
                             <TextField
                               disabled={unknown}
-                              type={f.secret ? "password" : f.type === "integer" || f.type === "number" ? "number" : "text"}
+                              type={
+                                f.secret ? "password" : f.type === "integer" || f.type === "number" ? "number" : "text"
+                              }
                               autoComplete="off"
                               placeholder={firstExample ?? (f.required ? "请输入必填值" : "留空则不写入")}
                               value={String(v ?? "")}
                               onChange={(e) => setValue(f.key, e.target.value)}
                             />
                           )}
-                          {unknown ? <p className="text-xs text-amber-700">这个字段缺少 Smithery 的来源元数据，当前无法自动映射到 query 或 header。</p> : null}
+                          {unknown ? (
+                            <p className="text-xs text-amber-700">
+                              这个字段缺少 Smithery 的来源元数据，当前无法自动映射到 query 或 header。
+                            </p>
+                          ) : null}
                         </div>
                       );
                     })}
-                    <Button variant="primary" disabled={blocking.length > 0 || installing || loadingDetails || !installName.trim()} onClick={() => void install()}>
+                    <Button
+                      variant="primary"
+                      disabled={blocking.length > 0 || installing || loadingDetails || !installName.trim()}
+                      onClick={() => void install()}
+                    >
                       {overwrite ? "覆盖安装" : "安装到本机"}
                     </Button>
                   </div>
@@ -290,7 +361,8 @@ export function LocalSmitheryWorkbench({ daemonRunning, onInstalled }: { daemonR
                       <ul className="space-y-1">
                         {details.tools.slice(0, 5).map((x) => (
                           <li key={x.name} className="text-xs">
-                            <span className="font-mono">{x.name}</span> — <span className="text-stone-500">{x.description || "这个 tool 没有提供额外描述。"}</span>
+                            <span className="font-mono">{x.name}</span> —{" "}
+                            <span className="text-stone-500">{x.description || "这个 tool 没有提供额外描述。"}</span>
                           </li>
                         ))}
                       </ul>

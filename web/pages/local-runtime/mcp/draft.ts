@@ -18,8 +18,13 @@ export function draftValue(schema: Record<string, unknown>, depth: number): unkn
   const type = schemaType(schema);
   if (type === "object" || (type === undefined && isObject(schema.properties))) {
     const properties = isObject(schema.properties) ? schema.properties : {};
-    const required = Array.isArray(schema.required) ? schema.required.filter((k): k is string => typeof k === "string") : [];
-    const keys = Array.isArray(schema.required) && required.length > 0 && required.length === schema.required.length ? required : Object.keys(properties);
+    const required = Array.isArray(schema.required)
+      ? schema.required.filter((k): k is string => typeof k === "string")
+      : [];
+    const keys =
+      Array.isArray(schema.required) && required.length > 0 && required.length === schema.required.length
+        ? required
+        : Object.keys(properties);
     const out: Record<string, unknown> = {};
     for (const key of keys) {
       const prop = properties[key];
@@ -41,7 +46,10 @@ export function draftToolArguments(tool: { input_schema?: unknown } | null | und
   return isObject(value) ? JSON.stringify(value, null, 2) : "{}";
 }
 
-export type ParsedArguments = { ok: true; value: Record<string, unknown> } | { ok: false; kind: "json"; message: string } | { ok: false; kind: "notObject" };
+export type ParsedArguments =
+  | { ok: true; value: Record<string, unknown> }
+  | { ok: false; kind: "json"; message: string }
+  | { ok: false; kind: "notObject" };
 
 export function parseToolArguments(text: string): ParsedArguments {
   const trimmed = text.trim();
@@ -58,7 +66,10 @@ export function parseToolArguments(text: string): ParsedArguments {
 
 /** The default local name of a registry server. */
 export function defaultInstallName(qualifiedName: string): string {
-  const name = qualifiedName.trim().replace(/[^A-Za-z0-9._-]+/g, "-").replace(/^-+|-+$/g, "");
+  const name = qualifiedName
+    .trim()
+    .replace(/[^A-Za-z0-9._-]+/g, "-")
+    .replace(/^-+|-+$/g, "");
   return name || "smithery-server";
 }
 
@@ -68,8 +79,14 @@ export function initialConfigValues(fields: McpConfigField[]): Record<string, Co
   const values: Record<string, ConfigValue> = {};
   for (const f of fields) {
     const dv = f.defaultValue;
-    if (dv !== undefined && dv !== null && (typeof dv === "string" || typeof dv === "number" || typeof dv === "boolean")) values[f.key] = dv;
-    else if (Array.isArray(f.enumValues) && f.enumValues.length > 0) values[f.key] = f.required ? String(f.enumValues[0]) : "";
+    if (
+      dv !== undefined &&
+      dv !== null &&
+      (typeof dv === "string" || typeof dv === "number" || typeof dv === "boolean")
+    )
+      values[f.key] = dv;
+    else if (Array.isArray(f.enumValues) && f.enumValues.length > 0)
+      values[f.key] = f.required ? String(f.enumValues[0]) : "";
     else if (f.type === "boolean") values[f.key] = false;
     else values[f.key] = "";
   }
@@ -81,7 +98,10 @@ export function blockingFields(fields: McpConfigField[]): McpConfigField[] {
 }
 
 /** The config object sent with an install. */
-export function buildInstallConfig(fields: McpConfigField[], values: Record<string, ConfigValue>): Record<string, ConfigValue> {
+export function buildInstallConfig(
+  fields: McpConfigField[],
+  values: Record<string, ConfigValue>,
+): Record<string, ConfigValue> {
   const config: Record<string, ConfigValue> = {};
   for (const f of fields) {
     const v = values[f.key];
@@ -111,5 +131,8 @@ export function redactSecrets(text: string, secrets: Array<string | null | undef
 }
 
 export function secretValues(fields: McpConfigField[], values: Record<string, ConfigValue>): string[] {
-  return fields.filter((f) => f.secret).map((f) => String(values[f.key] ?? "")).filter((s) => s.trim().length > 0);
+  return fields
+    .filter((f) => f.secret)
+    .map((f) => String(values[f.key] ?? ""))
+    .filter((s) => s.trim().length > 0);
 }

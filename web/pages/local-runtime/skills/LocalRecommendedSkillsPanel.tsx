@@ -90,12 +90,26 @@ export function LocalRecommendedSkillsPanel(props: {
       const c = confidenceOf(topic, sorted);
       setSearches((s) => ({
         ...s,
-        [topic.id]: { query: topic.query, loading: false, error: "", candidates: sorted, confidenceLevel: c.level, confidenceReasonKey: c.reason },
+        [topic.id]: {
+          query: topic.query,
+          loading: false,
+          error: "",
+          candidates: sorted,
+          confidenceLevel: c.level,
+          confidenceReasonKey: c.reason,
+        },
       }));
     } catch (err) {
       setSearches((s) => ({
         ...s,
-        [topic.id]: { query: topic.query, loading: false, error: shortErrorText(err), candidates: [], confidenceLevel: "low", confidenceReasonKey: "searchFailed" },
+        [topic.id]: {
+          query: topic.query,
+          loading: false,
+          error: shortErrorText(err),
+          candidates: [],
+          confidenceLevel: "low",
+          confidenceReasonKey: "searchFailed",
+        },
       }));
     }
   };
@@ -117,7 +131,11 @@ export function LocalRecommendedSkillsPanel(props: {
     setConfirming((c) => ({ ...c, [key]: undefined }));
     setActionErrors((e) => ({ ...e, [key]: "" }));
     try {
-      await props.onInstallSkill({ slug: candidate.slug, displayName: candidate.displayName, installDeps: props.installDeps });
+      await props.onInstallSkill({
+        slug: candidate.slug,
+        displayName: candidate.displayName,
+        installDeps: props.installDeps,
+      });
     } catch (err) {
       setActionErrors((e) => ({ ...e, [key]: shortErrorText(err) }));
     } finally {
@@ -158,12 +176,20 @@ export function LocalRecommendedSkillsPanel(props: {
   };
 
   const topicTitle = (topic: SkillTopic) =>
-    t.has(`agentSection.recommendedSkills.topics.${topic.id}.title`) ? t(`agentSection.recommendedSkills.topics.${topic.id}.title`) : topic.title;
+    t.has(`agentSection.recommendedSkills.topics.${topic.id}.title`)
+      ? t(`agentSection.recommendedSkills.topics.${topic.id}.title`)
+      : topic.title;
   const topicDescription = (topic: SkillTopic) =>
-    t.has(`agentSection.recommendedSkills.topics.${topic.id}.description`) ? t(`agentSection.recommendedSkills.topics.${topic.id}.description`) : topic.description;
+    t.has(`agentSection.recommendedSkills.topics.${topic.id}.description`)
+      ? t(`agentSection.recommendedSkills.topics.${topic.id}.description`)
+      : topic.description;
 
   const candidateRow = (key: string, c: ScoredCandidate) => (
-    <li key={c.slug} className="flex flex-wrap items-start justify-between gap-2 rounded-lg border border-stone-200 p-2 dark:border-stone-700" data-testid="skill-candidate">
+    <li
+      key={c.slug}
+      className="flex flex-wrap items-start justify-between gap-2 rounded-lg border border-stone-200 p-2 dark:border-stone-700"
+      data-testid="skill-candidate"
+    >
       <div className="min-w-0">
         <p className="text-sm font-medium">{c.displayName || c.slug}</p>
         <p className="font-mono text-xs text-stone-500">{c.slug}</p>
@@ -180,7 +206,13 @@ export function LocalRecommendedSkillsPanel(props: {
       testId="recommended-skills"
       title={t("agentSection.recommendedSkills.eyebrow")}
       description={t("agentSection.recommendedSkills.description")}
-      aside={<Toggle checked={props.installDeps} onChange={props.onInstallDepsChange} label={t("agentSection.recommendedSkills.autoInstallDeps")} />}
+      aside={
+        <Toggle
+          checked={props.installDeps}
+          onChange={props.onInstallDepsChange}
+          label={t("agentSection.recommendedSkills.autoInstallDeps")}
+        />
+      }
     >
       {shown.length === 0 ? (
         <p className="text-sm text-stone-500">{t("agentSection.recommendedSkills.empty")}</p>
@@ -189,14 +221,22 @@ export function LocalRecommendedSkillsPanel(props: {
           {shown.map((topic) => {
             const search = searches[topic.id];
             const installed = findInstalledSkill(topic, props.skills);
-            const status = topicStatus({ failed: Boolean(actionErrors[topic.id]), pending: pending === topic.id, installed });
+            const status = topicStatus({
+              failed: Boolean(actionErrors[topic.id]),
+              pending: pending === topic.id,
+              installed,
+            });
             const best = search?.candidates[0];
             const reason: ConfidenceReason = search?.confidenceReasonKey ?? "notSearched";
             const listOpen = opened[topic.id] || search?.confidenceLevel === "low" || Boolean(actionErrors[topic.id]);
             const disabled = props.busy || pending === topic.id;
             const confirm = confirming[topic.id];
             return (
-              <li key={topic.id} data-testid={`topic-${topic.id}`} className="min-w-0 space-y-2 rounded-xl border border-stone-200 p-3 dark:border-stone-700">
+              <li
+                key={topic.id}
+                data-testid={`topic-${topic.id}`}
+                className="min-w-0 space-y-2 rounded-xl border border-stone-200 p-3 dark:border-stone-700"
+              >
                 <div className="flex items-start justify-between gap-2">
                   <div className="min-w-0">
                     <p className="text-sm font-semibold">{topicTitle(topic)}</p>
@@ -207,7 +247,8 @@ export function LocalRecommendedSkillsPanel(props: {
                 <div className="text-xs">
                   {installed ? (
                     <p>
-                      {t("agentSection.recommendedSkills.installedSkill.matched")} <strong>{installed.label || installed.name}</strong>{" "}
+                      {t("agentSection.recommendedSkills.installedSkill.matched")}{" "}
+                      <strong>{installed.label || installed.name}</strong>{" "}
                       <span className="text-stone-500">
                         {typeof installed.slug === "string" && installed.slug
                           ? `${t("agentSection.recommendedSkills.labels.slug")}: ${installed.slug}`
@@ -219,10 +260,12 @@ export function LocalRecommendedSkillsPanel(props: {
                   ) : best ? (
                     <div>
                       <p>
-                        {t("agentSection.recommendedSkills.suggestedCandidate")} <strong>{best.displayName || best.slug}</strong>
+                        {t("agentSection.recommendedSkills.suggestedCandidate")}{" "}
+                        <strong>{best.displayName || best.slug}</strong>
                       </p>
                       <p className="font-mono text-stone-500" data-testid="suggested-slug">
-                        {t("agentSection.recommendedSkills.labels.slug")}: {best.slug} · {t("agentSection.recommendedSkills.labels.source")}
+                        {t("agentSection.recommendedSkills.labels.slug")}: {best.slug} ·{" "}
+                        {t("agentSection.recommendedSkills.labels.source")}
                       </p>
                       {best.summary ? <p className="mt-0.5 break-words text-stone-500">{best.summary}</p> : null}
                     </div>
@@ -235,12 +278,19 @@ export function LocalRecommendedSkillsPanel(props: {
                   {reason === "noCandidates" && !search?.error && !installed ? (
                     <span />
                   ) : (
-                    <span className={clsx(search?.error ? "text-red-700 dark:text-red-300" : "text-stone-500")} data-testid="topic-reason">
+                    <span
+                      className={clsx(search?.error ? "text-red-700 dark:text-red-300" : "text-stone-500")}
+                      data-testid="topic-reason"
+                    >
                       {search?.error || t(`agentSection.recommendedSkills.confidenceReasons.${reason}`)}
                     </span>
                   )}
                   {(search?.candidates.length ?? 0) > 1 ? (
-                    <button type="button" className="text-amber-700 hover:underline dark:text-amber-300" onClick={() => setOpened((o) => ({ ...o, [topic.id]: !o[topic.id] }))}>
+                    <button
+                      type="button"
+                      className="text-amber-700 hover:underline dark:text-amber-300"
+                      onClick={() => setOpened((o) => ({ ...o, [topic.id]: !o[topic.id] }))}
+                    >
                       {opened[topic.id]
                         ? t("agentSection.recommendedSkills.candidateList.hideCandidates")
                         : t("agentSection.recommendedSkills.candidateList.showCandidates")}
@@ -249,17 +299,27 @@ export function LocalRecommendedSkillsPanel(props: {
                 </div>
                 {actionErrors[topic.id] ? <Notice kind="error">{actionErrors[topic.id]}</Notice> : null}
                 {confirm ? (
-                  <div className="space-y-2 rounded-lg border border-amber-300 bg-amber-50 p-2 text-xs dark:border-amber-800 dark:bg-amber-950/40" data-testid="confirm-install">
+                  <div
+                    className="space-y-2 rounded-lg border border-amber-300 bg-amber-50 p-2 text-xs dark:border-amber-800 dark:bg-amber-950/40"
+                    data-testid="confirm-install"
+                  >
                     <p className="flex items-center gap-1 font-medium">
                       <ShieldAlert className="h-4 w-4" />
                       {t("agentSection.recommendedSkills.confirmInstall.title")}
                     </p>
                     <p>{t("agentSection.recommendedSkills.confirmInstall.description", { slug: confirm.slug })}</p>
                     <div className="flex flex-wrap gap-2">
-                      <Button variant="primary" data-testid="confirm-install-button" disabled={disabled} onClick={() => void install(topic.id, confirm)}>
+                      <Button
+                        variant="primary"
+                        data-testid="confirm-install-button"
+                        disabled={disabled}
+                        onClick={() => void install(topic.id, confirm)}
+                      >
                         {t("agentSection.recommendedSkills.confirmInstall.confirm", { slug: confirm.slug })}
                       </Button>
-                      <Button onClick={() => setConfirming((c) => ({ ...c, [topic.id]: undefined }))}>{t("agentSection.recommendedSkills.confirmInstall.cancel")}</Button>
+                      <Button onClick={() => setConfirming((c) => ({ ...c, [topic.id]: undefined }))}>
+                        {t("agentSection.recommendedSkills.confirmInstall.cancel")}
+                      </Button>
                     </div>
                   </div>
                 ) : null}
@@ -291,7 +351,11 @@ export function LocalRecommendedSkillsPanel(props: {
                         : t("agentSection.recommendedSkills.actions.installAndPrepare")}
                     </Button>
                   ) : null}
-                  <Button variant="ghost" disabled={disabled || !props.running} onClick={() => void searchTopic(topic, true)}>
+                  <Button
+                    variant="ghost"
+                    disabled={disabled || !props.running}
+                    onClick={() => void searchTopic(topic, true)}
+                  >
                     {t("agentSection.recommendedSkills.actions.refreshRecommendations")}
                   </Button>
                 </div>
@@ -326,7 +390,9 @@ export function LocalRecommendedSkillsPanel(props: {
         {manualError ? <Notice kind="error">{manualError}</Notice> : null}
         {manualResults.length ? (
           <>
-            <p className="text-xs text-stone-500">{t("agentSection.recommendedSkills.manualSearch.resultDescription")}</p>
+            <p className="text-xs text-stone-500">
+              {t("agentSection.recommendedSkills.manualSearch.resultDescription")}
+            </p>
             <ul className="space-y-1">{manualResults.map((c) => candidateRow(`manual:${c.slug}`, c))}</ul>
           </>
         ) : null}

@@ -11,22 +11,109 @@ export interface SkillTopic {
 }
 
 export const SKILL_TOPICS: readonly SkillTopic[] = [
-  { id: "word-docx", title: "Word / DOCX", query: "word docx", keywords: ["word", "docx", "document"], packs: ["office_bridge"], description: "Read, generate, and edit Word and DOCX documents." },
-  { id: "excel-xlsx", title: "Excel / XLSX", query: "excel xlsx", keywords: ["excel", "xlsx", "spreadsheet"], packs: ["office_bridge"], description: "Process Excel and XLSX spreadsheets and apply batch updates." },
-  { id: "nano-pdf", title: "Nano Pdf", query: "pdf", keywords: ["pdf", "document", "extract"], packs: ["office_bridge"], description: "Extract, convert, and edit PDF files." },
-  { id: "summarize", title: "Summarize", query: "summarize", keywords: ["summarize", "summary", "summarization", "digest"], packs: ["research_assistant", "learning_capture"], description: "Summarize long-form documents, web pages, and research material." },
-  { id: "multi-search-engine", title: "Multi Search Engine", query: "multi search engine", keywords: ["search", "engine", "multi", "web"], packs: ["research_assistant"], description: "Search across multiple sources and consolidate findings." },
-  { id: "openai-whisper", title: "Openai Whisper", query: "openai whisper", keywords: ["whisper", "audio", "speech", "transcribe"], packs: ["research_assistant", "learning_capture"], description: "Transcribe audio and extract spoken content." },
-  { id: "obsidian", title: "Obsidian", query: "obsidian", keywords: ["obsidian", "vault", "note", "knowledge"], packs: ["learning_capture"], description: "Write into knowledge bases and capture notes." },
-  { id: "agent-browser", title: "Agent Browser", query: "agent browser", keywords: ["browser", "automation", "web"], packs: ["advanced_automation"], description: "Automate browser flows and operate on web pages." },
-  { id: "api-gateway", title: "API Gateway", query: "api gateway", keywords: ["api", "gateway", "request"], packs: ["advanced_automation"], description: "Connect external APIs and automation workflows." },
-  { id: "mcporter", title: "mcporter", query: "mcporter", keywords: ["mcporter", "mcp", "bridge"], packs: ["advanced_automation"], description: "Bridge and move MCP capabilities between environments." },
-  { id: "skill-vetter", title: "Skill Vetter", query: "skill vetter", keywords: ["skill", "vetter", "review"], packs: ["advanced_automation"], description: "Evaluate and shortlist installable skills." },
-  { id: "find-skills", title: "Find Skills", query: "find skills", keywords: ["find", "skills", "discover"], packs: ["advanced_automation"], description: "Discover and search for available skills." },
+  {
+    id: "word-docx",
+    title: "Word / DOCX",
+    query: "word docx",
+    keywords: ["word", "docx", "document"],
+    packs: ["office_bridge"],
+    description: "Read, generate, and edit Word and DOCX documents.",
+  },
+  {
+    id: "excel-xlsx",
+    title: "Excel / XLSX",
+    query: "excel xlsx",
+    keywords: ["excel", "xlsx", "spreadsheet"],
+    packs: ["office_bridge"],
+    description: "Process Excel and XLSX spreadsheets and apply batch updates.",
+  },
+  {
+    id: "nano-pdf",
+    title: "Nano Pdf",
+    query: "pdf",
+    keywords: ["pdf", "document", "extract"],
+    packs: ["office_bridge"],
+    description: "Extract, convert, and edit PDF files.",
+  },
+  {
+    id: "summarize",
+    title: "Summarize",
+    query: "summarize",
+    keywords: ["summarize", "summary", "summarization", "digest"],
+    packs: ["research_assistant", "learning_capture"],
+    description: "Summarize long-form documents, web pages, and research material.",
+  },
+  {
+    id: "multi-search-engine",
+    title: "Multi Search Engine",
+    query: "multi search engine",
+    keywords: ["search", "engine", "multi", "web"],
+    packs: ["research_assistant"],
+    description: "Search across multiple sources and consolidate findings.",
+  },
+  {
+    id: "openai-whisper",
+    title: "Openai Whisper",
+    query: "openai whisper",
+    keywords: ["whisper", "audio", "speech", "transcribe"],
+    packs: ["research_assistant", "learning_capture"],
+    description: "Transcribe audio and extract spoken content.",
+  },
+  {
+    id: "obsidian",
+    title: "Obsidian",
+    query: "obsidian",
+    keywords: ["obsidian", "vault", "note", "knowledge"],
+    packs: ["learning_capture"],
+    description: "Write into knowledge bases and capture notes.",
+  },
+  {
+    id: "agent-browser",
+    title: "Agent Browser",
+    query: "agent browser",
+    keywords: ["browser", "automation", "web"],
+    packs: ["advanced_automation"],
+    description: "Automate browser flows and operate on web pages.",
+  },
+  {
+    id: "api-gateway",
+    title: "API Gateway",
+    query: "api gateway",
+    keywords: ["api", "gateway", "request"],
+    packs: ["advanced_automation"],
+    description: "Connect external APIs and automation workflows.",
+  },
+  {
+    id: "mcporter",
+    title: "mcporter",
+    query: "mcporter",
+    keywords: ["mcporter", "mcp", "bridge"],
+    packs: ["advanced_automation"],
+    description: "Bridge and move MCP capabilities between environments.",
+  },
+  {
+    id: "skill-vetter",
+    title: "Skill Vetter",
+    query: "skill vetter",
+    keywords: ["skill", "vetter", "review"],
+    packs: ["advanced_automation"],
+    description: "Evaluate and shortlist installable skills.",
+  },
+  {
+    id: "find-skills",
+    title: "Find Skills",
+    query: "find skills",
+    keywords: ["find", "skills", "discover"],
+    packs: ["advanced_automation"],
+    description: "Discover and search for available skills.",
+  },
 ];
 
 export function normalizeSkillText(text: string | null | undefined): string {
-  return (text ?? "").toLowerCase().replace(/[^a-z0-9]+/g, " ").trim();
+  return (text ?? "")
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, " ")
+    .trim();
 }
 
 export function topicWords(topic: Pick<SkillTopic, "id" | "title" | "query" | "keywords">): string[] {
@@ -103,11 +190,15 @@ export function isExactCandidate(topic: SkillTopic, candidate: SkillCandidate): 
   );
 }
 
-export function confidenceOf(topic: SkillTopic, sorted: ScoredCandidate[]): { level: ConfidenceLevel; reason: ConfidenceReason } {
+export function confidenceOf(
+  topic: SkillTopic,
+  sorted: ScoredCandidate[],
+): { level: ConfidenceLevel; reason: ConfidenceReason } {
   const [best, second] = sorted;
   if (!best) return { level: "low", reason: "noCandidates" };
   if (isExactCandidate(topic, best)) return { level: "high", reason: "exactMatch" };
-  if (best.keywordCoverage >= 0.7 && best.matchScore - (second?.matchScore ?? 0) >= 1.2) return { level: "high", reason: "clearLeader" };
+  if (best.keywordCoverage >= 0.7 && best.matchScore - (second?.matchScore ?? 0) >= 1.2)
+    return { level: "high", reason: "clearLeader" };
   if (best.keywordCoverage >= 0.45) return { level: "medium", reason: "needsReview" };
   return { level: "low", reason: "ambiguous" };
 }
@@ -136,7 +227,11 @@ export function findInstalledSkill(
 
 export type TopicStatus = "failed" | "installing" | "available" | "setup_required" | "installed" | "not_installed";
 
-export function topicStatus(input: { failed: boolean; pending: boolean; installed?: LocalCapabilitySummary }): TopicStatus {
+export function topicStatus(input: {
+  failed: boolean;
+  pending: boolean;
+  installed?: LocalCapabilitySummary;
+}): TopicStatus {
   if (input.failed) return "failed";
   if (input.pending) return "installing";
   if (input.installed) {
@@ -153,5 +248,12 @@ export function topicsForPacks(packs: string[]): SkillTopic[] {
 }
 
 export function manualTopic(text: string): SkillTopic {
-  return { id: text, title: text, query: text, keywords: text.split(/\s+/).filter(Boolean), packs: [], description: "" };
+  return {
+    id: text,
+    title: text,
+    query: text,
+    keywords: text.split(/\s+/).filter(Boolean),
+    packs: [],
+    description: "",
+  };
 }

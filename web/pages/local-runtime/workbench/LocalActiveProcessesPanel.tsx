@@ -5,7 +5,11 @@ import { useLocale, useTranslations } from "use-intl";
 import { toast } from "@/app/toast/useToast";
 import { listLocalProcesses, stopLocalProcess } from "@/native/localAgent";
 import type { LocalManagedProcess } from "@/native/localAgentTypes";
-import { formatLocalProcessError, formatLocalProcessTimestamp, isTerminalLocalProcessStatus } from "@/native/localProcess";
+import {
+  formatLocalProcessError,
+  formatLocalProcessTimestamp,
+  isTerminalLocalProcessStatus,
+} from "@/native/localProcess";
 import { Badge, Button, Mono, Notice, Panel } from "../ui";
 import { useProcessStatusMeta } from "./statusLabels";
 
@@ -20,7 +24,11 @@ export function sortProcesses(list: LocalManagedProcess[]): LocalManagedProcess[
   });
 }
 
-export function LocalActiveProcessesPanel({ daemonRunning, attachedProcessId, onAttachProcess }: {
+export function LocalActiveProcessesPanel({
+  daemonRunning,
+  attachedProcessId,
+  onAttachProcess,
+}: {
   daemonRunning: boolean;
   attachedProcessId: string | null;
   onAttachProcess: (id: string) => Promise<void>;
@@ -72,7 +80,11 @@ export function LocalActiveProcessesPanel({ daemonRunning, attachedProcessId, on
       await stopLocalProcess(id, "SIGTERM");
       await load();
     } catch (err) {
-      toast({ title: t("activeProcesses.toasts.stopFailedTitle"), description: formatLocalProcessError(err), variant: "destructive" });
+      toast({
+        title: t("activeProcesses.toasts.stopFailedTitle"),
+        description: formatLocalProcessError(err),
+        variant: "destructive",
+      });
     } finally {
       setStopping(null);
     }
@@ -108,7 +120,9 @@ export function LocalActiveProcessesPanel({ daemonRunning, attachedProcessId, on
                     data-testid="process-row"
                     className={clsx(
                       "flex flex-wrap items-start justify-between gap-2 rounded-xl border p-3",
-                      p.id === attachedProcessId ? "border-amber-500 bg-amber-50/60 dark:bg-amber-900/20" : "border-stone-200 dark:border-stone-700",
+                      p.id === attachedProcessId
+                        ? "border-amber-500 bg-amber-50/60 dark:bg-amber-900/20"
+                        : "border-stone-200 dark:border-stone-700",
                     )}
                   >
                     <div className="min-w-0 space-y-1">
@@ -135,7 +149,11 @@ export function LocalActiveProcessesPanel({ daemonRunning, attachedProcessId, on
                       <Button
                         onClick={() =>
                           onAttachProcess(p.id).catch((err) =>
-                            toast({ title: t("activeProcesses.toasts.attachFailedTitle"), description: formatLocalProcessError(err), variant: "destructive" }),
+                            toast({
+                              title: t("activeProcesses.toasts.attachFailedTitle"),
+                              description: formatLocalProcessError(err),
+                              variant: "destructive",
+                            }),
                           )
                         }
                       >
@@ -143,7 +161,9 @@ export function LocalActiveProcessesPanel({ daemonRunning, attachedProcessId, on
                       </Button>
                       {live ? (
                         <Button variant="danger" disabled={stopping === p.id} onClick={() => void stop(p.id)}>
-                          {stopping === p.id ? t("activeProcesses.buttons.stopping") : t("activeProcesses.buttons.stop")}
+                          {stopping === p.id
+                            ? t("activeProcesses.buttons.stopping")
+                            : t("activeProcesses.buttons.stop")}
                         </Button>
                       ) : null}
                     </div>

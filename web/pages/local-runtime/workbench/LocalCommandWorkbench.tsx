@@ -2,7 +2,13 @@ import { useEffect, useRef, useState } from "react";
 import { Play, RotateCw, Square, Trash2 } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
 import { toast } from "@/app/toast/useToast";
-import { LocalProcessInputError, formatLocalProcessError, formatLocalProcessTimestamp, parseLocalProcessArgsInput, parseOptionalLocalProcessInteger } from "@/native/localProcess";
+import {
+  LocalProcessInputError,
+  formatLocalProcessError,
+  formatLocalProcessTimestamp,
+  parseLocalProcessArgsInput,
+  parseOptionalLocalProcessInteger,
+} from "@/native/localProcess";
 import { Badge, Button, Mono, Notice, Panel, TextArea, TextField } from "../ui";
 import type { LocalProcessSession } from "./useLocalProcessSession";
 import { useProcessStatusMeta } from "./statusLabels";
@@ -17,7 +23,13 @@ export function parseEnvInput(text: string): Record<string, unknown> {
   return value as Record<string, unknown>;
 }
 
-export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunning: boolean; session: LocalProcessSession }) {
+export function LocalCommandWorkbench({
+  daemonRunning,
+  session,
+}: {
+  daemonRunning: boolean;
+  session: LocalProcessSession;
+}) {
   const t = useTranslations("LocalRuntime");
   const locale = useLocale();
   const statusMeta = useProcessStatusMeta();
@@ -36,18 +48,27 @@ export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunnin
 
   const start = async () => {
     if (!daemonRunning) {
-      toast({ title: t("commandWorkbench.toasts.daemonNotRunningTitle"), description: t("commandWorkbench.toasts.daemonNotRunningDescription") });
+      toast({
+        title: t("commandWorkbench.toasts.daemonNotRunningTitle"),
+        description: t("commandWorkbench.toasts.daemonNotRunningDescription"),
+      });
       return;
     }
     if (!command.trim()) {
-      toast({ title: t("commandWorkbench.toasts.missingCommandTitle"), description: t("commandWorkbench.toasts.missingCommandDescription") });
+      toast({
+        title: t("commandWorkbench.toasts.missingCommandTitle"),
+        description: t("commandWorkbench.toasts.missingCommandDescription"),
+      });
       return;
     }
     let envValue: Record<string, unknown>;
     try {
       envValue = parseEnvInput(env);
     } catch (err) {
-      const message = err instanceof EnvInputError ? t("commandWorkbench.toasts.invalidEnvObjectDescription") : formatLocalProcessError(err);
+      const message =
+        err instanceof EnvInputError
+          ? t("commandWorkbench.toasts.invalidEnvObjectDescription")
+          : formatLocalProcessError(err);
       toast({ title: t("commandWorkbench.toasts.invalidEnvTitle"), description: message, variant: "destructive" });
       return;
     }
@@ -63,7 +84,10 @@ export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunnin
         noOutputTimeoutMs: quiet,
       });
     } catch (err) {
-      const description = err instanceof LocalProcessInputError ? t(`commandWorkbench.parseErrors.${err.code}`) : formatLocalProcessError(err);
+      const description =
+        err instanceof LocalProcessInputError
+          ? t(`commandWorkbench.parseErrors.${err.code}`)
+          : formatLocalProcessError(err);
       toast({ title: t("commandWorkbench.toasts.runFailedTitle"), description, variant: "destructive" });
     }
   };
@@ -99,7 +123,11 @@ export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunnin
   );
 
   return (
-    <Panel testId="command-workbench" title={t("commandWorkbench.title")} description={t("commandWorkbench.description")}>
+    <Panel
+      testId="command-workbench"
+      title={t("commandWorkbench.title")}
+      description={t("commandWorkbench.description")}
+    >
       <form
         className="space-y-3"
         onSubmit={(e) => {
@@ -108,32 +136,80 @@ export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunnin
         }}
       >
         <div className="grid gap-3 md:grid-cols-2">
-          <TextField data-testid="command-input" label={t("commandWorkbench.fields.command")} placeholder={t("commandWorkbench.placeholders.command")} value={command} onChange={(e) => setCommand(e.target.value)} />
-          <TextField label={t("commandWorkbench.fields.workingDirectory")} placeholder={t("commandWorkbench.placeholders.workingDirectory")} value={cwd} onChange={(e) => setCwd(e.target.value)} />
+          <TextField
+            data-testid="command-input"
+            label={t("commandWorkbench.fields.command")}
+            placeholder={t("commandWorkbench.placeholders.command")}
+            value={command}
+            onChange={(e) => setCommand(e.target.value)}
+          />
+          <TextField
+            label={t("commandWorkbench.fields.workingDirectory")}
+            placeholder={t("commandWorkbench.placeholders.workingDirectory")}
+            value={cwd}
+            onChange={(e) => setCwd(e.target.value)}
+          />
         </div>
-        <TextField data-testid="args-input" label={t("commandWorkbench.fields.args")} placeholder={t("commandWorkbench.placeholders.args")} value={args} onChange={(e) => setArgs(e.target.value)} />
+        <TextField
+          data-testid="args-input"
+          label={t("commandWorkbench.fields.args")}
+          placeholder={t("commandWorkbench.placeholders.args")}
+          value={args}
+          onChange={(e) => setArgs(e.target.value)}
+        />
         <details className="rounded-lg border border-stone-200 p-3 dark:border-stone-700">
           <summary className="cursor-pointer text-sm font-medium">{t("commandWorkbench.advancedOptions")}</summary>
           <div className="mt-3 grid gap-3 md:grid-cols-2">
-            <TextField data-testid="timeout-input" inputMode="numeric" label={t("commandWorkbench.fields.timeoutMs")} placeholder={t("commandWorkbench.placeholders.timeoutMs")} value={timeoutMs} onChange={(e) => setTimeoutMs(e.target.value)} />
-            <TextField inputMode="numeric" label={t("commandWorkbench.fields.noOutputTimeoutMs")} placeholder={t("commandWorkbench.placeholders.noOutputTimeoutMs")} value={noOutput} onChange={(e) => setNoOutput(e.target.value)} />
+            <TextField
+              data-testid="timeout-input"
+              inputMode="numeric"
+              label={t("commandWorkbench.fields.timeoutMs")}
+              placeholder={t("commandWorkbench.placeholders.timeoutMs")}
+              value={timeoutMs}
+              onChange={(e) => setTimeoutMs(e.target.value)}
+            />
+            <TextField
+              inputMode="numeric"
+              label={t("commandWorkbench.fields.noOutputTimeoutMs")}
+              placeholder={t("commandWorkbench.placeholders.noOutputTimeoutMs")}
+              value={noOutput}
+              onChange={(e) => setNoOutput(e.target.value)}
+            />
           </div>
           <div className="mt-3">
-            <TextArea data-testid="env-input" rows={3} label={t("commandWorkbench.fields.envJson")} placeholder={t("commandWorkbench.placeholders.envJson")} value={env} onChange={(e) => setEnv(e.target.value)} />
+            <TextArea
+              data-testid="env-input"
+              rows={3}
+              label={t("commandWorkbench.fields.envJson")}
+              placeholder={t("commandWorkbench.placeholders.envJson")}
+              value={env}
+              onChange={(e) => setEnv(e.target.value)}
+            />
           </div>
         </details>
         <p className="text-xs text-stone-500">{t("commandWorkbench.shellHint")}</p>
         <div className="flex flex-wrap gap-2">
-          <Button type="submit" variant="primary" data-testid="run-command" disabled={!daemonRunning || session.launching !== null || session.attaching}>
+          <Button
+            type="submit"
+            variant="primary"
+            data-testid="run-command"
+            disabled={!daemonRunning || session.launching !== null || session.attaching}
+          >
             <Play className="h-4 w-4" />
-            {session.launching === "command" ? t("commandWorkbench.buttons.starting") : t("commandWorkbench.buttons.start")}
+            {session.launching === "command"
+              ? t("commandWorkbench.buttons.starting")
+              : t("commandWorkbench.buttons.start")}
           </Button>
           <Button
             data-testid="stop-process"
             disabled={!session.canStop}
             onClick={() =>
               session.stopAttachedProcess("SIGTERM").catch((err) =>
-                toast({ title: t("commandWorkbench.toasts.stopFailedTitle"), description: formatLocalProcessError(err), variant: "destructive" }),
+                toast({
+                  title: t("commandWorkbench.toasts.stopFailedTitle"),
+                  description: formatLocalProcessError(err),
+                  variant: "destructive",
+                }),
               )
             }
           >
@@ -144,7 +220,11 @@ export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunnin
             disabled={!session.processId || session.loadingTail}
             onClick={() =>
               session.reloadLogTail().catch((err) =>
-                toast({ title: t("commandWorkbench.toasts.reloadFailedTitle"), description: formatLocalProcessError(err), variant: "destructive" }),
+                toast({
+                  title: t("commandWorkbench.toasts.reloadFailedTitle"),
+                  description: formatLocalProcessError(err),
+                  variant: "destructive",
+                }),
               )
             }
           >
@@ -165,15 +245,25 @@ export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunnin
           </Badge>
         </div>
         <dl className="grid gap-3 sm:grid-cols-2 lg:grid-cols-3">
-          {info(t("commandWorkbench.labels.processId"), session.processId ? <Mono>{session.processId}</Mono> : t("commandWorkbench.labels.notAttached"))}
+          {info(
+            t("commandWorkbench.labels.processId"),
+            session.processId ? <Mono>{session.processId}</Mono> : t("commandWorkbench.labels.notAttached"),
+          )}
           {info(
             t("commandWorkbench.labels.sessionType"),
-            !session.processId ? "-" : session.skillName ? `${kindLabel} · ${t("commandWorkbench.labels.skillName")}: ${session.skillName}` : kindLabel,
+            !session.processId
+              ? "-"
+              : session.skillName
+                ? `${kindLabel} · ${t("commandWorkbench.labels.skillName")}: ${session.skillName}`
+                : kindLabel,
           )}
           {info(
             t("commandWorkbench.labels.pidExit"),
             <span data-testid="session-exit">
-              {t("commandWorkbench.labels.pidExitValue", { pid: session.process?.pid ?? "-", exitCode: session.exitCode ?? "-" })}
+              {t("commandWorkbench.labels.pidExitValue", {
+                pid: session.process?.pid ?? "-",
+                exitCode: session.exitCode ?? "-",
+              })}
             </span>,
           )}
           {info(t("commandWorkbench.labels.signal"), session.signal ?? "-")}
@@ -181,11 +271,21 @@ export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunnin
             t("commandWorkbench.labels.outputSize"),
             <>
               {t("commandWorkbench.labels.outputSizeValue", { bytes: session.combinedBytes ?? 0 })}
-              {session.hiddenOutput > 0 ? <span className="block text-xs text-stone-500">{t("commandWorkbench.labels.hiddenOutput", { count: session.hiddenOutput })}</span> : null}
+              {session.hiddenOutput > 0 ? (
+                <span className="block text-xs text-stone-500">
+                  {t("commandWorkbench.labels.hiddenOutput", { count: session.hiddenOutput })}
+                </span>
+              ) : null}
             </>,
           )}
-          {info(t("commandWorkbench.labels.summary"), session.summary || session.process?.command || t("commandWorkbench.labels.noSummary"))}
-          {info(t("commandWorkbench.labels.lastOutput"), formatLocalProcessTimestamp(session.lastOutputAt, locale) ?? t("commandWorkbench.labels.noOutputYet"))}
+          {info(
+            t("commandWorkbench.labels.summary"),
+            session.summary || session.process?.command || t("commandWorkbench.labels.noSummary"),
+          )}
+          {info(
+            t("commandWorkbench.labels.lastOutput"),
+            formatLocalProcessTimestamp(session.lastOutputAt, locale) ?? t("commandWorkbench.labels.noOutputYet"),
+          )}
           {session.logPath ? info(t("commandWorkbench.labels.logFile"), <Mono>{session.logPath}</Mono>) : null}
         </dl>
         {session.result?.error_message ? <Notice kind="error">{session.result.error_message}</Notice> : null}
@@ -200,7 +300,11 @@ export function LocalCommandWorkbench({ daemonRunning, session }: { daemonRunnin
         >
           {session.output || <span className="text-stone-400">{placeholder}</span>}
         </pre>
-        {session.error ? <Notice kind="error" testId="session-error">{session.error}</Notice> : null}
+        {session.error ? (
+          <Notice kind="error" testId="session-error">
+            {session.error}
+          </Notice>
+        ) : null}
       </div>
     </Panel>
   );

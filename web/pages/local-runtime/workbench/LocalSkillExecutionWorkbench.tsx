@@ -2,7 +2,12 @@ import { useEffect, useState } from "react";
 import { Play } from "lucide-react";
 import { useTranslations } from "use-intl";
 import { toast } from "@/app/toast/useToast";
-import { LocalProcessInputError, formatLocalProcessError, parseLocalProcessArgsInput, parseOptionalLocalProcessInteger } from "@/native/localProcess";
+import {
+  LocalProcessInputError,
+  formatLocalProcessError,
+  parseLocalProcessArgsInput,
+  parseOptionalLocalProcessInteger,
+} from "@/native/localProcess";
 import type { LocalCapabilitySummary } from "@/native/localAgentTypes";
 import { Badge, Button, Mono, Panel, TextField } from "../ui";
 import type { LocalProcessSession } from "./useLocalProcessSession";
@@ -14,7 +19,15 @@ export function isRunnableSkill(skill: LocalCapabilitySummary): boolean {
   return Boolean(skill.runner?.command);
 }
 
-export function LocalSkillExecutionWorkbench({ daemonRunning, skills, session }: { daemonRunning: boolean; skills: LocalCapabilitySummary[]; session: LocalProcessSession }) {
+export function LocalSkillExecutionWorkbench({
+  daemonRunning,
+  skills,
+  session,
+}: {
+  daemonRunning: boolean;
+  skills: LocalCapabilitySummary[];
+  session: LocalProcessSession;
+}) {
   const t = useTranslations("LocalRuntime");
   const statusMeta = useProcessStatusMeta();
   const runnable = skills.filter(isRunnableSkill);
@@ -32,14 +45,25 @@ export function LocalSkillExecutionWorkbench({ daemonRunning, skills, session }:
   const start = async () => {
     const name = chosen.trim();
     if (!name) {
-      toast({ title: t("skillWorkbench.toasts.missingSkillTitle"), description: t("skillWorkbench.toasts.missingSkillDescription") });
+      toast({
+        title: t("skillWorkbench.toasts.missingSkillTitle"),
+        description: t("skillWorkbench.toasts.missingSkillDescription"),
+      });
       return;
     }
     try {
       const overall = parseOptionalLocalProcessInteger(timeoutMs);
       const quiet = parseOptionalLocalProcessInteger(noOutput, { allowZero: true });
-      await session.startSkill({ name, args: parseLocalProcessArgsInput(args), timeoutMs: overall, noOutputTimeoutMs: quiet });
-      toast({ title: t("skillWorkbench.toasts.startedTitle"), description: t("skillWorkbench.toasts.startedDescription", { name }) });
+      await session.startSkill({
+        name,
+        args: parseLocalProcessArgsInput(args),
+        timeoutMs: overall,
+        noOutputTimeoutMs: quiet,
+      });
+      toast({
+        title: t("skillWorkbench.toasts.startedTitle"),
+        description: t("skillWorkbench.toasts.startedDescription", { name }),
+      });
     } catch (err) {
       toast({
         title: t("skillWorkbench.toasts.failedTitle"),
@@ -70,18 +94,39 @@ export function LocalSkillExecutionWorkbench({ daemonRunning, skills, session }:
             ))}
           </select>
           {skill?.description ? <p className="text-xs text-stone-500">{skill.description}</p> : null}
-          <TextField placeholder={t("skillWorkbench.argsPlaceholder")} aria-label={t("skillWorkbench.argsPlaceholder")} value={args} onChange={(e) => setArgs(e.target.value)} />
+          <TextField
+            placeholder={t("skillWorkbench.argsPlaceholder")}
+            aria-label={t("skillWorkbench.argsPlaceholder")}
+            value={args}
+            onChange={(e) => setArgs(e.target.value)}
+          />
           <details className="rounded-lg border border-stone-200 p-3 dark:border-stone-700">
             <summary className="cursor-pointer text-sm font-medium">{t("skillWorkbench.advancedOptions")}</summary>
             <div className="mt-3 grid gap-3 md:grid-cols-2">
-              <TextField inputMode="numeric" label={t("skillWorkbench.fields.timeoutMs")} placeholder={t("skillWorkbench.placeholders.timeoutMs")} value={timeoutMs} onChange={(e) => setTimeoutMs(e.target.value)} />
-              <TextField inputMode="numeric" label={t("skillWorkbench.fields.noOutputTimeoutMs")} placeholder={t("skillWorkbench.placeholders.noOutputTimeoutMs")} value={noOutput} onChange={(e) => setNoOutput(e.target.value)} />
+              <TextField
+                inputMode="numeric"
+                label={t("skillWorkbench.fields.timeoutMs")}
+                placeholder={t("skillWorkbench.placeholders.timeoutMs")}
+                value={timeoutMs}
+                onChange={(e) => setTimeoutMs(e.target.value)}
+              />
+              <TextField
+                inputMode="numeric"
+                label={t("skillWorkbench.fields.noOutputTimeoutMs")}
+                placeholder={t("skillWorkbench.placeholders.noOutputTimeoutMs")}
+                value={noOutput}
+                onChange={(e) => setNoOutput(e.target.value)}
+              />
             </div>
           </details>
         </div>
       )}
       <div className="mt-3">
-        <Button variant="primary" disabled={!daemonRunning || session.launching === "skill" || session.attaching || !chosen} onClick={() => void start()}>
+        <Button
+          variant="primary"
+          disabled={!daemonRunning || session.launching === "skill" || session.attaching || !chosen}
+          onClick={() => void start()}
+        >
           <Play className="h-4 w-4" />
           {session.launching === "skill" ? t("skillWorkbench.buttons.starting") : t("skillWorkbench.buttons.start")}
         </Button>
@@ -94,7 +139,8 @@ export function LocalSkillExecutionWorkbench({ daemonRunning, skills, session }:
               <Badge className={meta.className}>{meta.label}</Badge>
             </div>
             <p className="text-sm">
-              {session.skillName || session.summary || t("skillWorkbench.skillFallback")} · {t("skillWorkbench.process")} <Mono>{session.processId ?? "-"}</Mono>
+              {session.skillName || session.summary || t("skillWorkbench.skillFallback")} ·{" "}
+              {t("skillWorkbench.process")} <Mono>{session.processId ?? "-"}</Mono>
             </p>
             <pre className="max-h-60 overflow-auto whitespace-pre-wrap break-all rounded-lg bg-stone-950 p-3 font-mono text-xs text-stone-100">
               {session.output || t("skillWorkbench.output.waiting")}

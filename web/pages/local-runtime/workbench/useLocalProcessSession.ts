@@ -11,7 +11,11 @@ import {
   stopLocalProcess,
   waitLocalProcess,
 } from "@/native/localAgent";
-import type { LocalCommandExecutionResult, LocalManagedProcess, LocalProcessOutputSlice } from "@/native/localAgentTypes";
+import type {
+  LocalCommandExecutionResult,
+  LocalManagedProcess,
+  LocalProcessOutputSlice,
+} from "@/native/localAgentTypes";
 import {
   LOCAL_PROCESS_LOG_TAIL_MAX_BYTES,
   LOCAL_PROCESS_POLL_INTERVAL_MS,
@@ -38,7 +42,7 @@ export interface StartSkillInput {
   noOutputTimeoutMs?: number;
 }
 
-const present = <T,>(v: T | null | undefined): v is T => v !== undefined && v !== null;
+const present = <T>(v: T | null | undefined): v is T => v !== undefined && v !== null;
 
 export function applySliceToProcess(process: LocalManagedProcess, slice: LocalProcessOutputSlice): LocalManagedProcess {
   return {
@@ -74,7 +78,13 @@ export function resultFromProcess(p: LocalManagedProcess): LocalCommandExecution
     last_output_at: p.last_output_at,
     output_truncated: p.output_truncated === true,
     discarded_bytes: p.discarded_bytes,
-    response_payload: { process: p, exit_code: p.exit_code, signal: p.signal, timed_out: p.timed_out, output_truncated: p.output_truncated },
+    response_payload: {
+      process: p,
+      exit_code: p.exit_code,
+      signal: p.signal,
+      timed_out: p.timed_out,
+      output_truncated: p.output_truncated,
+    },
   };
 }
 
@@ -168,7 +178,11 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
       setPreview({ text: p.combined_output ?? "", hidden: 0 });
       return;
     }
-    const slice = await readLocalProcessLog(p.id, { stream: "combined", offset: tailOffset(bytes), maxBytes: LOCAL_PROCESS_LOG_TAIL_MAX_BYTES });
+    const slice = await readLocalProcessLog(p.id, {
+      stream: "combined",
+      offset: tailOffset(bytes),
+      maxBytes: LOCAL_PROCESS_LOG_TAIL_MAX_BYTES,
+    });
     if (gen !== generation.current) return;
     cursor.current = slice.next_offset ?? 0;
     setPreview({ text: slice.content ?? "", hidden: slice.offset ?? 0 });
@@ -180,7 +194,10 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
       timer.current = undefined;
       if (gen !== generation.current) return;
       try {
-        const slice = await pollLocalProcessOutput(id, { cursor: cursor.current, maxBytes: LOCAL_PROCESS_POLL_MAX_BYTES });
+        const slice = await pollLocalProcessOutput(id, {
+          cursor: cursor.current,
+          maxBytes: LOCAL_PROCESS_POLL_MAX_BYTES,
+        });
         if (gen !== generation.current) return;
         applySlice(slice);
         if (!isTerminalLocalProcessStatus(slice.status)) poll(id, gen);
@@ -319,7 +336,11 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
     setLoadingTail(true);
     try {
       const bytes = resultRef.current?.combined_bytes ?? processRef.current?.combined_bytes ?? 0;
-      const slice = await readLocalProcessLog(id, { stream: "combined", offset: tailOffset(bytes), maxBytes: LOCAL_PROCESS_LOG_TAIL_MAX_BYTES });
+      const slice = await readLocalProcessLog(id, {
+        stream: "combined",
+        offset: tailOffset(bytes),
+        maxBytes: LOCAL_PROCESS_LOG_TAIL_MAX_BYTES,
+      });
       if (gen !== generation.current) return;
       cursor.current = slice.next_offset ?? 0;
       setPreview({ text: slice.content ?? "", hidden: slice.offset ?? 0 });

@@ -79,12 +79,17 @@ export function ScheduleArrangeModal({
                 onClick={() => onIncludeTodayTasksChange(!includeTodayTasks)}
                 className={`relative h-6 w-11 shrink-0 rounded-full transition disabled:opacity-50 ${includeTodayTasks ? "bg-amber-500" : "bg-stone-300 dark:bg-stone-700"}`}
               >
-                <span className={`absolute top-0.5 h-5 w-5 rounded-full bg-white shadow transition-all ${includeTodayTasks ? "left-[1.375rem]" : "left-0.5"}`} />
+                <span
+                  className={`absolute top-0.5 h-5 w-5 rounded-full bg-white shadow transition-all ${includeTodayTasks ? "left-[1.375rem]" : "left-0.5"}`}
+                />
               </button>
             </label>
           ) : null}
           {busy ? (
-            <div role="status" className="flex items-start gap-3 rounded-2xl border border-amber-200 bg-amber-50 px-4 py-3 dark:border-amber-900/60 dark:bg-amber-950/30">
+            <div
+              role="status"
+              className="flex items-start gap-3 rounded-2xl border border-amber-200 bg-amber-50 px-4 py-3 dark:border-amber-900/60 dark:bg-amber-950/30"
+            >
               <Loader2 className="mt-0.5 h-5 w-5 shrink-0 animate-spin text-amber-600" />
               <div className="min-w-0">
                 <p className="text-sm font-semibold text-amber-900 dark:text-amber-100">
@@ -97,7 +102,10 @@ export function ScheduleArrangeModal({
             </div>
           ) : null}
           {suggestions && suggestions.length ? (
-            <div className="rounded-2xl border border-stone-200 bg-white px-4 py-3 text-sm dark:border-stone-800 dark:bg-stone-900" data-testid="arrange-suggestions">
+            <div
+              className="rounded-2xl border border-stone-200 bg-white px-4 py-3 text-sm dark:border-stone-800 dark:bg-stone-900"
+              data-testid="arrange-suggestions"
+            >
               <p className="font-semibold text-stone-800 dark:text-stone-100">{t("suggestionsTitle")}</p>
               <ul className="mt-1 space-y-0.5 text-stone-600 dark:text-stone-300">
                 {suggestions.map((s, i) => (
@@ -117,11 +125,15 @@ export function ScheduleArrangeModal({
               },
             ]}
             showOptimizeButton={false}
-            interactionOverlay={busy ? { title: applying ? t(`busyTitle.applying.${mode}`) : t(`busyTitle.previewing.${mode}`) } : null}
+            interactionOverlay={
+              busy ? { title: applying ? t(`busyTitle.applying.${mode}`) : t(`busyTitle.previewing.${mode}`) } : null
+            }
             interactionOverlayScope="tasks"
             onTaskClick={() => {}}
           />
-          {!previewing && tasks.length === 0 ? <p className="text-center text-sm text-stone-500">{t(`empty.${mode}`)}</p> : null}
+          {!previewing && tasks.length === 0 ? (
+            <p className="text-center text-sm text-stone-500">{t(`empty.${mode}`)}</p>
+          ) : null}
         </div>
         <div className="flex flex-wrap justify-end gap-2 border-t border-stone-200 bg-white px-5 py-3 dark:border-stone-800 dark:bg-stone-900">
           <button

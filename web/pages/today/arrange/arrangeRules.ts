@@ -30,7 +30,12 @@ export function overdueDisplayTask(task: OverdueItem, overdueLabel: string): Tim
   };
 }
 
-export function localRescheduleList(overdue: OverdueItem[], today: TimelineTaskItem[], includeToday: boolean, overdueLabel: string): TimelineTaskItem[] {
+export function localRescheduleList(
+  overdue: OverdueItem[],
+  today: TimelineTaskItem[],
+  includeToday: boolean,
+  overdueLabel: string,
+): TimelineTaskItem[] {
   const list = overdue.map((t) => overdueDisplayTask(t, overdueLabel));
   if (!includeToday) return list;
   const ids = new Set(list.map((t) => t.id));
@@ -43,9 +48,13 @@ export function localOptimizeList(today: TimelineTaskItem[]): TimelineTaskItem[]
 
 export function rescheduleMessageKey(count: number, includeToday: boolean): { key: string; count?: number } {
   if (count === 0) return { key: "arrange.reschedule.empty" };
-  return includeToday ? { key: "arrange.reschedule.withTodayTasks", count } : { key: "arrange.reschedule.overdueOnly", count };
+  return includeToday
+    ? { key: "arrange.reschedule.withTodayTasks", count }
+    : { key: "arrange.reschedule.overdueOnly", count };
 }
 
 export function confirmedTasksOf(list: TimelineTaskItem[]): Array<{ id: string; scheduled_at: string }> {
-  return list.filter((t) => typeof t.scheduled_at === "string" && t.scheduled_at !== "").map((t) => ({ id: t.id, scheduled_at: t.scheduled_at as string }));
+  return list
+    .filter((t) => typeof t.scheduled_at === "string" && t.scheduled_at !== "")
+    .map((t) => ({ id: t.id, scheduled_at: t.scheduled_at as string }));
 }

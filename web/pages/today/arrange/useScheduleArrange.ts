@@ -26,7 +26,16 @@ export interface ArrangeState {
   includeToday: boolean;
 }
 
-const CLOSED: ArrangeState = { open: false, mode: "reschedule", phase: "idle", message: null, suggestions: null, tasks: [], overdueIds: null, includeToday: false };
+const CLOSED: ArrangeState = {
+  open: false,
+  mode: "reschedule",
+  phase: "idle",
+  message: null,
+  suggestions: null,
+  tasks: [],
+  overdueIds: null,
+  includeToday: false,
+};
 
 function textList(value: unknown): string[] | null {
   return Array.isArray(value) ? value.filter((s): s is string => typeof s === "string") : null;
@@ -49,12 +58,29 @@ export function useScheduleArrange(refreshTodayAndOverdue: () => Promise<void>, 
       const m = rescheduleMessageKey(local.length, includeToday);
       const message = m.count === undefined ? t(m.key) : t(m.key, { count: m.count });
       const ids = overdue.map((o) => o.id);
-      setState({ open: true, mode: "reschedule", phase: "previewing", message, suggestions: null, tasks: local, overdueIds: ids, includeToday });
+      setState({
+        open: true,
+        mode: "reschedule",
+        phase: "previewing",
+        message,
+        suggestions: null,
+        tasks: local,
+        overdueIds: ids,
+        includeToday,
+      });
       try {
-        const reply = await tasksApi.reschedule({ task_ids: ids, dry_run: true, include_today_tasks: includeToday }, runtimeTimeZone());
+        const reply = await tasksApi.reschedule(
+          { task_ids: ids, dry_run: true, include_today_tasks: includeToday },
+          runtimeTimeZone(),
+        );
         if (gen !== generation.current) return;
         const preview = (reply?.preview_tasks ?? []) as unknown as TimelineTaskItem[];
-        setState((s) => ({ ...s, tasks: preview.length ? preview : local, message: reply?.message || message, phase: "ready" }));
+        setState((s) => ({
+          ...s,
+          tasks: preview.length ? preview : local,
+          message: reply?.message || message,
+          phase: "ready",
+        }));
       } catch (err) {
         if (gen !== generation.current) return;
         console.error("Failed to preview reschedule:", err);
@@ -68,8 +94,18 @@ export function useScheduleArrange(refreshTodayAndOverdue: () => Promise<void>, 
     async (today: TimelineTaskItem[]) => {
       const gen = ++generation.current;
       const local = localOptimizeList(today);
-      const message = local.length === 0 ? t("arrange.optimize.empty") : t("arrange.optimize.ready", { count: local.length });
-      setState({ open: true, mode: "optimize", phase: "previewing", message, suggestions: null, tasks: local, overdueIds: null, includeToday: false });
+      const message =
+        local.length === 0 ? t("arrange.optimize.empty") : t("arrange.optimize.ready", { count: local.length });
+      setState({
+        open: true,
+        mode: "optimize",
+        phase: "previewing",
+        message,
+        suggestions: null,
+        tasks: local,
+        overdueIds: null,
+        includeToday: false,
+      });
       try {
         const reply = await tasksApi.optimize({ dry_run: true }, runtimeTimeZone());
         if (gen !== generation.current) return;
@@ -114,7 +150,10 @@ export function useScheduleArrange(refreshTodayAndOverdue: () => Promise<void>, 
     stateRef.current = { ...s, phase: "applying" };
     try {
       if (s.mode === "reschedule") {
-        await tasksApi.reschedule({ task_ids: s.overdueIds ?? [], include_today_tasks: s.includeToday, confirmed_tasks: confirmed }, runtimeTimeZone());
+        await tasksApi.reschedule(
+          { task_ids: s.overdueIds ?? [], include_today_tasks: s.includeToday, confirmed_tasks: confirmed },
+          runtimeTimeZone(),
+        );
         await refreshTodayAndOverdue();
       } else {
         await tasksApi.optimize({ confirmed_tasks: confirmed }, runtimeTimeZone());

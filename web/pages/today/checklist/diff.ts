@@ -101,9 +101,8 @@ class Matcher {
     for (let i = 0; i <= n; i++) table.push(new Uint32Array(m + 1));
     for (let i = 1; i <= n; i++) {
       for (let j = 1; j <= m; j++) {
-        table[i][j] = baseKeys[i - 1] === draftKeys[j - 1]
-          ? table[i - 1][j - 1] + 1
-          : Math.max(table[i - 1][j], table[i][j - 1]);
+        table[i][j] =
+          baseKeys[i - 1] === draftKeys[j - 1] ? table[i - 1][j - 1] + 1 : Math.max(table[i - 1][j], table[i][j - 1]);
       }
     }
     const pairOfDraft = new Array<number>(m).fill(-1);
@@ -126,7 +125,10 @@ class Matcher {
       const b = pairOfDraft[d];
       if (b >= 0) this.link(base[b], draft[d], (bb, dd) => this.matchAlike(bb, dd));
     }
-    const left: Leftovers = { base: base.filter((_, k) => !baseTaken[k]), draft: draft.filter((_, k) => pairOfDraft[k] < 0) };
+    const left: Leftovers = {
+      base: base.filter((_, k) => !baseTaken[k]),
+      draft: draft.filter((_, k) => pairOfDraft[k] < 0),
+    };
     if (left.base.length > 0 || left.draft.length > 0) this.pending.push(left);
   }
 
@@ -168,7 +170,11 @@ class Matcher {
     this.link(base, draft, (bb, dd) => this.matchAll([[bb, dd]]));
   }
 
-  private link(base: ChecklistNode, draft: DraftNode, children: (base: ChecklistNode[], draft: DraftNode[]) => void): void {
+  private link(
+    base: ChecklistNode,
+    draft: DraftNode,
+    children: (base: ChecklistNode[], draft: DraftNode[]) => void,
+  ): void {
     this.taken.add(base);
     this.draftTaken.add(draft);
     draft.matchedBaseId = base.id;
@@ -186,7 +192,8 @@ function indexBase(sections: ReturnType<typeof buildTree>): Map<string, BaseEntr
       else visit(child, taskId, node.id);
     }
   };
-  for (const section of sections) for (const node of section.nodes) visit(node, node.kind === "task" ? node.id : null, null);
+  for (const section of sections)
+    for (const node of section.nodes) visit(node, node.kind === "task" ? node.id : null, null);
   return index;
 }
 
@@ -226,14 +233,18 @@ export function diffChecklist(
   const baseIndex = indexBase(baseTree);
   const matcher = new Matcher();
 
-  matcher.matchAll(draftTree.map((section) => [baseTree.find((s) => s.key === section.key)?.nodes ?? [], section.nodes]));
+  matcher.matchAll(
+    draftTree.map((section) => [baseTree.find((s) => s.key === section.key)?.nodes ?? [], section.nodes]),
+  );
 
   // Moves: a created subtree equal to exactly one deleted subtree stands for it.
   const taken = new Set<ChecklistNode>();
   const created: DraftNode[] = [];
   for (const root of matcher.createdRoots) {
     const sig = signature(root);
-    const candidates = matcher.deletedRoots.filter((d) => !taken.has(d) && d.kind === root.kind && signature(d) === sig);
+    const candidates = matcher.deletedRoots.filter(
+      (d) => !taken.has(d) && d.kind === root.kind && signature(d) === sig,
+    );
     if (candidates.length === 1) {
       taken.add(candidates[0]);
       matcher.pair(candidates[0], root);
@@ -293,7 +304,9 @@ export function diffChecklist(
   // Deletes: only the root of a deleted subtree.
   for (const root of deleted) {
     if (!root.id) continue;
-    operations.push(root.kind === "task" ? { type: "delete_task", task_ref: root.id } : { type: "delete_step", step_ref: root.id });
+    operations.push(
+      root.kind === "task" ? { type: "delete_task", task_ref: root.id } : { type: "delete_step", step_ref: root.id },
+    );
   }
 
   // Updates (only of items whose title, check or time changed) and moves.
@@ -307,7 +320,10 @@ export function diffChecklist(
           // An unscheduled title that ends in " @HH:MM" reads as a time; while that time stays as
           // it was, it is part of the title.
           const timeInTitle =
-            stored !== undefined && stored.scheduledTime === null && base.scheduledTime !== null && node.scheduledTime === base.scheduledTime;
+            stored !== undefined &&
+            stored.scheduledTime === null &&
+            base.scheduledTime !== null &&
+            node.scheduledTime === base.scheduledTime;
           const edited = timeInTitle ? `${node.title} @${node.scheduledTime}` : node.title;
           operations.push({
             type: "update_task",
@@ -323,7 +339,10 @@ export function diffChecklist(
           operations.push({
             type: "update_step",
             step_ref: stepRef,
-            title: node.title !== base.title ? (storedStepTitle(node) ?? node.title) : pick(node.title, base.title, stored?.title),
+            title:
+              node.title !== base.title
+                ? (storedStepTitle(node) ?? node.title)
+                : pick(node.title, base.title, stored?.title),
             is_completed: pick(node.checked, base.checked, stored?.checked),
           });
         }
@@ -342,7 +361,10 @@ export function diffChecklist(
 
   // Task order per section.
   for (const section of draftTree) {
-    const refs = section.nodes.filter((n) => n.kind === "task").map(refOf).filter((r): r is string => r !== null);
+    const refs = section.nodes
+      .filter((n) => n.kind === "task")
+      .map(refOf)
+      .filter((r): r is string => r !== null);
     if (refs.length > 0) operations.push({ type: "reorder_tasks", bucket: section.key, task_refs: refs });
   }
 
@@ -353,10 +375,21 @@ export function diffChecklist(
       if (task.kind !== "task") continue;
       const taskRef = refOf(task);
       if (!taskRef) continue;
-      if (task.children.length > 0) operations.push({ type: "reorder_steps", task_ref: taskRef, parent_step_ref: null, step_refs: childRefs(task.children) });
+      if (task.children.length > 0)
+        operations.push({
+          type: "reorder_steps",
+          task_ref: taskRef,
+          parent_step_ref: null,
+          step_refs: childRefs(task.children),
+        });
       for (const step of task.children) {
         if (step.children.length > 0) {
-          operations.push({ type: "reorder_steps", task_ref: taskRef, parent_step_ref: refOf(step), step_refs: childRefs(step.children) });
+          operations.push({
+            type: "reorder_steps",
+            task_ref: taskRef,
+            parent_step_ref: refOf(step),
+            step_refs: childRefs(step.children),
+          });
         }
       }
     }
@@ -365,4 +398,3 @@ export function diffChecklist(
   if (operations.length === 0) return { request: null, diagnostics, text };
   return { request: { base_snapshot_at: baseSnapshotAt, timezone: timeZone, operations }, diagnostics, text };
 }
-

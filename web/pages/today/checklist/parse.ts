@@ -1,7 +1,15 @@
 // Parsing a checklist text into line and section records.
-import { PARSER_DEFAULT_LABELS, type ChecklistDocument, type ChecklistLine, type ChecklistSection, type HeaderLabels, type LineKind } from "./types";
+import {
+  PARSER_DEFAULT_LABELS,
+  type ChecklistDocument,
+  type ChecklistLine,
+  type ChecklistSection,
+  type HeaderLabels,
+  type LineKind,
+} from "./types";
 
-const ITEM_PATTERN = /^(?<indent>\s*)(?:\[(?<checked>[ xX]?)\]\s+)?(?<title>.*?)(?:\s+@(?<time>[0-9]{2}:[0-9]{2}))?\s*$/;
+const ITEM_PATTERN =
+  /^(?<indent>\s*)(?:\[(?<checked>[ xX]?)\]\s+)?(?<title>.*?)(?:\s+@(?<time>[0-9]{2}:[0-9]{2}))?\s*$/;
 
 export function normalizeLineEnds(text: string): string {
   return text.replace(/\r\n?/g, "\n");

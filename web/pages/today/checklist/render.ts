@@ -1,6 +1,14 @@
 // Rendering the service's day sections as the base checklist text.
 import { parseChecklist } from "./parse";
-import type { ChecklistDocument, ChecklistSnapshot, ChecklistTaskRecord, HeaderLabels, NodeKind, SectionKey, StoredItem } from "./types";
+import type {
+  ChecklistDocument,
+  ChecklistSnapshot,
+  ChecklistTaskRecord,
+  HeaderLabels,
+  NodeKind,
+  SectionKey,
+  StoredItem,
+} from "./types";
 
 const formatters = new Map<string, Intl.DateTimeFormat>();
 

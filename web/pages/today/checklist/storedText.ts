@@ -29,7 +29,8 @@ export function storedContents(base: ChecklistDocument | undefined): Map<string,
     if (content === null) continue;
     const known = contents.get(content);
     if (known === undefined) contents.set(content, line.stored);
-    else if (known !== null && (known.title !== line.stored.title || known.scheduledTime !== line.stored.scheduledTime)) contents.set(content, null);
+    else if (known !== null && (known.title !== line.stored.title || known.scheduledTime !== line.stored.scheduledTime))
+      contents.set(content, null);
   }
   return contents;
 }

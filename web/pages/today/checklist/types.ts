@@ -68,12 +68,7 @@ export interface ChecklistTreeSection {
 }
 
 export type DiagnosticCode =
-  | "invalid-checkbox"
-  | "invalid-time"
-  | "time-not-allowed"
-  | "empty-title"
-  | "orphan-step"
-  | "outside-section";
+  "invalid-checkbox" | "invalid-time" | "time-not-allowed" | "empty-title" | "orphan-step" | "outside-section";
 
 export interface ChecklistDiagnostic {
   code: DiagnosticCode;
@@ -85,8 +80,22 @@ export interface ChecklistDiagnostic {
 }
 
 export type ChecklistOperation =
-  | { type: "create_task"; client_temp_id: string; bucket: SectionKey; title: string; is_completed: boolean; scheduled_time: string | null }
-  | { type: "create_step"; client_temp_id: string; task_ref: string | null; parent_step_ref: string | null; title: string; is_completed: boolean }
+  | {
+      type: "create_task";
+      client_temp_id: string;
+      bucket: SectionKey;
+      title: string;
+      is_completed: boolean;
+      scheduled_time: string | null;
+    }
+  | {
+      type: "create_step";
+      client_temp_id: string;
+      task_ref: string | null;
+      parent_step_ref: string | null;
+      title: string;
+      is_completed: boolean;
+    }
   | { type: "delete_task"; task_ref: string }
   | { type: "delete_step"; step_ref: string }
   | { type: "update_task"; task_ref: string; title: string; is_completed: boolean; scheduled_time: string | null }

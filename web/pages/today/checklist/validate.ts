@@ -82,7 +82,14 @@ export function validateChecklist(
     const id = `${lineNumber}|${code}|${from}|${to}`;
     if (seen.has(id)) return;
     seen.add(id);
-    found.push({ code, lineNumber, fromOffset: from, toOffset: Math.max(to, from + 1), severity: "error", message: describe(code) });
+    found.push({
+      code,
+      lineNumber,
+      fromOffset: from,
+      toOffset: Math.max(to, from + 1),
+      severity: "error",
+      message: describe(code),
+    });
   };
 
   for (const line of doc.lines) {
@@ -103,11 +110,13 @@ export function validateChecklist(
     for (const node of walkNodes(section.nodes)) {
       const [from, to] = itemRange(lineText.get(node.lineNumber) ?? "");
       if (node.title.trim() === "") add("empty-title", node.lineNumber, from, to);
-      if (node.kind !== "task" && node.taskId === null && node.parentId === null) add("orphan-step", node.lineNumber, from, to);
+      if (node.kind !== "task" && node.taskId === null && node.parentId === null)
+        add("orphan-step", node.lineNumber, from, to);
     }
   }
 
   return found.sort(
-    (a, b) => a.lineNumber - b.lineNumber || a.fromOffset - b.fromOffset || (a.code < b.code ? -1 : a.code > b.code ? 1 : 0),
+    (a, b) =>
+      a.lineNumber - b.lineNumber || a.fromOffset - b.fromOffset || (a.code < b.code ? -1 : a.code > b.code ? 1 : 0),
   );
 }

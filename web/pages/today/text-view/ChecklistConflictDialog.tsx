@@ -29,7 +29,13 @@ export interface ChecklistConflictDialogProps {
   onReplaceWithLatest: () => void;
 }
 
-export function ChecklistConflictDialog({ open, conflict, draftText, onClose, onReplaceWithLatest }: ChecklistConflictDialogProps) {
+export function ChecklistConflictDialog({
+  open,
+  conflict,
+  draftText,
+  onClose,
+  onReplaceWithLatest,
+}: ChecklistConflictDialogProps) {
   const t = useTranslations("TodayPage.textMode");
   const locale = useLocale();
   const [copyState, setCopyState] = useState<"none" | "copied" | "failed">("none");
@@ -58,23 +64,42 @@ export function ChecklistConflictDialog({ open, conflict, draftText, onClose, on
         <p className="text-sm text-stone-600 dark:text-stone-300">{t("conflictDialogDescription")}</p>
         {snapshot ? (
           <p className="text-sm text-stone-500 dark:text-stone-400">
-            {t("pendingRemoteSnapshot", { time: formatSnapshotTime(snapshot.server_snapshot_at, snapshot.timezone, locale) })}
+            {t("pendingRemoteSnapshot", {
+              time: formatSnapshotTime(snapshot.server_snapshot_at, snapshot.timezone, locale),
+            })}
           </p>
         ) : null}
-        {message ? <p className="rounded-xl bg-amber-50 px-3 py-2 text-sm text-amber-900 dark:bg-amber-950/40 dark:text-amber-200">{message}</p> : null}
+        {message ? (
+          <p className="rounded-xl bg-amber-50 px-3 py-2 text-sm text-amber-900 dark:bg-amber-950/40 dark:text-amber-200">
+            {message}
+          </p>
+        ) : null}
         {copyState !== "none" ? (
           <p className={copyState === "copied" ? "text-sm text-emerald-700" : "text-sm text-red-600"} role="status">
             {copyState === "copied" ? t("copyCurrentCopied") : t("copyCurrentFailed")}
           </p>
         ) : null}
         <div className="flex flex-col gap-2 sm:flex-row sm:flex-wrap sm:justify-end">
-          <button type="button" onClick={() => void copy()} className="rounded-xl border border-stone-200 px-4 py-2 text-sm font-medium hover:bg-stone-50 dark:border-stone-700 dark:hover:bg-stone-800">
+          <button
+            type="button"
+            onClick={() => void copy()}
+            className="rounded-xl border border-stone-200 px-4 py-2 text-sm font-medium hover:bg-stone-50 dark:border-stone-700 dark:hover:bg-stone-800"
+          >
             {t("copyCurrent")}
           </button>
-          <button type="button" onClick={onClose} className="rounded-xl px-4 py-2 text-sm font-medium text-stone-600 hover:bg-stone-100 dark:text-stone-300 dark:hover:bg-stone-800">
+          <button
+            type="button"
+            onClick={onClose}
+            className="rounded-xl px-4 py-2 text-sm font-medium text-stone-600 hover:bg-stone-100 dark:text-stone-300 dark:hover:bg-stone-800"
+          >
             {t("cancelConflictDialog")}
           </button>
-          <button type="button" onClick={onReplaceWithLatest} className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white hover:bg-amber-600" data-testid="checklist-overwrite">
+          <button
+            type="button"
+            onClick={onReplaceWithLatest}
+            className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white hover:bg-amber-600"
+            data-testid="checklist-overwrite"
+          >
             {t("overwriteWithLatest")}
           </button>
         </div>

@@ -23,7 +23,14 @@ function countChecked(text: string): number {
   return text.split("\n").filter((line) => /^\s*\[[xX]\]/.test(line)).length;
 }
 
-export default function ChecklistTextEditor({ text, labels, diagnostics, syncLabel, onChange, onSaveNow }: ChecklistTextEditorProps) {
+export default function ChecklistTextEditor({
+  text,
+  labels,
+  diagnostics,
+  syncLabel,
+  onChange,
+  onSaveNow,
+}: ChecklistTextEditorProps) {
   const t = useTranslations("TodayPage.textMode");
   const host = useRef<HTMLDivElement>(null);
   const view = useRef<EditorView | null>(null);
@@ -87,7 +94,10 @@ export default function ChecklistTextEditor({ text, labels, diagnostics, syncLab
   return (
     <div className="overflow-hidden rounded-2xl border border-stone-200 bg-white dark:border-stone-700 dark:bg-stone-900">
       <div ref={host} className="checklist-editor min-h-[320px] text-[15px]" data-testid="checklist-editor" />
-      <div className="flex flex-wrap items-center gap-x-4 gap-y-1 border-t border-stone-200 px-4 py-2 text-xs text-stone-500 dark:border-stone-700 dark:text-stone-400" data-testid="checklist-status-bar">
+      <div
+        className="flex flex-wrap items-center gap-x-4 gap-y-1 border-t border-stone-200 px-4 py-2 text-xs text-stone-500 dark:border-stone-700 dark:text-stone-400"
+        data-testid="checklist-status-bar"
+      >
         <span>
           {lineCount} {t("lineCountSuffix")}
         </span>

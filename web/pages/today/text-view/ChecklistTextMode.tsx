@@ -16,7 +16,8 @@ const ChecklistTextEditor = lazy(() => import("./ChecklistTextEditor"));
 export const defaultChecklistApi: ChecklistApi = {
   getDaySections: (timeZone) => tasksApi.getDaySections(timeZone),
   // A created step may carry no task reference, which the shared request record does not spell.
-  batchTreeMutate: (request) => tasksApi.batchTreeMutate(request as unknown as TreeMutationRequest) as Promise<ChecklistMutationReply>,
+  batchTreeMutate: (request) =>
+    tasksApi.batchTreeMutate(request as unknown as TreeMutationRequest) as Promise<ChecklistMutationReply>,
 };
 
 export interface ChecklistTextModeProps {
@@ -32,9 +33,12 @@ function Notice({ tone, children, testId }: { tone: "info" | "warn" | "error"; c
       data-testid={testId}
       className={clsx(
         "rounded-2xl border px-4 py-3 text-sm",
-        tone === "info" && "border-stone-200 bg-stone-50 text-stone-700 dark:border-stone-700 dark:bg-stone-800/60 dark:text-stone-200",
-        tone === "warn" && "border-amber-200 bg-amber-50 text-amber-900 dark:border-amber-900 dark:bg-amber-950/40 dark:text-amber-200",
-        tone === "error" && "border-red-200 bg-red-50 text-red-800 dark:border-red-900 dark:bg-red-950/40 dark:text-red-200",
+        tone === "info" &&
+          "border-stone-200 bg-stone-50 text-stone-700 dark:border-stone-700 dark:bg-stone-800/60 dark:text-stone-200",
+        tone === "warn" &&
+          "border-amber-200 bg-amber-50 text-amber-900 dark:border-amber-900 dark:bg-amber-950/40 dark:text-amber-200",
+        tone === "error" &&
+          "border-red-200 bg-red-50 text-red-800 dark:border-red-900 dark:bg-red-950/40 dark:text-red-200",
       )}
     >
       {children}
@@ -53,8 +57,14 @@ export function ChecklistTextMode({ onBack, refreshToken, api = defaultChecklist
   const t = useTranslations("TodayPage.textMode");
   const todayLabel = t("sectionHeaders.today");
   const tomorrowLabel = t("sectionHeaders.tomorrow");
-  const labels: HeaderLabels = useMemo(() => ({ today: todayLabel, tomorrow: tomorrowLabel }), [todayLabel, tomorrowLabel]);
-  const describe = useCallback((code: DiagnosticCode) => t(DIAGNOSTIC_MESSAGE_KEYS[code].replace("TodayPage.textMode.", "")), [t]);
+  const labels: HeaderLabels = useMemo(
+    () => ({ today: todayLabel, tomorrow: tomorrowLabel }),
+    [todayLabel, tomorrowLabel],
+  );
+  const describe = useCallback(
+    (code: DiagnosticCode) => t(DIAGNOSTIC_MESSAGE_KEYS[code].replace("TodayPage.textMode.", "")),
+    [t],
+  );
   const view = useChecklistTextMode({ api, labels, describe, refreshToken });
 
   const inputs: SyncInputs = {
@@ -79,8 +89,14 @@ export function ChecklistTextMode({ onBack, refreshToken, api = defaultChecklist
           <ArrowLeft className="h-4 w-4" />
           {t("backToTimeline")}
         </button>
-        <span className="rounded-full bg-amber-100 px-3 py-1 text-sm font-semibold text-amber-900 dark:bg-amber-900/40 dark:text-amber-100">{t("taskTab")}</span>
-        <span className="ml-auto inline-flex items-center gap-2 text-sm text-stone-500 dark:text-stone-400" data-testid="checklist-sync-label" data-sync-state={state}>
+        <span className="rounded-full bg-amber-100 px-3 py-1 text-sm font-semibold text-amber-900 dark:bg-amber-900/40 dark:text-amber-100">
+          {t("taskTab")}
+        </span>
+        <span
+          className="ml-auto inline-flex items-center gap-2 text-sm text-stone-500 dark:text-stone-400"
+          data-testid="checklist-sync-label"
+          data-sync-state={state}
+        >
           <span className={clsx("h-2 w-2 rounded-full", SYNC_DOT[state])} />
           {t(workspaceLabelKey(inputs))}
         </span>
@@ -106,7 +122,11 @@ export function ChecklistTextMode({ onBack, refreshToken, api = defaultChecklist
         <Notice tone="error">
           <p className="font-medium">{t("errorTitle")}</p>
           <p>{t("errorDescription")}</p>
-          <button type="button" onClick={view.refresh} className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800">
+          <button
+            type="button"
+            onClick={view.refresh}
+            className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800"
+          >
             {t("retry")}
           </button>
         </Notice>
@@ -115,7 +135,11 @@ export function ChecklistTextMode({ onBack, refreshToken, api = defaultChecklist
       {view.saveState === "retryable_error" ? (
         <Notice tone="error" testId="checklist-save-error">
           <p>{t("saveErrorDescription")}</p>
-          <button type="button" onClick={view.retrySave} className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800">
+          <button
+            type="button"
+            onClick={view.retrySave}
+            className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800"
+          >
             {t("retry")}
           </button>
         </Notice>
@@ -125,7 +149,11 @@ export function ChecklistTextMode({ onBack, refreshToken, api = defaultChecklist
         <Notice tone="warn" testId="checklist-conflict-notice">
           <p>{view.conflict.reason === "conflict" ? t("conflictDescription") : t("remoteUpdateDescription")}</p>
           {view.conflict.conflict?.message ? <p className="mt-1 opacity-80">{view.conflict.conflict.message}</p> : null}
-          <button type="button" onClick={view.openDialog} className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800">
+          <button
+            type="button"
+            onClick={view.openDialog}
+            className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800"
+          >
             {t("resolveConflict")}
           </button>
         </Notice>
@@ -135,7 +163,9 @@ export function ChecklistTextMode({ onBack, refreshToken, api = defaultChecklist
           <p className="font-medium">{t("invalidDraftDescription")}</p>
           <ul className="mt-1 space-y-0.5">
             {view.diagnostics.map((d) => (
-              <li key={`${d.lineNumber}-${d.code}-${d.fromOffset}-${d.toOffset}`}>{t("validation.lineIssue", { line: d.lineNumber, message: d.message })}</li>
+              <li key={`${d.lineNumber}-${d.code}-${d.fromOffset}-${d.toOffset}`}>
+                {t("validation.lineIssue", { line: d.lineNumber, message: d.message })}
+              </li>
             ))}
           </ul>
         </Notice>

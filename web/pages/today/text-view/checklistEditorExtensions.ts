@@ -1,7 +1,23 @@
 // CodeMirror pieces of the checklist editor: protected and relabelled header lines, item styling,
 // diagnostic underlines, two-space indentation and the save key.
-import { EditorSelection, EditorState, Annotation, StateEffect, StateField, RangeSetBuilder, type Extension } from "@codemirror/state";
-import { Decoration, EditorView, ViewPlugin, WidgetType, keymap, type DecorationSet, type ViewUpdate } from "@codemirror/view";
+import {
+  EditorSelection,
+  EditorState,
+  Annotation,
+  StateEffect,
+  StateField,
+  RangeSetBuilder,
+  type Extension,
+} from "@codemirror/state";
+import {
+  Decoration,
+  EditorView,
+  ViewPlugin,
+  WidgetType,
+  keymap,
+  type DecorationSet,
+  type ViewUpdate,
+} from "@codemirror/view";
 import { indentLess, indentMore } from "@codemirror/commands";
 import { indentUnit } from "@codemirror/language";
 import { parseChecklist, type ChecklistDiagnostic, type HeaderLabels } from "../checklist";
@@ -69,7 +85,8 @@ function buildDecorations(state: EditorState): { decorations: DecorationSet; ato
       classes.push("cm-checklist-invalid");
       attributes.title = issues.map((d) => d.message).join("\n");
     }
-    if (classes.length > 0) builder.add(cmLine.from, cmLine.from, Decoration.line({ class: classes.join(" "), attributes }));
+    if (classes.length > 0)
+      builder.add(cmLine.from, cmLine.from, Decoration.line({ class: classes.join(" "), attributes }));
     if (line.kind === "header" && cmLine.to > cmLine.from) {
       const label = line.sectionKey ? labels[line.sectionKey] : cmLine.text.trim();
       const widget = Decoration.replace({ widget: new HeaderWidget(label) });
@@ -88,7 +105,12 @@ function buildDecorations(state: EditorState): { decorations: DecorationSet; ato
       // Done items are struck through from their box on, not across the indentation.
       const start = cmLine.text.length - cmLine.text.trimStart().length;
       const end = cmLine.text.trimEnd().length;
-      if (end > start) marks.push({ from: cmLine.from + start, to: cmLine.from + end, mark: Decoration.mark({ class: "cm-checklist-done" }) });
+      if (end > start)
+        marks.push({
+          from: cmLine.from + start,
+          to: cmLine.from + end,
+          mark: Decoration.mark({ class: "cm-checklist-done" }),
+        });
     }
     marks.sort((a, b) => a.from - b.from || a.to - b.to);
     for (const r of marks) builder.add(r.from, r.to, r.mark);
@@ -121,7 +143,9 @@ const protectHeaders = EditorState.changeFilter.of((tr) => {
   const headers = headerRanges(tr.startState.doc.toString(), labels);
   if (headers.length === 0) return true;
   const changes: TextChange[] = [];
-  tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => changes.push({ from: fromA, to: toA, inserted: inserted.toString() }));
+  tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) =>
+    changes.push({ from: fromA, to: toA, inserted: inserted.toString() }),
+  );
   return changeAllowed(headers, changes);
 });
 
@@ -133,7 +157,10 @@ function continueItem(view: EditorView): boolean {
     const indent = /^[ \t]*/.exec(line.text)?.[0] ?? "";
     const boxed = /^[ \t]*\[[ xX]?\]\s/.test(line.text);
     const insert = `\n${indent}${boxed ? "[] " : ""}`;
-    return { changes: { from: range.from, to: range.to, insert }, range: EditorSelection.cursor(range.from + insert.length) };
+    return {
+      changes: { from: range.from, to: range.to, insert },
+      range: EditorSelection.cursor(range.from + insert.length),
+    };
   });
   view.dispatch(state.update(changes, { scrollIntoView: true, userEvent: "input" }));
   return true;
@@ -152,6 +179,11 @@ export function checklistExtensions(options: { ariaLabel: string; onSaveNow: () 
       { key: "Shift-Tab", run: indentLess },
       { key: "Enter", run: continueItem },
     ]),
-    EditorView.contentAttributes.of({ "aria-label": options.ariaLabel, spellcheck: "false", autocorrect: "off", autocapitalize: "off" }),
+    EditorView.contentAttributes.of({
+      "aria-label": options.ariaLabel,
+      spellcheck: "false",
+      autocorrect: "off",
+      autocapitalize: "off",
+    }),
   ];
 }

@@ -6,7 +6,11 @@ function reuseSubstep(prev: ChecklistSubstepRecord | undefined, next: ChecklistS
   return prev && prev.id === next.id && prev.updated_at === next.updated_at ? prev : next;
 }
 
-function reuseList<T extends { id: string }>(prevList: T[] | undefined, nextList: T[] | undefined, reuse: (p: T | undefined, n: T) => T) {
+function reuseList<T extends { id: string }>(
+  prevList: T[] | undefined,
+  nextList: T[] | undefined,
+  reuse: (p: T | undefined, n: T) => T,
+) {
   const byId = new Map((prevList ?? []).map((item) => [item.id, item]));
   return (nextList ?? []).map((item) => reuse(byId.get(item.id), item));
 }

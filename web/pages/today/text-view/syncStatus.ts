@@ -13,7 +13,8 @@ export interface SyncInputs {
 }
 
 export function syncState(s: SyncInputs): SyncState {
-  if (s.loadFailed || s.saveState === "retryable_error" || s.saveState === "conflicted" || s.hasConflict) return "error";
+  if (s.loadFailed || s.saveState === "retryable_error" || s.saveState === "conflicted" || s.hasConflict)
+    return "error";
   if (s.loading || s.refreshing || s.saveState === "saving") return "syncing";
   if (s.draftDiffers || s.saveState === "dirty") return "dirty";
   return "synced";

@@ -119,7 +119,8 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
     if (alive.current) setModel(next);
 
     if (next.baseDoc && next.baseSnapshotAt) {
-      if (draftDiffers(next)) writeStoredDraft({ text: next.text, baseSnapshotAt: next.baseSnapshotAt, headerLabels: labelsRef.current });
+      if (draftDiffers(next))
+        writeStoredDraft({ text: next.text, baseSnapshotAt: next.baseSnapshotAt, headerLabels: labelsRef.current });
       else removeStoredDraft();
     }
 
@@ -158,7 +159,8 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
       if (!draftChecked.current) {
         draftChecked.current = true;
         const stored = readStoredDraft();
-        if (stored) draft = { ...stored, text: normalizeHeaders(stored.text, current, draftAlternatives(stored.headerLabels)) };
+        if (stored)
+          draft = { ...stored, text: normalizeHeaders(stored.text, current, draftAlternatives(stored.headerLabels)) };
       }
       if (draft && draft.text !== baseDoc.text) {
         const baseSnapshotAt = draft.baseSnapshotAt ?? snapshot.server_snapshot_at;
@@ -296,7 +298,14 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
       const current = labelsRef.current;
       const normalized = normalizeHeaders(s.text, current, baseAlternatives(documentLabels(s.baseDoc), current));
       if (normalized !== s.text) commit({ text: normalized });
-      const result = diffChecklist(s.baseDoc, normalized, current, s.baseSnapshotAt, s.snapshot.timezone, describeRef.current);
+      const result = diffChecklist(
+        s.baseDoc,
+        normalized,
+        current,
+        s.baseSnapshotAt,
+        s.snapshot.timezone,
+        describeRef.current,
+      );
       if (m.current.conflict) {
         commit({ saveState: "conflicted" });
         return;

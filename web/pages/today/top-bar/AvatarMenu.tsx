@@ -28,7 +28,10 @@ export function AvatarMenu({
   const locale = useLocale();
   const { theme, setTheme } = useTheme();
   const [open, setOpen] = useState(false);
-  const resolved = useResolvedProtectedMediaUrl(avatarUrl, { fallbackUrl: DEFAULT_AVATAR_URL, errorMessage: "Failed to resolve topbar avatar:" });
+  const resolved = useResolvedProtectedMediaUrl(avatarUrl, {
+    fallbackUrl: DEFAULT_AVATAR_URL,
+    errorMessage: "Failed to resolve topbar avatar:",
+  });
   const [broken, setBroken] = useState<string | undefined>();
   const src = resolved && resolved === broken ? DEFAULT_AVATAR_URL : resolved;
   const rootRef = useRef<HTMLDivElement>(null);
@@ -43,8 +46,10 @@ export function AvatarMenu({
   }, [open]);
 
   const marked: AppLocale = uiLocale ? normalizeAppLocale(uiLocale) : normalizeAppLocale(locale);
-  const themeValue = theme === "light" ? t("themeValue.light") : theme === "dark" ? t("themeValue.dark") : t("themeValue.auto");
-  const item = "flex w-full items-center justify-between gap-3 rounded-lg px-3 py-2 text-left text-sm text-stone-700 hover:bg-stone-100 disabled:opacity-60 dark:text-stone-200 dark:hover:bg-stone-800";
+  const themeValue =
+    theme === "light" ? t("themeValue.light") : theme === "dark" ? t("themeValue.dark") : t("themeValue.auto");
+  const item =
+    "flex w-full items-center justify-between gap-3 rounded-lg px-3 py-2 text-left text-sm text-stone-700 hover:bg-stone-100 disabled:opacity-60 dark:text-stone-200 dark:hover:bg-stone-800";
 
   return (
     <div ref={rootRef} className="relative">
@@ -63,13 +68,24 @@ export function AvatarMenu({
         )}
       </button>
       {open ? (
-        <div role="menu" data-testid="topbar-menu" className="absolute right-0 top-12 z-40 w-64 rounded-2xl border border-stone-200 bg-white p-2 shadow-xl dark:border-stone-700 dark:bg-stone-900">
+        <div
+          role="menu"
+          data-testid="topbar-menu"
+          className="absolute right-0 top-12 z-40 w-64 rounded-2xl border border-stone-200 bg-white p-2 shadow-xl dark:border-stone-700 dark:bg-stone-900"
+        >
           <div className="flex items-center justify-between px-3 pb-1 pt-1.5 text-xs font-semibold uppercase tracking-wide text-stone-400">
             <span>{t("themeSection")}</span>
             <span className="normal-case tracking-normal">{themeValue}</span>
           </div>
           {THEMES.map((choice) => (
-            <button key={choice} type="button" role="menuitemradio" aria-checked={theme === choice} className={item} onClick={() => setTheme(choice)}>
+            <button
+              key={choice}
+              type="button"
+              role="menuitemradio"
+              aria-checked={theme === choice}
+              className={item}
+              onClick={() => setTheme(choice)}
+            >
               <span>{t(`themeOptions.${choice}`)}</span>
               {theme === choice ? (
                 <span className="flex items-center gap-1 text-xs text-amber-700 dark:text-amber-300">
@@ -80,7 +96,9 @@ export function AvatarMenu({
             </button>
           ))}
           <div className="my-1.5 border-t border-stone-100 dark:border-stone-800" />
-          <div className="px-3 pb-1 pt-1.5 text-xs font-semibold uppercase tracking-wide text-stone-400">{t("languageSection")}</div>
+          <div className="px-3 pb-1 pt-1.5 text-xs font-semibold uppercase tracking-wide text-stone-400">
+            {t("languageSection")}
+          </div>
           {APP_LOCALES.map((l) => (
             <button
               key={l}

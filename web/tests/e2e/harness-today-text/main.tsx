@@ -19,8 +19,16 @@ function Harness() {
   const [token, setToken] = useState(0);
   return (
     <main className="mx-auto max-w-3xl px-4 py-6">
-      <TodayTextView onBack={() => (window.__TEXT_VIEW_BACK__ = (window.__TEXT_VIEW_BACK__ ?? 0) + 1)} refreshToken={token} />
-      <button type="button" data-testid="harness-refresh-token" style={{ position: "absolute", left: -9999 }} onClick={() => setToken((t) => t + 1)}>
+      <TodayTextView
+        onBack={() => (window.__TEXT_VIEW_BACK__ = (window.__TEXT_VIEW_BACK__ ?? 0) + 1)}
+        refreshToken={token}
+      />
+      <button
+        type="button"
+        data-testid="harness-refresh-token"
+        style={{ position: "absolute", left: -9999 }}
+        onClick={() => setToken((t) => t + 1)}
+      >
         refresh token
       </button>
     </main>

@@ -4,7 +4,11 @@ import { IntlProvider } from "use-intl";
 import en from "@/i18n/en-US.json";
 
 const api = vi.hoisted(() => ({ create: vi.fn(), ingest: vi.fn(), redirect: vi.fn() }));
-const voice = vi.hoisted(() => ({ options: undefined as undefined | { onTranscription?: (r: { text: string }) => void; onError?: (e: string) => void }, connect: vi.fn(), disconnect: vi.fn() }));
+const voice = vi.hoisted(() => ({
+  options: undefined as undefined | { onTranscription?: (r: { text: string }) => void; onError?: (e: string) => void },
+  connect: vi.fn(),
+  disconnect: vi.fn(),
+}));
 vi.mock("@/api", async (original) => {
   const real = await original<typeof import("@/api")>();
   return {
@@ -17,10 +21,18 @@ vi.mock("@/api", async (original) => {
 vi.mock("@/components/voice/useVADSTTController", () => ({
   useVADSTTController: (options: typeof voice.options) => {
     voice.options = options;
-    return { state: { isRecording: false, isSpeaking: false }, startRecording: vi.fn(), stopRecording: vi.fn(), connect: voice.connect, disconnect: voice.disconnect };
+    return {
+      state: { isRecording: false, isSpeaking: false },
+      startRecording: vi.fn(),
+      stopRecording: vi.fn(),
+      connect: voice.connect,
+      disconnect: voice.disconnect,
+    };
   },
 }));
-vi.mock("@/components/chat/QuickChatPanel", () => ({ QuickChatPanel: () => <div data-testid="chat-stub">conversation kept</div> }));
+vi.mock("@/components/chat/QuickChatPanel", () => ({
+  QuickChatPanel: () => <div data-testid="chat-stub">conversation kept</div>,
+}));
 
 import { AiHelperModal, type AiHelperTab } from "@/components/ai-modal/AiHelperModal";
 import { QuickTimerProvider } from "@/components/quick-timer";
@@ -111,7 +123,15 @@ describe("AiHelperModal capture", () => {
     window.removeEventListener("kelvra-upload-ingested", listener);
     expect(api.ingest).toHaveBeenCalledTimes(1);
     expect(api.ingest.mock.calls[0][0]).toBe(a);
-    expect(heard[0]).toEqual({ attachment: { filename: "a.png", content_type: "image/png", job_id: "j1", status: "processing", file_path: "uploads/u/1/a.png" } });
+    expect(heard[0]).toEqual({
+      attachment: {
+        filename: "a.png",
+        content_type: "image/png",
+        job_id: "j1",
+        status: "processing",
+        file_path: "uploads/u/1/a.png",
+      },
+    });
     await screen.findByText("a.png");
   });
 

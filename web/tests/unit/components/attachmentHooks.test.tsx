@@ -12,7 +12,11 @@ vi.mock("@/api", async (original) => {
   return { ...real, uploadsApi: { ...real.uploadsApi, getJob: api.getJob, presign: api.presign } };
 });
 
-import { JOB_POLL_INTERVAL_MS, JOB_POLL_LIMIT, useIngestJobPolling } from "@/components/attachments/useIngestJobPolling";
+import {
+  JOB_POLL_INTERVAL_MS,
+  JOB_POLL_LIMIT,
+  useIngestJobPolling,
+} from "@/components/attachments/useIngestJobPolling";
 import { useResolvedProtectedMediaUrl } from "@/components/attachments/useResolvedProtectedMediaUrl";
 
 function polling(initial: UploadAttachment[]) {
@@ -26,9 +30,10 @@ function polling(initial: UploadAttachment[]) {
   return { hook, renders };
 }
 
-const flush = () => act(async () => {
-  await vi.advanceTimersByTimeAsync(0);
-});
+const flush = () =>
+  act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
 
 describe("ingest job polling", () => {
   beforeEach(() => {
@@ -54,7 +59,10 @@ describe("ingest job polling", () => {
   });
 
   it("a repeated result leaves the list untouched and failures are ignored", async () => {
-    api.getJob.mockResolvedValueOnce({ status: "processing" }).mockRejectedValueOnce(new Error("down")).mockResolvedValue({ status: "processing" });
+    api.getJob
+      .mockResolvedValueOnce({ status: "processing" })
+      .mockRejectedValueOnce(new Error("down"))
+      .mockResolvedValue({ status: "processing" });
     const { hook, renders } = polling([{ filename: "a", job_id: "j", status: "processing" }]);
     const first = hook.result.current;
     await flush();
@@ -86,16 +94,24 @@ describe("ingest job polling", () => {
 describe("protected media", () => {
   beforeEach(() => api.presign.mockReset());
 
-  it.each(["blob:abc", "HTTPS://x/y.png", "data:image/png;base64,AA=="])("%s is shown at once without a request", (value) => {
-    const { result } = renderHook(() => useResolvedProtectedMediaUrl(value));
-    expect(result.current).toBe(value);
-    expect(api.presign).not.toHaveBeenCalled();
-  });
+  it.each(["blob:abc", "HTTPS://x/y.png", "data:image/png;base64,AA=="])(
+    "%s is shown at once without a request",
+    (value) => {
+      const { result } = renderHook(() => useResolvedProtectedMediaUrl(value));
+      expect(result.current).toBe(value);
+      expect(api.presign).not.toHaveBeenCalled();
+    },
+  );
 
   it("presigns a stored path and falls back on failure", async () => {
-    api.presign.mockResolvedValueOnce({ url: "http://127.0.0.1:5066/api/v1/uploads/files/t?sig=s" }).mockRejectedValueOnce(new Error("nope"));
+    api.presign
+      .mockResolvedValueOnce({ url: "http://127.0.0.1:5066/api/v1/uploads/files/t?sig=s" })
+      .mockRejectedValueOnce(new Error("nope"));
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    const { result, rerender } = renderHook(({ value }) => useResolvedProtectedMediaUrl(value, { fallbackUrl: "/fallback.png", filename: "me.png" }), { initialProps: { value: "uploads/u/1/me.png" } });
+    const { result, rerender } = renderHook(
+      ({ value }) => useResolvedProtectedMediaUrl(value, { fallbackUrl: "/fallback.png", filename: "me.png" }),
+      { initialProps: { value: "uploads/u/1/me.png" } },
+    );
     expect(result.current).toBeUndefined();
     await act(async () => {});
     expect(api.presign).toHaveBeenCalledWith({ file_path: "uploads/u/1/me.png", filename: "me.png" });

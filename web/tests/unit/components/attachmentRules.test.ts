@@ -65,8 +65,13 @@ describe("normalizing an ingest reply", () => {
   });
 
   it("keeps only the file name for an empty or odd reply", () => {
-    expect(normalizeUploadAttachment({ name: "x.png", type: "image/png" }, null)).toEqual({ filename: "x.png", content_type: "image/png" });
-    expect(normalizeUploadAttachment({ name: "x" }, { data: [], memory_ids: ["top-level is ignored"] })).toEqual({ filename: "x" });
+    expect(normalizeUploadAttachment({ name: "x.png", type: "image/png" }, null)).toEqual({
+      filename: "x.png",
+      content_type: "image/png",
+    });
+    expect(normalizeUploadAttachment({ name: "x" }, { data: [], memory_ids: ["top-level is ignored"] })).toEqual({
+      filename: "x",
+    });
   });
 });
 
@@ -76,22 +81,39 @@ describe("merging a job result", () => {
   it("returns the same object when the job repeats what is held", () => {
     expect(mergeUploadAttachmentJobResult(base, { status: "processing", file_path: "p", result_ids: [] })).toBe(base);
     const full: UploadAttachment = { ...base, memory_ids: ["m"], material_ref: { a: 1 } };
-    expect(mergeUploadAttachmentJobResult(full, { result_data: { memory_ids: ["m"], material_ref: { a: 1 } } })).toBe(full);
+    expect(mergeUploadAttachmentJobResult(full, { result_data: { memory_ids: ["m"], material_ref: { a: 1 } } })).toBe(
+      full,
+    );
   });
 
   it.each<[string, unknown, Partial<UploadAttachment>]>([
     ["job status wins", { status: "indexed" }, { status: "indexed" }],
-    ["result ids before result memory ids", { result_ids: ["r1"], result_data: { memory_ids: ["m1"] } }, { memory_ids: ["r1"] }],
-    ["result memory ids when the job has none", { result_ids: [" "], result_data: { memory_ids: ["m1"] } }, { memory_ids: ["m1"] }],
-    ["status and path of the new reference before the held ones", { result_data: { material_ref: { status: "ready", external_ref: { file_path: "q" } } } }, { status: "ready", file_path: "q" }],
-    ["path from the reference's external ref", { material_ref: { external_ref: { path: "q2" } } }, { status: "processing", file_path: "q2" }],
+    [
+      "result ids before result memory ids",
+      { result_ids: ["r1"], result_data: { memory_ids: ["m1"] } },
+      { memory_ids: ["r1"] },
+    ],
+    [
+      "result memory ids when the job has none",
+      { result_ids: [" "], result_data: { memory_ids: ["m1"] } },
+      { memory_ids: ["m1"] },
+    ],
+    [
+      "status and path of the new reference before the held ones",
+      { result_data: { material_ref: { status: "ready", external_ref: { file_path: "q" } } } },
+      { status: "ready", file_path: "q" },
+    ],
+    [
+      "path from the reference's external ref",
+      { material_ref: { external_ref: { path: "q2" } } },
+      { status: "processing", file_path: "q2" },
+    ],
     ["the job's own path first", { file_path: "j1", result_data: { file_path: "r1" } }, { file_path: "j1" }],
   ])("%s", (_, job, expected) => {
     const merged = mergeUploadAttachmentJobResult(base, job);
     expect(merged).not.toBe(base);
     expect(merged).toMatchObject(expected);
   });
-
 });
 
 describe("polling and status line", () => {
@@ -100,7 +122,12 @@ describe("polling and status line", () => {
     ["indexed job", { filename: "a", job_id: "j", status: "indexed" }, false, "processing"],
     ["failed job", { filename: "a", job_id: "j", status: " FAILED " }, false, "failed"],
     ["canceled", { filename: "a", job_id: "j", status: "canceled" }, false, "processing"],
-    ["ready material despite a blocking status on the job", { filename: "a", job_id: "j", memory_ids: ["m"] }, false, "ingested"],
+    [
+      "ready material despite a blocking status on the job",
+      { filename: "a", job_id: "j", memory_ids: ["m"] },
+      false,
+      "ingested",
+    ],
     ["completed without material", { filename: "a", job_id: "j", status: "completed" }, false, "completed"],
     ["no job", { filename: "a", status: "processing" }, false, "uploaded"],
   ])("%s", (_, attachment, polls, key) => {

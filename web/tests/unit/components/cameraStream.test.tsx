@@ -18,7 +18,10 @@ function deferred<T>() {
 }
 
 function withMedia(getUserMedia: (c: MediaStreamConstraints) => Promise<MediaStream>) {
-  Object.defineProperty(navigator, "mediaDevices", { value: { getUserMedia: vi.fn(getUserMedia) }, configurable: true });
+  Object.defineProperty(navigator, "mediaDevices", {
+    value: { getUserMedia: vi.fn(getUserMedia) },
+    configurable: true,
+  });
   return navigator.mediaDevices.getUserMedia as unknown as ReturnType<typeof vi.fn>;
 }
 
@@ -77,7 +80,12 @@ describe("camera stream", () => {
     });
     const { result } = renderHook(() => useCameraStream());
     await act(async () => expect(await result.current.start()).toBeNull());
-    expect(result.current).toMatchObject({ stream: null, isActive: false, isStarting: false, error: "Permission denied" });
+    expect(result.current).toMatchObject({
+      stream: null,
+      isActive: false,
+      isStarting: false,
+      error: "Permission denied",
+    });
   });
 
   it("without media devices it says so", async () => {

@@ -53,7 +53,9 @@ describe("rendered markdown is inert", () => {
   });
 
   it("renders tables, strikethrough, task lists and hard line breaks", () => {
-    const { container } = render(<Markdown text={"| a | b |\n|---|---|\n| 1 | 2 |\n\n~~old~~\n\n- [x] done\n\nline one\nline two"} />);
+    const { container } = render(
+      <Markdown text={"| a | b |\n|---|---|\n| 1 | 2 |\n\n~~old~~\n\n- [x] done\n\nline one\nline two"} />,
+    );
     expect(container.querySelector("table td")?.textContent).toBe("1");
     expect(container.querySelector("del")?.textContent).toBe("old");
     expect(container.querySelector('input[type="checkbox"]')).not.toBeNull();
@@ -64,7 +66,9 @@ describe("rendered markdown is inert", () => {
     const { container } = render(<Markdown text={"[site](https://example.com) and https://auto.example"} />);
     const links = Array.from(container.querySelectorAll("a"));
     expect(links.map((a) => a.getAttribute("href"))).toEqual(["https://example.com", "https://auto.example"]);
-    expect(links.every((a) => a.getAttribute("rel") === "noopener noreferrer" && a.getAttribute("target") === "_blank")).toBe(true);
+    expect(
+      links.every((a) => a.getAttribute("rel") === "noopener noreferrer" && a.getAttribute("target") === "_blank"),
+    ).toBe(true);
   });
 });
 

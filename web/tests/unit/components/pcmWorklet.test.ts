@@ -9,12 +9,18 @@ interface Processor {
 }
 
 function loadWorklet(rate: number, chunkSizeMs?: number) {
-  const source = fs.readFileSync(path.resolve(__dirname, "../../../public/worklets/pcm16-recorder-processor.js"), "utf8");
+  const source = fs.readFileSync(
+    path.resolve(__dirname, "../../../public/worklets/pcm16-recorder-processor.js"),
+    "utf8",
+  );
   const registered: Record<string, new (options: unknown) => Processor> = {};
   class AudioWorkletProcessor {
-    port = { posted: [] as { data: ArrayBuffer; transfer: ArrayBuffer[] }[], postMessage(data: ArrayBuffer, transfer: ArrayBuffer[]) {
-      this.posted.push({ data, transfer });
-    } };
+    port = {
+      posted: [] as { data: ArrayBuffer; transfer: ArrayBuffer[] }[],
+      postMessage(data: ArrayBuffer, transfer: ArrayBuffer[]) {
+        this.posted.push({ data, transfer });
+      },
+    };
   }
   new Function("AudioWorkletProcessor", "registerProcessor", "sampleRate", source)(
     AudioWorkletProcessor,
@@ -62,7 +68,9 @@ describe("PCM16 recorder worklet", () => {
     const node = loadWorklet(1000, 8);
     const input = new Float32Array([-2, -1, -0.5, -0.00001, 0, 0.5, 1, 3]);
     node.process([[input]], [[new Float32Array(8)]]);
-    expect(Array.from(new Int16Array(node.port.posted[0].data))).toEqual([-32768, -32768, -16384, 0, 0, 16383, 32767, 32767]);
+    expect(Array.from(new Int16Array(node.port.posted[0].data))).toEqual([
+      -32768, -32768, -16384, 0, 0, 16383, 32767, 32767,
+    ]);
   });
 
   it("does nothing without an input channel and never stops", () => {

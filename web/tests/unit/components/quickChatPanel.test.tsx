@@ -17,17 +17,35 @@ vi.mock("@/api", async (original) => {
   const real = await original<typeof import("@/api")>();
   return {
     ...real,
-    chatApi: { getHistory: api.getHistory, createTurn: api.createTurn, streamTurn: api.streamTurn, getTurn: api.getTurn, clearHistory: api.clearHistory },
+    chatApi: {
+      getHistory: api.getHistory,
+      createTurn: api.createTurn,
+      streamTurn: api.streamTurn,
+      getTurn: api.getTurn,
+      clearHistory: api.clearHistory,
+    },
     settingsApi: { ...real.settingsApi, getPersonalization: () => Promise.reject(new Error("off")) },
   };
 });
 vi.mock("@/components/voice/useVADSTTController", () => ({
-  useVADSTTController: () => ({ state: { isRecording: false, isSpeaking: false }, startRecording: vi.fn(), stopRecording: vi.fn(), connect: vi.fn(), disconnect: vi.fn() }),
+  useVADSTTController: () => ({
+    state: { isRecording: false, isSpeaking: false },
+    startRecording: vi.fn(),
+    stopRecording: vi.fn(),
+    connect: vi.fn(),
+    disconnect: vi.fn(),
+  }),
 }));
 
 import { QuickChatPanel } from "@/components/chat/QuickChatPanel";
 
-const msg = (m: Partial<ChatMessage>): ChatMessage => ({ id: "m", role: "assistant", content: "", created_at: "2026-01-01T10:00:00Z", ...m });
+const msg = (m: Partial<ChatMessage>): ChatMessage => ({
+  id: "m",
+  role: "assistant",
+  content: "",
+  created_at: "2026-01-01T10:00:00Z",
+  ...m,
+});
 
 function renderPanel(props: Parameters<typeof QuickChatPanel>[0] = {}) {
   return render(
@@ -40,7 +58,9 @@ function renderPanel(props: Parameters<typeof QuickChatPanel>[0] = {}) {
 const bubbles = (testId: string) => screen.queryAllByTestId(testId).map((el) => el.textContent);
 
 beforeEach(() => {
-  api.getHistory.mockReset().mockImplementation(async () => ({ messages: api.history, has_more: false, chat_id: "c1" }));
+  api.getHistory
+    .mockReset()
+    .mockImplementation(async () => ({ messages: api.history, has_more: false, chat_id: "c1" }));
   api.createTurn.mockReset();
   api.streamTurn.mockReset();
   api.getTurn.mockReset();
@@ -65,13 +85,16 @@ describe("QuickChatPanel", () => {
       msg({ id: "a2", turn_id: "t2", delivery_status: "queued", content: "newer partial" }),
     ];
     let finish!: () => void;
-    api.streamTurn.mockImplementation((turnId: string, handlers: ChatTurnHandlers) => new Promise<void>((resolve) => {
-      finish = () => {
-        handlers.onChunk?.(" and the rest", {});
-        handlers.onFinal?.("newer partial and the rest");
-        resolve();
-      };
-    }));
+    api.streamTurn.mockImplementation(
+      (turnId: string, handlers: ChatTurnHandlers) =>
+        new Promise<void>((resolve) => {
+          finish = () => {
+            handlers.onChunk?.(" and the rest", {});
+            handlers.onFinal?.("newer partial and the rest");
+            resolve();
+          };
+        }),
+    );
     renderPanel();
     await waitFor(() => expect(api.streamTurn).toHaveBeenCalledTimes(1));
     expect(api.streamTurn.mock.calls[0][0]).toBe("t2");
@@ -84,7 +107,12 @@ describe("QuickChatPanel", () => {
   });
 
   it("sends with Enter, follows the turn and ends a failed reply with the trace id removed", async () => {
-    api.createTurn.mockResolvedValue({ turn_id: "t9", assistant_message_id: "a9", user_message_id: "u9", status: "queued" });
+    api.createTurn.mockResolvedValue({
+      turn_id: "t9",
+      assistant_message_id: "a9",
+      user_message_id: "u9",
+      status: "queued",
+    });
     api.streamTurn.mockImplementation(async (_id: string, handlers: ChatTurnHandlers) => {
       handlers.onStatus?.("tool_running", { tool: "kelvra_task_create_task" });
       handlers.onChunk?.("Partial", {});
@@ -107,12 +135,21 @@ describe("QuickChatPanel", () => {
   });
 
   it("a suspended turn adds its message as a finished reply; a pending action with autoSubmit is sent once", async () => {
-    api.createTurn.mockResolvedValue({ turn_id: "t3", assistant_message_id: "a3", user_message_id: "u3", status: "queued" });
+    api.createTurn.mockResolvedValue({
+      turn_id: "t3",
+      assistant_message_id: "a3",
+      user_message_id: "u3",
+      status: "queued",
+    });
     api.streamTurn.mockImplementation(async (_id: string, handlers: ChatTurnHandlers) => {
       handlers.onSuspend?.("Waiting for your approval on the device.", "");
     });
     const consumed = vi.fn();
-    const action = { prompt: "Break this task down", context: { task_id: "k1", task_title: "Report" }, autoSubmit: true };
+    const action = {
+      prompt: "Break this task down",
+      context: { task_id: "k1", task_title: "Report" },
+      autoSubmit: true,
+    };
     const view = renderPanel({ pendingAction: action, onPendingActionConsumed: consumed });
     await screen.findByText("Waiting for your approval on the device.");
     view.rerender(
@@ -121,7 +158,10 @@ describe("QuickChatPanel", () => {
       </IntlProvider>,
     );
     expect(api.createTurn).toHaveBeenCalledTimes(1);
-    expect(api.createTurn).toHaveBeenCalledWith({ message: "Break this task down", context: { task_id: "k1", task_title: "Report" } });
+    expect(api.createTurn).toHaveBeenCalledWith({
+      message: "Break this task down",
+      context: { task_id: "k1", task_title: "Report" },
+    });
     expect(consumed).toHaveBeenCalledTimes(1);
     expect(screen.getByTestId("chat-context-bar").textContent).toContain("Report");
   });
@@ -140,10 +180,27 @@ describe("QuickChatPanel", () => {
   });
 
   it("two device runs with the same run id leave one entry, the later one", async () => {
-    api.createTurn.mockResolvedValue({ turn_id: "t4", assistant_message_id: "a4", user_message_id: "u4", status: "queued" });
+    api.createTurn.mockResolvedValue({
+      turn_id: "t4",
+      assistant_message_id: "a4",
+      user_message_id: "u4",
+      status: "queued",
+    });
     api.streamTurn.mockImplementation(async (_id: string, handlers: ChatTurnHandlers) => {
-      handlers.onArtifact?.({ artifact_type: "device_run", run_id: "r1", device_id: "d1", status: "running", title: "ls" });
-      handlers.onArtifact?.({ artifact_type: "device_run", run_id: "r1", device_id: "d1", status: "completed", title: "ls -la" });
+      handlers.onArtifact?.({
+        artifact_type: "device_run",
+        run_id: "r1",
+        device_id: "d1",
+        status: "running",
+        title: "ls",
+      });
+      handlers.onArtifact?.({
+        artifact_type: "device_run",
+        run_id: "r1",
+        device_id: "d1",
+        status: "completed",
+        title: "ls -la",
+      });
       handlers.onFinal?.("Listed.");
     });
     api.getTurn.mockResolvedValue({ turn_id: "t4", status: "completed" });
@@ -158,9 +215,16 @@ describe("QuickChatPanel", () => {
   });
 
   it("scrolling to the top loads the older page in front; an empty page ends the paging", async () => {
-    api.getHistory.mockReset()
-      .mockResolvedValueOnce({ messages: [msg({ id: "m3", role: "user", content: "third" }), msg({ id: "m4", content: "fourth" })], has_more: true })
-      .mockResolvedValueOnce({ messages: [msg({ id: "m1", role: "user", content: "first" }), msg({ id: "m2", content: "second" })], has_more: true })
+    api.getHistory
+      .mockReset()
+      .mockResolvedValueOnce({
+        messages: [msg({ id: "m3", role: "user", content: "third" }), msg({ id: "m4", content: "fourth" })],
+        has_more: true,
+      })
+      .mockResolvedValueOnce({
+        messages: [msg({ id: "m1", role: "user", content: "first" }), msg({ id: "m2", content: "second" })],
+        has_more: true,
+      })
       .mockResolvedValueOnce({ messages: [], has_more: true });
     renderPanel();
     await screen.findByText("fourth");
@@ -169,7 +233,12 @@ describe("QuickChatPanel", () => {
     fireEvent.scroll(list);
     await screen.findByText("first");
     expect(api.getHistory).toHaveBeenLastCalledWith({ limit: 20, before_id: "m3" });
-    expect(screen.getAllByTestId(/chat-(user|assistant)-message/).map((el) => el.textContent)).toEqual(["first", "second", "third", "fourth"]);
+    expect(screen.getAllByTestId(/chat-(user|assistant)-message/).map((el) => el.textContent)).toEqual([
+      "first",
+      "second",
+      "third",
+      "fourth",
+    ]);
     fireEvent.scroll(list);
     await waitFor(() => expect(api.getHistory).toHaveBeenLastCalledWith({ limit: 20, before_id: "m1" }));
     fireEvent.scroll(list);
@@ -183,7 +252,13 @@ describe("device runs waiting on the user", () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     api.history = [
       msg({ id: "u1", role: "user", content: "run it" }),
-      msg({ id: "a1", turn_id: "t1", delivery_status: "completed", content: "Running.", artifacts: [{ artifact_type: "device_run", run_id: "r1", device_id: "d1", status: "running" }] }),
+      msg({
+        id: "a1",
+        turn_id: "t1",
+        delivery_status: "completed",
+        content: "Running.",
+        artifacts: [{ artifact_type: "device_run", run_id: "r1", device_id: "d1", status: "running" }],
+      }),
     ];
     api.getTurn.mockResolvedValue({ turn_id: "t1", status: "completed" });
     renderPanel();
@@ -200,14 +275,22 @@ describe("device runs waiting on the user", () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     api.history = [
       msg({ id: "u1", role: "user", content: "run it" }),
-      msg({ id: "a1", turn_id: "t1", delivery_status: "completed", content: "Waiting.", artifacts: [{ artifact_type: "device_run", run_id: "r1", device_id: "d1", status: "queued" }] }),
+      msg({
+        id: "a1",
+        turn_id: "t1",
+        delivery_status: "completed",
+        content: "Waiting.",
+        artifacts: [{ artifact_type: "device_run", run_id: "r1", device_id: "d1", status: "queued" }],
+      }),
     ];
     api.getTurn.mockResolvedValue({ turn_id: "t1", status: "awaiting_input" });
     renderPanel();
     await screen.findByText("Waiting.");
     // The run was approved: the service now reports the turn as streaming again.
     api.history = [api.history[0], msg({ id: "a1", turn_id: "t1", delivery_status: "streaming", content: "Waiting." })];
-    api.streamTurn.mockImplementation(async (_id: string, handlers: ChatTurnHandlers) => handlers.onFinal?.("Done on the device."));
+    api.streamTurn.mockImplementation(async (_id: string, handlers: ChatTurnHandlers) =>
+      handlers.onFinal?.("Done on the device."),
+    );
     await act(() => vi.advanceTimersByTimeAsync(6000));
     await screen.findByText("Done on the device.");
     expect(api.streamTurn.mock.calls[0][0]).toBe("t1");

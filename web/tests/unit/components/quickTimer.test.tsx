@@ -1,7 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { minutesForAngle, pointerAngle, presetDial, progressArcD, snapAngle, timerLabel, wrapDelta } from "@/components/quick-timer/dialMath";
+import {
+  minutesForAngle,
+  pointerAngle,
+  presetDial,
+  progressArcD,
+  snapAngle,
+  timerLabel,
+  wrapDelta,
+} from "@/components/quick-timer/dialMath";
 
 const prefs = vi.hoisted(() => ({ alarm: true, operation: true }));
 const sounds = vi.hoisted(() => ({ alarm: 0, beep: 0, tick: 0, click: 0 }));
@@ -62,7 +70,9 @@ describe("dial math", () => {
     [60, 300, { minutes: 60, angle: 360, rotation: 360 }],
     [72.4, -700, { minutes: 60, angle: 360, rotation: -720 }],
     [-3, 0, { minutes: 0, angle: 0, rotation: 0 }],
-  ])("preset %d from rotation %d", (minutes, rotation, expected) => expect(presetDial(minutes, rotation)).toEqual(expected));
+  ])("preset %d from rotation %d", (minutes, rotation, expected) =>
+    expect(presetDial(minutes, rotation)).toEqual(expected),
+  );
 
   it.each([
     [0, ""],
@@ -73,7 +83,9 @@ describe("dial math", () => {
     [180, "M 0 50 A 50 50 0 0 0 100 50 L 50 50 Z"],
     [270, "M 50 0 A 50 50 0 1 0 100 50 L 50 50 Z"],
   ])("wedge for %d", (angle, d) => {
-    const rounded = progressArcD(angle).replace(/-?\d+\.\d+(e-?\d+)?/g, (n) => String(Math.round(Number(n) * 1000) / 1000).replace(/^-0$/, "0"));
+    const rounded = progressArcD(angle).replace(/-?\d+\.\d+(e-?\d+)?/g, (n) =>
+      String(Math.round(Number(n) * 1000) / 1000).replace(/^-0$/, "0"),
+    );
     expect(rounded).toBe(d);
   });
 
@@ -84,7 +96,9 @@ describe("dial math", () => {
     [0, false, 0, "00:00"],
     [0, true, 0, "-00:00"],
     [0, true, 61, "-01:01"],
-  ])("label for %d s (done %s, overtime %d)", (remaining, done, overtime, label) => expect(timerLabel(remaining, done, overtime)).toBe(label));
+  ])("label for %d s (done %s, overtime %d)", (remaining, done, overtime, label) =>
+    expect(timerLabel(remaining, done, overtime)).toBe(label),
+  );
 });
 
 describe("quick timer countdown", () => {
@@ -187,10 +201,18 @@ describe("quick timer countdown", () => {
 
   it("dragging past the top turns the indicator forward and sets 1 minute", () => {
     const { result } = renderHook(() => useQuickTimer(), { wrapper });
-    const target = { getBoundingClientRect: () => ({ left: 0, top: 0, width: 200, height: 200 }), setPointerCapture: () => {} };
+    const target = {
+      getBoundingClientRect: () => ({ left: 0, top: 0, width: 200, height: 200 }),
+      setPointerCapture: () => {},
+    };
     const at = (deg: number) => {
       const rad = ((deg - 90) * Math.PI) / 180;
-      return { currentTarget: target, pointerId: 1, clientX: 100 + 80 * Math.cos(rad), clientY: 100 + 80 * Math.sin(rad) } as never;
+      return {
+        currentTarget: target,
+        pointerId: 1,
+        clientX: 100 + 80 * Math.cos(rad),
+        clientY: 100 + 80 * Math.sin(rad),
+      } as never;
     };
     act(() => result.current.onDialPointerDown(at(60)));
     act(() => result.current.onDialPointerMove(at(354)));

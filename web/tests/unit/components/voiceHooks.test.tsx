@@ -2,7 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import { FakeWebSocket } from "../helpers/fakeWebSocket";
 
-const recorder = vi.hoisted(() => ({ started: 0, onChunk: undefined as ((c: ArrayBuffer) => void) | undefined, fail: undefined as string | undefined }));
+const recorder = vi.hoisted(() => ({
+  started: 0,
+  onChunk: undefined as ((c: ArrayBuffer) => void) | undefined,
+  fail: undefined as string | undefined,
+}));
 vi.mock("@/components/voice/recorder", () => ({
   startPcmRecorder: async (onChunk: (c: ArrayBuffer) => void) => {
     if (recorder.fail) throw new Error(recorder.fail);
@@ -50,7 +54,10 @@ describe("voice input", () => {
       started = hook.result.current.startRecording();
     });
     act(() => hook.result.current.connect());
-    expect(FakeWebSocket.instances.map((w) => w.url)).toEqual([`ws://127.0.0.1:5066/api/v1/voice/ws/vad`, `ws://127.0.0.1:5066/api/v1/voice/ws/stt`]);
+    expect(FakeWebSocket.instances.map((w) => w.url)).toEqual([
+      `ws://127.0.0.1:5066/api/v1/voice/ws/vad`,
+      `ws://127.0.0.1:5066/api/v1/voice/ws/stt`,
+    ]);
     ready();
     await act(async () => {
       await vi.advanceTimersByTimeAsync(100);
@@ -100,7 +107,10 @@ describe("voice input", () => {
       stt.receive("not json");
     });
     expect(onTranscription).toHaveBeenCalledTimes(1);
-    expect(hook.result.current.state).toMatchObject({ lastTranscription: "hello", transcriptions: [{ text: "hello", is_final: true }] });
+    expect(hook.result.current.state).toMatchObject({
+      lastTranscription: "hello",
+      transcriptions: [{ text: "hello", is_final: true }],
+    });
   });
 
   it.each([
@@ -158,7 +168,11 @@ describe("speech output", () => {
     const hook = renderHook(() => useStreamingTTSPlayback({ apiBaseUrl: API }));
     const ws = FakeWebSocket.byPath("/tts").at(-1)!;
     act(() => ws.open());
-    const texts = () => ws.sent.map((s) => JSON.parse(s as string)).filter((m) => m.type === "text").map((m) => m.data.text);
+    const texts = () =>
+      ws.sent
+        .map((s) => JSON.parse(s as string))
+        .filter((m) => m.type === "text")
+        .map((m) => m.data.text);
     return { hook, ws, texts };
   }
 

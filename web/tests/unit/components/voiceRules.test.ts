@@ -17,7 +17,11 @@ describe("voice socket close", () => {
     [0, "", "WebSocket connection error", undefined, true],
     [undefined, undefined, "WebSocket connection error", undefined, true],
   ])("code %s reason %j", (code, reason, error, status, reconnect) => {
-    expect(describeVoiceClose(code, reason)).toEqual({ ...(error ? { error } : {}), ...(status ? { status } : {}), reconnect });
+    expect(describeVoiceClose(code, reason)).toEqual({
+      ...(error ? { error } : {}),
+      ...(status ? { status } : {}),
+      reconnect,
+    });
   });
 });
 
@@ -85,7 +89,17 @@ describe("WAV clip", () => {
       blockAlign: view.getUint16(32, true),
       bits: view.getUint16(34, true),
       dataSize: view.getUint32(40, true),
-    }).toEqual({ riffSize: 3236, fmtSize: 16, format: 1, channels: 1, rate: 16000, byteRate: 32000, blockAlign: 2, bits: 16, dataSize: 3200 });
+    }).toEqual({
+      riffSize: 3236,
+      fmtSize: 16,
+      format: 1,
+      channels: 1,
+      rate: 16000,
+      byteRate: 32000,
+      blockAlign: 2,
+      bits: 16,
+      dataSize: 3200,
+    });
     expect(Array.from(h.slice(0, 8))).toEqual([0x52, 0x49, 0x46, 0x46, 0xa4, 0x0c, 0x00, 0x00]);
   });
 
