@@ -123,7 +123,7 @@ export const tests = [
         const before = await sw.getAttribute("aria-checked");
         await control(cloud, "POST", "/fail-next", { method: "PATCH", path: "/settings/preferences", status: 500 });
         await sw.click();
-        await page.getByText("Couldn't save that change").waitFor();
+        await page.getByText("Couldn't save that change", { exact: true }).waitFor();
         assert.equal(await sw.getAttribute("aria-checked"), before);
         assert.equal(await sw.isEnabled(), true);
         await page.reload();
