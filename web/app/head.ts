@@ -20,7 +20,11 @@ export function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 }
 
-function fontLinks(stylesheet: string): string[] {
+// The web fonts' host is asked early (preconnect, preload), but their style sheet is linked only
+// after the inline start-up script: a style sheet before a script holds that script, and with it
+// the parsing of the body and the interface's start, until its host answers (a network round trip,
+// or a failed lookup when offline). The fonts swap in when they arrive.
+function fontHints(stylesheet: string): string[] {
   const origin = new URL(stylesheet).origin;
   const preconnect = [origin];
   if (origin === "https://fonts.googleapis.com") preconnect.push("https://fonts.gstatic.com");
@@ -29,7 +33,6 @@ function fontLinks(stylesheet: string): string[] {
       (o, i) => `<link rel="preconnect" href="${escapeHtml(o)}"${i > 0 ? ' crossorigin="anonymous"' : ""}/>`,
     ),
     `<link rel="preload" as="style" href="${escapeHtml(stylesheet)}"/>`,
-    `<link rel="stylesheet" href="${escapeHtml(stylesheet)}"/>`,
   ];
 }
 
@@ -42,7 +45,7 @@ export function buildHead(o: HeadOptions): string {
     `<meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, viewport-fit=cover"/>`,
     ...o.stylesheets.map((href) => `<link rel="stylesheet" href="${href}"/>`),
     ...o.scripts.map((src) => `<script type="module" crossorigin src="${src}" async></script>`),
-    ...fontLinks(FONT_STYLESHEET),
+    ...fontHints(FONT_STYLESHEET),
     `<meta name="theme-color" content="${THEME_COLOR}"/>`,
     `<title>${t}</title>`,
     `<meta name="description" content="${d}"/>`,
@@ -72,6 +75,7 @@ export function buildHead(o: HeadOptions): string {
     `<link rel="icon" type="image/png" sizes="512x512" href="/logo/icon-512x512.png"/>`,
     `<link rel="apple-touch-icon" sizes="180x180" href="/logo/apple-touch-icon.png"/>`,
     `<script>${o.startupScript}</script>`,
+    `<link rel="stylesheet" href="${escapeHtml(FONT_STYLESHEET)}"/>`,
   ];
   return lines.join("\n");
 }
