@@ -1,20 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
+import { companionApi } from "./helpers/companionApi";
 import { FakeWebSocket } from "./helpers/fakeWebSocket";
 
-const api = vi.hoisted(() => ({
-  companionApi: {
-    getActiveSession: vi.fn(),
-    getLinkedMessages: vi.fn(),
-    startSession: vi.fn(),
-    updateSession: vi.fn(),
-    appendEvent: vi.fn(),
-    endSession: vi.fn(),
-    linkMessage: vi.fn(),
-    getWebSocketUrl: () => "ws://127.0.0.1:5066/api/v1/companion/ws",
-  },
-}));
-vi.mock("@/api", () => api);
+vi.mock("@/api", async () => ({ companionApi: (await import("./helpers/companionApi")).companionApi }));
 vi.mock("@/components/voice/useVADSTTController", () => ({
   useVADSTTController: () => ({
     state: { isRecording: false, isSpeaking: false },
@@ -29,11 +18,11 @@ beforeEach(() => {
   vi.clearAllMocks();
   FakeWebSocket.instances = [];
   vi.stubGlobal("WebSocket", FakeWebSocket);
-  api.companionApi.getActiveSession.mockResolvedValue(null);
-  api.companionApi.startSession.mockResolvedValue({ id: "session-abcdefgh", mode: "interactive" });
-  api.companionApi.appendEvent.mockResolvedValue(undefined);
-  api.companionApi.getLinkedMessages.mockResolvedValue({ events: [], summaries: [], message_links: [] });
-  api.companionApi.linkMessage.mockImplementation(
+  companionApi.getActiveSession.mockResolvedValue(null);
+  companionApi.startSession.mockResolvedValue({ id: "session-abcdefgh", mode: "interactive" });
+  companionApi.appendEvent.mockResolvedValue(undefined);
+  companionApi.getLinkedMessages.mockResolvedValue({ events: [], summaries: [], message_links: [] });
+  companionApi.linkMessage.mockImplementation(
     async (_id: string, body: { chat_message_id: string; relation_type: string }) => ({
       link_id: `l-${body.chat_message_id}`,
       chat_message_id: body.chat_message_id,
@@ -50,12 +39,12 @@ describe("companion variant", () => {
     expect(result.current.feed[0].content).toBe("已创建 session session-，新的 observation 会继续同步到服务端。");
     act(() => result.current.onAIResponse("Hi", { userMessageId: "u1", assistantMessageId: "a1" }));
     act(() => result.current.onAIResponse("Hi", { userMessageId: "u1", assistantMessageId: "a1" }));
-    await waitFor(() => expect(api.companionApi.getLinkedMessages).toHaveBeenCalled());
-    expect(api.companionApi.linkMessage.mock.calls.map((c) => c[1])).toEqual([
+    await waitFor(() => expect(companionApi.getLinkedMessages).toHaveBeenCalled());
+    expect(companionApi.linkMessage.mock.calls.map((c) => c[1])).toEqual([
       { chat_message_id: "u1", relation_type: "context" },
       { chat_message_id: "a1", relation_type: "followup" },
     ]);
-    expect(api.companionApi.appendEvent).toHaveBeenCalledWith(
+    expect(companionApi.appendEvent).toHaveBeenCalledWith(
       "session-abcdefgh",
       expect.objectContaining({
         event_type: "note",
@@ -68,11 +57,11 @@ describe("companion variant", () => {
   it("a failed link can be made again", async () => {
     const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
     await waitFor(() => expect(result.current.connecting).toBe(false));
-    api.companionApi.linkMessage.mockRejectedValueOnce(new Error("nope"));
+    companionApi.linkMessage.mockRejectedValueOnce(new Error("nope"));
     await act(async () => result.current.onAIResponse("Hi", { userMessageId: "u1" }));
     await waitFor(() => expect(result.current.syncError).toBe("nope"));
     await act(async () => result.current.onAIResponse("Hi", { userMessageId: "u1" }));
-    await waitFor(() => expect(api.companionApi.linkMessage).toHaveBeenCalledTimes(2));
+    await waitFor(() => expect(companionApi.linkMessage).toHaveBeenCalledTimes(2));
   });
 
   it("summary patches fill the running and the final summary", async () => {
