@@ -1,8 +1,7 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { companionApi } from "@/api";
-import { useCameraStream, captureFrameFromVideo } from "@/components/camera";
-import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { FEED_CAP, makeEntry, type FeedEntry, type FeedKind } from "@/components/companion/feed";
+import { useCompanionCapture } from "@/components/companion/useCompanionCapture";
 import { messageOf, useCompanionSession, type CompanionMode } from "@/components/companion/useCompanionSession";
 import type { CompanionMessageLink } from "@/model/types";
 import { variantClosingSummary, variantRestore } from "./variantRules";
@@ -14,20 +13,14 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
   const [feed, setFeed] = useState<FeedEntry[]>([]);
   const [distractions, setDistractions] = useState<string[]>([]);
   const [frameCount, setFrameCount] = useState(0);
-  const [cameraOn, setCameraOn] = useState(false);
   const [running, setRunning] = useState("");
   const [finalSummary, setFinalSummary] = useState("");
   const [links, setLinks] = useState<CompanionMessageLink[]>([]);
   const [linksLoading, setLinksLoading] = useState(false);
-  const [micBusy, setMicBusy] = useState(false);
 
   const linkedIds = useRef(new Set<string>());
-  const videoRef = useRef<HTMLVideoElement | null>(null);
-  const micOnPending = useRef(false);
-  const latest = useRef({ mode, feed, distractions, frameCount });
-  latest.current = { mode, feed, distractions, frameCount };
-
-  const camera = useCameraStream({ video: { facingMode: "user", width: { ideal: 960 }, height: { ideal: 540 } } });
+  const latest = useRef({ mode });
+  latest.current = { mode };
 
   const addFeed = useCallback((kind: FeedKind, title: string, content: string) => {
     setFeed((prev) => [makeEntry(kind, title, content), ...prev].slice(0, FEED_CAP));
@@ -60,11 +53,7 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
       );
     },
     onMessage: (msg) => onServiceMessage(msg),
-    stopCapture: () => {
-      if (voice.state.isRecording) voice.stopRecording();
-      camera.stop();
-      setCameraOn(false);
-    },
+    stopCapture: () => capture.stop(),
     closingSummary: (figures) => variantClosingSummary({ ...figures, taskId }),
     onLeave,
   });
@@ -135,52 +124,6 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     }
   };
 
-  useEffect(() => {
-    if (!cameraOn || !camera.stream) return;
-    const timer = setInterval(() => {
-      const video = videoRef.current;
-      if (!video) return;
-      const frame = captureFrameFromVideo(video, {
-        maxWidth: 640,
-        quality: 0.7,
-        note: latest.current.mode === "record_only" ? "record_only_sample" : "interactive_sample",
-      });
-      if (!frame) return;
-      setFrameCount((n) => n + 1);
-      addFeed(
-        "frame",
-        "已采样当前画面",
-        `采样到 ${frame.width}x${frame.height} 的 ${frame.encoding.toUpperCase()} 帧。第一版只上传元数据事件，不保存原视频。`,
-      );
-      storeEvent({
-        event_type: "frame_observation",
-        source: "camera",
-        content: `sampled ${frame.width}x${frame.height} ${frame.encoding}`,
-        payload_json: {
-          timestamp_ms: frame.timestamp_ms,
-          width: frame.width,
-          height: frame.height,
-          encoding: frame.encoding,
-          mime_type: frame.mime_type,
-          note: frame.note,
-        },
-      });
-      send({
-        type: "frame_sample",
-        frame: {
-          timestamp_ms: frame.timestamp_ms,
-          width: frame.width,
-          height: frame.height,
-          encoding: frame.encoding,
-          mime_type: frame.mime_type,
-          data_base64: frame.data_base64,
-          note: frame.note,
-        },
-      });
-    }, 8000);
-    return () => clearInterval(timer);
-  }, [addFeed, cameraOn, camera.stream, send, storeEvent]);
-
   const changeModeByUser = useCallback(
     (next: Mode) => {
       if (next === latest.current.mode) return;
@@ -193,114 +136,22 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     [addFeed, session.syncModeChange],
   );
 
-  const toggleCamera = useCallback(async () => {
-    if (cameraOn) {
-      camera.stop();
-      setCameraOn(false);
-      addFeed("system", "摄像头已关闭", "停止摄像头采样。当前不会向后端发送或保存视频。");
-      storeEvent({ event_type: "status", source: "camera", content: "摄像头已关闭", payload_json: { enabled: false } });
-      return;
-    }
-    if (!(await camera.start())) return;
-    setCameraOn(true);
-    addFeed("system", "摄像头已开启", "开始本地画面预览，并按固定节奏采样帧用于后续多模态能力接入。");
-    storeEvent({ event_type: "status", source: "camera", content: "摄像头已开启", payload_json: { enabled: true } });
-  }, [addFeed, camera, cameraOn, storeEvent]);
-
-  const voice = useVADSTTController({
-    onSpeechStart: () => {
-      const text =
-        latest.current.mode === "interactive" ? "互动模式下已开始收集语音片段。" : "记录模式下继续收集语音片段。";
-      addFeed("system", "正在聆听", text);
-      storeEvent({
-        event_type: "status",
-        source: "microphone",
-        content: text,
-        payload_json: { mode: latest.current.mode, state: "speech_start" },
-      });
-    },
-    onTranscription: (result) => {
-      if (!result.text.trim()) return;
-      const m = latest.current.mode;
-      addFeed("transcript", m === "record_only" ? "记录到新的语音片段" : "识别到新的互动语音", result.text);
-      storeEvent({
-        event_type: "transcript",
-        source: "microphone",
-        content: result.text,
-        payload_json: {
-          mode: m,
-          is_final: true,
-          confidence: result.confidence ?? null,
-          processing_time: result.processing_time ?? null,
-        },
-      });
-      send({
-        type: "transcript_chunk",
-        text: result.text,
-        is_final: true,
-        confidence: result.confidence ?? null,
-        processing_time: result.processing_time ?? null,
-      });
-    },
-    onError: (message) => {
-      addFeed("system", "语音输入异常", message);
-      storeEvent({
-        event_type: "status",
-        source: "system",
-        content: message,
-        payload_json: { subsystem: "voice", status: "error" },
-      });
-    },
+  const capture = useCompanionCapture({
+    mode,
+    addFeed,
+    storeEvent,
+    send,
+    setFrameCount,
+    setDistractions,
+    sendCameraState: false,
+    onFrame: (frame) =>
+      addFeed(
+        "frame",
+        "已采样当前画面",
+        `采样到 ${frame.width}x${frame.height} 的 ${frame.encoding.toUpperCase()} 帧。第一版只上传元数据事件，不保存原视频。`,
+      ),
+    micOnText: "开始通过 VAD + STT 收集实时转写。",
   });
-
-  useEffect(() => {
-    if (voice.state.isRecording && micOnPending.current) {
-      micOnPending.current = false;
-      addFeed("system", "麦克风已开启", "开始通过 VAD + STT 收集实时转写。");
-      storeEvent({
-        event_type: "status",
-        source: "microphone",
-        content: "麦克风已开启",
-        payload_json: { recording: true },
-      });
-    }
-  }, [voice.state.isRecording, addFeed, storeEvent]);
-
-  const toggleMic = useCallback(async () => {
-    if (voice.state.isRecording) {
-      voice.stopRecording();
-      addFeed("system", "麦克风已关闭", "停止语音观察。此前记录已保留在左侧流中。");
-      storeEvent({
-        event_type: "status",
-        source: "microphone",
-        content: "麦克风已关闭",
-        payload_json: { recording: false },
-      });
-      return;
-    }
-    setMicBusy(true);
-    micOnPending.current = true;
-    try {
-      await voice.startRecording();
-    } finally {
-      setMicBusy(false);
-    }
-  }, [addFeed, storeEvent, voice]);
-
-  const captureDistraction = useCallback(
-    (text: string) => {
-      setDistractions((prev) => [text, ...prev]);
-      addFeed("system", "已捕捉分心念头", text);
-      storeEvent({
-        event_type: "note",
-        source: "user",
-        content: text,
-        payload_json: { category: "distraction_capture" },
-      });
-      send({ type: "note", content: text, category: "distraction_capture" });
-    },
-    [addFeed, send, storeEvent],
-  );
 
   return {
     mode,
@@ -310,10 +161,10 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     records: session.records,
     distractions,
     frameCount,
-    cameraOn,
-    camera,
-    videoRef,
-    toggleCamera,
+    cameraOn: capture.cameraOn,
+    camera: capture.camera,
+    videoRef: capture.videoRef,
+    toggleCamera: capture.toggleCamera,
     connecting: session.connecting,
     liveState: session.liveState,
     syncError: session.syncError,
@@ -324,10 +175,10 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     linksLoading,
     ending: session.ending,
     end: session.end,
-    micBusy,
-    toggleMic,
-    voice,
-    captureDistraction,
+    micBusy: capture.micBusy,
+    toggleMic: capture.toggleMic,
+    voice: capture.voice,
+    captureDistraction: capture.captureDistraction,
     onAIResponse,
   };
 }

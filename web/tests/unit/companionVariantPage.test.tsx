@@ -12,6 +12,30 @@ vi.mock("@/components/voice/useVADSTTController", () => ({
   }),
 }));
 
+vi.mock("@/components/camera", async () => {
+  const { useState } = await import("react");
+  return {
+    useCameraStream: () => {
+      const [stream, setStream] = useState<object | null>(null);
+      const start = async () => {
+        const s = {};
+        setStream(s);
+        return s;
+      };
+      return { stream, start, stop: () => setStream(null) };
+    },
+    captureFrameFromVideo: (_video: unknown, options: { note: string }) => ({
+      timestamp_ms: 1,
+      width: 640,
+      height: 360,
+      encoding: "jpeg",
+      mime_type: "image/jpeg",
+      data_base64: "AAAA",
+      note: options.note,
+    }),
+  };
+});
+
 import { useVariantCompanion } from "@/pages/companion-bak/useVariantCompanion";
 
 beforeEach(() => {
@@ -75,5 +99,33 @@ describe("companion variant", () => {
     });
     expect([result.current.running, result.current.finalSummary]).toEqual(["so far", "done"]);
     expect(ws.sent.map((m) => JSON.parse(m as string).type)).toEqual(["session_init"]);
+  });
+
+  it("a sampled frame is noted in the feed, stored and sent; the camera state is never sent", async () => {
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    await waitFor(() => expect(result.current.connecting).toBe(false));
+    const ws = FakeWebSocket.instances[0];
+    act(() => ws.open());
+    vi.useFakeTimers();
+    try {
+      await act(async () => result.current.toggleCamera());
+      result.current.videoRef.current = document.createElement("video");
+      act(() => void vi.advanceTimersByTime(8000));
+    } finally {
+      vi.useRealTimers();
+    }
+    expect(result.current.frameCount).toBe(1);
+    expect(result.current.feed[0]).toMatchObject({
+      kind: "frame",
+      title: "已采样当前画面",
+      content: "采样到 640x360 的 JPEG 帧。第一版只上传元数据事件，不保存原视频。",
+    });
+    expect(ws.sent.map((m) => JSON.parse(m as string).type)).toEqual(["session_init", "frame_sample"]);
+    await waitFor(() =>
+      expect(companionApi.appendEvent).toHaveBeenCalledWith(
+        "session-abcdefgh",
+        expect.objectContaining({ event_type: "frame_observation", content: "sampled 640x360 jpeg" }),
+      ),
+    );
   });
 });
