@@ -17,9 +17,9 @@ using FreeString = std::function<void(char*)>;
 
 namespace detail {
 
-// The envelope text parsed into a JSON value, or a failure with the reader's message. Members given
-// twice in the envelope, its payload or its error are refused when they are members of
-// those records (`payload_keys` names the payload's).
+// The envelope text parsed into a JSON value, or a failure with the reader's message.
+// Members given twice in the envelope, its payload or its error are refused when they are
+// members of those records (`payload_keys` names the payload's).
 Result<Json> read_envelope_json(std::string_view text, const std::vector<std::string_view>& payload_keys);
 
 template <class P>
