@@ -1,11 +1,12 @@
 // Quick capture: a thought goes to the inbox; voice and a file upload help fill it in.
-import { useEffect, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { ImagePlus, Loader2, Mic } from "lucide-react";
 import { inboxApi, redirectToLoginOnce, uploadsApi } from "@/api";
 import type { UploadAttachment } from "@/model/types";
 import { AttachmentPreviewCard } from "@/components/attachments/AttachmentPreviewCard";
+import { fileDropHandlers } from "@/components/attachments/fileDrop";
 import {
   ATTACHMENT_ACCEPT,
   normalizeUploadAttachment,
@@ -115,17 +116,7 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
       void submit();
     }
   };
-  const onDragOver = (e: DragEvent) => {
-    if (!Array.from(e.dataTransfer.types).includes("Files")) return;
-    e.preventDefault();
-    e.dataTransfer.dropEffect = "copy";
-  };
-  const onDrop = (e: DragEvent) => {
-    if (!Array.from(e.dataTransfer.types).includes("Files")) return;
-    e.preventDefault();
-    const file = e.dataTransfer.files[0];
-    if (file) void upload(file);
-  };
+  const { onDragOver, onDrop } = fileDropHandlers((file) => void upload(file));
 
   const recording = voice.state.isRecording;
   return (
