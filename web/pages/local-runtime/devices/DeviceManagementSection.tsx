@@ -102,34 +102,6 @@ function serverRunTitle(t: T, run: DeviceRun): string {
   return runTitle(run.response_payload?.approval?.summary, run.run_type) ?? kindLabel(t, run.run_type);
 }
 
-/** A run the server recorded for a device: title, status, `meta`, request details and errors. */
-function ServerRunCard({
-  t,
-  run,
-  meta,
-  showStderr,
-  children,
-}: {
-  t: T;
-  run: DeviceRun;
-  meta: Array<string | null | undefined>;
-  showStderr?: boolean;
-  children?: ReactNode;
-}) {
-  return (
-    <RunCard testId="server-run">
-      <div className="flex flex-wrap items-center justify-between gap-2">
-        <p className="min-w-0 break-words text-sm font-medium">{serverRunTitle(t, run)}</p>
-        <StatusBadge t={t} status={run.status} />
-      </div>
-      <MetaLine parts={meta} />
-      <Details t={t} runType={run.run_type} payload={run.request_payload} />
-      <ErrorLines error={run.error_message} stderr={showStderr ? run.stderr : undefined} />
-      {children}
-    </RunCard>
-  );
-}
-
 /** The cards of a section, or `emptyText` in their place when `empty`. */
 function CardList({ empty, emptyText, children }: { empty: boolean; emptyText: string; children: ReactNode }) {
   return empty ? <p className="text-sm text-stone-500">{emptyText}</p> : <ul className="space-y-2">{children}</ul>;
@@ -156,6 +128,40 @@ function DecisionButtons({
         {denyLabel}
       </Button>
     </div>
+  );
+}
+
+/** Runs the server recorded for a device, newest first: title, status, `meta`, request details, errors and `actions`. */
+function ServerRunList({
+  t,
+  runs,
+  emptyText,
+  meta,
+  showStderr,
+  actions,
+}: {
+  t: T;
+  runs: DeviceRun[];
+  emptyText: string;
+  meta: (run: DeviceRun) => Array<string | null | undefined>;
+  showStderr?: boolean;
+  actions?: (run: DeviceRun) => ReactNode;
+}) {
+  return (
+    <CardList empty={runs.length === 0} emptyText={emptyText}>
+      {runs.map((run) => (
+        <RunCard key={run.id} testId="server-run">
+          <div className="flex flex-wrap items-center justify-between gap-2">
+            <p className="min-w-0 break-words text-sm font-medium">{serverRunTitle(t, run)}</p>
+            <StatusBadge t={t} status={run.status} />
+          </div>
+          <MetaLine parts={meta(run)} />
+          <Details t={t} runType={run.run_type} payload={run.request_payload} />
+          <ErrorLines error={run.error_message} stderr={showStderr ? run.stderr : undefined} />
+          {actions?.(run)}
+        </RunCard>
+      ))}
+    </CardList>
   );
 }
 
@@ -288,22 +294,17 @@ export function DeviceManagementSection(props: {
             </CardList>
           </Collapsible>
           <Collapsible t={t} title={t("deviceManagement.sections.serverRuns")} loading={runsLoading}>
-            <CardList empty={runs.length === 0} emptyText={t("deviceManagement.empty.noServerRuns")}>
-              {runs.map((run) => (
-                <ServerRunCard
-                  key={run.id}
-                  t={t}
-                  run={run}
-                  meta={[
-                    formatTime(run.created_at, locale),
-                    kindLabel(t, run.run_type),
-                    run.response_payload?.approval?.kind ? kindLabel(t, run.response_payload.approval.kind) : null,
-                  ]}
-                >
-                  {serverRunButtons(device.id, run)}
-                </ServerRunCard>
-              ))}
-            </CardList>
+            <ServerRunList
+              t={t}
+              runs={runs}
+              emptyText={t("deviceManagement.empty.noServerRuns")}
+              meta={(run) => [
+                formatTime(run.created_at, locale),
+                kindLabel(t, run.run_type),
+                run.response_payload?.approval?.kind ? kindLabel(t, run.response_payload.approval.kind) : null,
+              ]}
+              actions={(run) => serverRunButtons(device.id, run)}
+            />
           </Collapsible>
         </div>
       );
@@ -330,17 +331,13 @@ export function DeviceManagementSection(props: {
           </CardList>
         </Collapsible>
         <Collapsible t={t} title={t("deviceManagement.sections.recentRuns")} loading={runsLoading}>
-          <CardList empty={runs.length === 0} emptyText={t("deviceManagement.empty.noRuns")}>
-            {runs.map((run) => (
-              <ServerRunCard
-                key={run.id}
-                t={t}
-                run={run}
-                meta={[kindLabel(t, run.run_type), formatTime(run.started_at ?? run.created_at, locale)]}
-                showStderr
-              />
-            ))}
-          </CardList>
+          <ServerRunList
+            t={t}
+            runs={runs}
+            emptyText={t("deviceManagement.empty.noRuns")}
+            meta={(run) => [kindLabel(t, run.run_type), formatTime(run.started_at ?? run.created_at, locale)]}
+            showStderr
+          />
         </Collapsible>
       </div>
     );
