@@ -7,11 +7,8 @@ import { inboxApi, redirectToLoginOnce, uploadsApi } from "@/api";
 import type { UploadAttachment } from "@/model/types";
 import { AttachmentPreviewCard } from "@/components/attachments/AttachmentPreviewCard";
 import { fileDropHandlers } from "@/components/attachments/fileDrop";
-import {
-  ATTACHMENT_ACCEPT,
-  normalizeUploadAttachment,
-  UPLOAD_INGESTED_EVENT,
-} from "@/components/attachments/attachmentRules";
+import { FilePickerInput } from "@/components/attachments/FilePickerInput";
+import { normalizeUploadAttachment, UPLOAD_INGESTED_EVENT } from "@/components/attachments/attachmentRules";
 import { applyTranscript } from "@/components/voice/transcript";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
@@ -168,18 +165,7 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
           <Mic className="h-5 w-5" aria-hidden="true" />
           {recording ? <VoiceIndicator active={voice.state.isSpeaking} /> : null}
         </button>
-        <input
-          ref={fileRef}
-          type="file"
-          accept={ATTACHMENT_ACCEPT}
-          className="hidden"
-          data-testid="capture-file-input"
-          onChange={(e) => {
-            const file = e.target.files?.[0];
-            e.target.value = "";
-            if (file) void upload(file);
-          }}
-        />
+        <FilePickerInput inputRef={fileRef} testId="capture-file-input" onFile={(file) => void upload(file)} />
         <button
           type="button"
           title={t("capture.tooltips.upload")}

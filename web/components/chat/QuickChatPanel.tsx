@@ -7,7 +7,8 @@ import { settingsApi } from "@/api";
 import type { AssistantPersonalization, ChatContext } from "@/model/types";
 import { AttachmentPreviewCard } from "@/components/attachments/AttachmentPreviewCard";
 import { fileDropHandlers } from "@/components/attachments/fileDrop";
-import { ATTACHMENT_ACCEPT, attachmentStatusKey } from "@/components/attachments/attachmentRules";
+import { FilePickerInput } from "@/components/attachments/FilePickerInput";
+import { attachmentStatusKey } from "@/components/attachments/attachmentRules";
 import { useComposerAttachments } from "@/components/attachments/useComposerAttachments";
 import { applyTranscript } from "@/components/voice/transcript";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
@@ -401,16 +402,11 @@ export function QuickChatPanel({
           </div>
         ) : null}
         <div className="flex items-end gap-2">
-          <input
-            ref={fileRef}
-            type="file"
-            accept={ATTACHMENT_ACCEPT}
-            className="hidden"
-            data-testid="chat-file-input"
-            onChange={(e) => {
-              const file = e.target.files?.[0];
-              e.target.value = "";
-              if (file && canAttach) void files.upload(file);
+          <FilePickerInput
+            inputRef={fileRef}
+            testId="chat-file-input"
+            onFile={(file) => {
+              if (canAttach) void files.upload(file);
             }}
           />
           <button
