@@ -322,13 +322,24 @@ TEST(Onboarding, Screenshots) {
                                      Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", w < 500}}));
                 ASSERT_TRUE(window.open(path));
                 window.wait_for("document.documentElement.dataset.norvantaStarted === '1'");
-                // The signed-out language buttons, in the order of the four languages.
-                program.evaluate(
-                    std::string("(() => { const order = ['en-US', 'zh-CN', 'fr-FR', 'es-ES'];"
-                                " const buttons = [...document.querySelectorAll('button[aria-pressed]')].filter(b => "
-                                "b.closest('.fixed'));"
-                                " const b = buttons[order.indexOf('") +
-                    locale + "')]; if (b) b.click(); return true; })()");
+                // The signed-out language buttons, in the order of the four languages (pages
+                // without them keep their own texts). A click made while the page still settles its
+                // first language may be lost, so it is repeated until the language shows.
+                const std::string button = std::string(
+                                               "[...document.querySelectorAll('button[aria-pressed]')].filter(b => "
+                                               "b.closest('.fixed'))[['en-US', 'zh-CN', 'fr-FR', 'es-ES'].indexOf('") +
+                                           locale + "')]";
+                if (window.wait_for(button, 3000)) {
+                    const std::string shown = "(" + button + ").getAttribute('aria-pressed') === 'true'";
+                    bool chosen = false;
+                    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+                        program.evaluate(
+                            "(() => { const b = " + button +
+                            "; if (b.getAttribute('aria-pressed') !== 'true') b.click(); return true; })()");
+                        chosen = window.wait_for(shown, 5000);
+                    }
+                    ASSERT_TRUE(chosen) << name << " " << locale;
+                }
                 wait_until([] { return false; }, 1500);
                 auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
                 ASSERT_TRUE(shot && shot->contains("data"));
