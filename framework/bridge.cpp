@@ -51,16 +51,28 @@ QJsonObject PageBridge::invoke(const QString& key, const QString& name, const QS
     last_key_matched_ = key.toStdString() == invoke_key_;
     auto held = std::make_shared<HeldAnswer>();
     std::shared_ptr<HeldAnswer> outer = std::exchange(taking_, held);
-    dispatch_(*this, name.toStdString(), args_json.toStdString(), call_id);
+    const std::string command = name.toStdString();
+    dispatch_(*this, command, args_json.toStdString(), call_id);
     taking_ = std::move(outer);
     // A responder still holding the slot has the call's answer to give, most often from a
     // worker: a quick body's answer then still goes out with this return value.
-    const bool pending = held.use_count() > 1;
-    if (!held->close(pending ? kQuickAnswerWait : std::chrono::microseconds{0}))
-        return QJsonObject{{QStringLiteral("now"), false}};
+    const bool wait = held.use_count() > 1 && worth_waiting(command);
+    const bool taken = held->close(wait ? kQuickAnswerWait : std::chrono::microseconds{0});
+    if (wait) note_wait(command, taken);
+    if (!taken) return QJsonObject{{QStringLiteral("now"), false}};
     return QJsonObject{{QStringLiteral("now"), true},
                        {QStringLiteral("ok"), held->ok()},
                        {QStringLiteral("json"), QString::fromStdString(held->json())}};
+}
+
+bool PageBridge::worth_waiting(const std::string& command) {
+    auto slow = slow_commands_.find(command);
+    return slow == slow_commands_.end() || ++slow->second % kSlowRetryEvery == 0;
+}
+
+void PageBridge::note_wait(const std::string& command, bool answered) {
+    if (answered) slow_commands_.erase(command);
+    else slow_commands_.try_emplace(command, 0);
 }
 
 void PageBridge::send_reply(std::uint64_t generation, double call_id, bool ok, const std::string& json) {

@@ -85,8 +85,11 @@ public:
     std::shared_ptr<HeldAnswer> taking() const { return taking_; }
 
     // How long `invoke` waits for an answer given on another thread before it leaves the
-    // answer to `reply`: the GUI thread is held that long at most, per call still open.
+    // answer to `reply`: the GUI thread is held that long at most, per call still open. A
+    // command whose answer missed the wait is not waited for again, except once every
+    // kSlowRetryEvery calls, so one that has become quick is found again.
     static constexpr std::chrono::microseconds kQuickAnswerWait{250};
+    static constexpr unsigned kSlowRetryEvery = 16;
 
 public Q_SLOTS:
     // {"now": true, "ok": bool, "json": text} when the call was answered while it was being
@@ -104,6 +107,8 @@ private:
         std::string event;
         double handler;
     };
+    bool worth_waiting(const std::string& command);
+    void note_wait(const std::string& command, bool answered);
     QWebEnginePage* page_;
     std::string window_label_;
     std::string invoke_key_;
@@ -113,6 +118,8 @@ private:
     std::shared_ptr<HeldAnswer> taking_;  // the call `invoke` is taking now
     std::int64_t next_event_id_ = 1;
     std::map<std::int64_t, Listener> listeners_;
+    // Commands whose last waited-for answer came too late, with their calls since.
+    std::map<std::string, unsigned> slow_commands_;
 };
 
 }  // namespace norvanta::framework
