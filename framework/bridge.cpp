@@ -1,9 +1,9 @@
 #include "framework/bridge.h"
 
 #include <QWebEnginePage>
-#include <utility>
-#include <thread>
 #include <algorithm>
+#include <thread>
+#include <utility>
 
 #include "core/json_text.h"
 

@@ -36,6 +36,7 @@ public:
     bool keep(bool ok, const std::string& json);
     // GUI thread: waits up to `wait` for an answer, then stops taking; true when one was kept.
     bool close(std::chrono::microseconds wait);
+    // The kept answer, read after `close` returned true.
     bool ok() const { return ok_; }
     const std::string& json() const { return json_; }
 
