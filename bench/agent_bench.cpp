@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "agent/client.h"
 #include "agent/listener_owner.h"
@@ -97,10 +98,22 @@ void print_agent_breakdown(const BenchAgent& agent) {
         if (agent::ensure_agentd_running())
             (void)agent::agentd_rpc("list_processes", Json::object(), agent::kShortReadTimeoutSecs);
     });
+    // The raw requests above follow each other at once; a page call reaches a service that has
+    // been idle for the page's own round trip. The same raw request after such a pause (the
+    // pause's own time taken away) shows what that idle costs on this machine.
+    const auto pause = std::chrono::microseconds(500);
+    const double pause_alone = mean_ms(kRounds, [&] { std::this_thread::sleep_for(pause); });
+    const double raw_after_pause = mean_ms(kRounds,
+                                           [&] {
+                                               std::this_thread::sleep_for(pause);
+                                               (void)raw_request(agent);
+                                           }) -
+                                   pause_alone;
     std::printf(
         "agent client, native, mean of %d (ms): raw request %.3f; listener-owner check %.3f; health probe "
-        "%.3f; request through the client %.3f (%.2fx); probe + request %.3f (%.2fx)\n",
-        kRounds, raw, owner, probe, rpc, rpc / raw, ensured, ensured / raw);
+        "%.3f; request through the client %.3f (%.2fx); probe + request %.3f (%.2fx); raw request after 0.5 ms "
+        "idle %.3f\n",
+        kRounds, raw, owner, probe, rpc, rpc / raw, ensured, ensured / raw, raw_after_pause);
 }
 
 }  // namespace norvanta::bench

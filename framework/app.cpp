@@ -80,9 +80,12 @@ Result<std::unique_ptr<App>> AppBuilder::build(int argc, char** argv, AppContext
 
     register_app_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QCoreApplication::setApplicationName(QString::fromStdString(impl->context.identifier));
+    // The desktop sees the package name (the tray item's id and title); the web profile's
+    // folders are named after the identifier on their own (ensure_profile).
+    const std::string desktop_name = impl->context.package_name.empty() ? "norvanta" : impl->context.package_name;
+    QCoreApplication::setApplicationName(QString::fromStdString(desktop_name));
     QCoreApplication::setApplicationVersion(QString::fromStdString(impl->context.version));
-    QGuiApplication::setDesktopFileName(QStringLiteral("norvanta"));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(desktop_name));
     impl->qapp = std::make_unique<QApplication>(impl->qt_argc, impl->qt_argv);
     impl->pool.setMaxThreadCount(std::max(32, QThread::idealThreadCount() * 4));
 

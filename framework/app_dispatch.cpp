@@ -43,18 +43,23 @@ struct ReplyState {
     double call_id;
     std::string name;
     std::shared_ptr<std::atomic<int>> in_flight;
+    std::shared_ptr<HeldAnswer> held;  // the call's own return value, while it is being taken
     std::atomic<bool> answered{false};
 
     void answer(const Reply& reply) {
         if (answered.exchange(true)) return;
-        // An answer given on the GUI thread while nothing else is queued for the pages goes out
-        // at once (with the call's own return value when the call is still being taken);
-        // otherwise it queues behind what is there, so the page sees replies and events in the
-        // order they were given. Either way it reaches only the document that made the call.
-        if (on_gui_thread() && in_flight->load() == 0) {
-            if (bridge && !bridge->keep_reply(call_id, reply.ok, reply.json))
-                bridge->send_reply(generation, call_id, reply.ok, reply.json);
-            return;
+        // An answer given while nothing else is queued for the pages goes out at once: with the
+        // call's own return value while the call is still being taken (its document is then
+        // the current one), else as a reply from the GUI thread. Otherwise it queues behind what
+        // is there, so the page sees replies and events in the order they were given. Either
+        // way it reaches only the document that made the call.
+        const bool gui = on_gui_thread();
+        if (in_flight->load() == 0) {
+            if (held && held->keep(reply.ok, reply.json)) return;
+            if (gui) {
+                if (bridge) bridge->send_reply(generation, call_id, reply.ok, reply.json);
+                return;
+            }
         }
         post_page_work(in_flight,
                        [bridge = bridge, generation = generation, id = call_id, ok = reply.ok, json = reply.json] {
@@ -84,6 +89,7 @@ Responder make_responder(PageBridge* bridge, double call_id, std::string name,
     auto state = std::make_shared<ReplyState>();
     state->bridge = bridge;
     state->generation = bridge ? bridge->generation() : 0;
+    state->held = bridge ? bridge->taking() : nullptr;
     state->call_id = call_id;
     state->name = std::move(name);
     state->in_flight = std::move(in_flight);

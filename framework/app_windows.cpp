@@ -2,6 +2,7 @@
 #include "framework/app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -18,6 +19,8 @@
 #include <QWebEngineView>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "framework/access.h"
 #include "framework/app_impl.h"
@@ -25,6 +28,7 @@
 #include "framework/app_page.h"
 #include "framework/page_scripts.h"
 #include "framework/permission_requests.h"
+#include "framework/profile_folders.h"
 #include "framework/scheme.h"
 #include "framework/tray.h"
 
@@ -33,6 +37,15 @@ namespace norvanta::framework {
 QWebEngineProfile& App::Impl::ensure_profile() {
     if (!profile) {
         profile = new QWebEngineProfile(QStringLiteral("main"));
+        const auto env = [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        };
+        const auto folders =
+            profile_folders(context.identifier.empty() ? "norvanta" : context.identifier, "main", env("XDG_DATA_HOME"),
+                            env("XDG_CACHE_HOME"), QDir::homePath().toStdString());
+        profile->setPersistentStoragePath(QString::fromStdString(folders.storage));
+        profile->setCachePath(QString::fromStdString(folders.cache));
         scheme_handler = new AssetSchemeHandler(with_asset_cache(context.serve_asset), profile);
         profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), qsizetype(kAppScheme.size())), scheme_handler);
     }

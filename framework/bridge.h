@@ -1,8 +1,9 @@
 // The page bridge: the one object a page of a window reaches over its web channel. The
 // page's core script calls `invoke` with the launch's key, a command name, the JSON text of
 // the arguments and a call id; the answer comes back once: as the value `invoke` returns
-// ({"now": true, "ok": .., "json": ..}) when it was given while the call was being taken,
-// otherwise ({"now": false}) as `reply`. Events reach the page's listeners as `event`.
+// ({"now": true, "ok": .., "json": ..}) when it was given while the call was being taken
+// (on the GUI thread, or on a worker within a short wait for quick bodies), otherwise
+// ({"now": false}) as `reply`. Events reach the page's listeners as `event`.
 // Answers and events belong to the document that made the call: each new document of the page
 // starts a new generation, and what belongs to an earlier one is dropped.
 #pragma once
@@ -11,14 +12,45 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 class QWebEnginePage;
 
 namespace norvanta::framework {
+
+// The answer of the call `PageBridge::invoke` is taking, kept for the call's own return value.
+// An answer can be kept while the call is being dispatched (GUI thread) and, from another
+// thread, while `invoke` waits briefly for a body that finishes quickly; once `invoke` has
+// stopped taking it, nothing more is kept and the answer goes out as `reply`.
+class HeldAnswer {
+public:
+    // Any thread: keeps the answer unless the call is no longer being taken.
+    bool keep(bool ok, const std::string& json);
+    // GUI thread: waits up to `wait` for an answer, then stops taking; true when one was kept.
+    bool close(std::chrono::microseconds wait);
+    // The kept answer, read after `close` returned true.
+    bool ok() const { return ok_; }
+    const std::string& json() const { return json_; }
+
+private:
+    // The first part of a wait is spent polling, without sleeping.
+    static constexpr std::chrono::microseconds kPoll{100};
+    std::atomic<bool> kept_flag_{false};
+    std::mutex mutex_;
+    std::condition_variable kept_;
+    bool open_ = true;
+    bool answered_ = false;
+    bool ok_ = false;
+    std::string json_;
+};
 
 class PageBridge : public QObject {
     Q_OBJECT
@@ -48,9 +80,17 @@ public:
     // Sends a later answer to a call made by the document of `generation`; dropped when that
     // document is gone.
     void send_reply(std::uint64_t generation, double call_id, bool ok, const std::string& json);
-    // While `invoke` is taking the call `call_id` (GUI thread): keeps its answer for the value
-    // `invoke` returns; false otherwise (the caller then sends it as `reply`).
-    bool keep_reply(double call_id, bool ok, const std::string& json);
+    // The answer slot of the call `invoke` is taking now (GUI thread, while the call is being
+    // dispatched); null outside `invoke`. A responder keeps it to answer through the call's
+    // own return value while it can.
+    std::shared_ptr<HeldAnswer> taking() const { return taking_; }
+
+    // How long `invoke` waits for an answer given on another thread before it leaves the
+    // answer to `reply`: the GUI thread is held that long at most, per call still open. A
+    // command whose answer missed the wait is not waited for again, except once every
+    // kSlowRetryEvery calls, so one that has become quick is found again.
+    static constexpr std::chrono::microseconds kQuickAnswerWait{250};
+    static constexpr unsigned kSlowRetryEvery = 16;
 
 public Q_SLOTS:
     // {"now": true, "ok": bool, "json": text} when the call was answered while it was being
@@ -64,25 +104,23 @@ Q_SIGNALS:
     void event(const QString& name, const QString& payload, const QString& targets);
 
 private:
-    struct KeptReply {
-        double call_id;
-        bool answered = false;
-        bool ok = false;
-        std::string json;
-    };
     struct Listener {
         std::string event;
         double handler;
     };
+    bool worth_waiting(const std::string& command);
+    void note_wait(const std::string& command, bool answered);
     QWebEnginePage* page_;
     std::string window_label_;
     std::string invoke_key_;
     Dispatch dispatch_;
     bool last_key_matched_ = true;
     std::uint64_t generation_ = 0;
-    KeptReply* taking_ = nullptr;  // the call `invoke` is taking now
+    std::shared_ptr<HeldAnswer> taking_;  // the call `invoke` is taking now
     std::int64_t next_event_id_ = 1;
     std::map<std::int64_t, Listener> listeners_;
+    // Commands whose last waited-for answer came too late, with their calls since.
+    std::map<std::string, unsigned> slow_commands_;
 };
 
 }  // namespace norvanta::framework

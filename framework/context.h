@@ -44,6 +44,8 @@ struct AppContext {
     std::string product_name;
     std::string version;
     std::string identifier;  // reverse-domain; names the data folder and the instance socket
+    // The process's name towards the desktop (the tray item's id and title, the desktop entry).
+    std::string package_name;
     std::vector<WindowSpec> windows;
     std::optional<RgbaIcon> default_window_icon;
     // The permission table: a module command key "plugin:<m>|<c>" granted to the embedded interface.

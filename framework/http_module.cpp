@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <variant>
 
 #include "framework/app.h"
 #include "framework/cookie_jar.h"
@@ -108,7 +107,7 @@ std::optional<std::int64_t> rid_of(const Json& args) {
 }
 
 // The request the page asked for, or the refusal of what it may not send.
-std::variant<OutgoingRequest, std::string> request_of(const HttpState& state, const Json& config) {
+Result<OutgoingRequest> request_of(const HttpState& state, const Json& config) {
     auto text = [&](const char* key, const char* fallback) {
         auto it = config.find(key);
         return it != config.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
@@ -116,16 +115,16 @@ std::variant<OutgoingRequest, std::string> request_of(const HttpState& state, co
     OutgoingRequest request;
     request.url = text("url", "");
     // The scope first: nothing leaves the machine for an address outside it.
-    if (!state.allowed(request.url)) return scope_refusal(request.url);
+    if (!state.allowed(request.url)) return fail(scope_refusal(request.url));
     request.method = text("method", "GET");
-    if (auto refusal = refuse_method(request.method)) return *refusal;
+    if (auto refusal = refuse_method(request.method)) return fail(*refusal);
     if (auto headers = config.find("headers"); headers != config.end() && headers->is_array()) {
         for (const auto& pair : *headers) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-                return std::string("invalid header: expected a [name, value] pair of texts");
+                return fail("invalid header: expected a [name, value] pair of texts");
             std::string name = pair[0].get<std::string>();
             std::string value = normalized_header_value(pair[1].get<std::string>());
-            if (auto refusal = refuse_header(name, value)) return *refusal;
+            if (auto refusal = refuse_header(name, value)) return fail(*refusal);
             request.headers.emplace_back(std::move(name), std::move(value));
         }
     }
@@ -229,13 +228,13 @@ void send_hop(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fet
 
 void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, const ModuleResponder& respond) {
     auto request = request_of(*state, config);
-    if (auto* refusal = std::get_if<std::string>(&request)) {
-        respond(Reply::reject(*refusal));
+    if (!request) {
+        respond(Reply::reject(request.error()));
         return;
     }
     const std::int64_t rid = state->next_rid++;
     auto fetch = std::make_shared<Fetch>();
-    fetch->request = std::move(std::get<OutgoingRequest>(request));
+    fetch->request = std::move(request).value();
     state->fetches[rid] = fetch;
     send_hop(state, fetch, rid);
     respond(Reply::resolve(Json(rid)));

@@ -44,9 +44,13 @@ const CODE_EXTENSIONS = new Set([
   'tsx',
 ]);
 
-const RUNTIME_TEXTS = [
+// The fields of a runtime summary in the order it is written and read (a list form gives them in
+// this order); the two flags are booleans, every other field is text or null.
+const RUNTIME_FIELDS = [
   'kind',
   'readiness',
+  'hasRunner',
+  'requiresSetup',
   'environment',
   'executable',
   'script',
@@ -57,6 +61,8 @@ const RUNTIME_TEXTS = [
   'lastError',
   'managedPythonError',
 ];
+const RUNTIME_FLAGS = ['hasRunner', 'requiresSetup'];
+const RUNTIME_TEXTS = RUNTIME_FIELDS.filter((k) => !RUNTIME_FLAGS.includes(k));
 
 function exists(p) {
   try {
@@ -101,48 +107,19 @@ export function skillVenvPython(paths, name) {
 
 export function emptyRuntime() {
   const r = {};
-  for (const k of ['kind', 'readiness']) r[k] = null;
-  r.hasRunner = false;
-  r.requiresSetup = false;
-  for (const k of [
-    'environment',
-    'executable',
-    'script',
-    'requirements',
-    'venvPath',
-    'installedAt',
-    'preparedAt',
-    'lastError',
-    'managedPythonError',
-  ])
-    r[k] = null;
+  for (const k of RUNTIME_FIELDS) r[k] = RUNTIME_FLAGS.includes(k) ? false : null;
   return r;
 }
 
 // A runtime summary given in a settings entry; null when it does not have the right shape.
 function decodeConfiguredRuntime(v) {
-  const names = [
-    'kind',
-    'readiness',
-    'hasRunner',
-    'requiresSetup',
-    'environment',
-    'executable',
-    'script',
-    'requirements',
-    'venvPath',
-    'installedAt',
-    'preparedAt',
-    'lastError',
-    'managedPythonError',
-  ];
   let obj = v;
   if (Array.isArray(v)) {
-    if (v.length > names.length) return null;
+    if (v.length > RUNTIME_FIELDS.length) return null;
     obj = {};
-    for (let i = 0; i < names.length; i += 1) {
-      if (i < v.length) obj[names[i]] = v[i];
-      else if (names[i] === 'hasRunner' || names[i] === 'requiresSetup') continue;
+    for (let i = 0; i < RUNTIME_FIELDS.length; i += 1) {
+      if (i < v.length) obj[RUNTIME_FIELDS[i]] = v[i];
+      else if (RUNTIME_FLAGS.includes(RUNTIME_FIELDS[i])) continue;
       else return null;
     }
   }
@@ -153,7 +130,7 @@ function decodeConfiguredRuntime(v) {
     if (typeof obj[k] !== 'string') return null;
     out[k] = obj[k];
   }
-  for (const k of ['hasRunner', 'requiresSetup']) {
+  for (const k of RUNTIME_FLAGS) {
     if (obj[k] === undefined) continue;
     if (typeof obj[k] !== 'boolean') return null;
     out[k] = obj[k];

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "native/calendar/dates.h"
@@ -16,14 +15,9 @@
 namespace norvanta::calendar {
 namespace {
 
-struct SyncError {
-    std::string code;
-    std::string message;
-};
-
 // A failed store operation: its description, or the fallback when it has none.
-SyncError store_failure(const std::string& description, const char* fallback) {
-    return SyncError{"failed", description.empty() ? std::string(fallback) : description};
+Failure store_failure(const std::string& description, const char* fallback) {
+    return fail("failed", description.empty() ? std::string(fallback) : description);
 }
 
 struct NormalisedItem {
@@ -43,18 +37,18 @@ std::string member_text(const Json& item, const char* key) {
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::variant<NormalisedItem, SyncError> normalise(const Json& item) {
+Result<NormalisedItem> normalise(const Json& item) {
     std::string title(text::trim_unicode_white_space(member_text(item, "title")));
     std::string notes = member_text(item, "notes");
     std::string deep_link(text::trim_unicode_white_space(member_text(item, "deepLink")));
     if (title.empty() || deep_link.empty() || !starts_with(deep_link, kKeyPrefix))
-        return SyncError{"invalid_request", "Calendar sync event is missing a title or deep link"};
+        return fail("invalid_request", "Calendar sync event is missing a title or deep link");
     if (title.size() > kMaxTitleBytes || notes.size() > kMaxNotesBytes || deep_link.size() > kMaxDeepLinkBytes)
-        return SyncError{"invalid_request", "Calendar sync event is too large"};
+        return fail("invalid_request", "Calendar sync event is too large");
     auto start = parse_calendar_date(member_text(item, "startAt"));
     auto end = parse_calendar_date(member_text(item, "endAt"));
     if (!start || !end || *end <= *start)
-        return SyncError{"invalid_request", "Calendar sync event has an invalid date range"};
+        return fail("invalid_request", "Calendar sync event has an invalid date range");
     return NormalisedItem{std::move(title), std::move(notes), std::move(deep_link), *start, *end};
 }
 
@@ -94,7 +88,7 @@ std::optional<CalendarSource> choose_source(EventStore& store) {
     return std::nullopt;
 }
 
-std::variant<CalendarInfo, SyncError> find_or_create_managed_calendar(EventStore& store) {
+Result<CalendarInfo> find_or_create_managed_calendar(EventStore& store) {
     std::vector<CalendarInfo> candidates;
     for (auto& calendar : store.calendars())
         if (calendar.title && *calendar.title == kManagedCalendarTitle && calendar.allows_modifications)
@@ -104,7 +98,7 @@ std::variant<CalendarInfo, SyncError> find_or_create_managed_calendar(EventStore
     if (!candidates.empty()) return candidates.front();
 
     auto source = choose_source(store);
-    if (!source) return SyncError{"failed", "No writable calendar source is available"};
+    if (!source) return fail("failed", "No writable calendar source is available");
     auto created = store.create_calendar(kManagedCalendarTitle, *source);
     if (!created) return store_failure(created.error(), "Failed to create managed calendar");
     return created.value();
@@ -114,14 +108,14 @@ struct Counts {
     std::uint64_t created = 0, updated = 0, removed = 0;
 };
 
-std::variant<Json, SyncError> apply_snapshot(const Json& events, EventStore& store, const std::string& time_zone) {
+Result<Json> apply_snapshot(const Json& events, EventStore& store, const std::string& time_zone) {
     auto managed = find_or_create_managed_calendar(store);
-    if (auto* error = std::get_if<SyncError>(&managed)) return *error;
-    const CalendarInfo& calendar = std::get<CalendarInfo>(managed);
+    if (!managed) return managed.failure();
+    const CalendarInfo& calendar = *managed;
     // The identifier goes back to the page as JSON text: one that is not UTF-8 is refused
     // before anything of the sync is written.
     if (calendar.identifier && !text::is_valid_utf8(*calendar.identifier))
-        return SyncError{"failed", "The managed calendar's identifier is not valid UTF-8"};
+        return fail("failed", "The managed calendar's identifier is not valid UTF-8");
 
     // Every event of the managed calendar: keyed ones by their deep link, in fetch order
     // (items that share a deep link take its events one after another), the rest stale.
@@ -142,8 +136,8 @@ std::variant<Json, SyncError> apply_snapshot(const Json& events, EventStore& sto
     Counts counts;
     for (const auto& item : events) {
         auto normalised = normalise(item);
-        if (auto* error = std::get_if<SyncError>(&normalised)) return *error;
-        const NormalisedItem& wanted = std::get<NormalisedItem>(normalised);
+        if (!normalised) return normalised.failure();
+        const NormalisedItem& wanted = *normalised;
         auto found = keyed.find(wanted.deep_link);
         if (found != keyed.end() && !found->second.empty()) {
             CalendarEvent event = std::move(found->second.front());
@@ -206,9 +200,9 @@ Json calendar_sync_envelope(const char* payload, int authorization, const StoreO
 
     auto store = open_store();
     if (!store) return calendar_error_envelope("failed", "Calendar store is not available");
-    auto outcome = apply_snapshot(*events, *store, time_zone);
-    if (auto* error = std::get_if<SyncError>(&outcome)) return calendar_error_envelope(error->code, error->message);
-    return calendar_ok_envelope(std::get<Json>(outcome));
+    auto synced = apply_snapshot(*events, *store, time_zone);
+    if (!synced) return calendar_error_envelope(synced.failure().code, synced.failure().message);
+    return calendar_ok_envelope(*synced);
 }
 
 }  // namespace norvanta::calendar

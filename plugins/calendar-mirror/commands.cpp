@@ -6,9 +6,9 @@
 namespace norvanta::calendar_mirror {
 namespace {
 
-Reply permission_result_to_response(const Outcome<CalendarPermissionStatusResponse>& outcome) {
-    if (const auto* error = std::get_if<plugins::Error>(&outcome)) return plugins::reject_with_error(*error);
-    return Reply::resolve_record(std::get<CalendarPermissionStatusResponse>(outcome));
+Reply permission_result_to_response(const Result<CalendarPermissionStatusResponse>& status) {
+    if (!status) return plugins::reject_with_error(status.failure());
+    return Reply::resolve_record(*status);
 }
 
 }  // namespace
@@ -43,9 +43,9 @@ Reply sync_snapshot(const CalendarBridge& bridge, const Json& args) {
         return plugins::reject_with_error(
             plugins::plugin_error("invalid_request", "Calendar sync payload contained an unexpected null byte"));
     char* reply = bridge.sync_snapshot(text.c_str());
-    auto outcome = parse_native_response<CalendarSyncResult>(reply, bridge.free_string);
-    if (const auto* error = std::get_if<plugins::Error>(&outcome)) return plugins::reject_with_error(*error);
-    return Reply::resolve_record(std::get<CalendarSyncResult>(outcome));
+    auto synced = parse_native_response<CalendarSyncResult>(reply, bridge.free_string);
+    if (!synced) return plugins::reject_with_error(synced.failure());
+    return Reply::resolve_record(*synced);
 }
 
 namespace {

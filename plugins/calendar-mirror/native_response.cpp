@@ -112,13 +112,12 @@ std::string syntax_message(std::string_view text, const std::string& what, std::
 
 }  // namespace
 
-std::variant<Json, std::string> read_envelope_json(std::string_view text,
-                                                   const std::vector<std::string_view>& payload_keys) {
+Result<Json> read_envelope_json(std::string_view text, const std::vector<std::string_view>& payload_keys) {
     DuplicateCheck check(payload_keys);
     bool parsed = Json::sax_parse(text, &check);
     if (!parsed || check.syntax_error)
-        return syntax_message(text, check.syntax_error.value_or(""), check.error_position);
-    if (check.duplicate) return *check.duplicate;
+        return fail(syntax_message(text, check.syntax_error.value_or(""), check.error_position));
+    if (check.duplicate) return fail(*check.duplicate);
     return Json::parse(text);
 }
 

@@ -1,30 +1,26 @@
 // Reading what a native calendar function returned: one JSON envelope, copied and
-// released at once, turned into the payload record or an `Error`.
+// released at once, turned into a Result: the payload record or the module's error record.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "core/result.h"
 #include "plugins/common/error.h"
 #include "plugins/calendar-mirror/records.h"
 
 namespace norvanta::calendar_mirror {
 
-template <class P>
-using Outcome = std::variant<P, plugins::Error>;
-
 using FreeString = std::function<void(char*)>;
 
 namespace detail {
 
-// The envelope text parsed into a JSON value, or the reader's message. Members given
-// twice in the envelope, its payload or its error are refused when they are members of
-// those records (`payload_keys` names the payload's).
-std::variant<Json, std::string> read_envelope_json(std::string_view text,
-                                                   const std::vector<std::string_view>& payload_keys);
+// The envelope text parsed into a JSON value, or a failure with the reader's message.
+// Members given twice in the envelope, its payload or its error are refused when they are
+// members of those records (`payload_keys` names the payload's).
+Result<Json> read_envelope_json(std::string_view text, const std::vector<std::string_view>& payload_keys);
 
 template <class P>
 std::vector<std::string_view> record_keys() {
@@ -42,10 +38,10 @@ std::string lossy_copy(const char* text);
 
 // Parses envelope text (already copied out of the native string) for payload record P.
 template <class P>
-Outcome<P> parse_envelope_text(std::string_view text) {
+Result<P> parse_envelope_text(std::string_view text) {
     auto json = detail::read_envelope_json(text, detail::record_keys<P>());
-    if (auto* message = std::get_if<std::string>(&json)) return detail::parse_failure(*message);
-    auto envelope = decode::decode_value<MacosEnvelope<P>>(std::get<Json>(json));
+    if (!json) return detail::parse_failure(json.error());
+    auto envelope = decode::decode_value<MacosEnvelope<P>>(*json);
     if (!envelope) return detail::parse_failure(envelope.error());
     if (envelope->ok) {
         if (!envelope->payload)
@@ -53,14 +49,14 @@ Outcome<P> parse_envelope_text(std::string_view text) {
         return std::move(*envelope->payload);
     }
     if (!envelope->error) return plugins::plugin_error("failed", "Native calendar mirror failed");
-    return std::move(*envelope->error);
+    return plugins::plugin_error_from_record(std::move(*envelope->error));
 }
 
 // The one reply parser of the three commands: a null text is a failure (and is not
 // released); otherwise the text is copied with invalid UTF-8 replaced, released with
 // `free_string` at once, and parsed.
 template <class P>
-Outcome<P> parse_native_response(char* native_text, const FreeString& free_string) {
+Result<P> parse_native_response(char* native_text, const FreeString& free_string) {
     if (native_text == nullptr)
         return plugins::plugin_error("failed", "Native calendar mirror returned an empty response");
     std::string copy = detail::lossy_copy(native_text);

@@ -50,7 +50,7 @@ template <class P>
 struct MacosEnvelope {
     bool ok = false;
     std::optional<P> payload;
-    std::optional<plugins::Error> error;
+    std::optional<plugins::ErrorRecord> error;
 };
 
 }  // namespace norvanta::calendar_mirror

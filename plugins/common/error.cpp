@@ -10,6 +10,10 @@ Error plugin_error_from_owned_message(std::string_view code, std::string&& messa
     return Error{std::string(code), std::move(message)};
 }
 
+Error plugin_error_from_record(ErrorRecord&& record) {
+    return Error{std::move(record.code), std::move(record.message)};
+}
+
 OrderedJson plugin_error_to_json(const Error& error) {
     OrderedJson out = OrderedJson::object();
     out["code"] = error.code;

@@ -1,5 +1,5 @@
-// The native modules' error record {code, message}: a module command rejects with its
-// JSON object; its text form is "[code] message".
+// The native modules' error record {code, message}: the shared `Failure`. A module command
+// rejects with its JSON object; its text form is "[code] message".
 #pragma once
 
 #include <string>
@@ -8,13 +8,11 @@
 
 #include "core/command.h"
 #include "core/decode.h"
+#include "core/result.h"
 
 namespace norvanta::plugins {
 
-struct Error {
-    std::string code;
-    std::string message;
-};
+using Error = Failure;
 
 // From a code and a message, both copied.
 Error plugin_error(std::string_view code, std::string_view message);
@@ -27,11 +25,20 @@ std::string plugin_error_to_text(const Error& error);
 // The rejection of a module command: the record's JSON object.
 Reply reject_with_error(const Error& error);
 
+// The record as a member of a native reply, read with the JSON decoder (a Result cannot
+// hold a Failure as its value); it becomes the module's error record.
+struct ErrorRecord {
+    std::string code;
+    std::string message;
+};
+
+Error plugin_error_from_record(ErrorRecord&& record);
+
 }  // namespace norvanta::plugins
 
 template <>
-struct norvanta::decode::RecordTraits<norvanta::plugins::Error> {
+struct norvanta::decode::RecordTraits<norvanta::plugins::ErrorRecord> {
     static constexpr std::string_view name = "Error";
     static constexpr auto fields =
-        std::make_tuple(field("code", &plugins::Error::code), field("message", &plugins::Error::message));
+        std::make_tuple(field("code", &plugins::ErrorRecord::code), field("message", &plugins::ErrorRecord::message));
 };

@@ -9,10 +9,10 @@ Reply reject(const plugins::Error& error, ErrorStyle style) {
 }
 
 template <class T>
-Reply answer(const Outcome<T>& outcome, ErrorStyle style) {
-    if (const auto* error = std::get_if<plugins::Error>(&outcome)) return reject(*error, style);
-    if constexpr (std::is_same_v<T, Nothing>) return Reply::resolve_text("null");
-    else return Reply::resolve_record(std::get<T>(outcome));
+Reply answer(const Result<T>& result, ErrorStyle style) {
+    if (!result) return reject(result.failure(), style);
+    if constexpr (std::is_same_v<T, Unit>) return Reply::resolve_text("null");
+    else return Reply::resolve_record(*result);
 }
 
 }  // namespace

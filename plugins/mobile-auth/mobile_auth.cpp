@@ -6,14 +6,14 @@ plugins::Error unsupported_platform_error(std::string_view message) {
     return plugins::plugin_error("unsupported_platform", message);
 }
 
-Outcome<Nothing> MobileAuth::sign_in_with_apple(AppleSignInRequest) const {
+Status MobileAuth::sign_in_with_apple(AppleSignInRequest) const {
     return unsupported_platform_error("Apple native sign-in is only available on iOS");
 }
 
-Outcome<SignInResponse> MobileAuth::sign_in_with_google(GoogleSignInRequest) const {
+Result<SignInResponse> MobileAuth::sign_in_with_google(GoogleSignInRequest) const {
     return unsupported_platform_error("Google native sign-in is only available on Android");
 }
 
-Outcome<Nothing> MobileAuth::clear_google_credential_state() const { return Nothing{}; }
+Status MobileAuth::clear_google_credential_state() const { return ok_status(); }
 
 }  // namespace norvanta::mobile_auth

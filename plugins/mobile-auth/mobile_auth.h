@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <variant>
 
 #include "core/decode.h"
+#include "core/result.h"
 #include "plugins/common/error.h"
 
 namespace norvanta::mobile_auth {
@@ -25,19 +25,13 @@ struct SignInResponse {
     std::string idToken;
 };
 
-// No value: the operation succeeded with nothing to give.
-struct Nothing {};
-
-template <class T>
-using Outcome = std::variant<T, plugins::Error>;
-
 plugins::Error unsupported_platform_error(std::string_view message);
 
 // The module's state: on the desktop an empty marker with the three operations.
 struct MobileAuth {
-    Outcome<Nothing> sign_in_with_apple(AppleSignInRequest request) const;
-    Outcome<SignInResponse> sign_in_with_google(GoogleSignInRequest request) const;
-    Outcome<Nothing> clear_google_credential_state() const;
+    Status sign_in_with_apple(AppleSignInRequest request) const;
+    Result<SignInResponse> sign_in_with_google(GoogleSignInRequest request) const;
+    Status clear_google_credential_state() const;
 };
 
 }  // namespace norvanta::mobile_auth

@@ -14,7 +14,7 @@
 namespace norvanta::agent {
 
 // Reads a command's arguments one by one; after the first failure nothing more is read and
-// `failure()` holds the argument error text.
+// `failure()` holds the argument error.
 class ArgumentReader {
 public:
     explicit ArgumentReader(const CommandCall& call) : call_(call) {}
@@ -24,7 +24,7 @@ public:
         if (failure_) return T{};
         auto value = read_command_argument<T>(call_, key);
         if (!value) {
-            failure_ = value.error();
+            failure_ = value.failure();
             return T{};
         }
         return std::move(value).value();
@@ -35,17 +35,17 @@ public:
         if (failure_) return std::nullopt;
         auto value = read_optional_argument<T>(call_, key);
         if (!value) {
-            failure_ = value.error();
+            failure_ = value.failure();
             return std::nullopt;
         }
         return std::move(value).value();
     }
 
-    const std::optional<std::string>& failure() const { return failure_; }
+    const std::optional<Failure>& failure() const { return failure_; }
 
 private:
     const CommandCall& call_;
-    std::optional<std::string> failure_;
+    std::optional<Failure> failure_;
 };
 
 enum class Ensure { Yes, No };

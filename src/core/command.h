@@ -31,6 +31,7 @@ struct Reply {
         return Reply{true, decode::encode_text(record)};
     }
     static Reply reject(std::string_view text) { return Reply{false, json_string_literal(text)}; }
+    static Reply reject(const Failure& failure) { return reject(failure_text(failure)); }
 };
 
 // A body's Result turned into the reply: the value encoded, the error text rejected.

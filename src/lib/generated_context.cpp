@@ -35,6 +35,7 @@ framework::AppContext create_generated_context() {
     context.product_name = std::string(cfg.product_name);
     context.version = std::string(cfg.version_text);
     context.identifier = std::string(cfg.identifier);
+    context.package_name = std::string(cfg.package.package_name);
 
     framework::WindowSpec window;
     window.label = std::string(cfg.window.label);

@@ -171,10 +171,10 @@ TEST_F(AuthPages, RegistrationStartsOnboarding) {
 }
 
 // Screenshots of the signed-out pages in every language at the two window sizes, written to the
-// folder named by NORVANTA_E2E_SHOTS (for looking at them; nothing is compared).
+// folder named by NORVANTA_E2E_SCREENSHOTS (for looking at them; nothing is compared).
 TEST_F(AuthPages, Screenshots) {
-    const char* folder = std::getenv("NORVANTA_E2E_SHOTS");
-    if (!folder || !*folder) GTEST_SKIP() << "NORVANTA_E2E_SHOTS is not set";
+    const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
+    if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
     QDir().mkpath(folder);
 
     Sandbox sandbox;

@@ -1,5 +1,6 @@
 // The real program under a virtual display, driven through its window's page.
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -92,6 +93,16 @@ TEST(EndToEnd, ShellLocaleChangesTheTrayLabels) {
     };
     // The system language at start-up.
     EXPECT_TRUE(labels_are({"Afficher la fenetre", "Quitter"}));
+    // No title and no tooltip are set: the desktop sees the package name, not the reverse-domain
+    // identifier, and an empty tooltip.
+    EXPECT_EQ(tray_item_property(*item, "Title"), "(<'norvanta'>,)\n");
+    EXPECT_EQ(tray_item_property(*item, "Id"), "(<'norvanta'>,)\n");
+    EXPECT_NE(tray_item_property(*item, "ToolTip").find("('', @a(iiay) [], '', '')"), std::string::npos)
+        << tray_item_property(*item, "ToolTip");
+    // The web profile keeps its folders under the identifier.
+    EXPECT_TRUE(
+        QFileInfo(QString::fromStdString(sandbox.home() + "/.local/share/com.orrinvale.norvanta/QtWebEngine/main"))
+            .isDir());
     // The page keeps the tray in step with its own locale too: it sends its locale at mount and
     // again when it adopts the system language, and either call may land after ours. So the
     // change is asked for again (a few times at most) until it holds.

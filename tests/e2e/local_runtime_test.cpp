@@ -222,10 +222,11 @@ TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
     stop_service(program);
 }
 
-// Screenshots of the page in the window for a look (not a check): set NORVANTA_E2E_SHOTS to a folder.
+// Screenshots of the page in the window for a look (not a check): set NORVANTA_E2E_SCREENSHOTS to a
+// folder.
 TEST(LocalRuntimeWindow, Screenshots) {
-    const QByteArray folder = qgetenv("NORVANTA_E2E_SHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "NORVANTA_E2E_SHOTS not set";
+    const QByteArray folder = qgetenv("NORVANTA_E2E_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
     CloudService cloud;
     ASSERT_TRUE(cloud.start());
     QDir().mkpath(QString::fromUtf8(folder));
@@ -250,8 +251,8 @@ TEST(LocalRuntimeWindow, Screenshots) {
                 wait_until([] { return false; }, 1200);
                 auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
                 if (!shot) continue;
-                QFile file(QString::fromUtf8(folder) + "/" + tag + "-" + QString::number(width) + "-" + (tab + 4) +
-                           ".png");
+                QFile file(QString::fromUtf8(folder) + "/window-local-runtime-" + tag + "-" + QString::number(width) +
+                           "-" + (tab + 4) + ".png");
                 file.open(QIODevice::WriteOnly);
                 file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
             }

@@ -293,11 +293,11 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
 }
 
 // Not a check: pictures of these pages in the window, at a desktop and a phone size, in every
-// language, for a person to look at. Run with --gtest_also_run_disabled_tests and
-// NORVANTA_SCREENSHOT_DIR set.
-TEST(Onboarding, DISABLED_Screenshots) {
-    const QString dir = qEnvironmentVariable("NORVANTA_SCREENSHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "NORVANTA_SCREENSHOT_DIR not set";
+// language, for a person to look at; set NORVANTA_E2E_SCREENSHOTS to a folder.
+TEST(Onboarding, Screenshots) {
+    const QString dir = qEnvironmentVariable("NORVANTA_E2E_SCREENSHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
+    QDir().mkpath(dir);
     CloudService cloud;
     ASSERT_TRUE(cloud.start());
     Sandbox sandbox;
@@ -322,17 +322,28 @@ TEST(Onboarding, DISABLED_Screenshots) {
                                      Json{{"width", w}, {"height", h}, {"deviceScaleFactor", 1}, {"mobile", w < 500}}));
                 ASSERT_TRUE(window.open(path));
                 window.wait_for("document.documentElement.dataset.norvantaStarted === '1'");
-                // The signed-out language buttons, in the order of the four languages.
-                program.evaluate(
-                    std::string("(() => { const order = ['en-US', 'zh-CN', 'fr-FR', 'es-ES'];"
-                                " const buttons = [...document.querySelectorAll('button[aria-pressed]')].filter(b => "
-                                "b.closest('.fixed'));"
-                                " const b = buttons[order.indexOf('") +
-                    locale + "')]; if (b) b.click(); return true; })()");
+                // The signed-out language buttons, in the order of the four languages (pages
+                // without them keep their own texts). A click made while the page still settles its
+                // first language may be lost, so it is repeated until the language shows.
+                const std::string button = std::string(
+                                               "[...document.querySelectorAll('button[aria-pressed]')].filter(b => "
+                                               "b.closest('.fixed'))[['en-US', 'zh-CN', 'fr-FR', 'es-ES'].indexOf('") +
+                                           locale + "')]";
+                if (window.wait_for(button, 3000)) {
+                    const std::string shown = "(" + button + ").getAttribute('aria-pressed') === 'true'";
+                    bool chosen = false;
+                    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+                        program.evaluate(
+                            "(() => { const b = " + button +
+                            "; if (b.getAttribute('aria-pressed') !== 'true') b.click(); return true; })()");
+                        chosen = window.wait_for(shown, 5000);
+                    }
+                    ASSERT_TRUE(chosen) << name << " " << locale;
+                }
                 wait_until([] { return false; }, 1500);
                 auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
                 ASSERT_TRUE(shot && shot->contains("data"));
-                QFile file(dir + QString("/%1-%2-%3x%4.png").arg(name.c_str(), locale).arg(w).arg(h));
+                QFile file(dir + QString("/window-%1-%2-%3x%4.png").arg(name.c_str(), locale).arg(w).arg(h));
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
             }
@@ -374,7 +385,7 @@ TEST(Onboarding, DISABLED_Screenshots) {
             wait_until([] { return false; }, 800);
             auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
             ASSERT_TRUE(shot && shot->contains("data"));
-            QFile file(dir + QString("/settings-%1-%2x%3.png").arg(locale).arg(w).arg(h));
+            QFile file(dir + QString("/window-settings-%1-%2x%3.png").arg(locale).arg(w).arg(h));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
         }

@@ -211,10 +211,13 @@ TEST(TodayTextInWindow, LooksFinishedInEveryLanguage) {
         ASSERT_TRUE(program.attach()) << program.error_output();
         ASSERT_TRUE(sign_in(program, *email, locale)) << locale;
         ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-content')", 60000)) << locale;
+        // "[] <title>" becomes "[y] <title>": back over the title and the space to between the
+        // brackets, where an unknown mark makes the box invalid (a bracket inside a title is text).
         ASSERT_TRUE(click_line_end(program, titles[4]));
-        type_text(program, " [y]");
+        for (int i = 0; i < QString::fromStdString(titles[4]).size() + 2; ++i) press_key(program, "ArrowLeft", 37);
+        type_text(program, "y");
         ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=checklist-diagnostics]')", 10000))
-            << locale;
+            << locale << " " << program.evaluate(kEditorText).value_or(Json());
         for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
             program.devtools(
                 "Emulation.setDeviceMetricsOverride",

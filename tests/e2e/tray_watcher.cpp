@@ -60,6 +60,12 @@ std::vector<MenuItem> tray_menu_items(const std::string& bus_name) {
     return items;
 }
 
+std::string tray_item_property(const std::string& bus_name, const std::string& name) {
+    return gdbus({"call", "--session", "--dest", QString::fromStdString(bus_name), "--object-path",
+                  "/StatusNotifierItem", "--method", "org.freedesktop.DBus.Properties.Get",
+                  "org.kde.StatusNotifierItem", QString::fromStdString(name)});
+}
+
 bool click_tray_item(const std::string& bus_name, int id) {
     QProcess process;
     process.start("gdbus",

@@ -49,6 +49,8 @@ struct MenuItem {
 };
 // The items of a tray item's exported menu (reads it with gdbus).
 std::vector<MenuItem> tray_menu_items(const std::string& bus_name);
+// One property of the tray item, as gdbus prints it (e.g. "(<'norvanta'>,)").
+std::string tray_item_property(const std::string& bus_name, const std::string& name);
 // Clicks one item of the exported menu.
 bool click_tray_item(const std::string& bus_name, int id);
 

@@ -94,13 +94,8 @@ export interface LocalRunHistoryItem {
   [key: string]: unknown;
 }
 
-export interface LocalManagedProcess {
-  id: string;
-  run_kind?: string | null;
-  summary?: string | null;
-  skill_name?: string | null;
-  pid?: number | null;
-  command?: string | null;
+/** How a process ended and what it wrote, as both a process record and a command result carry it. */
+export interface LocalProcessOutputFields {
   status?: string | null;
   exit_code?: number | null;
   signal?: string | null;
@@ -118,6 +113,15 @@ export interface LocalManagedProcess {
   last_output_at?: string | null;
   output_truncated?: boolean | null;
   discarded_bytes?: number | null;
+}
+
+export interface LocalManagedProcess extends LocalProcessOutputFields {
+  id: string;
+  run_kind?: string | null;
+  summary?: string | null;
+  skill_name?: string | null;
+  pid?: number | null;
+  command?: string | null;
   started_at?: string | null;
 }
 
@@ -135,26 +139,9 @@ export interface LocalProcessOutputSlice {
   error_message?: string | null;
 }
 
-export interface LocalCommandExecutionResult {
+export interface LocalCommandExecutionResult extends LocalProcessOutputFields {
   ok?: boolean;
-  status?: string | null;
   process_id?: string | null;
-  exit_code?: number | null;
-  signal?: string | null;
-  timed_out?: boolean | null;
-  error_message?: string | null;
-  stdout?: string | null;
-  stderr?: string | null;
-  combined_output?: string | null;
-  stdout_bytes?: number | null;
-  stderr_bytes?: number | null;
-  combined_bytes?: number | null;
-  stdout_path?: string | null;
-  stderr_path?: string | null;
-  combined_path?: string | null;
-  last_output_at?: string | null;
-  output_truncated?: boolean | null;
-  discarded_bytes?: number | null;
   response_payload?: Record<string, unknown> | null;
 }
 

@@ -18,7 +18,7 @@ char* native_copy(const std::string& text) {
 }
 
 template <class P>
-Outcome<P> parse(const std::string& text, int* frees = nullptr) {
+Result<P> parse(const std::string& text, int* frees = nullptr) {
     return parse_native_response<P>(native_copy(text), [frees](char* t) {
         if (frees) ++*frees;
         std::free(t);
@@ -28,9 +28,9 @@ Outcome<P> parse(const std::string& text, int* frees = nullptr) {
 std::string error_json(const Error& e) { return to_json_text(plugins::plugin_error_to_json(e)); }
 
 template <class P>
-std::string outcome_text(const Outcome<P>& outcome) {
-    if (auto* e = std::get_if<Error>(&outcome)) return "error " + error_json(*e);
-    return "ok " + decode::encode_text(std::get<P>(outcome));
+std::string outcome_text(const Result<P>& outcome) {
+    if (!outcome) return "error " + error_json(outcome.failure());
+    return "ok " + decode::encode_text(*outcome);
 }
 
 const std::string kParse = R"(error {"code":"invalid_response","message":"Failed to parse native calendar response: )";
@@ -61,6 +61,9 @@ TEST(NativeResponse, StatusReplies) {
         {R"({"payload":{"status":"granted"}})", kParse + "missing field `ok`\"}"},
         {R"({"ok":"yes"})", kParse + "invalid type: string \\\"yes\\\", expected a boolean\"}"},
         {R"({"ok":false,"error":{"code":"x"}})", kParse + "missing field `message`\"}"},
+        {R"({"ok":false,"error":"boom"})", kParse + "invalid type: string \\\"boom\\\", expected struct Error\"}"},
+        {R"({"ok":false,"error":["denied","Calendar access has not been granted"]})",
+         R"(error {"code":"denied","message":"Calendar access has not been granted"})"},
         {R"({"ok":true,"ok":true,"payload":{"status":"granted"}})", kParse + "duplicate field `ok`\"}"},
         {R"({"ok":true,"payload":{"status":"granted","status":"denied"}})", kParse + "duplicate field `status`\"}"},
         {R"({"ok":true,"payload":{"status":"granted"}} x)", kParse + "trailing characters at line 1 column 45\"}"},

@@ -1,16 +1,14 @@
 // Quick capture: a thought goes to the inbox; voice and a file upload help fill it in.
-import { useEffect, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { ImagePlus, Loader2, Mic } from "lucide-react";
 import { inboxApi, redirectToLoginOnce, uploadsApi } from "@/api";
 import type { UploadAttachment } from "@/model/types";
 import { AttachmentPreviewCard } from "@/components/attachments/AttachmentPreviewCard";
-import {
-  ATTACHMENT_ACCEPT,
-  normalizeUploadAttachment,
-  UPLOAD_INGESTED_EVENT,
-} from "@/components/attachments/attachmentRules";
+import { fileDropHandlers } from "@/components/attachments/fileDrop";
+import { FilePickerInput } from "@/components/attachments/FilePickerInput";
+import { normalizeUploadAttachment, UPLOAD_INGESTED_EVENT } from "@/components/attachments/attachmentRules";
 import { applyTranscript } from "@/components/voice/transcript";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
@@ -115,17 +113,7 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
       void submit();
     }
   };
-  const onDragOver = (e: DragEvent) => {
-    if (!Array.from(e.dataTransfer.types).includes("Files")) return;
-    e.preventDefault();
-    e.dataTransfer.dropEffect = "copy";
-  };
-  const onDrop = (e: DragEvent) => {
-    if (!Array.from(e.dataTransfer.types).includes("Files")) return;
-    e.preventDefault();
-    const file = e.dataTransfer.files[0];
-    if (file) void upload(file);
-  };
+  const { onDragOver, onDrop } = fileDropHandlers((file) => void upload(file));
 
   const recording = voice.state.isRecording;
   return (
@@ -177,18 +165,7 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
           <Mic className="h-5 w-5" aria-hidden="true" />
           {recording ? <VoiceIndicator active={voice.state.isSpeaking} /> : null}
         </button>
-        <input
-          ref={fileRef}
-          type="file"
-          accept={ATTACHMENT_ACCEPT}
-          className="hidden"
-          data-testid="capture-file-input"
-          onChange={(e) => {
-            const file = e.target.files?.[0];
-            e.target.value = "";
-            if (file) void upload(file);
-          }}
-        />
+        <FilePickerInput inputRef={fileRef} testId="capture-file-input" onFile={(file) => void upload(file)} />
         <button
           type="button"
           title={t("capture.tooltips.upload")}

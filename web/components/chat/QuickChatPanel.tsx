@@ -1,12 +1,14 @@
 // The assistant chat: conversation, reply in progress and the composer with voice and files.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import clsx from "clsx";
 import { useLocale, useTranslations } from "use-intl";
 import { Loader2, Mic, Paperclip, Send, Trash2, X } from "lucide-react";
 import { settingsApi } from "@/api";
 import type { AssistantPersonalization, ChatContext } from "@/model/types";
 import { AttachmentPreviewCard } from "@/components/attachments/AttachmentPreviewCard";
-import { ATTACHMENT_ACCEPT, attachmentStatusKey } from "@/components/attachments/attachmentRules";
+import { fileDropHandlers } from "@/components/attachments/fileDrop";
+import { FilePickerInput } from "@/components/attachments/FilePickerInput";
+import { attachmentStatusKey } from "@/components/attachments/attachmentRules";
 import { useComposerAttachments } from "@/components/attachments/useComposerAttachments";
 import { applyTranscript } from "@/components/voice/transcript";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
@@ -235,17 +237,9 @@ export function QuickChatPanel({
   };
 
   const canAttach = !disabled && !files.uploading;
-  const onDragOver = (e: DragEvent) => {
-    if (!Array.from(e.dataTransfer.types).includes("Files")) return;
-    e.preventDefault();
-    e.dataTransfer.dropEffect = "copy";
-  };
-  const onDrop = (e: DragEvent) => {
-    if (!Array.from(e.dataTransfer.types).includes("Files")) return;
-    e.preventDefault();
-    const file = e.dataTransfer.files[0];
-    if (file && canAttach) void files.upload(file);
-  };
+  const { onDragOver, onDrop } = fileDropHandlers((file) => {
+    if (canAttach) void files.upload(file);
+  });
 
   const toggleVoice = () => {
     if (voice.state.isRecording) voice.stopRecording();
@@ -408,16 +402,11 @@ export function QuickChatPanel({
           </div>
         ) : null}
         <div className="flex items-end gap-2">
-          <input
-            ref={fileRef}
-            type="file"
-            accept={ATTACHMENT_ACCEPT}
-            className="hidden"
-            data-testid="chat-file-input"
-            onChange={(e) => {
-              const file = e.target.files?.[0];
-              e.target.value = "";
-              if (file && canAttach) void files.upload(file);
+          <FilePickerInput
+            inputRef={fileRef}
+            testId="chat-file-input"
+            onFile={(file) => {
+              if (canAttach) void files.upload(file);
             }}
           />
           <button

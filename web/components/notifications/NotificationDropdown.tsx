@@ -14,6 +14,7 @@ import { NotificationRow } from "./NotificationRow";
 import { sendNotification, shouldUseNativeScheduledNotifications } from "./reminders";
 import { openNotificationStream } from "./stream";
 import { ToastActionButton } from "./ToastActionButton";
+import { useMarkRead } from "./useMarkRead";
 import { useRelativeTime } from "./useRelativeTime";
 
 const NARROW_QUERY = "(max-width: 767px)";
@@ -167,26 +168,7 @@ export function NotificationDropdown({
     return () => document.removeEventListener("mousedown", onDown);
   }, [open]);
 
-  const markOne = async (n: AppNotification) => {
-    if (n.is_read) return;
-    try {
-      await notificationApi.markSingleRead(n.id);
-      setItems((list) => list.map((x) => (x.id === n.id ? { ...x, is_read: true } : x)));
-      setUnread((c) => Math.max(0, c - 1));
-    } catch (err) {
-      console.error("Failed to mark read:", err);
-    }
-  };
-
-  const markAll = async () => {
-    try {
-      await notificationApi.markRead();
-      setItems((list) => list.map((x) => ({ ...x, is_read: true })));
-      setUnread(0);
-    } catch (err) {
-      console.error("Failed to mark all read:", err);
-    }
-  };
+  const { markOne, markAll } = useMarkRead(setItems, setUnread);
 
   const badge = badgeText(unread);
 

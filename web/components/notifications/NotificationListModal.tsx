@@ -7,6 +7,7 @@ import { notificationApi } from "@/api";
 import type { AppNotification } from "@/model/types";
 import { NotificationRow } from "./NotificationRow";
 import { typeLabelKey } from "./NotificationIcon";
+import { useMarkRead } from "./useMarkRead";
 import { useRelativeTime } from "./useRelativeTime";
 
 export const LIST_PAGE_SIZE = 20;
@@ -68,25 +69,7 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
     void load(page + 1);
   };
 
-  const markOne = async (n: AppNotification) => {
-    if (n.is_read) return;
-    try {
-      await notificationApi.markSingleRead(n.id);
-      setList((l) => l.map((x) => (x.id === n.id ? { ...x, is_read: true } : x)));
-      setUnread((c) => Math.max(0, c - 1));
-    } catch (err) {
-      console.error("Failed to mark read:", err);
-    }
-  };
-  const markAll = async () => {
-    try {
-      await notificationApi.markRead();
-      setList((l) => l.map((x) => ({ ...x, is_read: true })));
-      setUnread(0);
-    } catch (err) {
-      console.error("Failed to mark all read:", err);
-    }
-  };
+  const { markOne, markAll } = useMarkRead(setList, setUnread);
 
   const types = useMemo(() => [...new Set(list.map((n) => n.type))], [list]);
   const shown = useMemo(() => filterNotifications(list, search, type), [list, search, type]);

@@ -7,9 +7,8 @@
 //   useVoiceCapture      -> dictation into the inbox capture field
 import { useEffect, useState, type ReactNode } from "react";
 import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
-import { AIFabButton } from "@/components/assistant-button/AIFabButton";
 import { JourneyDashboard } from "@/components/journeys/JourneyDashboard";
-import { QuickTimerPanel, QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
+import { QuickTimerPanel } from "@/components/quick-timer";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import type { AiHelperTab, PendingAction } from "@/model/aiAssist";
@@ -59,31 +58,8 @@ export function AssistantModalSlot({
   );
 }
 
-/** The mobile bar's centre button ("aiFabMobile") and the floating desktop one ("aiFabDesktop"). */
-export function AssistantButtonSlot({
-  id,
-  onOpen,
-}: {
-  id: "aiFabMobile" | "aiFabDesktop";
-  onOpen: (tab: AiHelperTab) => void;
-}): ReactNode {
-  if (id === "aiFabMobile") return <AIFabButton id={id} className="-mt-6" onAction={onOpen} />;
-  return (
-    <div className="fixed bottom-8 right-8 z-40 hidden md:block">
-      <AIFabButton id={id} showDesktopTooltip onAction={onOpen} />
-    </div>
-  );
-}
-
-/** The quick timer around a whole page, with its toast. */
-export function QuickTimerSlot({ children }: { children: ReactNode }) {
-  return (
-    <QuickTimerProvider>
-      {children}
-      <QuickTimerToast />
-    </QuickTimerProvider>
-  );
-}
+export { AssistantButtonSlot } from "./AssistantButtonSlot";
+export { QuickTimerSlot } from "./QuickTimerSlot";
 
 export function QuickTimerPanelSlot({
   onCancel,

@@ -141,13 +141,15 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
       <div className="flex min-w-0 flex-1 items-start gap-3">
         <span
           className={clsx(
-            "mt-0.5 inline-flex min-h-[1.25rem] w-10 shrink-0 sm:w-12 items-center gap-1 text-xs font-medium tabular-nums",
+            "mt-0.5 inline-flex min-h-[1.25rem] min-w-10 max-w-[5rem] shrink-0 sm:min-w-12 sm:max-w-[6rem] items-center gap-1 text-xs font-medium tabular-nums",
             kind === "overdue" ? "text-rose-600" : kind === "ai_running" ? "text-violet-600" : "text-stone-500",
           )}
         >
           {kind === "overdue" ? <AlertTriangle className="h-3 w-3 shrink-0" aria-hidden /> : null}
           {task.time_label ? (
-            <span className="truncate">{task.time_label}</span>
+            // A clock time fits the narrow column; a word label (the task list's "Anytime",
+            // "Completed …") widens it a little and wraps rather than being cut off.
+            <span className="min-w-0 break-words leading-tight">{task.time_label}</span>
           ) : kind === "overdue" ? null : (
             <span
               aria-hidden

@@ -1,109 +1,63 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { companionApi } from "@/api";
-import { useCameraStream, captureFrameFromVideo } from "@/components/camera";
-import { useVADSTTController } from "@/components/voice/useVADSTTController";
-import { EventQueue, type PendingEvent } from "@/components/companion/eventQueue";
-import {
-  FEED_CAP,
-  RECORD_CAP,
-  makeEntry,
-  makeRecord,
-  recordKey,
-  type FeedEntry,
-  type FeedKind,
-  type StructuredRecord,
-} from "@/components/companion/feed";
+import { FEED_CAP, makeEntry, type FeedEntry, type FeedKind } from "@/components/companion/feed";
+import { useCompanionCapture } from "@/components/companion/useCompanionCapture";
+import { messageOf, useCompanionSession, type CompanionMode } from "@/components/companion/useCompanionSession";
 import type { CompanionMessageLink } from "@/model/types";
 import { variantClosingSummary, variantRestore } from "./variantRules";
 
-export type Mode = "interactive" | "record_only";
-const messageOf = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback);
+export type Mode = CompanionMode;
 
 export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null; onLeave: () => void }) {
-  const sourcePage = taskId ? "today" : "standalone";
   const [mode, setMode] = useState<Mode>("interactive");
-  const [sessionId, setSessionId] = useState<string | null>(null);
   const [feed, setFeed] = useState<FeedEntry[]>([]);
-  const [records, setRecords] = useState<StructuredRecord[]>([]);
   const [distractions, setDistractions] = useState<string[]>([]);
   const [frameCount, setFrameCount] = useState(0);
-  const [cameraOn, setCameraOn] = useState(false);
-  const [connecting, setConnecting] = useState(true);
-  const [liveState, setLiveState] = useState<"idle" | "connecting" | "ready" | "error" | "closed">("idle");
-  const [syncError, setSyncError] = useState<string | null>(null);
-  const [waiting, setWaiting] = useState<{ on: boolean; message: string }>({ on: false, message: "" });
   const [running, setRunning] = useState("");
   const [finalSummary, setFinalSummary] = useState("");
   const [links, setLinks] = useState<CompanionMessageLink[]>([]);
   const [linksLoading, setLinksLoading] = useState(false);
-  const [ending, setEnding] = useState(false);
-  const [micBusy, setMicBusy] = useState(false);
 
-  const wsRef = useRef<WebSocket | null>(null);
-  const queue = useRef(new EventQueue());
-  const storedKeys = useRef(new Set<string>());
   const linkedIds = useRef(new Set<string>());
-  const sessionRef = useRef<string | null>(null);
-  const endedRef = useRef(false);
-  const videoRef = useRef<HTMLVideoElement | null>(null);
-  const micOnPending = useRef(false);
-  const latest = useRef({ mode, feed, distractions, frameCount });
-  latest.current = { mode, feed, distractions, frameCount };
-
-  const camera = useCameraStream({ video: { facingMode: "user", width: { ideal: 960 }, height: { ideal: 540 } } });
+  const latest = useRef({ mode });
+  latest.current = { mode };
 
   const addFeed = useCallback((kind: FeedKind, title: string, content: string) => {
     setFeed((prev) => [makeEntry(kind, title, content), ...prev].slice(0, FEED_CAP));
   }, []);
-  const send = useCallback((message: Record<string, unknown>) => {
-    const ws = wsRef.current;
-    if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(message));
-  }, []);
-  const sendOne = useCallback((event: PendingEvent) => companionApi.appendEvent(sessionRef.current!, event), []);
-  const flushQueue = useCallback(async () => {
-    if (!sessionRef.current || !queue.current.size) return;
-    try {
-      await queue.current.flush(sendOne);
-    } catch (e) {
-      setSyncError(messageOf(e, "陪伴会话事件同步失败"));
-    }
-  }, [sendOne]);
-  const storeEvent = useCallback(
-    (event: PendingEvent) => {
-      if (!sessionRef.current) return void queue.current.push(event);
-      sendOne(event).then(
-        () => void flushQueue(),
-        (e) => {
-          queue.current.push(event);
-          setSyncError(messageOf(e, "陪伴会话事件同步失败"));
-        },
+
+  const session = useCompanionSession({
+    taskId,
+    figures: { mode, feed, distractions, frameCount },
+    addFeed,
+    resume: (active, bundle) => {
+      const r = variantRestore(bundle as never, active.id);
+      setFeed(r.feed);
+      setDistractions(r.distractions);
+      setFrameCount(r.frameCount);
+      setRunning(r.runningSummary);
+      setFinalSummary(r.finalSummary);
+      setLinks(bundle.message_links ?? []);
+      linkedIds.current = new Set((bundle.message_links ?? []).map((l) => l.chat_message_id));
+      if (active.mode && active.mode !== latest.current.mode) setMode(active.mode as Mode);
+      return r.records;
+    },
+    started: (id) => {
+      const short = id.slice(0, 8);
+      addFeed(
+        "system",
+        "陪伴模式已开启",
+        taskId
+          ? `已关联 Today 任务 ${taskId}，并创建 session ${short}。`
+          : `已创建 session ${short}，新的 observation 会继续同步到服务端。`,
       );
     },
-    [flushQueue, sendOne],
-  );
-  const storeRecord = useCallback((record: StructuredRecord) => {
-    const id = sessionRef.current;
-    if (!id) return;
-    const key = recordKey(record);
-    if (storedKeys.current.has(key)) return;
-    storedKeys.current.add(key);
-    companionApi
-      .appendEvent(id, {
-        event_type: "note",
-        source: "system",
-        content: record.content,
-        payload_json: {
-          category: "live_note_delta",
-          record_type: record.recordType,
-          title: record.title,
-          meta: record.meta,
-        },
-      })
-      .catch((e) => {
-        storedKeys.current.delete(key);
-        setSyncError(messageOf(e, "结构化记录同步失败"));
-      });
-  }, []);
+    onMessage: (msg) => onServiceMessage(msg),
+    stopCapture: () => capture.stop(),
+    closingSummary: (figures) => variantClosingSummary({ ...figures, taskId }),
+    onLeave,
+  });
+  const { sessionRef, send, storeEvent, setSyncError } = session;
 
   const reloadLinks = useCallback(async (id: string) => {
     setLinksLoading(true);
@@ -144,422 +98,87 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     [linkMessage, send, storeEvent],
   );
 
-  const onMessage = useCallback(
-    (raw: unknown) => {
-      let msg: Record<string, unknown>;
-      try {
-        msg = JSON.parse(String(raw));
-      } catch {
-        return;
-      }
-      if (!msg || typeof msg !== "object" || Array.isArray(msg)) return;
-      const text = typeof msg.content === "string" ? msg.content : "";
-      switch (msg.event) {
-        case "ready":
-          setLiveState("ready");
-          break;
-        case "status":
-          if (msg.phase === "session_ready" && (msg.mode === "interactive" || msg.mode === "record_only"))
-            setMode(msg.mode);
-          break;
-        case "observation":
-          if (text.trim()) addFeed("observation", "流式观察", text);
-          break;
-        case "note_delta": {
-          const record = makeRecord(msg);
-          if (!record) break;
-          setRecords((prev) => [record, ...prev].slice(0, RECORD_CAP));
-          addFeed("structured_note", record.title, record.content);
-          storeRecord(record);
-          break;
+  // The service's messages about modes, observations and summaries.
+  const onServiceMessage = (msg: Record<string, unknown>) => {
+    const text = typeof msg.content === "string" ? msg.content : "";
+    switch (msg.event) {
+      case "status":
+        if (msg.phase === "session_ready" && (msg.mode === "interactive" || msg.mode === "record_only"))
+          setMode(msg.mode);
+        break;
+      case "observation":
+        if (text.trim()) addFeed("observation", "流式观察", text);
+        break;
+      case "summary_patch":
+        if (msg.summary_type === "final") setFinalSummary(text);
+        else setRunning(text);
+        break;
+      case "final":
+        if (text) {
+          setFinalSummary(text);
+          addFeed("summary", "最终摘要", text);
         }
-        case "summary_patch":
-          if (msg.summary_type === "final") setFinalSummary(text);
-          else setRunning(text);
-          break;
-        case "final":
-          if (text) {
-            setFinalSummary(text);
-            addFeed("summary", "最终摘要", text);
-          }
-          break;
-        case "utterance_status":
-          setWaiting(
-            msg.status === "waiting"
-              ? { on: true, message: typeof msg.message === "string" ? msg.message : "" }
-              : { on: false, message: "" },
-          );
-          break;
-        case "error":
-          setSyncError(typeof msg.detail === "string" && msg.detail ? msg.detail : "陪伴流式通道异常");
-          setLiveState("error");
-          break;
-        default:
-          break;
-      }
-    },
-    [addFeed, storeRecord],
-  );
-  const onMessageRef = useRef(onMessage);
-  onMessageRef.current = onMessage;
-
-  useEffect(() => {
-    let closed = false;
-    (async () => {
-      setSyncError(null);
-      try {
-        const active = await companionApi.getActiveSession();
-        if (closed) return;
-        if (active?.id) {
-          const bundle = await companionApi.getLinkedMessages(active.id);
-          if (closed) return;
-          const r = variantRestore(bundle as never, active.id);
-          setFeed(r.feed);
-          setDistractions(r.distractions);
-          setFrameCount(r.frameCount);
-          setRecords(r.records);
-          setRunning(r.runningSummary);
-          setFinalSummary(r.finalSummary);
-          setLinks(bundle.message_links ?? []);
-          linkedIds.current = new Set((bundle.message_links ?? []).map((l) => l.chat_message_id));
-          storedKeys.current = new Set(r.records.map(recordKey));
-          sessionRef.current = active.id;
-          setSessionId(active.id);
-          if (active.mode && active.mode !== latest.current.mode) setMode(active.mode as Mode);
-        } else {
-          const created = await companionApi.startSession({
-            mode: latest.current.mode,
-            source_page: sourcePage,
-            ...(taskId ? { related_task_id: taskId } : {}),
-          });
-          if (closed) return;
-          sessionRef.current = created.id;
-          setSessionId(created.id);
-          const short = created.id.slice(0, 8);
-          addFeed(
-            "system",
-            "陪伴模式已开启",
-            taskId
-              ? `已关联 Today 任务 ${taskId}，并创建 session ${short}。`
-              : `已创建 session ${short}，新的 observation 会继续同步到服务端。`,
-          );
-          storeEvent({
-            event_type: "status",
-            source: "system",
-            content: taskId ? `陪伴模式从 Today 任务 ${taskId} 启动` : "陪伴模式启动",
-            payload_json: { task_id: taskId ?? null, mode: latest.current.mode, source_page: sourcePage },
-          });
-        }
-        await flushQueue();
-      } catch (e) {
-        if (closed) return;
-        const message = messageOf(e, "陪伴会话初始化失败");
-        setSyncError(message);
-        addFeed("system", "陪伴会话同步失败", message);
-      } finally {
-        if (!closed) setConnecting(false);
-      }
-    })();
-    return () => {
-      closed = true;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
-
-  useEffect(() => {
-    if (!sessionId) return;
-    const ws = new WebSocket(companionApi.getWebSocketUrl());
-    wsRef.current = ws;
-    setLiveState("connecting");
-    ws.onopen = () =>
-      ws.send(
-        JSON.stringify({
-          type: "session_init",
-          session_id: sessionId,
-          mode: latest.current.mode,
-          source_page: sourcePage,
-          ...(taskId ? { related_task_id: taskId } : {}),
-        }),
-      );
-    ws.onmessage = (e) => onMessageRef.current(e.data);
-    ws.onerror = () => setLiveState("error");
-    ws.onclose = () => {
-      if (wsRef.current === ws) wsRef.current = null;
-      setLiveState("closed");
-    };
-    return () => {
-      if (ws.readyState === WebSocket.OPEN || ws.readyState === WebSocket.CONNECTING)
-        ws.close(1000, "companion_page_cleanup");
-    };
-  }, [sessionId, sourcePage, taskId]);
-
-  useEffect(() => {
-    if (!cameraOn || !camera.stream) return;
-    const timer = setInterval(() => {
-      const video = videoRef.current;
-      if (!video) return;
-      const frame = captureFrameFromVideo(video, {
-        maxWidth: 640,
-        quality: 0.7,
-        note: latest.current.mode === "record_only" ? "record_only_sample" : "interactive_sample",
-      });
-      if (!frame) return;
-      setFrameCount((n) => n + 1);
-      addFeed(
-        "frame",
-        "已采样当前画面",
-        `采样到 ${frame.width}x${frame.height} 的 ${frame.encoding.toUpperCase()} 帧。第一版只上传元数据事件，不保存原视频。`,
-      );
-      storeEvent({
-        event_type: "frame_observation",
-        source: "camera",
-        content: `sampled ${frame.width}x${frame.height} ${frame.encoding}`,
-        payload_json: {
-          timestamp_ms: frame.timestamp_ms,
-          width: frame.width,
-          height: frame.height,
-          encoding: frame.encoding,
-          mime_type: frame.mime_type,
-          note: frame.note,
-        },
-      });
-      send({
-        type: "frame_sample",
-        frame: {
-          timestamp_ms: frame.timestamp_ms,
-          width: frame.width,
-          height: frame.height,
-          encoding: frame.encoding,
-          mime_type: frame.mime_type,
-          data_base64: frame.data_base64,
-          note: frame.note,
-        },
-      });
-    }, 8000);
-    return () => clearInterval(timer);
-  }, [addFeed, cameraOn, camera.stream, send, storeEvent]);
+        break;
+      default:
+        break;
+    }
+  };
 
   const changeModeByUser = useCallback(
     (next: Mode) => {
       if (next === latest.current.mode) return;
       setMode(next);
-      const id = sessionRef.current;
-      if (id)
-        companionApi.updateSession(id, { mode: next }).catch((e) => setSyncError(messageOf(e, "陪伴模式切换同步失败")));
-      storeEvent({
-        event_type: "mode_change",
-        source: "user",
-        content: next === "interactive" ? "切换到互动模式" : "切换到记录模式",
-        payload_json: { mode: next },
-      });
-      send({ type: "mode_change", mode: next });
+      session.syncModeChange(next);
       if (next === "interactive")
         addFeed("system", "已切换到互动模式", "右侧保留 AI 对话面板，左侧持续显示陪伴观察流。");
       else addFeed("system", "已切换到记录模式", "AI 不主动说话，只持续观察和记录，直到你切回互动或退出。");
     },
-    [addFeed, send, storeEvent],
+    [addFeed, session.syncModeChange],
   );
 
-  const toggleCamera = useCallback(async () => {
-    if (cameraOn) {
-      camera.stop();
-      setCameraOn(false);
-      addFeed("system", "摄像头已关闭", "停止摄像头采样。当前不会向后端发送或保存视频。");
-      storeEvent({ event_type: "status", source: "camera", content: "摄像头已关闭", payload_json: { enabled: false } });
-      return;
-    }
-    if (!(await camera.start())) return;
-    setCameraOn(true);
-    addFeed("system", "摄像头已开启", "开始本地画面预览，并按固定节奏采样帧用于后续多模态能力接入。");
-    storeEvent({ event_type: "status", source: "camera", content: "摄像头已开启", payload_json: { enabled: true } });
-  }, [addFeed, camera, cameraOn, storeEvent]);
-
-  const voice = useVADSTTController({
-    onSpeechStart: () => {
-      const text =
-        latest.current.mode === "interactive" ? "互动模式下已开始收集语音片段。" : "记录模式下继续收集语音片段。";
-      addFeed("system", "正在聆听", text);
-      storeEvent({
-        event_type: "status",
-        source: "microphone",
-        content: text,
-        payload_json: { mode: latest.current.mode, state: "speech_start" },
-      });
-    },
-    onTranscription: (result) => {
-      if (!result.text.trim()) return;
-      const m = latest.current.mode;
-      addFeed("transcript", m === "record_only" ? "记录到新的语音片段" : "识别到新的互动语音", result.text);
-      storeEvent({
-        event_type: "transcript",
-        source: "microphone",
-        content: result.text,
-        payload_json: {
-          mode: m,
-          is_final: true,
-          confidence: result.confidence ?? null,
-          processing_time: result.processing_time ?? null,
-        },
-      });
-      send({
-        type: "transcript_chunk",
-        text: result.text,
-        is_final: true,
-        confidence: result.confidence ?? null,
-        processing_time: result.processing_time ?? null,
-      });
-    },
-    onError: (message) => {
-      addFeed("system", "语音输入异常", message);
-      storeEvent({
-        event_type: "status",
-        source: "system",
-        content: message,
-        payload_json: { subsystem: "voice", status: "error" },
-      });
-    },
+  const capture = useCompanionCapture({
+    mode,
+    addFeed,
+    storeEvent,
+    send,
+    setFrameCount,
+    setDistractions,
+    sendCameraState: false,
+    onFrame: (frame) =>
+      addFeed(
+        "frame",
+        "已采样当前画面",
+        `采样到 ${frame.width}x${frame.height} 的 ${frame.encoding.toUpperCase()} 帧。第一版只上传元数据事件，不保存原视频。`,
+      ),
+    micOnText: "开始通过 VAD + STT 收集实时转写。",
   });
-
-  useEffect(() => {
-    if (voice.state.isRecording && micOnPending.current) {
-      micOnPending.current = false;
-      addFeed("system", "麦克风已开启", "开始通过 VAD + STT 收集实时转写。");
-      storeEvent({
-        event_type: "status",
-        source: "microphone",
-        content: "麦克风已开启",
-        payload_json: { recording: true },
-      });
-    }
-  }, [voice.state.isRecording, addFeed, storeEvent]);
-
-  const toggleMic = useCallback(async () => {
-    if (voice.state.isRecording) {
-      voice.stopRecording();
-      addFeed("system", "麦克风已关闭", "停止语音观察。此前记录已保留在左侧流中。");
-      storeEvent({
-        event_type: "status",
-        source: "microphone",
-        content: "麦克风已关闭",
-        payload_json: { recording: false },
-      });
-      return;
-    }
-    setMicBusy(true);
-    micOnPending.current = true;
-    try {
-      await voice.startRecording();
-    } finally {
-      setMicBusy(false);
-    }
-  }, [addFeed, storeEvent, voice]);
-
-  const captureDistraction = useCallback(
-    (text: string) => {
-      setDistractions((prev) => [text, ...prev]);
-      addFeed("system", "已捕捉分心念头", text);
-      storeEvent({
-        event_type: "note",
-        source: "user",
-        content: text,
-        payload_json: { category: "distraction_capture" },
-      });
-      send({ type: "note", content: text, category: "distraction_capture" });
-    },
-    [addFeed, send, storeEvent],
-  );
-
-  const summaryNow = () => {
-    const l = latest.current;
-    return {
-      summary_content: variantClosingSummary({
-        mode: l.mode,
-        taskId,
-        feed: l.feed,
-        frameCount: l.frameCount,
-        distractions: l.distractions,
-      }),
-      summary_payload_json: {
-        sampled_frame_count: l.frameCount,
-        distraction_count: l.distractions.length,
-        feed_count: l.feed.length,
-      },
-    };
-  };
-  const summaryRef = useRef(summaryNow);
-  summaryRef.current = summaryNow;
-
-  const endingRef = useRef(false);
-  const end = useCallback(async () => {
-    if (endingRef.current) return;
-    endingRef.current = true;
-    setEnding(true);
-    endedRef.current = true;
-    if (voice.state.isRecording) voice.stopRecording();
-    camera.stop();
-    setCameraOn(false);
-    try {
-      const id = sessionRef.current;
-      if (id) {
-        await flushQueue();
-        await companionApi.endSession(id, summaryRef.current());
-      }
-      wsRef.current?.close(1000, "companion_session_ended");
-      onLeave();
-    } catch (e) {
-      const message = messageOf(e, "结束陪伴会话失败");
-      setSyncError(message);
-      addFeed("system", "结束陪伴会话失败", message);
-      endedRef.current = false;
-      endingRef.current = false;
-      setEnding(false);
-    }
-  }, [addFeed, camera, flushQueue, onLeave, voice]);
-
-  useEffect(
-    () => () => {
-      const id = sessionRef.current;
-      if (!id || endedRef.current) return;
-      endedRef.current = true;
-      wsRef.current?.close(1000, "companion_page_unmount");
-      const body = summaryRef.current();
-      queue.current
-        .flush((event) => companionApi.appendEvent(id, event))
-        .catch(() => undefined)
-        .then(() => companionApi.endSession(id, body))
-        .catch(() => {
-          endedRef.current = false;
-        });
-    },
-    [],
-  );
 
   return {
     mode,
     changeModeByUser,
-    sessionId,
+    sessionId: session.sessionId,
     feed,
-    records,
+    records: session.records,
     distractions,
     frameCount,
-    cameraOn,
-    camera,
-    videoRef,
-    toggleCamera,
-    connecting,
-    liveState,
-    syncError,
-    waiting,
+    cameraOn: capture.cameraOn,
+    camera: capture.camera,
+    videoRef: capture.videoRef,
+    toggleCamera: capture.toggleCamera,
+    connecting: session.connecting,
+    liveState: session.liveState,
+    syncError: session.syncError,
+    waiting: session.waiting,
     running,
     finalSummary,
     links,
     linksLoading,
-    ending,
-    end,
-    micBusy,
-    toggleMic,
-    voice,
-    captureDistraction,
+    ending: session.ending,
+    end: session.end,
+    micBusy: capture.micBusy,
+    toggleMic: capture.toggleMic,
+    voice: capture.voice,
+    captureDistraction: capture.captureDistraction,
     onAIResponse,
   };
 }

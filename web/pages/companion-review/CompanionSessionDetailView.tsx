@@ -1,6 +1,7 @@
 import { useLocale, useTranslations } from "use-intl";
 import clsx from "clsx";
 import { Camera, Mic, StickyNote } from "lucide-react";
+import { sessionMoment } from "@/components/companion/sessionMoment";
 import type { CompanionRecordType } from "@/components/companion/feed";
 import {
   RECORD_TYPE_KEYS,
@@ -56,18 +57,7 @@ const card = "rounded-3xl border border-amber-100 bg-white p-5 shadow-sm dark:bo
 export function CompanionSessionDetailView({ detail }: { detail: CompanionDetail }) {
   const t = useTranslations("CompanionSessionDetailView");
   const locale = useLocale();
-  const time = (v?: string | null) => {
-    if (!v) return t("state.inProgress");
-    const d = new Date(v);
-    return Number.isNaN(d.getTime())
-      ? v
-      : new Intl.DateTimeFormat(locale, {
-          month: "2-digit",
-          day: "2-digit",
-          hour: "2-digit",
-          minute: "2-digit",
-        }).format(d);
-  };
+  const time = (v?: string | null) => sessionMoment(v, locale) ?? t("state.inProgress");
   const label = (type: CompanionRecordType) => t(`recordType.${RECORD_TYPE_KEYS[type]}`);
   const { session, events, summaries } = detail;
   const links = detail.linked_messages ?? [];

@@ -45,6 +45,8 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
         value={text}
         disabled={recording}
         placeholder={t("placeholder")}
+        // Room on the right for both the microphone and the send button.
+        className={voice ? "!pr-20" : undefined}
         onChange={(e) => {
           setText(e.target.value);
           if (!e.target.value) setDictated(false);

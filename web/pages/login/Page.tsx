@@ -1,11 +1,11 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
-import { Link, useNavigate } from "react-router";
+import { useState, type FormEvent } from "react";
+import { Link } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
 import { loginErrorKey, loginErrorText } from "@/app/auth/authErrors";
 import { emailLoginFailureRecord, writeLastAuthDebug } from "@/app/auth/lastAuthDebug";
 import { useRouteAfterSignIn } from "@/app/auth/routeAfterSignIn";
-import { buildLoginFailurePath, getThirdPartyAuthError } from "@/app/auth/thirdPartyAuthQuery";
+import { buildLoginFailurePath } from "@/app/auth/thirdPartyAuthQuery";
 import { startAppleLogin, startGoogleLogin } from "@/app/auth/thirdPartyStart";
 import { toast } from "@/app/toast/store";
 import { GlassInput, PrimaryButton } from "@/app/ui/pieces";
@@ -14,6 +14,7 @@ import { linkClass } from "../auth-forms/BackLink";
 import { SHOW_DEVELOPMENT_ERROR_DETAILS } from "../auth-forms/devDetails";
 import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
 import { thirdPartyErrorMessage } from "../auth-forms/thirdPartyMessage";
+import { useReturnedThirdPartyError } from "../auth-forms/useReturnedThirdPartyError";
 import { useMountedSearchParams, useSafeNext } from "../auth-forms/useSafeNext";
 
 // Keyboard order: email, password, forgot-password link, submit, theme toggle, Apple, Google, sign-up link.
@@ -24,7 +25,6 @@ export default function LoginPage() {
   const tThirdParty = useTranslations("ThirdPartyAuth");
   const { login } = useAuth();
   const routeAfterSignIn = useRouteAfterSignIn();
-  const navigate = useNavigate();
   const params = useMountedSearchParams();
   const next = useSafeNext();
   const [email, setEmail] = useState("");
@@ -32,23 +32,17 @@ export default function LoginPage() {
   const [busy, setBusy] = useState(false);
 
   // A failed Apple or Google attempt comes back in the address: tell it once, then drop the keys.
-  const shownFor = useRef<string | null>(null);
-  const thirdPartyError = params ? getThirdPartyAuthError(params) : undefined;
-  const query = params?.toString() ?? "";
-  useEffect(() => {
-    if (!thirdPartyError || shownFor.current === query) return;
-    shownFor.current = query;
-    const { key, text } = thirdPartyErrorMessage(thirdPartyError, tThirdParty, SHOW_DEVELOPMENT_ERROR_DETAILS);
+  useReturnedThirdPartyError(params, buildLoginFailurePath(next), (error) => {
+    const { key, text } = thirdPartyErrorMessage(error, tThirdParty, SHOW_DEVELOPMENT_ERROR_DETAILS);
     writeLastAuthDebug({
       at: new Date().toISOString(),
       flow: "third_party",
-      provider: thirdPartyError.provider,
-      errorCode: thirdPartyError.error,
+      provider: error.provider,
+      errorCode: error.error,
       messageKey: key,
     });
     toast({ title: tThirdParty("title"), description: text, variant: "destructive" });
-    navigate(buildLoginFailurePath(next), { replace: true });
-  }, [thirdPartyError, query, next, navigate, tThirdParty]);
+  });
 
   async function onSubmit(e: FormEvent) {
     e.preventDefault();

@@ -1,10 +1,10 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
 import { registerErrorKey } from "@/app/auth/authErrors";
 import { checkNewPassword, PASSWORD_MIN_LENGTH, type NewPasswordFailure } from "@/app/auth/passwordRule";
-import { buildRegisterFailurePath, getThirdPartyAuthError } from "@/app/auth/thirdPartyAuthQuery";
+import { buildRegisterFailurePath } from "@/app/auth/thirdPartyAuthQuery";
 import { startAppleLogin, startGoogleLogin } from "@/app/auth/thirdPartyStart";
 import { AdornedInput, PrimaryButton } from "@/app/ui/pieces";
 import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
@@ -12,6 +12,7 @@ import { linkClass } from "../auth-forms/BackLink";
 import { PasswordToggle } from "../auth-forms/PasswordToggle";
 import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
 import { thirdPartyErrorMessage } from "../auth-forms/thirdPartyMessage";
+import { useReturnedThirdPartyError } from "../auth-forms/useReturnedThirdPartyError";
 import { useMountedSearchParams, useSafeNext } from "../auth-forms/useSafeNext";
 import { RegisterNotice } from "./RegisterNotice";
 
@@ -42,15 +43,9 @@ export default function RegisterPage() {
   const [notice, setNotice] = useState<{ email: string; required: boolean } | undefined>();
 
   // A failed Apple or Google attempt comes back in the address: show it in the form, then drop the keys.
-  const shownFor = useRef<string | null>(null);
-  const thirdPartyError = params ? getThirdPartyAuthError(params) : undefined;
-  const query = params?.toString() ?? "";
-  useEffect(() => {
-    if (!thirdPartyError || shownFor.current === query) return;
-    shownFor.current = query;
-    setError(thirdPartyErrorMessage(thirdPartyError, tThirdParty, false).text);
-    navigate(buildRegisterFailurePath(next), { replace: true });
-  }, [thirdPartyError, query, next, navigate, tThirdParty]);
+  useReturnedThirdPartyError(params, buildRegisterFailurePath(next), (error) =>
+    setError(thirdPartyErrorMessage(error, tThirdParty, false).text),
+  );
 
   async function onSubmit(e: FormEvent) {
     e.preventDefault();

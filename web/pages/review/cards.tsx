@@ -3,6 +3,7 @@ import { Link } from "react-router";
 import { useLocale, useTranslations } from "use-intl";
 import clsx from "clsx";
 import { Check, Info, Sun, Target, Timer, TrendingUp, Zap } from "lucide-react";
+import { sessionMoment } from "@/components/companion/sessionMoment";
 import { reviewApi } from "@/api";
 import {
   RADAR_AXES,
@@ -374,18 +375,7 @@ export interface ReviewCompanionSession {
 export function CompanionSessionsCard({ sessions }: { sessions: ReviewCompanionSession[] }) {
   const t = useTranslations("CompanionSessionsCard");
   const locale = useLocale();
-  const fmt = (v?: string | null) => {
-    if (!v) return t("state.inProgress");
-    const d = new Date(v);
-    return Number.isNaN(d.getTime())
-      ? v
-      : new Intl.DateTimeFormat(locale, {
-          month: "2-digit",
-          day: "2-digit",
-          hour: "2-digit",
-          minute: "2-digit",
-        }).format(d);
-  };
+  const fmt = (v?: string | null) => sessionMoment(v, locale) ?? t("state.inProgress");
   return (
     <section className={card} data-testid="companion-sessions">
       <h2 className={h2}>{t("title")}</h2>

@@ -1,5 +1,5 @@
 // The body of a loaded task: title, chips, depth, steps, add-step, and the two action buttons.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import clsx from "clsx";
 import {
   DndContext,
@@ -58,7 +58,21 @@ export function TaskDecomposeView({
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
   const [adding, setAdding] = useState<string | null>(null);
   const [title, setTitle] = useState<string | null>(null);
-  const titleRef = useRef<HTMLInputElement>(null);
+  const titleRef = useRef<HTMLTextAreaElement>(null);
+  const shownTitle = title ?? task.title;
+
+  // The title box grows with its text, so a long title wraps instead of being cut off on a phone.
+  useLayoutEffect(() => {
+    const box = titleRef.current;
+    if (!box) return;
+    const fit = () => {
+      box.style.height = "auto";
+      if (box.scrollHeight > 0) box.style.height = `${box.scrollHeight}px`;
+    };
+    fit();
+    window.addEventListener("resize", fit);
+    return () => window.removeEventListener("resize", fit);
+  }, [shownTitle]);
 
   useEffect(() => {
     if (!autoFocusTitle) return;
@@ -119,16 +133,21 @@ export function TaskDecomposeView({
         <span className="inline-flex rounded-full bg-amber-100 px-2.5 py-0.5 text-xs font-semibold text-amber-800 dark:bg-amber-900/40 dark:text-amber-200">
           {t("badge")}
         </span>
-        <input
+        <textarea
           ref={titleRef}
-          value={title ?? task.title}
+          rows={1}
+          value={shownTitle}
           placeholder={t("titlePlaceholder")}
-          onChange={(e) => setTitle(e.target.value)}
+          // A title is one line: line breaks typed or pasted become spaces.
+          onChange={(e) => setTitle(e.target.value.replace(/[\r\n]+/g, " "))}
           onBlur={commitTitle}
           onKeyDown={(e) => {
-            if (e.key === "Enter") e.currentTarget.blur();
+            if (e.key === "Enter") {
+              e.preventDefault();
+              e.currentTarget.blur();
+            }
           }}
-          className="w-full bg-transparent text-2xl font-semibold tracking-tight outline-none focus:rounded-lg focus:ring-2 focus:ring-amber-200 sm:text-3xl"
+          className="block w-full resize-none overflow-hidden bg-transparent text-2xl font-semibold tracking-tight outline-none focus:rounded-lg focus:ring-2 focus:ring-amber-200 sm:text-3xl"
           data-testid="task-title"
         />
         <p className="text-sm text-stone-500 dark:text-stone-400" data-testid="task-description">

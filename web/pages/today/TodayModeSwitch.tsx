@@ -19,7 +19,7 @@ export function TodayModeSwitch({
   const choices: ModeChoice[] = ["text", "starter", "default"];
   return (
     <div
-      className="-mx-1 flex flex-wrap items-center gap-0.5 text-xs sm:gap-1 sm:text-sm"
+      className="-mx-1 flex flex-wrap items-center text-xs sm:gap-1 sm:text-sm"
       role="group"
       data-testid="today-mode-switch"
     >
@@ -31,7 +31,7 @@ export function TodayModeSwitch({
           data-testid={`mode-${c}`}
           onClick={() => onChoose(c)}
           className={clsx(
-            "whitespace-nowrap rounded-full px-2 py-1 font-medium transition-colors sm:px-3",
+            "whitespace-nowrap rounded-full px-1.5 py-1 font-medium transition-colors sm:px-3",
             marked === c
               ? "bg-amber-500 text-white shadow-sm"
               : "text-stone-500 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800",
@@ -45,7 +45,7 @@ export function TodayModeSwitch({
       </span>
       <Link
         to={companionHref}
-        className="whitespace-nowrap rounded-full px-2 py-1 font-medium text-stone-500 sm:px-3 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800"
+        className="whitespace-nowrap rounded-full px-1.5 py-1 font-medium text-stone-500 sm:px-3 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800"
       >
         {t("variant.companion")}
       </Link>

@@ -8,9 +8,7 @@
 //   useStarterVoice       -> the starter hero's dictation
 import { useEffect, useState, type ReactNode } from "react";
 import type { PendingAction, AiHelperTab } from "@/model/aiAssist";
-import { AIFabButton } from "@/components/assistant-button/AIFabButton";
 import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
-import { QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import type { TimelineTaskItem } from "@/components/timeline";
@@ -93,31 +91,9 @@ export function TodayAssistantSlot({
   );
 }
 
-/** The mobile bar's centre button ("aiFabMobile") and the floating desktop one ("aiFabDesktop"). */
-export function TodayAssistantButtonSlot({
-  id,
-  onOpen,
-}: {
-  id: "aiFabMobile" | "aiFabDesktop";
-  onOpen: (tab: AiHelperTab) => void;
-}): ReactNode {
-  if (id === "aiFabMobile") return <AIFabButton id={id} className="-mt-6" onAction={onOpen} />;
-  return (
-    <div className="fixed bottom-8 right-8 z-40 hidden md:block">
-      <AIFabButton id={id} showDesktopTooltip onAction={onOpen} />
-    </div>
-  );
-}
-
-/** The quick timer around the whole page, with its toast. */
-export function TodayQuickTimerSlot({ children }: { children: ReactNode }) {
-  return (
-    <QuickTimerProvider>
-      {children}
-      <QuickTimerToast />
-    </QuickTimerProvider>
-  );
-}
+// The assistant buttons and the quick timer are the pieces every page with them shares.
+export { AssistantButtonSlot as TodayAssistantButtonSlot } from "@/components/page-slots/AssistantButtonSlot";
+export { QuickTimerSlot as TodayQuickTimerSlot } from "@/components/page-slots/QuickTimerSlot";
 
 export interface StarterVoice {
   recording: boolean;

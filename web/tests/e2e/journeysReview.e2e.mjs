@@ -320,6 +320,41 @@ export const tests = [
     },
   },
   {
+    name: "leaving the companion variant by its close link ends its session with the variant's summary",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const person = await seedJourneyPerson(cloud);
+      const { context, page, errors } = await signIn(browser, site, person);
+      try {
+        await page.goto(`${site}/companion-bak/`);
+        await page.getByTestId("companion-bak-page").getByText("已同步").waitFor({ timeout: 10000 });
+        const active = await apiRead(page, cloud, "/companion/sessions/active");
+        assert.ok(active?.id, "a session was started");
+        await page.getByRole("button", { name: "记录模式" }).click();
+        await page.getByText("已切换到记录模式").waitFor();
+
+        await page.getByRole("link", { name: "返回 Today" }).click();
+        await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+        let bundle;
+        for (let i = 0; i < 50; i++) {
+          bundle = await apiRead(page, cloud, `/companion/sessions/${active.id}/linked-messages?include_all=true`);
+          if (bundle.session?.ended_at) break;
+          await new Promise((r) => setTimeout(r, 200));
+        }
+        assert.ok(bundle.session.ended_at, "the session ended in the background");
+        assert.ok(bundle.events.some((e) => e.event_type === "mode_change" && e.payload_json?.mode === "record_only"));
+        const final = bundle.summaries.find((s) => s.summary_type === "final");
+        assert.match(
+          final?.content ?? "",
+          /^模式：记录模式\n关联任务：无\n记录条目：\d+\n采样画面帧数：0\n分心捕捉条数：0$/,
+        );
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+  {
     name: "journey, review and companion pages in every language and size",
     needsCloud: true,
     async run({ browser, site, cloud }) {

@@ -1,19 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
+import { companionApi } from "./helpers/companionApi";
 import { FakeWebSocket } from "./helpers/fakeWebSocket";
 
-const api = vi.hoisted(() => ({
-  companionApi: {
-    getActiveSession: vi.fn(),
-    getLinkedMessages: vi.fn(),
-    startSession: vi.fn(),
-    updateSession: vi.fn(),
-    appendEvent: vi.fn(),
-    endSession: vi.fn(),
-    getWebSocketUrl: () => "ws://127.0.0.1:5066/api/v1/companion/ws",
-  },
-}));
-vi.mock("@/api", () => api);
+vi.mock("@/api", async () => ({ companionApi: (await import("./helpers/companionApi")).companionApi }));
 
 const tts = vi.hoisted(() => ({
   consumeTextChunk: vi.fn(),
@@ -50,22 +40,22 @@ vi.mock("@/components/voice/useVADSTTController", async () => {
 
 import { useCompanion } from "@/pages/companion/useCompanion";
 
-const events = () => api.companionApi.appendEvent.mock.calls.map((c) => (c[1] as { content: string }).content);
+const events = () => companionApi.appendEvent.mock.calls.map((c) => (c[1] as { content: string }).content);
 
 beforeEach(() => {
   vi.clearAllMocks();
   FakeWebSocket.instances = [];
   vi.stubGlobal("WebSocket", FakeWebSocket);
   voice.recording = false;
-  api.companionApi.getActiveSession.mockResolvedValue(null);
-  api.companionApi.startSession.mockResolvedValue({
+  companionApi.getActiveSession.mockResolvedValue(null);
+  companionApi.startSession.mockResolvedValue({
     id: "session-123456789",
     mode: "interactive",
     source_page: "today",
   });
-  api.companionApi.appendEvent.mockResolvedValue(undefined);
-  api.companionApi.endSession.mockResolvedValue(undefined);
-  api.companionApi.updateSession.mockResolvedValue(undefined);
+  companionApi.appendEvent.mockResolvedValue(undefined);
+  companionApi.endSession.mockResolvedValue(undefined);
+  companionApi.updateSession.mockResolvedValue(undefined);
 });
 afterEach(() => vi.unstubAllGlobals());
 
@@ -79,7 +69,7 @@ async function started(taskId: string | null = null) {
 describe("companion session", () => {
   it("a task without an active session starts one from Today and stores the new-session event", async () => {
     await started("t-42");
-    expect(api.companionApi.startSession).toHaveBeenCalledWith({
+    expect(companionApi.startSession).toHaveBeenCalledWith({
       mode: "interactive",
       source_page: "today",
       related_task_id: "t-42",
@@ -88,17 +78,17 @@ describe("companion session", () => {
   });
 
   it("an active session in record mode is adopted without patching or storing a mode change", async () => {
-    api.companionApi.getActiveSession.mockResolvedValue({
+    companionApi.getActiveSession.mockResolvedValue({
       id: "s-record",
       mode: "record_only",
       source_page: "standalone",
     });
-    api.companionApi.getLinkedMessages.mockResolvedValue({ events: [], summaries: [], message_links: [], stats: {} });
+    companionApi.getLinkedMessages.mockResolvedValue({ events: [], summaries: [], message_links: [], stats: {} });
     const { result } = await started("t-1");
     expect(result.current.mode).toBe("record_only");
-    expect(api.companionApi.startSession).not.toHaveBeenCalled();
-    expect(api.companionApi.updateSession).not.toHaveBeenCalled();
-    expect(api.companionApi.appendEvent).not.toHaveBeenCalled();
+    expect(companionApi.startSession).not.toHaveBeenCalled();
+    expect(companionApi.updateSession).not.toHaveBeenCalled();
+    expect(companionApi.appendEvent).not.toHaveBeenCalled();
     expect(result.current.notice).toBe("已恢复之前的陪伴会话");
   });
 
@@ -139,8 +129,8 @@ describe("companion session", () => {
 
   it("a failed event is sent again after the next successful send and before ending; ending twice ends once", async () => {
     const { result, onLeave } = await started();
-    await waitFor(() => expect(api.companionApi.appendEvent).toHaveBeenCalledTimes(1));
-    api.companionApi.appendEvent.mockRejectedValueOnce(new Error("offline"));
+    await waitFor(() => expect(companionApi.appendEvent).toHaveBeenCalledTimes(1));
+    companionApi.appendEvent.mockRejectedValueOnce(new Error("offline"));
     act(() => result.current.captureDistraction("喝水"));
     await waitFor(() => expect(result.current.syncError).toBe("offline"));
     act(() => result.current.captureDistraction("看手机"));
@@ -150,8 +140,8 @@ describe("companion session", () => {
       void result.current.end();
     });
     await waitFor(() => expect(onLeave).toHaveBeenCalled());
-    expect(api.companionApi.endSession).toHaveBeenCalledTimes(1);
-    const [, body] = api.companionApi.endSession.mock.calls[0];
+    expect(companionApi.endSession).toHaveBeenCalledTimes(1);
+    const [, body] = companionApi.endSession.mock.calls[0];
     expect(body.summary_content).toBe("这次陪伴进行了一段简短互动。\n还记录了 2 个分心念头，最近一个是：看手机");
     expect(body.summary_payload_json).toMatchObject({ sampled_frame_count: 0, distraction_count: 2 });
   });

@@ -1,20 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
+import { companionApi } from "./helpers/companionApi";
 import { FakeWebSocket } from "./helpers/fakeWebSocket";
 
-const api = vi.hoisted(() => ({
-  companionApi: {
-    getActiveSession: vi.fn(),
-    getLinkedMessages: vi.fn(),
-    startSession: vi.fn(),
-    updateSession: vi.fn(),
-    appendEvent: vi.fn(),
-    endSession: vi.fn(),
-    linkMessage: vi.fn(),
-    getWebSocketUrl: () => "ws://127.0.0.1:5066/api/v1/companion/ws",
-  },
-}));
-vi.mock("@/api", () => api);
+vi.mock("@/api", async () => ({ companionApi: (await import("./helpers/companionApi")).companionApi }));
 vi.mock("@/components/voice/useVADSTTController", () => ({
   useVADSTTController: () => ({
     state: { isRecording: false, isSpeaking: false },
@@ -23,17 +12,41 @@ vi.mock("@/components/voice/useVADSTTController", () => ({
   }),
 }));
 
+vi.mock("@/components/camera", async () => {
+  const { useState } = await import("react");
+  return {
+    useCameraStream: () => {
+      const [stream, setStream] = useState<object | null>(null);
+      const start = async () => {
+        const s = {};
+        setStream(s);
+        return s;
+      };
+      return { stream, start, stop: () => setStream(null) };
+    },
+    captureFrameFromVideo: (_video: unknown, options: { note: string }) => ({
+      timestamp_ms: 1,
+      width: 640,
+      height: 360,
+      encoding: "jpeg",
+      mime_type: "image/jpeg",
+      data_base64: "AAAA",
+      note: options.note,
+    }),
+  };
+});
+
 import { useVariantCompanion } from "@/pages/companion-bak/useVariantCompanion";
 
 beforeEach(() => {
   vi.clearAllMocks();
   FakeWebSocket.instances = [];
   vi.stubGlobal("WebSocket", FakeWebSocket);
-  api.companionApi.getActiveSession.mockResolvedValue(null);
-  api.companionApi.startSession.mockResolvedValue({ id: "session-abcdefgh", mode: "interactive" });
-  api.companionApi.appendEvent.mockResolvedValue(undefined);
-  api.companionApi.getLinkedMessages.mockResolvedValue({ events: [], summaries: [], message_links: [] });
-  api.companionApi.linkMessage.mockImplementation(
+  companionApi.getActiveSession.mockResolvedValue(null);
+  companionApi.startSession.mockResolvedValue({ id: "session-abcdefgh", mode: "interactive" });
+  companionApi.appendEvent.mockResolvedValue(undefined);
+  companionApi.getLinkedMessages.mockResolvedValue({ events: [], summaries: [], message_links: [] });
+  companionApi.linkMessage.mockImplementation(
     async (_id: string, body: { chat_message_id: string; relation_type: string }) => ({
       link_id: `l-${body.chat_message_id}`,
       chat_message_id: body.chat_message_id,
@@ -50,12 +63,12 @@ describe("companion variant", () => {
     expect(result.current.feed[0].content).toBe("已创建 session session-，新的 observation 会继续同步到服务端。");
     act(() => result.current.onAIResponse("Hi", { userMessageId: "u1", assistantMessageId: "a1" }));
     act(() => result.current.onAIResponse("Hi", { userMessageId: "u1", assistantMessageId: "a1" }));
-    await waitFor(() => expect(api.companionApi.getLinkedMessages).toHaveBeenCalled());
-    expect(api.companionApi.linkMessage.mock.calls.map((c) => c[1])).toEqual([
+    await waitFor(() => expect(companionApi.getLinkedMessages).toHaveBeenCalled());
+    expect(companionApi.linkMessage.mock.calls.map((c) => c[1])).toEqual([
       { chat_message_id: "u1", relation_type: "context" },
       { chat_message_id: "a1", relation_type: "followup" },
     ]);
-    expect(api.companionApi.appendEvent).toHaveBeenCalledWith(
+    expect(companionApi.appendEvent).toHaveBeenCalledWith(
       "session-abcdefgh",
       expect.objectContaining({
         event_type: "note",
@@ -68,11 +81,11 @@ describe("companion variant", () => {
   it("a failed link can be made again", async () => {
     const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
     await waitFor(() => expect(result.current.connecting).toBe(false));
-    api.companionApi.linkMessage.mockRejectedValueOnce(new Error("nope"));
+    companionApi.linkMessage.mockRejectedValueOnce(new Error("nope"));
     await act(async () => result.current.onAIResponse("Hi", { userMessageId: "u1" }));
     await waitFor(() => expect(result.current.syncError).toBe("nope"));
     await act(async () => result.current.onAIResponse("Hi", { userMessageId: "u1" }));
-    await waitFor(() => expect(api.companionApi.linkMessage).toHaveBeenCalledTimes(2));
+    await waitFor(() => expect(companionApi.linkMessage).toHaveBeenCalledTimes(2));
   });
 
   it("summary patches fill the running and the final summary", async () => {
@@ -86,5 +99,33 @@ describe("companion variant", () => {
     });
     expect([result.current.running, result.current.finalSummary]).toEqual(["so far", "done"]);
     expect(ws.sent.map((m) => JSON.parse(m as string).type)).toEqual(["session_init"]);
+  });
+
+  it("a sampled frame is noted in the feed, stored and sent; the camera state is never sent", async () => {
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    await waitFor(() => expect(result.current.connecting).toBe(false));
+    const ws = FakeWebSocket.instances[0];
+    act(() => ws.open());
+    vi.useFakeTimers();
+    try {
+      await act(async () => result.current.toggleCamera());
+      result.current.videoRef.current = document.createElement("video");
+      act(() => void vi.advanceTimersByTime(8000));
+    } finally {
+      vi.useRealTimers();
+    }
+    expect(result.current.frameCount).toBe(1);
+    expect(result.current.feed[0]).toMatchObject({
+      kind: "frame",
+      title: "已采样当前画面",
+      content: "采样到 640x360 的 JPEG 帧。第一版只上传元数据事件，不保存原视频。",
+    });
+    expect(ws.sent.map((m) => JSON.parse(m as string).type)).toEqual(["session_init", "frame_sample"]);
+    await waitFor(() =>
+      expect(companionApi.appendEvent).toHaveBeenCalledWith(
+        "session-abcdefgh",
+        expect.objectContaining({ event_type: "frame_observation", content: "sampled 640x360 jpeg" }),
+      ),
+    );
   });
 });

@@ -1,7 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, renderHook, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
+import { IntlProvider } from "use-intl";
 import { taskApi } from "@/api";
+import english from "@/i18n/en-US.json";
 import type { Task } from "@/model/types";
+import { TaskDecomposeView } from "@/pages/task/TaskDecomposeView";
 import { useTaskPage } from "@/pages/task/useTaskPage";
 
 const base: Task = { id: "t1", title: "Plan", status: "draft", density: 1, steps: [] } as unknown as Task;
@@ -76,5 +79,40 @@ describe("task page data", () => {
       ["t1", "s1", { description: null }],
     ]);
     expect(result.current.task?.steps?.[0]?.title).toBe("First");
+  });
+
+  it("shows the title in a box that wraps a long title, and keeps it one line when saved", async () => {
+    vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());
+    const update = vi.spyOn(taskApi, "update").mockResolvedValue(withSteps({ title: "Plan the whole week" }));
+    function View() {
+      const model = useTaskPage("t1", null, false);
+      if (!model.task) return null;
+      return (
+        <TaskDecomposeView
+          model={model}
+          autoFocusTitle={false}
+          fromToday={false}
+          tabs={null}
+          history={null}
+          backControl={null}
+          onSchedule={() => {}}
+          onStart={() => {}}
+          onQuickAction={() => {}}
+        />
+      );
+    }
+    render(
+      <IntlProvider locale="en-US" messages={english} timeZone="UTC">
+        <View />
+      </IntlProvider>,
+    );
+    const title = (await screen.findByTestId("task-title")) as HTMLTextAreaElement;
+    expect(title.tagName).toBe("TEXTAREA");
+    fireEvent.change(title, { target: { value: "Plan the\nwhole week" } });
+    expect(title.value).toBe("Plan the whole week");
+    const enter = fireEvent.keyDown(title, { key: "Enter" });
+    expect(enter).toBe(false);
+    fireEvent.blur(title);
+    await waitFor(() => expect(update).toHaveBeenCalledWith("t1", { title: "Plan the whole week" }));
   });
 });

@@ -93,6 +93,78 @@ function ErrorLines({ error, stderr }: { error?: string | null; stderr?: string 
   );
 }
 
+/** The kind, source and times under a run's title, joined by dots; missing parts are left out. */
+function MetaLine({ parts }: { parts: Array<string | null | undefined> }) {
+  return <p className="text-xs text-stone-500">{parts.filter(Boolean).join(" · ")}</p>;
+}
+
+function serverRunTitle(t: T, run: DeviceRun): string {
+  return runTitle(run.response_payload?.approval?.summary, run.run_type) ?? kindLabel(t, run.run_type);
+}
+
+/** The cards of a section, or `emptyText` in their place when `empty`. */
+function CardList({ empty, emptyText, children }: { empty: boolean; emptyText: string; children: ReactNode }) {
+  return empty ? <p className="text-sm text-stone-500">{emptyText}</p> : <ul className="space-y-2">{children}</ul>;
+}
+
+/** Approve and deny for one waiting request; both are disabled while any decision is being sent. */
+function DecisionButtons({
+  disabled,
+  approveLabel,
+  denyLabel,
+  onDecide,
+}: {
+  disabled: boolean;
+  approveLabel: string;
+  denyLabel: string;
+  onDecide: (decision: "approve" | "deny") => void;
+}) {
+  return (
+    <div className="mt-2 flex flex-wrap gap-2">
+      <Button variant="primary" disabled={disabled} onClick={() => onDecide("approve")}>
+        {approveLabel}
+      </Button>
+      <Button variant="danger" disabled={disabled} onClick={() => onDecide("deny")}>
+        {denyLabel}
+      </Button>
+    </div>
+  );
+}
+
+/** Runs the server recorded for a device, newest first: title, status, `meta`, request details, errors and `actions`. */
+function ServerRunList({
+  t,
+  runs,
+  emptyText,
+  meta,
+  showStderr,
+  actions,
+}: {
+  t: T;
+  runs: DeviceRun[];
+  emptyText: string;
+  meta: (run: DeviceRun) => Array<string | null | undefined>;
+  showStderr?: boolean;
+  actions?: (run: DeviceRun) => ReactNode;
+}) {
+  return (
+    <CardList empty={runs.length === 0} emptyText={emptyText}>
+      {runs.map((run) => (
+        <RunCard key={run.id} testId="server-run">
+          <div className="flex flex-wrap items-center justify-between gap-2">
+            <p className="min-w-0 break-words text-sm font-medium">{serverRunTitle(t, run)}</p>
+            <StatusBadge t={t} status={run.status} />
+          </div>
+          <MetaLine parts={meta(run)} />
+          <Details t={t} runType={run.run_type} payload={run.request_payload} />
+          <ErrorLines error={run.error_message} stderr={showStderr ? run.stderr : undefined} />
+          {actions?.(run)}
+        </RunCard>
+      ))}
+    </CardList>
+  );
+}
+
 function Collapsible({ title, loading, t, children }: { title: string; loading?: boolean; t: T; children: ReactNode }) {
   const [open, setOpen] = useState(true);
   return (
@@ -145,28 +217,17 @@ export function DeviceManagementSection(props: {
 
   const serverRunButtons = (deviceId: string, run: DeviceRun) =>
     run.status === "approval_required" ? (
-      <div className="mt-2 flex flex-wrap gap-2">
-        <Button
-          variant="primary"
-          disabled={props.busyRunApprovalId !== null}
-          onClick={() => quiet(props.onResolveRunApproval(deviceId, run.id, "approve"))}
-        >
-          {props.busyRunApprovalId === run.id
+      <DecisionButtons
+        disabled={props.busyRunApprovalId !== null}
+        approveLabel={
+          props.busyRunApprovalId === run.id
             ? t("deviceManagement.approvals.submitting")
-            : t("deviceManagement.approvals.approveExecution")}
-        </Button>
-        <Button
-          variant="danger"
-          disabled={props.busyRunApprovalId !== null}
-          onClick={() => quiet(props.onResolveRunApproval(deviceId, run.id, "deny"))}
-        >
-          {t("deviceManagement.approvals.denyExecution")}
-        </Button>
-      </div>
+            : t("deviceManagement.approvals.approveExecution")
+        }
+        denyLabel={t("deviceManagement.approvals.denyExecution")}
+        onDecide={(decision) => quiet(props.onResolveRunApproval(deviceId, run.id, decision))}
+      />
     ) : null;
-
-  const serverRunTitle = (run: DeviceRun) =>
-    runTitle(run.response_payload?.approval?.summary, run.run_type) ?? kindLabel(t, run.run_type);
 
   const localApprovalCard = (a: LocalApproval) => (
     <RunCard key={a.id} testId="local-approval">
@@ -176,24 +237,16 @@ export function DeviceManagementSection(props: {
       </div>
       <p className="text-xs text-stone-500">{formatTime(a.created_at, locale)}</p>
       <Details t={t} runType={a.kind} payload={a.payload} />
-      <div className="mt-2 flex flex-wrap gap-2">
-        <Button
-          variant="primary"
-          disabled={monitor?.busyApprovalId != null}
-          onClick={() => quiet(props.onResolveLocalApproval(a.id, "approve"))}
-        >
-          {monitor?.busyApprovalId === a.id
+      <DecisionButtons
+        disabled={monitor?.busyApprovalId != null}
+        approveLabel={
+          monitor?.busyApprovalId === a.id
             ? t("deviceManagement.approvals.processing")
-            : t("deviceManagement.approvals.approve")}
-        </Button>
-        <Button
-          variant="danger"
-          disabled={monitor?.busyApprovalId != null}
-          onClick={() => quiet(props.onResolveLocalApproval(a.id, "deny"))}
-        >
-          {t("deviceManagement.approvals.deny")}
-        </Button>
-      </div>
+            : t("deviceManagement.approvals.approve")
+        }
+        denyLabel={t("deviceManagement.approvals.deny")}
+        onDecide={(decision) => quiet(props.onResolveLocalApproval(a.id, decision))}
+      />
     </RunCard>
   );
 
@@ -205,9 +258,7 @@ export function DeviceManagementSection(props: {
         </p>
         <StatusBadge t={t} status={r.status} />
       </div>
-      <p className="text-xs text-stone-500">
-        {[kindLabel(t, r.run_type), r.source, formatTime(r.started_at, locale)].filter(Boolean).join(" · ")}
-      </p>
+      <MetaLine parts={[kindLabel(t, r.run_type), r.source, formatTime(r.started_at, locale)]} />
       <Details t={t} runType={r.run_type} payload={r.request_payload} />
       <ErrorLines error={r.error_message} stderr={r.stderr} />
     </RunCard>
@@ -227,46 +278,33 @@ export function DeviceManagementSection(props: {
         <div className="mt-3 space-y-4">
           <Collapsible t={t} title={t("deviceManagement.sections.localApprovals")} loading={monitor.loading}>
             {monitorNotice}
-            {!monitor.loadError && monitor.approvals.length === 0 ? (
-              <p className="text-sm text-stone-500">{t("deviceManagement.empty.noPendingApprovals")}</p>
-            ) : (
-              <ul className="space-y-2">{monitor.approvals.map(localApprovalCard)}</ul>
-            )}
+            <CardList
+              empty={!monitor.loadError && monitor.approvals.length === 0}
+              emptyText={t("deviceManagement.empty.noPendingApprovals")}
+            >
+              {monitor.approvals.map(localApprovalCard)}
+            </CardList>
           </Collapsible>
           <Collapsible t={t} title={t("deviceManagement.sections.localRecentRuns")} loading={monitor.loading}>
-            {!monitor.loadError && monitor.runHistory.length === 0 ? (
-              <p className="text-sm text-stone-500">{t("deviceManagement.empty.noLocalRuns")}</p>
-            ) : (
-              <ul className="space-y-2">{monitor.runHistory.map(localRunCard)}</ul>
-            )}
+            <CardList
+              empty={!monitor.loadError && monitor.runHistory.length === 0}
+              emptyText={t("deviceManagement.empty.noLocalRuns")}
+            >
+              {monitor.runHistory.map(localRunCard)}
+            </CardList>
           </Collapsible>
           <Collapsible t={t} title={t("deviceManagement.sections.serverRuns")} loading={runsLoading}>
-            {runs.length === 0 ? (
-              <p className="text-sm text-stone-500">{t("deviceManagement.empty.noServerRuns")}</p>
-            ) : (
-              <ul className="space-y-2">
-                {runs.map((run) => (
-                  <RunCard key={run.id} testId="server-run">
-                    <div className="flex flex-wrap items-center justify-between gap-2">
-                      <p className="min-w-0 break-words text-sm font-medium">{serverRunTitle(run)}</p>
-                      <StatusBadge t={t} status={run.status} />
-                    </div>
-                    <p className="text-xs text-stone-500">
-                      {[
-                        formatTime(run.created_at, locale),
-                        kindLabel(t, run.run_type),
-                        run.response_payload?.approval?.kind ? kindLabel(t, run.response_payload.approval.kind) : null,
-                      ]
-                        .filter(Boolean)
-                        .join(" · ")}
-                    </p>
-                    <Details t={t} runType={run.run_type} payload={run.request_payload} />
-                    <ErrorLines error={run.error_message} />
-                    {serverRunButtons(device.id, run)}
-                  </RunCard>
-                ))}
-              </ul>
-            )}
+            <ServerRunList
+              t={t}
+              runs={runs}
+              emptyText={t("deviceManagement.empty.noServerRuns")}
+              meta={(run) => [
+                formatTime(run.created_at, locale),
+                kindLabel(t, run.run_type),
+                run.response_payload?.approval?.kind ? kindLabel(t, run.response_payload.approval.kind) : null,
+              ]}
+              actions={(run) => serverRunButtons(device.id, run)}
+            />
           </Collapsible>
         </div>
       );
@@ -275,51 +313,31 @@ export function DeviceManagementSection(props: {
     return (
       <div className="mt-3 space-y-4">
         <Collapsible t={t} title={t("deviceManagement.sections.approvals")} loading={runsLoading}>
-          {pending.length === 0 ? (
-            <p className="text-sm text-stone-500">{t("deviceManagement.empty.noPendingApprovals")}</p>
-          ) : (
-            <ul className="space-y-2">
-              {pending.map((run) => (
-                <RunCard key={run.id} testId="server-approval">
-                  <p className="break-words text-sm font-medium">{serverRunTitle(run)}</p>
-                  <p className="text-xs text-stone-500">
-                    {[
-                      kindLabel(t, run.response_payload?.approval?.kind ?? run.run_type),
-                      formatTime(run.created_at, locale),
-                    ]
-                      .filter(Boolean)
-                      .join(" · ")}
-                  </p>
-                  <Details t={t} runType={run.run_type} payload={run.request_payload} />
-                  <ErrorLines error={run.error_message} />
-                  {serverRunButtons(device.id, run)}
-                </RunCard>
-              ))}
-            </ul>
-          )}
+          <CardList empty={pending.length === 0} emptyText={t("deviceManagement.empty.noPendingApprovals")}>
+            {pending.map((run) => (
+              <RunCard key={run.id} testId="server-approval">
+                <p className="break-words text-sm font-medium">{serverRunTitle(t, run)}</p>
+                <MetaLine
+                  parts={[
+                    kindLabel(t, run.response_payload?.approval?.kind ?? run.run_type),
+                    formatTime(run.created_at, locale),
+                  ]}
+                />
+                <Details t={t} runType={run.run_type} payload={run.request_payload} />
+                <ErrorLines error={run.error_message} />
+                {serverRunButtons(device.id, run)}
+              </RunCard>
+            ))}
+          </CardList>
         </Collapsible>
         <Collapsible t={t} title={t("deviceManagement.sections.recentRuns")} loading={runsLoading}>
-          {runs.length === 0 ? (
-            <p className="text-sm text-stone-500">{t("deviceManagement.empty.noRuns")}</p>
-          ) : (
-            <ul className="space-y-2">
-              {runs.map((run) => (
-                <RunCard key={run.id} testId="server-run">
-                  <div className="flex flex-wrap items-center justify-between gap-2">
-                    <p className="min-w-0 break-words text-sm font-medium">{serverRunTitle(run)}</p>
-                    <StatusBadge t={t} status={run.status} />
-                  </div>
-                  <p className="text-xs text-stone-500">
-                    {[kindLabel(t, run.run_type), formatTime(run.started_at ?? run.created_at, locale)]
-                      .filter(Boolean)
-                      .join(" · ")}
-                  </p>
-                  <Details t={t} runType={run.run_type} payload={run.request_payload} />
-                  <ErrorLines error={run.error_message} stderr={run.stderr} />
-                </RunCard>
-              ))}
-            </ul>
-          )}
+          <ServerRunList
+            t={t}
+            runs={runs}
+            emptyText={t("deviceManagement.empty.noRuns")}
+            meta={(run) => [kindLabel(t, run.run_type), formatTime(run.started_at ?? run.created_at, locale)]}
+            showStderr
+          />
         </Collapsible>
       </div>
     );
