@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -80,7 +81,22 @@ void bench_assets(const std::string& dist) {
 }
 
 // ---- 3: launch ----
-double launch_until(const QString& program, const QStringList& args, const QByteArray& marker, bool via_stdout) {
+// When a launch reached its marker, in ms from the process start: as the bench saw the child's
+// line (after the child's GUI thread polled the page), and on the page's own clock (the moment
+// the page recorded; -1 when the line carried none).
+struct Reached {
+    double seen = -1;
+    double page = -1;
+};
+
+double epoch_ms() {
+    return double(std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count()) /
+           1000.0;
+}
+
+Reached launch_until(const QString& program, const QStringList& args, const QByteArray& marker) {
     QTemporaryDir dir;
     mkdir((dir.path() + "/run").toLocal8Bit().constData(), 0700);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -91,21 +107,31 @@ double launch_until(const QString& program, const QStringList& args, const QByte
     QProcess process;
     process.setProcessEnvironment(env);
     QElapsedTimer timer;
+    const double started_at = epoch_ms();
     timer.start();
     process.start(program, args);
     QByteArray seen;
-    double at = -1;
+    Reached reached;
+    // The child writes "<marker>" when it sees the moment, then "<marker> at <ms since the epoch>"
+    // with the page's own record of it (both on one line when they come together).
+    const QByteArray prefix = marker + " at ";
     while (timer.elapsed() < 60000) {
         process.waitForReadyRead(5);
-        seen += via_stdout ? process.readAllStandardOutput() : process.readAllStandardError();
-        if (seen.contains(marker)) {
-            at = double(timer.nsecsElapsed()) / 1e6;
+        seen += process.readAllStandardOutput();
+        if (seen.contains("never " + marker)) break;
+        if (reached.seen < 0 && seen.contains(marker)) reached.seen = double(timer.nsecsElapsed()) / 1e6;
+        const qsizetype at = seen.indexOf(prefix);
+        const qsizetype end = at < 0 ? -1 : seen.indexOf('\n', at);
+        if (end >= 0) {
+            bool ok = false;
+            const double moment = seen.mid(at + prefix.size(), end - at - prefix.size()).toDouble(&ok);
+            if (ok && moment > 0) reached.page = moment - started_at;
             break;
         }
     }
     process.kill();
     process.waitForFinished(5000);
-    return at;
+    return reached;
 }
 
 }  // namespace
@@ -122,13 +148,27 @@ int main(int argc, char** argv) {
 
     // Launch as a user feels it: from process start to the first page's interface started, against
     // a bare view of the same export reporting "loaded" (and, for reference, its interface started).
-    std::vector<double> ours, bare_loaded, bare_started;
+    // Each launch counts twice: when the bench saw the child's line (the child's GUI thread polls
+    // the page, and it is busy drawing the first frames then), and when the page itself recorded
+    // the moment (the load event, or the started mark), both from the process start.
+    std::vector<double> ours, bare_loaded, bare_started, ours_page, bare_loaded_page, bare_started_page;
     for (int i = 0; i < (std::getenv("BENCH_SKIP_LAUNCH") ? 0 : 7); ++i) {
-        ours.push_back(launch_until(argv[0], {"--launch-app"}, "started", true));
-        bare_loaded.push_back(launch_until(argv[0], {"--bare-view"}, "loaded", true));
-        bare_started.push_back(launch_until(argv[0], {"--bare-view"}, "started", true));
+        const Reached app = launch_until(argv[0], {"--launch-app"}, "started");
+        const Reached loaded = launch_until(argv[0], {"--bare-view"}, "loaded");
+        const Reached started = launch_until(argv[0], {"--bare-view"}, "started");
+        ours.push_back(app.seen);
+        bare_loaded.push_back(loaded.seen);
+        bare_started.push_back(started.seen);
+        ours_page.push_back(app.page);
+        bare_loaded_page.push_back(loaded.page);
+        bare_started_page.push_back(started.page);
     }
     if (!ours.empty()) {
+        std::printf(
+            "launch on the page's clock (median of %zu): app interface started %.0f ms, bare view load event "
+            "%.0f ms (ratio %.2fx, target <= 1.15x); bare view interface started %.0f ms (ratio %.2fx)\n",
+            ours_page.size(), median(ours_page), median(bare_loaded_page), median(ours_page) / median(bare_loaded_page),
+            median(bare_started_page), median(ours_page) / median(bare_started_page));
         std::printf(
             "launch (median of %zu): app to interface started %.0f ms, bare view loaded %.0f ms (ratio %.2fx, "
             "target <= 1.15x); bare view to interface started %.0f ms (ratio %.2fx)\n",

@@ -380,11 +380,26 @@ void use_home(const QString& home) {
     setenv("XDG_RUNTIME_DIR", (h + "/run").constData(), 1);
 }
 
-// The marker the root component sets on <html> after its first commit.
-const QString kStartedProbe = "document.documentElement.dataset.norvantaStarted === '1' ? 'started' : null";
+// The marker the root component sets on <html> after its first commit; the answer is the moment
+// it was set on the page's own clock (ms since the epoch), from the page's mark of that name.
+const QString kStartedProbe =
+    "(() => { if (document.documentElement.dataset.norvantaStarted !== '1') return null;"
+    " const m = performance.getEntriesByName('norvanta-started')[0];"
+    " return m ? String(performance.timeOrigin + m.startTime) : '-1'; })()";
+// The moment the page's load event started, on the page's own clock (ms since the epoch).
+const QString kLoadedProbe =
+    "(() => { const n = performance.getEntriesByType('navigation')[0];"
+    " return n && n.loadEventStart > 0 ? String(performance.timeOrigin + n.loadEventStart) : null; })()";
 
 void print_line(const char* text) {
     std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+// "<what> at <ms since the epoch on the page's clock>", or "never <what>".
+void print_moment(const char* what, const QString& moment) {
+    if (moment.isEmpty()) std::printf("never %s\n", what);
+    else std::printf("%s at %s\n", what, moment.toUtf8().constData());
     std::fflush(stdout);
 }
 
@@ -401,7 +416,7 @@ int launch_app_child() {
         when_string(
             view->page(), kStartedProbe,
             [&app](const QString& started) {
-                print_line(started.isEmpty() ? "never started" : "started");
+                print_moment("started", started);
                 app.exit(0);
             },
             kPageTimeoutMs, 5);
@@ -434,9 +449,14 @@ int bare_view_child(const std::string& web_dist) {
     QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool) {
         print_line("loaded");
         when_string(
-            page, kStartedProbe,
-            [](const QString& started) { print_line(started.isEmpty() ? "never started" : "started"); }, kPageTimeoutMs,
-            5);
+            page, kLoadedProbe,
+            [page](const QString& loaded) {
+                print_moment("loaded", loaded);
+                when_string(
+                    page, kStartedProbe, [](const QString& started) { print_moment("started", started); },
+                    kPageTimeoutMs, 5);
+            },
+            kPageTimeoutMs, 5);
     });
     view.load(QUrl(QString::fromUtf8(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())) +
                    "://localhost/"));

@@ -1,8 +1,15 @@
 // The root element's marker that the interface has started (React's first commit is on screen).
-// The launch benchmark and the in-window tests wait for it.
+// The launch benchmark and the in-window tests wait for it; the benchmark reads the moment it was
+// set from the page's own clock (the performance mark of the same name).
+
+export const STARTED_MARK = "norvanta-started";
 
 export function markInterfaceStarted(doc: Document): void {
   doc.documentElement.dataset.norvantaStarted = "1";
+  const perf = doc.defaultView?.performance;
+  if (perf && typeof perf.mark === "function" && perf.getEntriesByName(STARTED_MARK).length === 0) {
+    perf.mark(STARTED_MARK);
+  }
 }
 
 export function clearInterfaceStarted(doc: Document): void {
