@@ -4,18 +4,6 @@
 // photographed at 1280x800 and 390x844 in every language.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTcpSocket>
-
-#include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <thread>
-
 #include "cloud_service.h"
 #include "harness.h"
 #include "sign_in.h"
@@ -24,11 +12,10 @@ using namespace e2e;
 
 namespace {
 
-const char* kPassword = "calm-pace-42";
-
-// Opens the sign-in page with `locale` as the visitor's choice, signs in and waits for "/today".
+// Waits for the window's page, opens the sign-in page with `locale` as the visitor's choice, signs
+// in and waits for "/today".
 ::testing::AssertionResult sign_in(Program& program, const std::string& email, const std::string& locale) {
-    return sign_in_with_form(program, email, kPassword, locale);
+    return attach_and_sign_in(program, email, kSeedPassword, locale);
 }
 
 struct SeededJourney {
@@ -39,13 +26,7 @@ struct SeededJourney {
 std::optional<SeededJourney> seed_journey(const std::string& locale) {
     SeededJourney person{unique_email("window-journey"), ""};
     Json body = {
-        {"users",
-         Json::array(
-             {{{"email", person.email},
-               {"password", kPassword},
-               {"display_name", "Mia"},
-               {"preferences",
-                {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "default"}}}}})},
+        {"users", Json::array({seed_account(person.email, locale)})},
         {"journeys",
          Json::array(
              {{{"user", person.email},
@@ -62,14 +43,10 @@ std::optional<SeededJourney> seed_journey(const std::string& locale) {
                             {{"title", "Weekly long-run check-in"}, {"task_type", "checkin"}, {"status", "active"}}})}},
                      {{"title", "Add distance"}}})}}})},
     };
-    auto seeded = control("POST", "/seed", body);
-    if (!seeded || !(*seeded).contains("journeys") || (*seeded)["journeys"].empty()) return std::nullopt;
-    person.journey_id = (*seeded)["journeys"][0]["id"].get<std::string>();
+    auto seeded = seed(body, "journeys");
+    if (!seeded) return std::nullopt;
+    person.journey_id = seeded_id(*seeded, "journeys");
     return person;
-}
-
-void open_page(Program& program, const std::string& path) {
-    program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost" + path}});
 }
 
 }  // namespace
@@ -82,10 +59,9 @@ TEST(JourneysInWindow, SeededJourneyShowsItsStagesAndCheckins) {
     ASSERT_TRUE(person);
     Sandbox sandbox;
     Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
     ASSERT_TRUE(sign_in(program, person->email, "en-US")) << program.error_output();
 
-    open_page(program, "/journeys/" + person->journey_id);
+    navigate(program, "/journeys/" + person->journey_id);
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=journey-detail]')", 30000))
         << program.evaluate("document.body.innerText.slice(0, 800)").value_or(Json()) << program.error_output();
     EXPECT_EQ(program.evaluate("document.querySelector('[data-testid=page-title]')?.textContent"),
@@ -114,10 +90,9 @@ TEST(JourneysInWindow, WeeklyReviewShowsItsCardsAndTheJourneyTab) {
     ASSERT_TRUE(person);
     Sandbox sandbox;
     Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
     ASSERT_TRUE(sign_in(program, person->email, "en-US")) << program.error_output();
 
-    open_page(program, "/review/");
+    navigate(program, "/review/");
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=review-overview]')", 30000))
         << program.evaluate("document.body.innerText.slice(0, 800)").value_or(Json()) << program.error_output();
     for (const char* id : {"focus-trend", "strategy-card", "trait-radar", "stuck-reasons", "highlights",
@@ -135,8 +110,8 @@ TEST(JourneysInWindow, WeeklyReviewShowsItsCardsAndTheJourneyTab) {
 }
 
 TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
-    const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
-    if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
+    const std::string folder = screenshot_folder();
+    if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
     ensure_qt();
     CloudService cloud;
     ASSERT_TRUE(cloud.start());
@@ -147,7 +122,6 @@ TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
         ASSERT_TRUE(person);
         Sandbox sandbox;
         Program program(sandbox, {});
-        ASSERT_TRUE(program.attach()) << program.error_output();
         ASSERT_TRUE(sign_in(program, person->email, locale)) << locale;
         // Today adopts the stored language first; the pages opened after it keep it.
         ASSERT_TRUE(page_true(
@@ -160,7 +134,7 @@ TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
             {"review-journeys", "/review/"},
         };
         for (const auto& [name, path] : pages) {
-            open_page(program, path);
+            navigate(program, path);
             const std::string ready = name == "journey" ? "journey-detail" : "review-overview";
             ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=" + ready + "]')", 30000))
                 << name << " " << locale;
@@ -170,20 +144,8 @@ TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
                 program.evaluate("document.querySelector('[data-testid=tab-journeys]').click(); true");
                 ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=journey-review]')", 10000));
             }
-            for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-                program.devtools(
-                    "Emulation.setDeviceMetricsOverride",
-                    Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
-                wait_until([] { return false; }, 800);
-                auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
-                ASSERT_TRUE(shot && shot->contains("data"));
-                QFile file(QString("%1/window-%2-%3-%4x%5.png")
-                               .arg(folder, QString::fromStdString(name), QString::fromStdString(locale))
-                               .arg(width)
-                               .arg(height));
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
-            }
+            for (auto [width, height] : kShotSizes)
+                ASSERT_TRUE(shoot(program, width, height, shot_path(folder, name, locale, width, height)));
             program.devtools("Emulation.clearDeviceMetricsOverride", Json::object());
         }
     }

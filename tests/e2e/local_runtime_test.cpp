@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTcpSocket>
 #include <csignal>
 #include <sys/types.h>
 
 #include "cloud_service.h"
 #include "harness.h"
+#include "page_driver.h"
+#include "seed.h"
 
 using namespace e2e;
 
@@ -89,29 +88,13 @@ private:
     Program& program_;
 };
 
-std::string sign_up_and_open(Program& program, const std::string& locale) {
-    const std::string email = "window-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
-    const std::string script = R"JS(
-(async () => {
-  const base = "http://127.0.0.1:5066/api/v1";
-  const csrf = await (await fetch(base + "/auth/csrf", { credentials: "include" })).json();
-  const res = await fetch(base + "/auth/register", {
-    method: "POST",
-    credentials: "include",
-    headers: { "content-type": "application/json", "x-csrf-token": csrf.csrf_token, "x-zolmet-ui-locale": LOCALE },
-    body: JSON.stringify({ email: EMAIL, password: "calm-pace-42", display_name: "Window Tester" }),
-  });
-  return res.ok ? "ok" : "register " + res.status;
-})()
-)JS";
-    std::string filled = script;
-    filled.replace(filled.find("LOCALE"), 6, norvanta::to_json_text(Json(locale)));
-    filled.replace(filled.find("EMAIL"), 5, norvanta::to_json_text(Json(email)));
-    auto v = program.evaluate(filled);
-    if (!v || !v->is_string()) return "evaluation failed";
-    if (*v == "ok")
-        program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/settings/local-runtime/"}});
-    return v->get<std::string>();
+// Attaches to the window, signs up a new account from the page with `locale` and opens the local
+// runtime page.
+void sign_up_and_open(Program& program, const std::string& locale) {
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    const int status = register_in_page(program, unique_email("window"), "Window Tester", locale);
+    ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
+    navigate(program, "/settings/local-runtime/");
 }
 
 // The agent home of one run, with a port of its own: agent services of other runs on this machine
@@ -157,8 +140,7 @@ TEST(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
     Sandbox sandbox;
     AgentServiceGuard guard{sandbox};
     Program program(sandbox, options_for(sandbox));
-    ASSERT_TRUE(program.attach()) << program.error_output();
-    ASSERT_EQ(sign_up_and_open(program, "en-US"), "ok");
+    ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, "en-US"));
     Page page(program);
 
     ASSERT_TRUE(page.wait_text("daemon-label", "Stopped")) << page.body();
@@ -198,8 +180,7 @@ TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
     Sandbox sandbox;
     AgentServiceGuard guard{sandbox};
     Program program(sandbox, options_for(sandbox));
-    ASSERT_TRUE(program.attach()) << program.error_output();
-    ASSERT_EQ(sign_up_and_open(program, "en-US"), "ok");
+    ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, "en-US"));
     Page page(program);
 
     ASSERT_TRUE(page.wait_text("pair-badge", "Not paired")) << page.body();
@@ -225,36 +206,28 @@ TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
 // Screenshots of the page in the window for a look (not a check): set NORVANTA_E2E_SCREENSHOTS to a
 // folder.
 TEST(LocalRuntimeWindow, Screenshots) {
-    const QByteArray folder = qgetenv("NORVANTA_E2E_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
+    const std::string folder = screenshot_folder();
+    if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
     CloudService cloud;
     ASSERT_TRUE(cloud.start());
-    QDir().mkpath(QString::fromUtf8(folder));
     const std::pair<const char*, const char*> locales[] = {
         {"en-US", "en_US.UTF-8"}, {"zh-CN", "zh_CN.UTF-8"}, {"fr-FR", "fr_FR.UTF-8"}, {"es-ES", "es_ES.UTF-8"}};
     for (const auto& [tag, lang] : locales) {
         Sandbox sandbox;
         AgentServiceGuard guard{sandbox};
         Program program(sandbox, options_for(sandbox, lang));
-        ASSERT_TRUE(program.attach()) << program.error_output();
-        ASSERT_EQ(sign_up_and_open(program, tag), "ok");
+        ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, tag));
         Page page(program);
         ASSERT_TRUE(page.click("start-daemon"));
-        wait_until([] { return false; }, 4000);
-        for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-            program.devtools(
-                "Emulation.setDeviceMetricsOverride",
-                Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 500}});
+        pause(4000);
+        for (const auto& [width, height] : kShotSizes) {
+            set_window_size(program, width, height, 500);
             for (const char* tab : {"tab-status", "tab-capabilities", "tab-workbench", "tab-devices"}) {
                 if (std::string(tab) != "tab-devices") page.click("tab-local-runtime");
                 page.click(tab);
-                wait_until([] { return false; }, 1200);
-                auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
-                if (!shot) continue;
-                QFile file(QString::fromUtf8(folder) + "/window-local-runtime-" + tag + "-" + QString::number(width) +
-                           "-" + (tab + 4) + ".png");
-                file.open(QIODevice::WriteOnly);
-                file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
+                pause(1200);
+                EXPECT_TRUE(save_screenshot(program, folder + "/window-local-runtime-" + tag + "-" +
+                                                         std::to_string(width) + "-" + (tab + 4) + ".png"));
             }
         }
         stop_service(program);

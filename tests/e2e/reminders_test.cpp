@@ -30,9 +30,6 @@ using namespace e2e;
 
 namespace {
 
-const char* kPassword = "calm-pace-42";
-std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
-
 // The desktop notification service's side: records Notify calls and answers them.
 class FakeNotificationService : public QDBusVirtualObject {
 public:
@@ -119,29 +116,21 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
     PrivateBus bus;
     if (!bus.start()) GTEST_SKIP() << "no private session bus (dbus-daemon)";
 
-    const std::string email =
-        "window-reminders-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
-    auto seeded = control("POST", "/seed",
-                          Json{{"users", Json::array({{{"email", email},
-                                                       {"password", kPassword},
-                                                       {"display_name", "Mia"},
-                                                       {"preferences",
-                                                        {{"ui_locale", "en-US"},
-                                                         {"content_locale", "en-US"},
-                                                         {"today_entry_view_preference", "default"},
-                                                         {"notification_enabled", true}}}}})},
-                               {"tasks", Json::array({
-                                             {{"user", email},
-                                              {"title", "Water the plants"},
-                                              {"status", "active"},
-                                              {"estimated_minutes", 45},
-                                              {"scheduled_at", iso_in(2 * 3600 * 1000)}},
-                                             {{"user", email},
-                                              {"title", "Call the bank"},
-                                              {"status", "active"},
-                                              {"scheduled_at", iso_in(3 * 3600 * 1000)}},
-                                             {{"user", email}, {"title", "Someday idea"}, {"status", "draft"}},
-                                         })}});
+    const std::string email = unique_email("window-reminders");
+    auto seeded =
+        seed(Json{{"users", Json::array({seed_account(email, "en-US", "default", {{"notification_enabled", true}})})},
+                  {"tasks", Json::array({
+                                {{"user", email},
+                                 {"title", "Water the plants"},
+                                 {"status", "active"},
+                                 {"estimated_minutes", 45},
+                                 {"scheduled_at", iso_in(2 * 3600 * 1000)}},
+                                {{"user", email},
+                                 {"title", "Call the bank"},
+                                 {"status", "active"},
+                                 {"scheduled_at", iso_in(3 * 3600 * 1000)}},
+                                {{"user", email}, {"title", "Someday idea"}, {"status", "draft"}},
+                            })}});
     ASSERT_TRUE(seeded && (*seeded)["tasks"].size() == 3);
     const std::string water = (*seeded)["tasks"][0]["id"].get<std::string>();
     const std::string bank = (*seeded)["tasks"][1]["id"].get<std::string>();
@@ -158,8 +147,7 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
     }
 
     Program program(sandbox, {{}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
-    ASSERT_TRUE(sign_in_with_form(program, email, kPassword)) << program.error_output();
+    ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword));
 
     // The scheduled tasks land in the calendar file; the draft does not.
     ASSERT_TRUE(wait_until(
@@ -179,9 +167,9 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
     }
 
     // Completing one removes its event at the next sync.
-    const std::string row = "[data-testid=timeline-row][data-task-id=" + js(water) + "]";
-    ASSERT_TRUE(page_true(program, "!!document.querySelector(" + js(row) + ")", 30000));
-    program.evaluate("document.querySelector(" + js(row + " [data-testid=row-menu-button]") + ").click(); true");
+    const std::string row = "[data-testid=timeline-row][data-task-id=" + js_string(water) + "]";
+    ASSERT_TRUE(page_true(program, "!!document.querySelector(" + js_string(row) + ")", 30000));
+    program.evaluate("document.querySelector(" + js_string(row + " [data-testid=row-menu-button]") + ").click(); true");
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=row-complete]')", 10000));
     program.evaluate("document.querySelector('[data-testid=row-complete]').click(); true");
     EXPECT_TRUE(wait_until(
@@ -195,7 +183,7 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
 
     // A reminder pushed over the notification stream reaches the desktop's notification service.
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-bell]')", 10000));
-    wait_until([] { return false; }, 1500);  // the stream is open once the bell has loaded
+    pause(1500);  // the stream is open once the bell has loaded
     ASSERT_TRUE(control("POST", "/notify",
                         Json{{"email", email},
                              {"type", "task_reminder"},
@@ -212,87 +200,54 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
         << program.error_output();
 }
 
-namespace {
-
-void save_shot(Program& program, const char* folder, const std::string& name, const std::string& locale, int width,
-               int height) {
-    auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
-    ASSERT_TRUE(shot && shot->contains("data"));
-    QFile file(QString("%1/window-%2-%3-%4x%5.png")
-                   .arg(folder, QString::fromStdString(name), QString::fromStdString(locale))
-                   .arg(width)
-                   .arg(height));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
-}
-
-void click(Program& program, const std::string& selector) {
-    program.evaluate("document.querySelector(" + js(selector) + ")?.click(); true");
-}
-
-}  // namespace
-
 TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
-    const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
-    if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
+    const std::string folder = screenshot_folder();
+    if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
     ensure_qt();
     CloudService cloud;
     ASSERT_TRUE(cloud.start());
     for (const std::string locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
-        const std::string email =
-            "window-bell-" + locale + "-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "@example.test";
-        auto seeded = control("POST", "/seed",
-                              Json{{"users", Json::array({{{"email", email},
-                                                           {"password", kPassword},
-                                                           {"display_name", "Mia"},
-                                                           {"preferences",
-                                                            {{"ui_locale", locale},
-                                                             {"content_locale", locale},
-                                                             {"today_entry_view_preference", "default"},
-                                                             {"notification_enabled", true}}}}})},
-                                   {"tasks", Json::array({
-                                                 {{"user", email},
-                                                  {"title", "Water the plants"},
-                                                  {"status", "active"},
-                                                  {"scheduled_at", iso_in(2 * 3600 * 1000)}},
-                                                 {{"user", email},
-                                                  {"title", "Pay the electricity bill"},
-                                                  {"status", "active"},
-                                                  {"scheduled_at", iso_in(-48 * 3600 * 1000)}},
-                                             })},
-                                   {"notifications", Json::array({
-                                                         {{"user", email},
-                                                          {"type", "message"},
-                                                          {"title", "Welcome to Norvanta"},
-                                                          {"message", "Start with one small step."}},
-                                                         {{"user", email},
-                                                          {"type", "task_reminder"},
-                                                          {"title", "Water the plants"},
-                                                          {"message", "Starts in 5 minutes"}},
-                                                         {{"user", email},
-                                                          {"type", "task_completed"},
-                                                          {"title", "Finished: Morning walk"},
-                                                          {"is_read", true}},
-                                                     })}});
+        const std::string email = unique_email("window-bell-" + locale);
+        auto seeded = seed(Json{
+            {"users", Json::array({seed_account(email, locale, "default", {{"notification_enabled", true}})})},
+            {"tasks", Json::array({
+                          {{"user", email},
+                           {"title", "Water the plants"},
+                           {"status", "active"},
+                           {"scheduled_at", iso_in(2 * 3600 * 1000)}},
+                          {{"user", email},
+                           {"title", "Pay the electricity bill"},
+                           {"status", "active"},
+                           {"scheduled_at", iso_in(-48 * 3600 * 1000)}},
+                      })},
+            {"notifications",
+             Json::array({
+                 {{"user", email},
+                  {"type", "message"},
+                  {"title", "Welcome to Norvanta"},
+                  {"message", "Start with one small step."}},
+                 {{"user", email},
+                  {"type", "task_reminder"},
+                  {"title", "Water the plants"},
+                  {"message", "Starts in 5 minutes"}},
+                 {{"user", email}, {"type", "task_completed"}, {"title", "Finished: Morning walk"}, {"is_read", true}},
+             })}});
         ASSERT_TRUE(seeded) << locale;
         Sandbox sandbox;
         Program program(sandbox, {});
-        ASSERT_TRUE(program.attach()) << program.error_output();
-        ASSERT_TRUE(sign_in_with_form(program, email, kPassword, locale)) << locale;
+        ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword, locale)) << locale;
         ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-badge]')", 30000))
             << locale;
-        for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-            program.devtools(
-                "Emulation.setDeviceMetricsOverride",
-                Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
-            wait_until([] { return false; }, 800);
-            save_shot(program, folder, "topbar", locale, width, height);
+        for (auto [width, height] : kShotSizes) {
+            set_window_size(program, width, height);
+            pause(800);
+            ASSERT_TRUE(save_screenshot(program, shot_path(folder, "topbar", locale, width, height)));
             click(program, "[data-testid=notification-bell]");
             if (width > 767) {
                 ASSERT_TRUE(
                     page_true(program, "!!document.querySelector('[data-testid=notification-dropdown]')", 10000));
-                wait_until([] { return false; }, 300);
-                save_shot(program, folder, "bell", locale, width, height);
+                pause(300);
+                ASSERT_TRUE(save_screenshot(program, shot_path(folder, "bell", locale, width, height)));
                 program.evaluate(
                     "[...document.querySelectorAll('[data-testid=notification-dropdown] button')].pop().click(); true");
             }
@@ -300,21 +255,21 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
                 program,
                 "!!document.querySelector('[data-testid=notification-list-modal] [data-testid=notification-item]')",
                 10000));
-            wait_until([] { return false; }, 300);
-            save_shot(program, folder, "list", locale, width, height);
+            pause(300);
+            ASSERT_TRUE(save_screenshot(program, shot_path(folder, "list", locale, width, height)));
             program.evaluate(
                 "document.querySelector('[data-testid=notification-list-modal]').dispatchEvent(new "
                 "MouseEvent('mousedown', {bubbles: true})); true");
             ASSERT_TRUE(page_true(program, "!document.querySelector('[data-testid=notification-list-modal]')", 10000));
             click(program, "[data-testid=topbar-avatar]");
-            wait_until([] { return false; }, 300);
-            save_shot(program, folder, "avatar-menu", locale, width, height);
+            pause(300);
+            ASSERT_TRUE(save_screenshot(program, shot_path(folder, "avatar-menu", locale, width, height)));
             click(program, "[data-testid=topbar-avatar]");
             click(program, "[data-testid=reschedule-alert] button");
             ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=arrange-confirm]')", 15000))
                 << locale;
-            wait_until([] { return false; }, 300);
-            save_shot(program, folder, "arrange", locale, width, height);
+            pause(300);
+            ASSERT_TRUE(save_screenshot(program, shot_path(folder, "arrange", locale, width, height)));
             program.evaluate(
                 "document.querySelector('[data-testid=arrange-backdrop]').dispatchEvent(new MouseEvent('mousedown', "
                 "{bubbles: true})); true");
@@ -340,13 +295,13 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
                 "[...document.querySelectorAll('ol > li')].some(li => li.querySelector('button:not([aria-label])'))",
                 15000))
                 << locale;
-            wait_until([] { return false; }, 300);
-            save_shot(program, folder, "achievement-toast", locale, width, height);
+            pause(300);
+            ASSERT_TRUE(save_screenshot(program, shot_path(folder, "achievement-toast", locale, width, height)));
             program.evaluate("[...document.querySelectorAll('ol > li button:not([aria-label])')].pop().click(); true");
             ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=achievement-overlay]')", 10000))
                 << locale;
-            wait_until([] { return false; }, 800);
-            save_shot(program, folder, "achievement", locale, width, height);
+            pause(800);
+            ASSERT_TRUE(save_screenshot(program, shot_path(folder, "achievement", locale, width, height)));
             click(program, "[data-testid=achievement-main-button]");
             ASSERT_TRUE(page_true(program, "!document.querySelector('[data-testid=achievement-overlay]')", 10000));
         }

@@ -2,26 +2,12 @@
 
 namespace e2e {
 
-std::string js_string(const std::string& text) { return norvanta::to_json_text(Json(text)); }
-
-bool page_true(Program& program, const std::string& expression, int timeout_ms) {
-    return wait_until(
-        [&] {
-            auto value = program.evaluate(expression, 5000);
-            return value && value->is_boolean() && value->get<bool>();
-        },
-        timeout_ms);
-}
-
 ::testing::AssertionResult sign_in_with_form(Program& program, const std::string& email, const std::string& password,
                                              const std::string& locale) {
     program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js_string(locale) + "); true");
-    program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/login/"}});
+    navigate(program, "/login/");
     // The exported page shows the form before the script runs; wait until the script owns it.
-    if (!page_true(program,
-                   "(() => { const el = document.querySelector('[data-testid=login-submit]');"
-                   " return !!el && Object.keys(el).some(k => k.startsWith('__reactProps')); })()",
-                   30000))
+    if (!wait_for_react(program, "[data-testid=login-submit]", 30000))
         return ::testing::AssertionFailure()
                << "no sign-in form at " << program.evaluate("location.href").value_or(Json()) << ": "
                << program.evaluate("document.body.innerHTML.slice(0, 1500)").value_or(Json());
@@ -37,6 +23,15 @@ bool page_true(Program& program, const std::string& expression, int timeout_ms) 
     if (!page_true(program, "location.pathname === '/today'", 30000))
         return ::testing::AssertionFailure() << "still at " << program.evaluate("location.href").value_or(Json());
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult attach_and_sign_in(Program& program, const std::string& email, const std::string& password,
+                                              const std::string& locale) {
+    if (!program.attach())
+        return ::testing::AssertionFailure() << "the window's page did not come up: " << program.error_output();
+    auto signed_in = sign_in_with_form(program, email, password, locale);
+    if (!signed_in) return signed_in << " " << program.error_output();
+    return signed_in;
 }
 
 }  // namespace e2e

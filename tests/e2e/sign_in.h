@@ -1,6 +1,7 @@
 // Signing in through the window's own sign-in page. Use:
 //   ASSERT_TRUE(sign_in_with_form(program, email, password, "en-US"));   // lands on "/today"
-// The account must exist first (seed it with control("POST", "/seed", ...) from cloud_service.h).
+//   ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword, locale));  // a fresh program: attach first
+// The account must exist first (seed it with seed() and seed_account() from seed.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,18 +9,19 @@
 #include <string>
 
 #include "harness.h"
+#include "page_driver.h"
+#include "seed.h"
 
 namespace e2e {
-
-// A page expression as a JavaScript string literal.
-std::string js_string(const std::string& text);
-
-// Pumps until the page expression is true (a boolean), or `timeout_ms` passed.
-bool page_true(Program& program, const std::string& expression, int timeout_ms);
 
 // Sets `locale` as the visitor's language, opens "/login/", fills and submits the form once the
 // page's script owns it, and waits for "/today".
 ::testing::AssertionResult sign_in_with_form(Program& program, const std::string& email, const std::string& password,
                                              const std::string& locale = "en-US");
+
+// Waits for the window's page of a program just started, then signs in as sign_in_with_form does;
+// a failure carries what the program wrote to its error stream.
+::testing::AssertionResult attach_and_sign_in(Program& program, const std::string& email, const std::string& password,
+                                              const std::string& locale = "en-US");
 
 }  // namespace e2e

@@ -4,18 +4,6 @@
 // in every language.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTcpSocket>
-
-#include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <thread>
-
 #include "cloud_service.h"
 #include "harness.h"
 #include "sign_in.h"
@@ -29,18 +17,10 @@ struct Seeded {
     std::string report_id;
 };
 
-const char* kPassword = "calm-pace-42";
-
 std::optional<Seeded> seed_person(const std::string& locale, const Json& titles) {
     Seeded person{unique_email("window-today"), ""};
     Json body = {
-        {"users",
-         Json::array(
-             {{{"email", person.email},
-               {"password", kPassword},
-               {"display_name", "Mia"},
-               {"preferences",
-                {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "default"}}}}})},
+        {"users", Json::array({seed_account(person.email, locale)})},
         {"tasks", Json::array({
                       {{"user", person.email},
                        {"title", titles["report"]},
@@ -51,15 +31,15 @@ std::optional<Seeded> seed_person(const std::string& locale, const Json& titles)
                       {{"user", person.email}, {"title", titles["dentist"]}, {"status", "draft"}},
                   })},
     };
-    auto seeded = control("POST", "/seed", body);
-    if (!seeded || !(*seeded).contains("tasks") || (*seeded)["tasks"].empty()) return std::nullopt;
-    person.report_id = (*seeded)["tasks"][0]["id"].get<std::string>();
+    auto seeded = seed(body, "tasks");
+    if (!seeded) return std::nullopt;
+    person.report_id = seeded_id(*seeded, "tasks");
     return person;
 }
 
-std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
-
-std::string row_selector(const std::string& id) { return "[data-testid=timeline-row][data-task-id=" + js(id) + "]"; }
+std::string row_selector(const std::string& id) {
+    return "[data-testid=timeline-row][data-task-id=" + js_string(id) + "]";
+}
 
 const Json kEnglish = {{"report", "Write the weekly report"},
                        {"outline", "Outline three highlights"},
@@ -77,12 +57,12 @@ TEST(TodayInWindow, SignInShowsTheSeededDayAndCompletesATask) {
 
     Sandbox sandbox;
     Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
-    ASSERT_TRUE(sign_in_with_form(program, person->email, kPassword, "en-US")) << program.error_output();
+    ASSERT_TRUE(attach_and_sign_in(program, person->email, kSeedPassword, "en-US"));
 
     // The seeded tasks are shown, the hero proposes the must-do task's first step.
     const std::string report = row_selector(person->report_id);
-    ASSERT_TRUE(page_true(program, "!!document.querySelector(" + js(report) + ")", 30000)) << program.error_output();
+    ASSERT_TRUE(page_true(program, "!!document.querySelector(" + js_string(report) + ")", 30000))
+        << program.error_output();
     EXPECT_TRUE(page_true(program,
                           "[...document.querySelectorAll('[data-testid=row-title]')].map(e => e.textContent).join('|')"
                           " === 'Write the weekly report|Call the dentist'",
@@ -91,12 +71,13 @@ TEST(TodayInWindow, SignInShowsTheSeededDayAndCompletesATask) {
               Json("Outline three highlights"));
 
     // Complete it from the row menu: the row turns completed after the service answered.
-    ASSERT_EQ(
-        program.evaluate("document.querySelector(" + js(report + " [data-testid=row-menu-button]") + ").click(); true"),
-        Json(true));
+    ASSERT_EQ(program.evaluate("document.querySelector(" + js_string(report + " [data-testid=row-menu-button]") +
+                               ").click(); true"),
+              Json(true));
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=row-complete]')", 10000));
     program.evaluate("document.querySelector('[data-testid=row-complete]').click(); true");
-    EXPECT_TRUE(page_true(program, "document.querySelector(" + js(report) + ")?.dataset.kind === 'completed'", 30000))
+    EXPECT_TRUE(
+        page_true(program, "document.querySelector(" + js_string(report) + ")?.dataset.kind === 'completed'", 30000))
         << program.error_output();
     // The hero moved on to the next open task.
     EXPECT_TRUE(page_true(
@@ -104,8 +85,8 @@ TEST(TodayInWindow, SignInShowsTheSeededDayAndCompletesATask) {
 }
 
 TEST(TodayInWindow, LooksFinishedInEveryLanguage) {
-    const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
-    if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
+    const std::string folder = screenshot_folder();
+    if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
     ensure_qt();
     CloudService cloud;
     ASSERT_TRUE(cloud.start());
@@ -129,26 +110,13 @@ TEST(TodayInWindow, LooksFinishedInEveryLanguage) {
         ASSERT_TRUE(person);
         Sandbox sandbox;
         Program program(sandbox, {});
-        ASSERT_TRUE(program.attach()) << program.error_output();
-        ASSERT_TRUE(sign_in_with_form(program, person->email, kPassword, locale)) << locale;
+        ASSERT_TRUE(attach_and_sign_in(program, person->email, kSeedPassword, locale)) << locale;
         ASSERT_TRUE(page_true(program,
                               "document.querySelector('[data-testid=hero-title]')?.textContent === " +
-                                  js(titles["outline"].get<std::string>()),
+                                  js_string(titles["outline"].get<std::string>()),
                               30000))
             << locale;
-        for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-            program.devtools(
-                "Emulation.setDeviceMetricsOverride",
-                Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
-            wait_until([] { return false; }, 800);
-            auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
-            ASSERT_TRUE(shot && shot->contains("data"));
-            QFile file(QString("%1/window-today-%2-%3x%4.png")
-                           .arg(folder, QString::fromStdString(locale))
-                           .arg(width)
-                           .arg(height));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
-        }
+        for (auto [width, height] : kShotSizes)
+            ASSERT_TRUE(shoot(program, width, height, shot_path(folder, "today", locale, width, height)));
     }
 }

@@ -4,15 +4,7 @@
 // 390x844 in every language.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTcpSocket>
-
-#include <cstdlib>
-#include <memory>
+#include <QString>
 
 #include "cloud_service.h"
 #include "harness.h"
@@ -22,20 +14,10 @@ using namespace e2e;
 
 namespace {
 
-const char* kPassword = "calm-pace-42";
-std::string js(const std::string& text) { return norvanta::to_json_text(Json(text)); }
-
 std::optional<std::string> seed_person(const std::string& locale, const std::vector<std::string>& titles) {
-    std::string email = "window-text-" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "-" +
-                        std::to_string(std::rand() % 100000) + "@example.test";
+    const std::string email = unique_email("window-text");
     Json body = {
-        {"users",
-         Json::array(
-             {{{"email", email},
-               {"password", kPassword},
-               {"display_name", "Mia"},
-               {"preferences",
-                {{"ui_locale", locale}, {"content_locale", locale}, {"today_entry_view_preference", "text"}}}}})},
+        {"users", Json::array({seed_account(email, locale, "text")})},
         {"tasks",
          Json::array({
              {{"user", email},
@@ -46,8 +28,7 @@ std::optional<std::string> seed_person(const std::string& locale, const std::vec
              {{"user", email}, {"title", titles[4]}, {"status", "active"}},
          })},
     };
-    auto seeded = control("POST", "/seed", body);
-    if (!seeded || !(*seeded).contains("tasks") || (*seeded)["tasks"].empty()) return std::nullopt;
+    if (!seed(body, "tasks")) return std::nullopt;
     return email;
 }
 
@@ -66,7 +47,7 @@ std::optional<std::string> seed_person(const std::string& locale, const std::vec
                                                    {"httpOnly", true},
                                                    {"sameSite", "None"}});
     if (!set) return ::testing::AssertionFailure() << "the cookie was not taken";
-    program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js(locale) + "); true");
+    program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js_string(locale) + "); true");
     program.devtools("Page.addScriptToEvaluateOnNewDocument",
                      Json{{"source",
                            "window.__errs = []; addEventListener('error', e => window.__errs.push(String(e.error && "
@@ -75,7 +56,7 @@ std::optional<std::string> seed_person(const std::string& locale, const std::vec
                            "String(e.reason && e.reason.stack || e.reason)));"
                            " const ce = console.error; console.error = (...a) => { window.__errs.push(a.map(x => "
                            "String(x && x.stack || x)).join(' ')); ce(...a); };"}});
-    program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost/today/?taskView=text"}});
+    navigate(program, "/today/?taskView=text");
     if (!page_true(program,
                    "location.pathname === '/today' && !!document.querySelector('[data-testid=checklist-text-mode]')",
                    60000))
@@ -94,7 +75,7 @@ const char* kEditorText = "[...document.querySelectorAll('.cm-line')].map(l => l
 bool click_line_end(Program& program, const std::string& needle) {
     auto rect = program.evaluate(
         "(() => { const line = [...document.querySelectorAll('.cm-line')].find(l => l.textContent.includes(" +
-        js(needle) +
+        js_string(needle) +
         "));"
         " if (!line) return null; const r = line.getBoundingClientRect(); return [r.left + 40, r.top + r.height / 2]; "
         "})()");
@@ -103,7 +84,7 @@ bool click_line_end(Program& program, const std::string& needle) {
         program.devtools(
             "Input.dispatchMouseEvent",
             Json{{"type", type}, {"x", (*rect)[0]}, {"y", (*rect)[1]}, {"button", "left"}, {"clickCount", 1}});
-    wait_until([] { return false; }, 150);
+    pause(150);
     for (const char* type : {"rawKeyDown", "keyUp"})
         program.devtools("Input.dispatchKeyEvent",
                          Json{{"type", type}, {"key", "End"}, {"code", "End"}, {"windowsVirtualKeyCode", 35}});
@@ -172,7 +153,7 @@ TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
     const std::string expected =
         "# Today\n[] Write the weekly report\n  [] Outline three highlights\n  [] Draft the summary\n  [] Intro\n"
         "[x] Call the dentist\n[] Book the venue @16:30\n\n# Tomorrow";
-    ASSERT_TRUE(page_true(program, std::string(kEditorText) + " === " + js(expected), 10000))
+    ASSERT_TRUE(page_true(program, std::string(kEditorText) + " === " + js_string(expected), 10000))
         << program.evaluate(kEditorText).value_or(Json());
     ASSERT_TRUE(page_true(program, std::string(kSaveState) + " === 'saved'", 30000))
         << program.evaluate(kSaveState).value_or(Json()) << program.error_output();
@@ -181,14 +162,14 @@ TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
     program.evaluate("sessionStorage.clear(); true");
     program.devtools("Page.reload", Json::object());
     ASSERT_TRUE(page_true(program, "location.pathname === '/today' && !!document.querySelector('.cm-content')", 30000));
-    EXPECT_TRUE(page_true(program, std::string(kEditorText) + " === " + js(expected), 15000))
+    EXPECT_TRUE(page_true(program, std::string(kEditorText) + " === " + js_string(expected), 15000))
         << program.evaluate(kEditorText).value_or(Json());
     EXPECT_EQ(program.evaluate(kSaveState), Json("idle"));
 }
 
 TEST(TodayTextInWindow, LooksFinishedInEveryLanguage) {
-    const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
-    if (!folder || !*folder) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
+    const std::string folder = screenshot_folder();
+    if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
     ensure_qt();
     CloudService cloud;
     ASSERT_TRUE(cloud.start());
@@ -218,19 +199,7 @@ TEST(TodayTextInWindow, LooksFinishedInEveryLanguage) {
         type_text(program, "y");
         ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=checklist-diagnostics]')", 10000))
             << locale << " " << program.evaluate(kEditorText).value_or(Json());
-        for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
-            program.devtools(
-                "Emulation.setDeviceMetricsOverride",
-                Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < 768}});
-            wait_until([] { return false; }, 800);
-            auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
-            ASSERT_TRUE(shot && shot->contains("data"));
-            QFile file(QString("%1/window-today-text-%2-%3x%4.png")
-                           .arg(folder, QString::fromStdString(locale))
-                           .arg(width)
-                           .arg(height));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
-        }
+        for (auto [width, height] : kShotSizes)
+            ASSERT_TRUE(shoot(program, width, height, shot_path(folder, "today-text", locale, width, height)));
     }
 }

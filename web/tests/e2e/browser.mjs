@@ -1,5 +1,6 @@
 // Debian's chromium driven by playwright-core; no downloaded browser. Every request that leaves the
 // loopback interface is refused so the tests never touch the network.
+import fs from "node:fs";
 import { chromium } from "playwright-core";
 
 export const CHROMIUM_PATH = process.env.NORVANTA_CHROMIUM ?? "/usr/bin/chromium";
@@ -34,4 +35,12 @@ export async function newLoopbackContext(browser, options = {}) {
 // and submitted before that posts natively instead.
 export async function interfaceStarted(page) {
   await page.waitForFunction(() => document.documentElement.dataset.norvantaStarted === "1");
+}
+
+// The folder named by NORVANTA_SCREENSHOTS (created), or null when no pictures are asked for.
+export function screenshotFolder() {
+  const dir = process.env.NORVANTA_SCREENSHOTS;
+  if (!dir) return null;
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
 }

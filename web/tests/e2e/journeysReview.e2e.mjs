@@ -2,37 +2,17 @@
 // NORVANTA_SCREENSHOTS set to a folder, the pages are photographed at a desktop and a phone size in
 // every language.
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { CHROMIUM_PATH, newLoopbackContext } from "./browser.mjs";
-import { nativeStandInScript } from "./nativeStandIn.mjs";
-
-async function control(cloud, method, route, body) {
-  const res = await fetch(`${cloud}/__control${route}`, {
-    method,
-    headers: { "Content-Type": "application/json", "X-Norvanta-Control": "1" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!res.ok) throw new Error(`control ${route}: ${res.status} ${await res.text()}`);
-  return res.status === 204 ? null : res.json();
-}
+import { CHROMIUM_PATH, screenshotFolder } from "./browser.mjs";
+import { openSignedInInLanguage as signIn, seedUser } from "./signIn.mjs";
 
 async function seedJourneyPerson(cloud, locale = "en-US") {
-  const email = `journey-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
-  const password = "calm-pace-42";
-  const seeded = await control(cloud, "POST", "/seed", {
-    users: [
-      {
-        email,
-        password,
-        display_name: "Mia",
-        preferences: { ui_locale: locale, content_locale: locale, today_entry_view_preference: "default" },
-      },
-    ],
+  const person = await seedUser(cloud, {
+    tag: "journey",
+    locale,
     journeys: [
       {
-        user: email,
         title: "Run a half marathon",
         target_outcome: "Finish the autumn race comfortably",
         category: "fitness",
@@ -50,40 +30,7 @@ async function seedJourneyPerson(cloud, locale = "en-US") {
       },
     ],
   });
-  return { email, password, journey: seeded.journeys[0] };
-}
-
-async function signIn(browser, site, person, { viewport = { width: 1280, height: 800 }, locale = "en-US" } = {}) {
-  const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
-  await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
-  await context.addInitScript((l) => {
-    if (!window.localStorage.getItem("kelvra-app-web:pre-auth-locale:v1"))
-      window.localStorage.setItem("kelvra-app-web:pre-auth-locale:v1", l);
-  }, locale);
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e));
-  await page.goto(`${site}/login/`);
-  // The form may be filled before the page has taken it over; try again when nothing happened.
-  for (let attempt = 1; ; attempt++) {
-    await page.locator("#login-email").fill(person.email);
-    await page.locator("#login-password").fill(person.password);
-    await page.getByTestId("login-submit").click();
-    try {
-      await page.waitForURL((url) => url.pathname === "/today", { timeout: attempt < 3 ? 6000 : 15000 });
-      // Today adopts the stored language; later page loads keep it.
-      const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"))
-        .HeroNextAction.variant.default;
-      await page.waitForFunction(
-        (text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text,
-        nextStep,
-        { timeout: 15000 },
-      );
-      return { context, page, errors };
-    } catch (err) {
-      if (attempt >= 3) throw err;
-    }
-  }
+  return { ...person, journey: person.journeys[0] };
 }
 
 async function apiRead(page, cloud, route) {
@@ -358,7 +305,7 @@ export const tests = [
     name: "journey, review and companion pages in every language and size",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const dir = process.env.NORVANTA_SCREENSHOTS;
+      const dir = screenshotFolder();
       if (!dir) return;
       for (const locale of LOCALES) {
         const person = await seedJourneyPerson(cloud, locale);

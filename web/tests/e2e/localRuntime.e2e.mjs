@@ -6,6 +6,7 @@ import path from "node:path";
 import { newLoopbackContext } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
 import { localAgentStandInScript } from "./localAgentStandIn.mjs";
+import { uniqueEmail } from "./signIn.mjs";
 
 const PAGE = "/settings/local-runtime/";
 
@@ -22,7 +23,7 @@ async function open(browser, site, cloud, { native = true, agent = {}, systemLoc
   page.on("console", (m) => logs.push(m.text()));
   await page.goto(`${site}/privacy/`);
   await page.waitForLoadState("networkidle");
-  const email = `lr-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
+  const email = uniqueEmail("lr");
   const status = await page.evaluate(
     async ({ cloud, email }) => {
       // The page's own start-up may be fetching a CSRF cookie at the same time: on a mismatch, once more.

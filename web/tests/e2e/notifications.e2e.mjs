@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { screenshotFolder } from "./browser.mjs";
 import { control, openSignedIn as openSignedInPage, seedUser } from "./signIn.mjs";
 
 async function seedPerson(cloud, locale = "en-US") {
@@ -157,9 +158,8 @@ export const tests = [
     name: "screenshots of the top bar, bell, list, arrange dialog and overlay (NORVANTA_SCREENSHOTS)",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const dir = process.env.NORVANTA_SCREENSHOTS;
+      const dir = screenshotFolder();
       if (!dir) return;
-      fs.mkdirSync(dir, { recursive: true });
       for (const locale of ["en-US", "zh-CN", "fr-FR", "es-ES"]) {
         const m = messagesOf(locale);
         const person = await seedPerson(cloud, locale);

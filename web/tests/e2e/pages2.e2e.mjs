@@ -2,22 +2,9 @@
 // With NORVANTA_SCREENSHOTS set to a folder, each page is also photographed at a desktop and a
 // phone size in every language.
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import path from "node:path";
-import { openSignedIn as openSignedInPage, seedUser } from "./signIn.mjs";
-
-// Signed in and on "/today" in the stored language, so that the pages opened next start in it.
-async function openSignedIn(browser, site, person, viewport = { width: 1280, height: 800 }, locale = "en-US") {
-  const opened = await openSignedInPage(browser, site, person, { viewport, locale });
-  const modeLabel = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"))
-    .HeroNextAction.variant.default;
-  await opened.page.waitForFunction(
-    (text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text,
-    modeLabel,
-    { timeout: 15000 },
-  );
-  return opened;
-}
+import { screenshotFolder } from "./browser.mjs";
+import { openSignedInInLanguage, seedUser } from "./signIn.mjs";
 
 const go = (page, site, route) => page.goto(site + route, { waitUntil: "domcontentloaded" });
 // A move inside the running page (as the router makes it), which keeps the language of this page life.
@@ -34,7 +21,7 @@ export const tests = [
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const person = await seedUser(cloud, { tag: "pages", tasks: [{ title: "Plan the garden", status: "draft" }] });
-      const { context, page, errors } = await openSignedIn(browser, site, person);
+      const { context, page, errors } = await openSignedInInLanguage(browser, site, person);
       try {
         await go(page, site, "/tasks");
         const row = page.getByTestId("timeline-row").filter({ hasText: "Plan the garden" });
@@ -91,7 +78,7 @@ export const tests = [
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const person = await seedUser(cloud, { tag: "pages" });
-      const { context, page, errors } = await openSignedIn(browser, site, person);
+      const { context, page, errors } = await openSignedInInLanguage(browser, site, person);
       try {
         await go(page, site, "/inbox");
         const field = page.getByTestId("inbox-capture");
@@ -138,7 +125,7 @@ export const tests = [
         ],
       });
       const task = person.tasks[0];
-      const { context, page, errors } = await openSignedIn(browser, site, person);
+      const { context, page, errors } = await openSignedInInLanguage(browser, site, person);
       try {
         const detail = await page.evaluate(
           async ([origin, id]) => (await fetch(`${origin}/api/v1/tasks/${id}`, { credentials: "include" })).json(),
@@ -182,9 +169,8 @@ export const tests = [
     name: "the task, list, inbox and focus pages look finished at desktop and phone sizes in every language",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const dir = process.env.NORVANTA_SCREENSHOTS;
+      const dir = screenshotFolder();
       if (!dir) return;
-      fs.mkdirSync(dir, { recursive: true });
       const titles = {
         "en-US": [
           "Write the weekly report",
@@ -230,7 +216,7 @@ export const tests = [
           ["1280x800", { width: 1280, height: 800 }],
           ["390x844", { width: 390, height: 844 }],
         ]) {
-          const { context, page, errors } = await openSignedIn(browser, site, person, viewport, locale);
+          const { context, page, errors } = await openSignedInInLanguage(browser, site, person, { viewport, locale });
           const shot = (name) =>
             page.screenshot({ path: path.join(dir, `${name}-${locale}-${label}.png`), fullPage: true });
           try {

@@ -1,8 +1,10 @@
 // Accounts and signed-in pages for browser tests against the development cloud service.
 //   const person = await seedUser(cloud, { locale: "fr-FR", tasks: [...] });      // {email, password, tasks}
 //   const { context, page, errors } = await openSignedIn(browser, site, person, { viewport, locale });
+//   const { context, page, errors } = await openSignedInInLanguage(browser, site, person, { viewport, locale });
 //   const { context, page, errors } = await sessionContext(browser, cloud, person.email, contextOptions);
 //   await control(cloud, "POST", "/fail-next", {...});                              // control API, JSON or null
+import fs from "node:fs";
 import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
 
@@ -27,11 +29,12 @@ export function uniqueEmail(tag) {
 
 /**
  * Seeds one account (display name "Mia", `locale` for interface and content, the default Today view)
- * with `tasks`, `inbox` and `notifications` (each owned by it); `preferences` adds to its preferences.
+ * with `tasks`, `inbox`, `notifications` and `journeys` (each owned by it); `preferences` adds to its
+ * preferences.
  */
 export async function seedUser(
   cloud,
-  { tag = "e2e", locale = "en-US", preferences = {}, tasks = [], inbox = [], notifications } = {},
+  { tag = "e2e", locale = "en-US", preferences = {}, tasks = [], inbox = [], notifications, journeys } = {},
 ) {
   const email = uniqueEmail(tag);
   const password = PASSWORD;
@@ -53,8 +56,9 @@ export async function seedUser(
     tasks: own(tasks),
     inbox: own(inbox),
     ...(notifications ? { notifications: own(notifications) } : {}),
+    ...(journeys ? { journeys: own(journeys) } : {}),
   });
-  return { email, password, tasks: seeded?.tasks ?? [] };
+  return { email, password, tasks: seeded?.tasks ?? [], journeys: seeded?.journeys ?? [] };
 }
 
 /**
@@ -98,6 +102,29 @@ export async function openSignedIn(
     throw new Error(`sign-in did not reach /today (at ${page.url()}): ${shown.slice(0, 300)}`, { cause: err });
   }
   return { context, page, errors };
+}
+
+/** Resolves once Today speaks `locale`: it adopts the stored language after its first paint. */
+export async function todayInLanguage(page, locale) {
+  const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"))
+    .HeroNextAction.variant.default;
+  await page.waitForFunction(
+    (text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text,
+    nextStep,
+    { timeout: 15000 },
+  );
+}
+
+/** As openSignedIn, and on "/today" in the stored language, so that the pages opened next start in it. */
+export async function openSignedInInLanguage(browser, site, person, options = {}) {
+  const opened = await openSignedIn(browser, site, person, options);
+  try {
+    await todayInLanguage(opened.page, options.locale ?? "en-US");
+  } catch (err) {
+    await opened.context.close();
+    throw err;
+  }
+  return opened;
 }
 
 /** A new context carrying a session cookie the service hands out for `email` (no sign-in page). */

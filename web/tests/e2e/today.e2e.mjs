@@ -2,9 +2,9 @@
 // row menu reaches the service and redraws that row. With NORVANTA_SCREENSHOTS set to a folder, the
 // page is also photographed at a desktop and a phone size in every language.
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import path from "node:path";
-import { openSignedIn, seedUser } from "./signIn.mjs";
+import { screenshotFolder } from "./browser.mjs";
+import { openSignedIn, seedUser, todayInLanguage } from "./signIn.mjs";
 
 const dayText = (offsetDays) => new Date(Date.now() + offsetDays * 86400000).toISOString().slice(0, 10);
 
@@ -162,9 +162,8 @@ export const tests = [
     name: "Today looks finished at desktop and phone sizes in every language",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const dir = process.env.NORVANTA_SCREENSHOTS;
+      const dir = screenshotFolder();
       if (!dir) return;
-      fs.mkdirSync(dir, { recursive: true });
       for (const [locale, titles] of Object.entries(LOCALE_TITLES)) {
         const person = await seedPerson(cloud, { locale, titles });
         for (const [label, viewport] of [
@@ -174,13 +173,7 @@ export const tests = [
           const { context, page, errors } = await openSignedIn(browser, site, person, { viewport, locale });
           try {
             // The stored language has been adopted once the switch speaks it.
-            const nextStep = JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"))
-              .HeroNextAction.variant.default;
-            await page.waitForFunction(
-              (text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text,
-              nextStep,
-              { timeout: 15000 },
-            );
+            await todayInLanguage(page, locale);
             await page.getByTestId("hero-default").waitFor({ timeout: 15000 });
             await row(page, titles.report).waitFor();
             await page.waitForTimeout(400);

@@ -1,0 +1,153 @@
+#include "page_driver.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <cstdlib>
+
+namespace e2e {
+
+std::string js_string(const std::string& text) { return norvanta::to_json_text(Json(text)); }
+
+bool page_true(Program& program, const std::string& expression, int timeout_ms) {
+    return wait_until(
+        [&] {
+            auto value = program.evaluate(expression, 5000);
+            return value && value->is_boolean() && value->get<bool>();
+        },
+        timeout_ms);
+}
+
+bool wait_for(Program& program, const std::string& condition, int timeout_ms) {
+    return page_true(program, "Boolean(" + condition + ")", timeout_ms);
+}
+
+void pause(int ms) {
+    wait_until([] { return false; }, ms);
+}
+
+std::string page_path(Program& program) {
+    auto value = program.evaluate("location.pathname + location.search", 5000);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+std::string page_text(Program& program, const std::string& selector) {
+    auto value = program.evaluate("document.querySelector(" + js_string(selector) + ")?.textContent ?? ''");
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+bool navigate(Program& program, const std::string& path) {
+    return program.devtools("Page.navigate", Json{{"url", kAppOrigin + path}}).has_value();
+}
+
+bool open_page(Program& program, const std::string& path) {
+    program.evaluate("window.__previousDocument = true", 5000);
+    if (!navigate(program, path)) return false;
+    return wait_for(program, "!window.__previousDocument && window.__NORVANTA__ && document.readyState === 'complete'");
+}
+
+void go_inside(Program& program, const std::string& route) {
+    program.evaluate("history.pushState({}, '', " + js_string(route) +
+                     "); dispatchEvent(new PopStateEvent('popstate')); true");
+}
+
+bool wait_for_react(Program& program, const std::string& selector, int timeout_ms, bool enabled) {
+    return wait_for(program,
+                    "(() => { const el = document.querySelector(" + js_string(selector) + "); return el && " +
+                        (enabled ? "!el.disabled && " : "") +
+                        "Object.keys(el).some(k => k.startsWith('__reactProps')); })()",
+                    timeout_ms);
+}
+
+namespace {
+std::string click_script(const std::string& selector) {
+    return "(() => { const el = document.querySelector(" + js_string(selector) +
+           "); if (!el) return false; el.click(); return true; })()";
+}
+}  // namespace
+
+bool click(Program& program, const std::string& selector) {
+    auto done = program.evaluate(click_script(selector));
+    return done && *done == Json(true);
+}
+
+bool click_when_there(Program& program, const std::string& selector, int timeout_ms) {
+    return page_true(program, click_script(selector), timeout_ms);
+}
+
+bool click_when_ready(Program& program, const std::string& selector) {
+    return wait_for_react(program, selector, 20000, true) && click(program, selector);
+}
+
+bool mouse_click(Program& program, const std::string& selector) {
+    if (!wait_for(program, "document.querySelector(" + js_string(selector) + ")")) return false;
+    auto box = program.evaluate("(() => { const r = document.querySelector(" + js_string(selector) +
+                                ").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+    if (!box || !box->is_array()) return false;
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        if (!program.devtools(
+                "Input.dispatchMouseEvent",
+                Json{{"type", type}, {"x", (*box)[0]}, {"y", (*box)[1]}, {"button", "left"}, {"clickCount", 1}}))
+            return false;
+    }
+    return true;
+}
+
+bool fill(Program& program, const std::string& selector, const std::string& value) {
+    auto done = program.evaluate(
+        "(() => { const el = document.querySelector(" + js_string(selector) +
+        "); if (!el) return false; const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "
+        "'value').set; set.call(el, " +
+        js_string(value) + "); el.dispatchEvent(new Event('input', { bubbles: true })); return true; })()");
+    return done && *done == Json(true);
+}
+
+bool set_window_size(Program& program, int width, int height, int mobile_below) {
+    return program
+        .devtools(
+            "Emulation.setDeviceMetricsOverride",
+            Json{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", width < mobile_below}})
+        .has_value();
+}
+
+std::string screenshot_folder() {
+    const char* folder = std::getenv("NORVANTA_E2E_SCREENSHOTS");
+    if (!folder || !*folder) return {};
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    return folder;
+}
+
+::testing::AssertionResult save_screenshot(Program& program, const std::string& path) {
+    auto shot = program.devtools("Page.captureScreenshot", Json{{"format", "png"}});
+    if (!shot || !shot->contains("data")) return ::testing::AssertionFailure() << "no screenshot for " << path;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) return ::testing::AssertionFailure() << "cannot write " << path;
+    file.write(QByteArray::fromBase64(QByteArray::fromStdString((*shot)["data"].get<std::string>())));
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult shoot(Program& program, int width, int height, const std::string& path, int settle_ms,
+                                 int mobile_below) {
+    if (!set_window_size(program, width, height, mobile_below))
+        return ::testing::AssertionFailure() << "the window was not sized to " << width << "x" << height;
+    pause(settle_ms);
+    return save_screenshot(program, path);
+}
+
+std::string shot_path(const std::string& folder, const std::string& name, const std::string& locale, int width,
+                      int height) {
+    return folder + "/window-" + name + "-" + locale + "-" + std::to_string(width) + "x" + std::to_string(height) +
+           ".png";
+}
+
+bool choose_language(Program& program, const std::string& button) {
+    const std::string shown = "(" + button + ").getAttribute('aria-pressed') === 'true'";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        program.evaluate("(() => { const b = " + button +
+                         "; if (b.getAttribute('aria-pressed') !== 'true') b.click(); return true; })()");
+        if (wait_for(program, shown, 5000)) return true;
+    }
+    return false;
+}
+
+}  // namespace e2e

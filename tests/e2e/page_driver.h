@@ -1,0 +1,94 @@
+// Driving the window's page over the debugging port: waiting for a page and its elements, clicks
+// and input as script or as the mouse makes them, the window's size and screenshots. Use:
+//   ASSERT_TRUE(open_page(program, "/register"));               // a new document with its interface up
+//   ASSERT_TRUE(wait_for(program, "location.pathname === '/onboarding'", 30000));
+//   ASSERT_TRUE(click(program, "[data-testid=register-submit]"));
+//   ASSERT_TRUE(shoot(program, 1280, 800, folder + "/window-today-en-US-1280x800.png"));
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "harness.h"
+
+namespace e2e {
+
+// The app's own origin, where every page of the window lives.
+inline constexpr const char* kAppOrigin = "norvanta-app://localhost";
+
+// A page expression as a JavaScript string literal.
+std::string js_string(const std::string& text);
+
+// Pumps until the page expression is true (a boolean), or `timeout_ms` passed.
+bool page_true(Program& program, const std::string& expression, int timeout_ms);
+
+// Pumps until the page expression is truthy, or `timeout_ms` passed.
+bool wait_for(Program& program, const std::string& condition, int timeout_ms = 20000);
+
+// Lets the page settle for `ms` (animations, a late render) while events are pumped.
+void pause(int ms);
+
+// Where the page is: path and query, or "" when the page does not answer.
+std::string page_path(Program& program);
+
+// The element's text, or "" when there is none.
+std::string page_text(Program& program, const std::string& selector);
+
+// Asks the window to load `path` of the app's origin; false when the engine refused.
+bool navigate(Program& program, const std::string& path);
+
+// Loads `path` as a new document and waits until that document (not the old one) has started.
+bool open_page(Program& program, const std::string& path);
+
+// Moves inside the running page as the router does, so the language of this page life stays.
+void go_inside(Program& program, const std::string& route);
+
+// True once React has taken over the element (an exported page is hydrated); with `enabled`, once
+// it is not disabled as well.
+bool wait_for_react(Program& program, const std::string& selector, int timeout_ms = 20000, bool enabled = false);
+
+// Clicks the element by script; false when there is none.
+bool click(Program& program, const std::string& selector);
+
+// Waits up to `timeout_ms` for the element, then clicks it by script.
+bool click_when_there(Program& program, const std::string& selector, int timeout_ms = 30000);
+
+// Waits until React has taken over the element and it is enabled, then clicks it by script.
+bool click_when_ready(Program& program, const std::string& selector);
+
+// A click of the left mouse button at the element's centre, as a person makes it.
+bool mouse_click(Program& program, const std::string& selector);
+
+// Sets an input's value as typing does (React sees the input event); false when there is none.
+bool fill(Program& program, const std::string& selector, const std::string& value);
+
+// The window's page at `width` x `height`, a phone below `mobile_below` wide.
+bool set_window_size(Program& program, int width, int height, int mobile_below = 768);
+
+// The folder named by NORVANTA_E2E_SCREENSHOTS (created), or "" when pictures are not asked for.
+std::string screenshot_folder();
+
+// Photographs the page as it is into the PNG file `path`.
+::testing::AssertionResult save_screenshot(Program& program, const std::string& path);
+
+// Sizes the page, lets it settle for `settle_ms`, and photographs it into `path`.
+::testing::AssertionResult shoot(Program& program, int width, int height, const std::string& path, int settle_ms = 800,
+                                 int mobile_below = 768);
+
+// "<folder>/window-<name>-<locale>-<width>x<height>.png"
+std::string shot_path(const std::string& folder, const std::string& name, const std::string& locale, int width,
+                      int height);
+
+// The two window sizes every page is looked at in: desktop and phone.
+inline constexpr std::pair<int, int> kShotSizes[] = {{1280, 800}, {390, 844}};
+
+// The four languages of the interface, in the order of its language buttons.
+inline constexpr const char* kLocales[] = {"en-US", "zh-CN", "fr-FR", "es-ES"};
+
+// Clicks the language button the expression `button` names until it shows as pressed (a click
+// made while the page still settles its first language may be lost); false after three tries.
+bool choose_language(Program& program, const std::string& button);
+
+}  // namespace e2e
