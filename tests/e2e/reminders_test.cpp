@@ -96,6 +96,16 @@ std::string iso_in(qint64 ms) {
     return QDateTime::currentDateTimeUtc().addMSecs(ms).toString(Qt::ISODateWithMs).toStdString();
 }
 
+// A moment still ahead and still today in the local zone (the page's Today): `hours` from now
+// when that is before midnight, else the `nth` of three points spread between now and midnight.
+std::string iso_later_today(int hours, int nth) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight = QDateTime(now.date().addDays(1), QTime(0, 0));
+    const qint64 left = now.msecsTo(midnight);
+    const qint64 ahead = qint64(hours) * 3600 * 1000 < left - 60000 ? qint64(hours) * 3600 * 1000 : left * nth / 3;
+    return iso_in(ahead);
+}
+
 // Every calendar file of the folder, joined.
 std::string calendar_text(const std::string& folder) {
     std::string text;
@@ -124,11 +134,11 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
                                  {"title", "Water the plants"},
                                  {"status", "active"},
                                  {"estimated_minutes", 45},
-                                 {"scheduled_at", iso_in(2 * 3600 * 1000)}},
+                                 {"scheduled_at", iso_later_today(2, 1)}},
                                 {{"user", email},
                                  {"title", "Call the bank"},
                                  {"status", "active"},
-                                 {"scheduled_at", iso_in(3 * 3600 * 1000)}},
+                                 {"scheduled_at", iso_later_today(3, 2)}},
                                 {{"user", email}, {"title", "Someday idea"}, {"status", "draft"}},
                             })}});
     ASSERT_TRUE(seeded && (*seeded)["tasks"].size() == 3);
@@ -214,7 +224,7 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
                           {{"user", email},
                            {"title", "Water the plants"},
                            {"status", "active"},
-                           {"scheduled_at", iso_in(2 * 3600 * 1000)}},
+                           {"scheduled_at", iso_later_today(2, 1)}},
                           {{"user", email},
                            {"title", "Pay the electricity bill"},
                            {"status", "active"},
