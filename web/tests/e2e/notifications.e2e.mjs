@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { screenshotFolder } from "./browser.mjs";
-import { control, openSignedIn as openSignedInPage, seedUser } from "./signIn.mjs";
+import { control, laterToday, openSignedIn as openSignedInPage, seedUser } from "./signIn.mjs";
 
 async function seedPerson(cloud, locale = "en-US") {
   return seedUser(cloud, {
@@ -19,7 +19,7 @@ async function seedPerson(cloud, locale = "en-US") {
         title: "Water the plants",
         status: "active",
         estimated_minutes: 15,
-        scheduled_at: new Date(Date.now() + 3600000).toISOString(),
+        scheduled_at: laterToday(1),
         steps: [{ title: "Fill the can" }],
       },
       {

@@ -23,6 +23,16 @@ export async function control(cloud, method, route, body) {
   return text ? JSON.parse(text) : null;
 }
 
+// A moment still ahead and still today in the local zone (the page's Today), as ISO text: `hours`
+// from now when that is before midnight, else the `nth` of three points between now and midnight.
+export function laterToday(hours, nth = 1) {
+  const now = new Date();
+  const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1);
+  const left = midnight.getTime() - now.getTime();
+  const ahead = hours * 3600000 < left - 60000 ? hours * 3600000 : Math.floor((left * nth) / 3);
+  return new Date(now.getTime() + ahead).toISOString();
+}
+
 export function uniqueEmail(tag) {
   return `${tag}-${Date.now()}-${Math.floor(Math.random() * 1e6)}@example.test`;
 }
