@@ -8,7 +8,8 @@ import { useTranslations } from "use-intl";
 import { inboxApi, taskApi } from "@/api";
 import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
 import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
-import { consumePageRefreshRequest, requestPageRefresh } from "@/app/refreshFlags";
+import { requestPageRefresh } from "@/app/refreshFlags";
+import { usePageRefreshRequest } from "@/app/usePageRefreshRequest";
 import { toast } from "@/app/toast/store";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
@@ -83,19 +84,7 @@ export function InboxPage() {
     void load();
   }, [filter, load]);
 
-  useEffect(() => {
-    const check = () => {
-      if (consumePageRefreshRequest("inbox")) void load();
-    };
-    const onVisible = () => document.visibilityState === "visible" && check();
-    check();
-    window.addEventListener("focus", check);
-    document.addEventListener("visibilitychange", onVisible);
-    return () => {
-      window.removeEventListener("focus", check);
-      document.removeEventListener("visibilitychange", onVisible);
-    };
-  }, [load]);
+  usePageRefreshRequest("inbox", load);
 
   const shown = useMemo(() => (filter === "all" ? items : items.filter((i) => i.category === filter)), [items, filter]);
   const selected = items.find((i) => i.id === selectedId) ?? null;

@@ -7,7 +7,7 @@ import { useLocale, useTranslations } from "use-intl";
 import { taskApi } from "@/api";
 import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
 import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
-import { consumePageRefreshRequest } from "@/app/refreshFlags";
+import { usePageRefreshRequest } from "@/app/usePageRefreshRequest";
 import { toast } from "@/app/toast/store";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
@@ -156,19 +156,7 @@ export function TasksPage() {
     else void fullLoad("refresh");
   }, [runSearch, fullLoad]);
 
-  useEffect(() => {
-    const check = () => {
-      if (consumePageRefreshRequest("tasks")) refresh();
-    };
-    const onVisible = () => document.visibilityState === "visible" && check();
-    check();
-    window.addEventListener("focus", check);
-    document.addEventListener("visibilitychange", onVisible);
-    return () => {
-      window.removeEventListener("focus", check);
-      document.removeEventListener("visibilitychange", onVisible);
-    };
-  }, [refresh]);
+  usePageRefreshRequest("tasks", refresh);
 
   const loadMore = async (bucket: Bucket) => {
     const state = buckets[bucket];

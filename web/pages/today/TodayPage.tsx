@@ -4,7 +4,8 @@ import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } fro
 import { useLocation, useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { energyApi, taskApi } from "@/api";
-import { consumePageRefreshRequest, requestPageRefresh } from "@/app/refreshFlags";
+import { requestPageRefresh } from "@/app/refreshFlags";
+import { usePageRefreshRequest } from "@/app/usePageRefreshRequest";
 import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
 import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
 import { useAuth } from "@/app/auth/AuthProvider";
@@ -82,21 +83,7 @@ export function TodayPage() {
     if (viewRef.current === "text") setTextRefreshToken((n) => n + 1);
     else void refreshTimeline();
   }, [refreshTimeline]);
-  useEffect(() => {
-    const check = () => {
-      if (consumePageRefreshRequest("today")) refreshAsFlagged();
-    };
-    const onVisibility = () => {
-      if (document.visibilityState === "visible") check();
-    };
-    check();
-    window.addEventListener("focus", check);
-    document.addEventListener("visibilitychange", onVisibility);
-    return () => {
-      window.removeEventListener("focus", check);
-      document.removeEventListener("visibilitychange", onVisibility);
-    };
-  }, [refreshAsFlagged]);
+  usePageRefreshRequest("today", refreshAsFlagged);
 
   // The assistant.
   const [assistant, setAssistant] = useState<AssistantState>({
