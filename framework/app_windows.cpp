@@ -19,9 +19,8 @@
 #include <QWebEngineView>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <optional>
 
+#include "core/env.h"
 #include "framework/access.h"
 #include "framework/app_impl.h"
 #include "framework/asset_cache.h"
@@ -37,13 +36,8 @@ namespace norvanta::framework {
 QWebEngineProfile& App::Impl::ensure_profile() {
     if (!profile) {
         profile = new QWebEngineProfile(QStringLiteral("main"));
-        const auto env = [](const char* name) -> std::optional<std::string> {
-            const char* value = std::getenv(name);
-            return value ? std::optional<std::string>(value) : std::nullopt;
-        };
-        const auto folders =
-            profile_folders(context.identifier.empty() ? "norvanta" : context.identifier, "main", env("XDG_DATA_HOME"),
-                            env("XDG_CACHE_HOME"), QDir::homePath().toStdString());
+        const auto folders = profile_folders(folder_identifier(context), "main", env_value("XDG_DATA_HOME"),
+                                             env_value("XDG_CACHE_HOME"), QDir::homePath().toStdString());
         profile->setPersistentStoragePath(QString::fromStdString(folders.storage));
         profile->setCachePath(QString::fromStdString(folders.cache));
         scheme_handler = new AssetSchemeHandler(with_asset_cache(context.serve_asset), profile);

@@ -56,4 +56,10 @@ struct AppContext {
     std::function<Result<ServedAsset>(std::string_view request_path)> serve_asset;
 };
 
+// The identifier that names the app's folders and its instance socket ("norvanta" when the
+// context has none).
+inline std::string folder_identifier(const AppContext& context) {
+    return context.identifier.empty() ? "norvanta" : context.identifier;
+}
+
 }  // namespace norvanta::framework

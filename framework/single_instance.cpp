@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/env.h"
 #include "core/json_text.h"
 #include "framework/app.h"
 #include "framework/modules.h"
@@ -99,11 +100,7 @@ void serve_connection(App& app, QLocalSocket* socket, const SecondLaunchHandler&
 Module single_instance_module(SecondLaunchHandler handler) {
     Module m{"single-instance"};
     m.start = [handler](App& app) {
-        const std::string identifier = app.context().identifier.empty() ? "norvanta" : app.context().identifier;
-        auto env = [](const char* name) {
-            const char* value = std::getenv(name);
-            return value ? std::optional<std::string>(value) : std::nullopt;
-        };
+        const std::string identifier = folder_identifier(app.context());
         // The first folder that can hold the lock file (and so the socket) is used; a folder
         // that cannot (read-only, another owner) gives way to the next. Without any, a launch
         // cannot tell whether another instance runs: it ends with the reason instead of
@@ -112,7 +109,7 @@ Module single_instance_module(SecondLaunchHandler handler) {
         std::optional<InstancePaths> paths;
         int lock = -1;
         for (const auto& candidate :
-             instance_path_candidates(identifier, env("XDG_RUNTIME_DIR"), env("TMPDIR"), getuid())) {
+             instance_path_candidates(identifier, env_value("XDG_RUNTIME_DIR"), env_value("TMPDIR"), getuid())) {
             auto opened = open_instance_lock(candidate, getuid());
             if (opened) {
                 paths = candidate;

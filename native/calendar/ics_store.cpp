@@ -8,6 +8,7 @@
 #include <libical/ical.h>
 
 #include "core/base64.h"
+#include "core/env.h"
 #include "core/uuid.h"
 
 #include <algorithm>
@@ -262,14 +263,8 @@ std::optional<std::string> read_whole_file(const std::string& path) {
 // ---- folder and files ----------------------------------------------------------------
 
 std::string default_calendar_folder() {
-    std::string base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.local/share";
-    }
-    return base + "/norvanta/calendars";
+    return xdg_folder(env_value("XDG_DATA_HOME"), env_value("HOME").value_or(""), "/.local/share") +
+           "/norvanta/calendars";
 }
 
 Status ensure_private_folder(const std::string& folder) {

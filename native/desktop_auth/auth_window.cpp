@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -15,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "core/env.h"
 #include "native/desktop_auth/session_rules.h"
 
 namespace norvanta::desktop_auth {
@@ -37,9 +37,9 @@ QWebEngineProfile* session_profile() {
     auto* app = QCoreApplication::instance();
     if (auto* existing = app->findChild<QWebEngineProfile*>(QLatin1String(kProfileName), Qt::FindDirectChildrenOnly))
         return existing;
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!base.startsWith(QLatin1Char('/'))) base = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString folder = base + QStringLiteral("/norvanta/desktop-auth");
+    const QString folder = QString::fromStdString(xdg_folder(env_value("XDG_DATA_HOME"), QDir::homePath().toStdString(),
+                                                             "/.local/share")) +
+                           QStringLiteral("/norvanta/desktop-auth");
     QDir().mkpath(folder);
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     auto* profile = new QWebEngineProfile(QLatin1String(kProfileName), app);

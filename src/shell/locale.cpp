@@ -1,5 +1,7 @@
 #include "shell/locale.h"
 
+#include "core/env.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -115,13 +117,7 @@ ShellLocale system_shell_locale(const EnvironmentLookup& lookup) {
     return parse_shell_locale(*language, ShellLocale::En);
 }
 
-ShellLocale system_shell_locale() {
-    return system_shell_locale([](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-    });
-}
+ShellLocale system_shell_locale() { return system_shell_locale(env_value); }
 
 Result<ShellLocale> current_shell_locale(AppState& state) {
     auto locale = state.shell_locale.with([](ShellLocale& value) { return value; });
