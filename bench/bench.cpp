@@ -151,29 +151,30 @@ int main(int argc, char** argv) {
     // Each launch counts twice: when the bench saw the child's line (the child's GUI thread polls
     // the page, and it is busy drawing the first frames then), and when the page itself recorded
     // the moment (the load event, or the started mark), both from the process start.
-    std::vector<double> ours, bare_loaded, bare_started, ours_page, bare_loaded_page, bare_started_page;
+    std::vector<Reached> app, loaded, started;
     for (int i = 0; i < (std::getenv("BENCH_SKIP_LAUNCH") ? 0 : 7); ++i) {
-        const Reached app = launch_until(argv[0], {"--launch-app"}, "started");
-        const Reached loaded = launch_until(argv[0], {"--bare-view"}, "loaded");
-        const Reached started = launch_until(argv[0], {"--bare-view"}, "started");
-        ours.push_back(app.seen);
-        bare_loaded.push_back(loaded.seen);
-        bare_started.push_back(started.seen);
-        ours_page.push_back(app.page);
-        bare_loaded_page.push_back(loaded.page);
-        bare_started_page.push_back(started.page);
+        app.push_back(launch_until(argv[0], {"--launch-app"}, "started"));
+        loaded.push_back(launch_until(argv[0], {"--bare-view"}, "loaded"));
+        started.push_back(launch_until(argv[0], {"--bare-view"}, "started"));
     }
-    if (!ours.empty()) {
+    const auto median_of = [](const std::vector<Reached>& launches, double Reached::*moment) {
+        std::vector<double> values;
+        for (const auto& launch : launches) values.push_back(launch.*moment);
+        return median(values);
+    };
+    if (!app.empty()) {
+        const double ours_page = median_of(app, &Reached::page), loaded_page = median_of(loaded, &Reached::page),
+                     started_page = median_of(started, &Reached::page);
+        const double ours = median_of(app, &Reached::seen), bare_loaded = median_of(loaded, &Reached::seen),
+                     bare_started = median_of(started, &Reached::seen);
         std::printf(
             "launch on the page's clock (median of %zu): app interface started %.0f ms, bare view load event "
             "%.0f ms (ratio %.2fx, target <= 1.15x); bare view interface started %.0f ms (ratio %.2fx)\n",
-            ours_page.size(), median(ours_page), median(bare_loaded_page), median(ours_page) / median(bare_loaded_page),
-            median(bare_started_page), median(ours_page) / median(bare_started_page));
+            app.size(), ours_page, loaded_page, ours_page / loaded_page, started_page, ours_page / started_page);
         std::printf(
             "launch (median of %zu): app to interface started %.0f ms, bare view loaded %.0f ms (ratio %.2fx, "
             "target <= 1.15x); bare view to interface started %.0f ms (ratio %.2fx)\n",
-            ours.size(), median(ours), median(bare_loaded), median(ours) / median(bare_loaded), median(bare_started),
-            median(ours) / median(bare_started));
+            app.size(), ours, bare_loaded, ours / bare_loaded, bare_started, ours / bare_started);
         std::fflush(stdout);
     }
 
