@@ -46,6 +46,18 @@ function Notice({ tone, children, testId }: { tone: "info" | "warn" | "error"; c
   );
 }
 
+function NoticeButton({ onClick, children }: { onClick: () => void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800"
+    >
+      {children}
+    </button>
+  );
+}
+
 const SYNC_DOT: Record<string, string> = {
   synced: "bg-emerald-500",
   syncing: "bg-sky-500 animate-pulse",
@@ -122,26 +134,14 @@ export function ChecklistTextMode({ onBack, refreshToken, api = defaultChecklist
         <Notice tone="error">
           <p className="font-medium">{t("errorTitle")}</p>
           <p>{t("errorDescription")}</p>
-          <button
-            type="button"
-            onClick={view.refresh}
-            className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800"
-          >
-            {t("retry")}
-          </button>
+          <NoticeButton onClick={view.refresh}>{t("retry")}</NoticeButton>
         </Notice>
       ) : null}
       {view.loadFailed && view.snapshot ? <Notice tone="warn">{t("staleWarning")}</Notice> : null}
       {view.saveState === "retryable_error" ? (
         <Notice tone="error" testId="checklist-save-error">
           <p>{t("saveErrorDescription")}</p>
-          <button
-            type="button"
-            onClick={view.retrySave}
-            className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800"
-          >
-            {t("retry")}
-          </button>
+          <NoticeButton onClick={view.retrySave}>{t("retry")}</NoticeButton>
         </Notice>
       ) : null}
       {view.restored ? <Notice tone="info">{t("restoredDraftDescription")}</Notice> : null}
@@ -149,13 +149,7 @@ export function ChecklistTextMode({ onBack, refreshToken, api = defaultChecklist
         <Notice tone="warn" testId="checklist-conflict-notice">
           <p>{view.conflict.reason === "conflict" ? t("conflictDescription") : t("remoteUpdateDescription")}</p>
           {view.conflict.conflict?.message ? <p className="mt-1 opacity-80">{view.conflict.conflict.message}</p> : null}
-          <button
-            type="button"
-            onClick={view.openDialog}
-            className="mt-2 rounded-lg bg-white px-3 py-1 text-sm font-medium shadow-sm dark:bg-stone-800"
-          >
-            {t("resolveConflict")}
-          </button>
+          <NoticeButton onClick={view.openDialog}>{t("resolveConflict")}</NoticeButton>
         </Notice>
       ) : null}
       {view.diagnostics.length > 0 ? (
