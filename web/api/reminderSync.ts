@@ -16,6 +16,18 @@ export interface ScheduledReminder {
   channelId: string;
 }
 
+/** A reminder of the service as the native scheduler takes it. */
+export function scheduledReminderOf(r: NativeReminder): ScheduledReminder {
+  return {
+    id: r.id,
+    taskId: r.task_id,
+    title: r.title,
+    message: r.message,
+    scheduledFireAt: r.scheduled_fire_at,
+    channelId: r.channel || "task-reminder",
+  };
+}
+
 type ReminderScheduler = (reminders: ScheduledReminder[]) => Promise<void>;
 let scheduler: ReminderScheduler | undefined;
 
@@ -39,15 +51,7 @@ export async function runReminderResync(): Promise<void> {
   const reply = await apiRequest<{ reminders?: NativeReminder[] }>(
     "/notifications/native-reminders?limit=32&horizon_hours=72",
   );
-  const reminders = (reply?.reminders ?? []).map((r) => ({
-    id: r.id,
-    taskId: r.task_id,
-    title: r.title,
-    message: r.message,
-    scheduledFireAt: r.scheduled_fire_at,
-    channelId: r.channel || "task-reminder",
-  }));
-  await scheduler(reminders);
+  await scheduler((reply?.reminders ?? []).map(scheduledReminderOf));
 }
 
 /**

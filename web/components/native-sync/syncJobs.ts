@@ -1,6 +1,7 @@
 // The two jobs of a sync run: the calendar mirror (desktop and phones) and the phones' natively
 // scheduled reminders.
 import { notificationApi, settingsApi, taskApi } from "@/api";
+import { scheduledReminderOf } from "@/api/reminderSync";
 import { ensureRuntimeUserSettings } from "@/api/runtimePreferences";
 import { desktopNativeLayersPlatform, invoke, mobile_platform, native_runtime_available } from "@/native/bridge";
 import type { Task } from "@/model/types";
@@ -57,14 +58,5 @@ export async function syncReminders(isStopped: () => boolean): Promise<void> {
   await ensureRuntimeUserSettings(() => settingsApi.getPreferences());
   const reply = await notificationApi.listNativeReminders({ limit: 32, horizonHours: 72 });
   if (isStopped()) return;
-  await syncNativeScheduledReminders(
-    (reply?.reminders ?? []).map((r) => ({
-      id: r.id,
-      taskId: r.task_id,
-      title: r.title,
-      message: r.message,
-      scheduledFireAt: r.scheduled_fire_at,
-      channelId: r.channel || "task-reminder",
-    })),
-  );
+  await syncNativeScheduledReminders((reply?.reminders ?? []).map(scheduledReminderOf));
 }
