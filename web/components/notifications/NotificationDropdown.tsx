@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { Bell, Loader2 } from "lucide-react";
+import { useCloseOnOutsidePress } from "@/components/popover/useCloseOnOutsidePress";
 import { notificationApi, settingsApi, taskApi } from "@/api";
 import { ensureRuntimeUserSettings, isNotificationPreferenceEnabled } from "@/api/runtimePreferences";
 import { toast } from "@/app/toast/store";
@@ -159,14 +160,8 @@ export function NotificationDropdown({
     if (reloadToken > 0) void load();
   }, [reloadToken, load]);
 
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (rootRef.current && !rootRef.current.contains(e.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onDown);
-    return () => document.removeEventListener("mousedown", onDown);
-  }, [open]);
+  const closeMenu = useCallback(() => setOpen(false), []);
+  useCloseOnOutsidePress(open, rootRef, closeMenu);
 
   const { markOne, markAll } = useMarkRead(setItems, setUnread);
 

@@ -1,8 +1,9 @@
 // The avatar with its menu: theme, language and the settings link.
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useLocale, useTranslations } from "use-intl";
 import { Check, Loader2 } from "lucide-react";
+import { useCloseOnOutsidePress } from "@/components/popover/useCloseOnOutsidePress";
 import clsx from "clsx";
 import { useTheme, type ThemeChoice } from "@/app/theme/ThemeProvider";
 import { APP_LOCALES, getLocaleMessageKey, normalizeAppLocale, type AppLocale } from "@/locale/locales";
@@ -36,14 +37,8 @@ export function AvatarMenu({
   const src = resolved && resolved === broken ? DEFAULT_AVATAR_URL : resolved;
   const rootRef = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (rootRef.current && !rootRef.current.contains(e.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onDown);
-    return () => document.removeEventListener("mousedown", onDown);
-  }, [open]);
+  const close = useCallback(() => setOpen(false), []);
+  useCloseOnOutsidePress(open, rootRef, close);
 
   const marked: AppLocale = uiLocale ? normalizeAppLocale(uiLocale) : normalizeAppLocale(locale);
   const themeValue =
