@@ -91,7 +91,7 @@ export type TreeOperation =
   | {
       type: "create_step";
       client_temp_id: string;
-      task_ref: string;
+      task_ref: string | null;
       parent_step_ref: string | null;
       title: string;
       is_completed: boolean;
@@ -100,7 +100,7 @@ export type TreeOperation =
   | { type: "delete_step"; step_ref: string }
   | { type: "update_task"; task_ref: string; title?: string; is_completed?: boolean; scheduled_time?: string | null }
   | { type: "update_step"; step_ref: string; title?: string; is_completed?: boolean }
-  | { type: "move_step"; step_ref: string; task_ref: string; parent_step_ref: string | null }
+  | { type: "move_step"; step_ref: string; task_ref: string | null; parent_step_ref: string | null }
   | { type: "reorder_tasks"; bucket: "today" | "tomorrow"; task_refs: string[] }
   | { type: "reorder_steps"; task_ref: string; parent_step_ref: string | null; step_refs: string[] };
 

@@ -1,5 +1,6 @@
 // Records of the Today checklist text: lines, sections, the item tree, diagnostics and the
 // tree operations a saved text turns into.
+import type { TreeMutationRequest, TreeOperation } from "@/model/types";
 
 export type SectionKey = "today" | "tomorrow";
 export type LineKind = "header" | "blank" | "task" | "step" | "substep";
@@ -79,36 +80,9 @@ export interface ChecklistDiagnostic {
   message: string;
 }
 
-export type ChecklistOperation =
-  | {
-      type: "create_task";
-      client_temp_id: string;
-      bucket: SectionKey;
-      title: string;
-      is_completed: boolean;
-      scheduled_time: string | null;
-    }
-  | {
-      type: "create_step";
-      client_temp_id: string;
-      task_ref: string | null;
-      parent_step_ref: string | null;
-      title: string;
-      is_completed: boolean;
-    }
-  | { type: "delete_task"; task_ref: string }
-  | { type: "delete_step"; step_ref: string }
-  | { type: "update_task"; task_ref: string; title: string; is_completed: boolean; scheduled_time: string | null }
-  | { type: "update_step"; step_ref: string; title: string; is_completed: boolean }
-  | { type: "move_step"; step_ref: string; task_ref: string | null; parent_step_ref: string | null }
-  | { type: "reorder_tasks"; bucket: SectionKey; task_refs: string[] }
-  | { type: "reorder_steps"; task_ref: string; parent_step_ref: string | null; step_refs: string[] };
-
-export interface ChecklistMutationRequest {
-  base_snapshot_at: string;
-  timezone: string;
-  operations: ChecklistOperation[];
-}
+// The operations and the request are the service's tree-mutation records.
+export type ChecklistOperation = TreeOperation;
+export type ChecklistMutationRequest = TreeMutationRequest;
 
 /** The day sections as the service sends them (only the members the checklist reads). */
 export interface ChecklistSubstepRecord {

@@ -4,7 +4,6 @@ import { useTranslations } from "use-intl";
 import { ArrowLeft, RefreshCw } from "lucide-react";
 import clsx from "clsx";
 import { tasksApi } from "@/api";
-import type { TreeMutationRequest } from "@/model/types";
 import { DIAGNOSTIC_MESSAGE_KEYS, type DiagnosticCode, type HeaderLabels } from "../checklist";
 import { ChecklistConflictDialog } from "./ChecklistConflictDialog";
 import { statusBarLabelKey, syncState, workspaceLabelKey, type SyncInputs } from "./syncStatus";
@@ -15,9 +14,7 @@ const ChecklistTextEditor = lazy(() => import("./ChecklistTextEditor"));
 
 export const defaultChecklistApi: ChecklistApi = {
   getDaySections: (timeZone) => tasksApi.getDaySections(timeZone),
-  // A created step may carry no task reference, which the shared request record does not spell.
-  batchTreeMutate: (request) =>
-    tasksApi.batchTreeMutate(request as unknown as TreeMutationRequest) as Promise<ChecklistMutationReply>,
+  batchTreeMutate: (request) => tasksApi.batchTreeMutate(request) as Promise<ChecklistMutationReply>,
 };
 
 export interface ChecklistTextModeProps {
