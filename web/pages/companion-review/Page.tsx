@@ -8,6 +8,7 @@ import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
 import { HistoryBackLink } from "@/app/ui/HistoryBackLink";
 import { useStoredLanguage } from "@/components/main-frame/useStoredLanguage";
 import { CompanionSessionDetailView, type CompanionDetail } from "./CompanionSessionDetailView";
+import { LoadErrorPanel } from "@/components/load-error/LoadErrorPanel";
 
 export default function Page() {
   const t = useTranslations("ReviewCompanionDetailPage");
@@ -50,18 +51,7 @@ export default function Page() {
             {t("loading")}
           </p>
         ) : error ? (
-          <div className="space-y-3 rounded-3xl bg-rose-50 p-6 text-center dark:bg-rose-950/30">
-            <p className="text-sm text-rose-700" role="alert">
-              {error}
-            </p>
-            <button
-              type="button"
-              className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
-              onClick={() => void load()}
-            >
-              {t("retry")}
-            </button>
-          </div>
+          <LoadErrorPanel error={error} retryLabel={t("retry")} onRetry={() => void load()} />
         ) : detail ? (
           <CompanionSessionDetailView detail={detail} />
         ) : null}

@@ -15,6 +15,7 @@ import {
 } from "./cards";
 import { JourneyReviewPanel, type JourneyWeeklyReviewData } from "./JourneyReviewPanel";
 import { enqueueAchievementUnlocks, replayAchievementUnlock } from "./unlocks";
+import { LoadErrorPanel } from "@/components/load-error/LoadErrorPanel";
 
 interface WeeklyReviewData {
   focus_trend?: {
@@ -89,20 +90,7 @@ export function ReviewPage() {
       </p>
     );
   else if (error || !review)
-    body = (
-      <div className="space-y-3 rounded-3xl bg-rose-50 p-6 text-center dark:bg-rose-950/30">
-        <p className="text-sm text-rose-700" role="alert">
-          {error}
-        </p>
-        <button
-          type="button"
-          className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
-          onClick={() => void load(weekOffset)}
-        >
-          {t("retry")}
-        </button>
-      </div>
-    );
+    body = <LoadErrorPanel error={error} retryLabel={t("retry")} onRetry={() => void load(weekOffset)} />;
   else if (tab === "journeys" && hasJourneys)
     body = <JourneyReviewPanel data={journeyReview!} period={periodOffset === 0 ? "week" : "month"} />;
   else

@@ -1,0 +1,27 @@
+// A page's load failure: the error text and a button that loads again.
+import type { ReactNode } from "react";
+
+export function LoadErrorPanel({
+  error,
+  retryLabel,
+  onRetry,
+}: {
+  error: ReactNode;
+  retryLabel: string;
+  onRetry: () => void;
+}) {
+  return (
+    <div className="space-y-3 rounded-3xl bg-rose-50 p-6 text-center dark:bg-rose-950/30">
+      <p className="text-sm text-rose-700" role="alert">
+        {error}
+      </p>
+      <button
+        type="button"
+        className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
+        onClick={onRetry}
+      >
+        {retryLabel}
+      </button>
+    </div>
+  );
+}
