@@ -90,7 +90,19 @@ bool time_raw_agent_requests(const BenchAgent& agent, int warm, std::size_t coun
 void print_agent_breakdown(const BenchAgent& agent) {
     constexpr int kRounds = 200;
     const double raw = mean_ms(kRounds, [&] { (void)raw_request(agent); });
-    const double owner = mean_ms(kRounds, [&] { (void)agent::loopback_listener_owned_by(agent.port, ::geteuid()); });
+    const double listeners =
+        mean_ms(kRounds, [&] { (void)agent::loopback_listener_owned_by(agent.port, ::geteuid()); });
+    // The check the client makes: the far end of its own connection, one connection kept for it.
+    double owner = -1;
+    if (int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); fd >= 0) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(agent.port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            owner = mean_ms(kRounds, [&] { (void)agent::loopback_peer_owned_by(fd, agent.port, ::geteuid()); });
+        ::close(fd);
+    }
     const double probe = mean_ms(kRounds, [&] { (void)agent::is_agentd_healthy(agent.port); });
     const double rpc = mean_ms(
         kRounds, [] { (void)agent::agentd_rpc("list_processes", Json::object(), agent::kShortReadTimeoutSecs); });
@@ -110,10 +122,11 @@ void print_agent_breakdown(const BenchAgent& agent) {
                                            }) -
                                    pause_alone;
     std::printf(
-        "agent client, native, mean of %d (ms): raw request %.3f; listener-owner check %.3f; health probe "
+        "agent client, native, mean of %d (ms): raw request %.3f; owner check of the connection %.3f (of every "
+        "listener of the port %.3f); health probe "
         "%.3f; request through the client %.3f (%.2fx); probe + request %.3f (%.2fx); raw request after 0.5 ms "
         "idle %.3f\n",
-        kRounds, raw, owner, probe, rpc, rpc / raw, ensured, ensured / raw, raw_after_pause);
+        kRounds, raw, owner, listeners, probe, rpc, rpc / raw, ensured, ensured / raw, raw_after_pause);
 }
 
 }  // namespace norvanta::bench

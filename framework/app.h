@@ -32,6 +32,9 @@ struct Invoke {
     CommandCall call;
     Responder respond;
     std::string window_label;
+    // Says that the answer will come from the GUI thread's event loop, so the bridge does not
+    // hold the thread waiting for it.
+    std::function<void()> answer_later = [] {};
 };
 
 // Takes one call; returns false when it does not know the name (it then has not answered,

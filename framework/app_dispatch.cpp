@@ -129,7 +129,10 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
         respond(Reply::reject(not_found_text(name)));
         return;
     }
-    Invoke call{CommandCall{name, std::move(args), bytes_payload}, respond, bridge.window_label()};
+    Invoke call{CommandCall{name, std::move(args), bytes_payload}, respond, bridge.window_label(),
+                [held = bridge.taking()] {
+                    if (held) held->decline();
+                }};
     if (!handler || !handler(*app, call)) respond(Reply::reject(not_found_text(name)));
 }
 

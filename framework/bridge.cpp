@@ -56,7 +56,7 @@ QJsonObject PageBridge::invoke(const QString& key, const QString& name, const QS
     taking_ = std::move(outer);
     // A responder still holding the slot has the call's answer to give, most often from a
     // worker: a quick body's answer then still goes out with this return value.
-    const bool wait = held.use_count() > 1 && worth_waiting(command);
+    const bool wait = held.use_count() > 1 && !held->declined() && worth_waiting(command);
     const bool taken = held->close(wait ? kQuickAnswerWait : std::chrono::microseconds{0});
     if (wait) note_wait(command, taken);
     if (!taken) return QJsonObject{{QStringLiteral("now"), false}};

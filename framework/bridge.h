@@ -36,6 +36,10 @@ public:
     bool keep(bool ok, const std::string& json);
     // GUI thread: waits up to `wait` for an answer, then stops taking; true when one was kept.
     bool close(std::chrono::microseconds wait);
+    // GUI thread, while the call is dispatched: the answer comes later from the GUI thread's
+    // own event loop, so `invoke` does not wait for it.
+    void decline() { declined_ = true; }
+    bool declined() const { return declined_; }
     // The kept answer, read after `close` returned true.
     bool ok() const { return ok_; }
     const std::string& json() const { return json_; }
@@ -44,6 +48,7 @@ private:
     // The first part of a wait is spent polling, without sleeping.
     static constexpr std::chrono::microseconds kPoll{100};
     std::atomic<bool> kept_flag_{false};
+    bool declined_ = false;
     std::mutex mutex_;
     std::condition_variable kept_;
     bool open_ = true;

@@ -93,7 +93,7 @@ Result<std::string> read_to_end(int fd) {
     }
 }
 
-bool owned_by_current_user(std::uint16_t port) { return loopback_listener_owned_by(port, ::geteuid()); }
+bool owned_by_current_user(int fd, std::uint16_t port) { return loopback_peer_owned_by(fd, port, ::geteuid()); }
 
 std::recursive_mutex& start_mutex() {
     static std::recursive_mutex mutex;
@@ -127,7 +127,7 @@ bool is_agentd_healthy(std::uint16_t port, const ClientTimings& timings) {
     auto fd = connect_loopback(port);
     if (!fd) return false;
     Socket socket(*fd);
-    if (!owned_by_current_user(port)) return false;
+    if (!owned_by_current_user(socket.fd(), port)) return false;
     set_timeout(socket.fd(), SO_RCVTIMEO, std::chrono::milliseconds(timings.probe_timeout_ms));
     set_timeout(socket.fd(), SO_SNDTIMEO, std::chrono::milliseconds(timings.probe_timeout_ms));
     if (!write_all(socket.fd(), kHealthRequest)) return false;
@@ -172,6 +172,10 @@ Result<RuntimeMeta> ensure_agentd_running() { return ensure_agentd_running(Start
 Result<RuntimeMeta> ensure_agentd_running(const StartOptions& options) {
     RuntimeMeta meta = read_runtime_meta();
     if (is_agentd_healthy(meta.port, options.timings)) return meta;
+    return start_agentd_after_failed_probe(options);
+}
+
+Result<RuntimeMeta> start_agentd_after_failed_probe(const StartOptions& options) {
     // A restart holding the start lock on this thread starts the service itself.
     if (t_start_lock_depth > 0) return start_agentd(options);
 
@@ -199,7 +203,7 @@ Result<Json> agentd_rpc(const std::string& method, const Json& params, std::uint
     auto fd = connect_loopback(meta.port);
     if (!fd) return fail("agentd_connect_failed:" + fd.error());
     Socket socket(*fd);
-    if (!owned_by_current_user(meta.port))
+    if (!owned_by_current_user(socket.fd(), meta.port))
         return fail("agentd_connect_failed:the listener on 127.0.0.1:" + std::to_string(meta.port) +
                     " does not belong to the current user");
     set_timeout(socket.fd(), SO_RCVTIMEO, std::chrono::seconds(read_timeout_secs));

@@ -41,6 +41,10 @@ struct StartOptions {
 Result<RuntimeMeta> ensure_agentd_running();
 Result<RuntimeMeta> ensure_agentd_running(const StartOptions& options);
 
+// The rest of `ensure_agentd_running` once its probe found no healthy service: starts one
+// (or shares the start in progress); a service that has come up meanwhile is taken as it is.
+Result<RuntimeMeta> start_agentd_after_failed_probe(const StartOptions& options = {});
+
 // Runs `work` while no other start (or restart) runs in this process.
 void with_agentd_start_lock(const std::function<void()>& work);
 

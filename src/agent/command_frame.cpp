@@ -15,6 +15,23 @@ Result<Json> call_agent(Ensure ensure, const std::string& method, const Json& pa
     return agentd_rpc(method, params, timeout_secs);
 }
 
+void add_request_command(CommandRegistry& registry, std::string name, CommandMode mode, RequestPlanner plan) {
+    CommandBody body = [plan](const CommandCall& call, AppHost&) { return run_request(plan(call)); };
+    registry.add(std::move(name), mode, std::move(body), std::move(plan));
+}
+
+Reply run_request(RequestPlan plan) {
+    if (auto* answer = std::get_if<Reply>(&plan)) return std::move(*answer);
+    auto& request = std::get<ServiceRequest>(plan);
+    return request.answer(call_agent(request.ensure_running ? Ensure::Yes : Ensure::No, request.method, request.params,
+                                     request.timeout_secs));
+}
+
+ServiceRequest service_request(Ensure ensure, std::string method, Json params, std::uint64_t timeout_secs,
+                               std::function<Reply(const Result<Json>&)> answer) {
+    return ServiceRequest{ensure == Ensure::Yes, std::move(method), std::move(params), timeout_secs, std::move(answer)};
+}
+
 Reply raw_reply(const Result<Json>& result) {
     if (!result) return Reply::reject(result.error());
     return Reply::resolve(result.value());

@@ -53,6 +53,17 @@ enum class Ensure { Yes, No };
 // Optionally `ensure_agentd_running`, then one `agentd_rpc`; every error text unchanged.
 Result<Json> call_agent(Ensure ensure, const std::string& method, const Json& params, std::uint64_t timeout_secs);
 
+// Registers a command that is one request to the service: `plan` and, made from it, the body
+// that sends the request and waits for it.
+void add_request_command(CommandRegistry& registry, std::string name, CommandMode mode, RequestPlanner plan);
+
+// A plan carried out on the calling thread: `call_agent`, then the plan's answer.
+Reply run_request(RequestPlan plan);
+
+// The request of a plan: the service's method and params, with the reply made by `answer`.
+ServiceRequest service_request(Ensure ensure, std::string method, Json params, std::uint64_t timeout_secs,
+                               std::function<Reply(const Result<Json>&)> answer);
+
 // The result resolved unchanged (objects inside with sorted keys).
 Reply raw_reply(const Result<Json>& result);
 
@@ -64,6 +75,12 @@ Reply decoded_reply(const Result<Json>& result, std::string_view code) {
     auto decoded = decode::decode_value<T>(result.value());
     if (!decoded) return Reply::reject(std::string(code) + decoded.error());
     return Reply{true, decode::encode_text(decoded.value())};
+}
+
+// The answer of a plan whose result decodes into `T` (as `decoded_reply`).
+template <class T>
+std::function<Reply(const Result<Json>&)> decoded_answer(std::string_view code) {
+    return [code = std::string(code)](const Result<Json>& result) { return decoded_reply<T>(result, code); };
 }
 
 // JSON values of optional arguments: the value, or null.

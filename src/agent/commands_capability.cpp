@@ -12,14 +12,14 @@ using Strings = std::vector<std::string>;
 
 Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
 
-Reply install_local_skill_from_clawhub(const CommandCall& call, AppHost&) {
+RequestPlan install_local_skill_from_clawhub(const CommandCall& call) {
     ArgumentReader args(call);
     auto slug = args.required<std::string>("slug");
     auto install_deps = args.optional<bool>("installDeps");
     if (args.failure()) return reject_failure(args);
     if (auto checked = check_clawhub_slug(slug); !checked) return Reply::reject(checked.error());
     Json params = {{"installDeps", install_deps.value_or(false)}, {"sourcePath", "clawhub:" + slug}};
-    return raw_reply(call_agent(Ensure::Yes, "install_skill", params, kLongReadTimeoutSecs));
+    return service_request(Ensure::Yes, "install_skill", std::move(params), kLongReadTimeoutSecs, raw_reply);
 }
 
 // uninstall_local_skill and setup_local_python_skill_env: one existing skill by name.
@@ -39,20 +39,20 @@ Reply setup_local_python_skill_env(const CommandCall& call, AppHost&) {
     return skill_by_name(call, "setup_python_skill_env", kLongReadTimeoutSecs);
 }
 
-Reply ensure_local_managed_python(const CommandCall&, AppHost&) {
-    return raw_reply(call_agent(Ensure::Yes, "ensure_managed_python", Json::object(), kLongReadTimeoutSecs));
+RequestPlan ensure_local_managed_python(const CommandCall&) {
+    return service_request(Ensure::Yes, "ensure_managed_python", Json::object(), kLongReadTimeoutSecs, raw_reply);
 }
 
-Reply get_local_mcp_catalog(const CommandCall& call, AppHost&) {
+RequestPlan get_local_mcp_catalog(const CommandCall& call) {
     ArgumentReader args(call);
     auto refresh = args.optional<bool>("refresh");
     if (args.failure()) return reject_failure(args);
     Json params = {{"refresh", refresh.value_or(false)}};
-    return decoded_reply<LocalMcpCatalog>(call_agent(Ensure::No, "get_mcp_catalog", params, kLongReadTimeoutSecs),
-                                          "agentd_mcp_catalog_decode_failed:");
+    return service_request(Ensure::No, "get_mcp_catalog", std::move(params), kLongReadTimeoutSecs,
+                           decoded_answer<LocalMcpCatalog>("agentd_mcp_catalog_decode_failed:"));
 }
 
-Reply invoke_local_mcp_tool(const CommandCall& call, AppHost&) {
+RequestPlan invoke_local_mcp_tool(const CommandCall& call) {
     ArgumentReader args(call);
     auto server_name = args.required<std::string>("serverName");
     auto tool_name = args.required<std::string>("toolName");
@@ -63,40 +63,39 @@ Reply invoke_local_mcp_tool(const CommandCall& call, AppHost&) {
                    {"toolName", tool_name},
                    {"arguments", arguments.value_or(Json::object())},
                    {"timeoutMs", value_or_null(timeout_ms)}};
-    return raw_reply(call_agent(Ensure::Yes, "run_mcp_tool", params, kLongReadTimeoutSecs));
+    return service_request(Ensure::Yes, "run_mcp_tool", std::move(params), kLongReadTimeoutSecs, raw_reply);
 }
 
-Reply list_local_approvals(const CommandCall&, AppHost&) {
-    return decoded_reply<std::vector<LocalApproval>>(
-        call_agent(Ensure::No, "list_approvals", Json::object(), kShortReadTimeoutSecs),
-        "agentd_approvals_decode_failed:");
+RequestPlan list_local_approvals(const CommandCall&) {
+    return service_request(Ensure::No, "list_approvals", Json::object(), kShortReadTimeoutSecs,
+                           decoded_answer<std::vector<LocalApproval>>("agentd_approvals_decode_failed:"));
 }
 
-Reply resolve_approval(const CommandCall& call, const char* decision) {
+RequestPlan resolve_approval(const CommandCall& call, const char* decision) {
     ArgumentReader args(call);
     auto approval_id = args.required<std::string>("approvalId");
     if (args.failure()) return reject_failure(args);
     Json params = {{"approvalId", approval_id}, {"decision", decision}};
-    return raw_reply(call_agent(Ensure::No, "resolve_approval", params, kShortReadTimeoutSecs));
+    return service_request(Ensure::No, "resolve_approval", std::move(params), kShortReadTimeoutSecs, raw_reply);
 }
 
-Reply approve_local_approval(const CommandCall& call, AppHost&) { return resolve_approval(call, "approve"); }
-Reply deny_local_approval(const CommandCall& call, AppHost&) { return resolve_approval(call, "deny"); }
+RequestPlan approve_local_approval(const CommandCall& call) { return resolve_approval(call, "approve"); }
+RequestPlan deny_local_approval(const CommandCall& call) { return resolve_approval(call, "deny"); }
 
-Reply list_local_run_history(const CommandCall& call, AppHost&) {
+RequestPlan list_local_run_history(const CommandCall& call) {
     ArgumentReader args(call);
     auto limit = args.optional<std::uint32_t>("limit");
     if (args.failure()) return reject_failure(args);
     Json params = {{"limit", limit.value_or(20)}};
-    return decoded_reply<std::vector<LocalRunHistoryItem>>(
-        call_agent(Ensure::No, "list_run_history", params, kShortReadTimeoutSecs), "agentd_run_history_decode_failed:");
+    return service_request(Ensure::No, "list_run_history", std::move(params), kShortReadTimeoutSecs,
+                           decoded_answer<std::vector<LocalRunHistoryItem>>("agentd_run_history_decode_failed:"));
 }
 
-Reply sync_local_capabilities(const CommandCall&, AppHost&) {
-    return raw_reply(call_agent(Ensure::No, "sync_capabilities", Json::object(), kShortReadTimeoutSecs));
+RequestPlan sync_local_capabilities(const CommandCall&) {
+    return service_request(Ensure::No, "sync_capabilities", Json::object(), kShortReadTimeoutSecs, raw_reply);
 }
 
-Reply update_local_capability_preferences(const CommandCall& call, AppHost&) {
+RequestPlan update_local_capability_preferences(const CommandCall& call) {
     ArgumentReader args(call);
     auto profile = args.optional<std::string>("profile");
     auto packs = args.optional<Strings>("enabledPacks");
@@ -104,24 +103,27 @@ Reply update_local_capability_preferences(const CommandCall& call, AppHost&) {
     Json params = Json::object();
     params["profile"] = value_or_null(profile);
     params["enabledPacks"] = packs ? string_list_to_json_value(*packs) : Json(nullptr);
-    return raw_reply(call_agent(Ensure::Yes, "update_capability_preferences", params, kShortReadTimeoutSecs));
+    return service_request(Ensure::Yes, "update_capability_preferences", std::move(params), kShortReadTimeoutSecs,
+                           raw_reply);
 }
 
 }  // namespace
 
 void register_capability_commands(CommandRegistry& registry) {
-    registry.add("install_local_skill_from_clawhub", CommandMode::Async, install_local_skill_from_clawhub);
+    add_request_command(registry, "install_local_skill_from_clawhub", CommandMode::Async,
+                        install_local_skill_from_clawhub);
     registry.add("uninstall_local_skill", CommandMode::Async, uninstall_local_skill);
     registry.add("setup_local_python_skill_env", CommandMode::Async, setup_local_python_skill_env);
-    registry.add("ensure_local_managed_python", CommandMode::Async, ensure_local_managed_python);
-    registry.add("get_local_mcp_catalog", CommandMode::Async, get_local_mcp_catalog);
-    registry.add("invoke_local_mcp_tool", CommandMode::Async, invoke_local_mcp_tool);
-    registry.add("list_local_approvals", CommandMode::Async, list_local_approvals);
-    registry.add("approve_local_approval", CommandMode::Serial, approve_local_approval);
-    registry.add("deny_local_approval", CommandMode::Serial, deny_local_approval);
-    registry.add("list_local_run_history", CommandMode::Async, list_local_run_history);
-    registry.add("sync_local_capabilities", CommandMode::Async, sync_local_capabilities);
-    registry.add("update_local_capability_preferences", CommandMode::Async, update_local_capability_preferences);
+    add_request_command(registry, "ensure_local_managed_python", CommandMode::Async, ensure_local_managed_python);
+    add_request_command(registry, "get_local_mcp_catalog", CommandMode::Async, get_local_mcp_catalog);
+    add_request_command(registry, "invoke_local_mcp_tool", CommandMode::Async, invoke_local_mcp_tool);
+    add_request_command(registry, "list_local_approvals", CommandMode::Async, list_local_approvals);
+    add_request_command(registry, "approve_local_approval", CommandMode::Serial, approve_local_approval);
+    add_request_command(registry, "deny_local_approval", CommandMode::Serial, deny_local_approval);
+    add_request_command(registry, "list_local_run_history", CommandMode::Async, list_local_run_history);
+    add_request_command(registry, "sync_local_capabilities", CommandMode::Async, sync_local_capabilities);
+    add_request_command(registry, "update_local_capability_preferences", CommandMode::Async,
+                        update_local_capability_preferences);
 }
 
 }  // namespace norvanta::agent

@@ -9,17 +9,17 @@ namespace {
 
 Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
 
-Reply pair_local_device(const CommandCall& call, AppHost&) {
+RequestPlan pair_local_device(const CommandCall& call) {
     ArgumentReader args(call);
     auto server_url = args.required<std::string>("serverUrl");
     auto access_token = args.required<std::string>("accessToken");
     auto name = args.required<std::string>("name");
     if (args.failure()) return reject_failure(args);
     Json params = {{"serverUrl", server_url}, {"accessToken", access_token}, {"name", name}};
-    return raw_reply(call_agent(Ensure::Yes, "pair_device", params, kShortReadTimeoutSecs));
+    return service_request(Ensure::Yes, "pair_device", std::move(params), kShortReadTimeoutSecs, raw_reply);
 }
 
-Reply set_local_device_credentials(const CommandCall& call, AppHost&) {
+RequestPlan set_local_device_credentials(const CommandCall& call) {
     ArgumentReader args(call);
     auto server_url = args.required<std::string>("serverUrl");
     auto device_id = args.required<std::string>("deviceId");
@@ -37,11 +37,11 @@ Reply set_local_device_credentials(const CommandCall& call, AppHost&) {
                    {"deviceFamily", value_or_null(device_family)},
                    {"clientVersion", value_or_null(client_version)},
                    {"autoConnect", true}};
-    return raw_reply(call_agent(Ensure::Yes, "set_device_credentials", params, kShortReadTimeoutSecs));
+    return service_request(Ensure::Yes, "set_device_credentials", std::move(params), kShortReadTimeoutSecs, raw_reply);
 }
 
-Reply clear_local_device_credentials(const CommandCall&, AppHost&) {
-    return raw_reply(call_agent(Ensure::No, "clear_device_credentials", Json::object(), kShortReadTimeoutSecs));
+RequestPlan clear_local_device_credentials(const CommandCall&) {
+    return service_request(Ensure::No, "clear_device_credentials", Json::object(), kShortReadTimeoutSecs, raw_reply);
 }
 
 Reply update_local_device_name_command(const CommandCall& call, AppHost&) {
@@ -54,9 +54,10 @@ Reply update_local_device_name_command(const CommandCall& call, AppHost&) {
 }  // namespace
 
 void register_device_commands(CommandRegistry& registry) {
-    registry.add("pair_local_device", CommandMode::Serial, pair_local_device);
-    registry.add("set_local_device_credentials", CommandMode::Serial, set_local_device_credentials);
-    registry.add("clear_local_device_credentials", CommandMode::Serial, clear_local_device_credentials);
+    add_request_command(registry, "pair_local_device", CommandMode::Serial, pair_local_device);
+    add_request_command(registry, "set_local_device_credentials", CommandMode::Serial, set_local_device_credentials);
+    add_request_command(registry, "clear_local_device_credentials", CommandMode::Serial,
+                        clear_local_device_credentials);
     registry.add("update_local_device_name", CommandMode::Serial, update_local_device_name_command);
 }
 

@@ -31,32 +31,31 @@ Json command_run_params(ArgumentReader& args) {
                 {"noOutputTimeoutMs", value_or_null(no_output_timeout_ms)}};
 }
 
-Reply start_local_process(const CommandCall& call, AppHost&) {
+RequestPlan start_local_process(const CommandCall& call) {
     ArgumentReader args(call);
     Json params = command_run_params(args);
     auto detached = args.optional<bool>("detached");
     if (args.failure()) return reject_failure(args);
     params["detached"] = detached.value_or(false);
-    return decoded_reply<LocalManagedProcess>(call_agent(Ensure::Yes, "start_process", params, kShortReadTimeoutSecs),
-                                              "agentd_process_decode_failed:");
+    return service_request(Ensure::Yes, "start_process", std::move(params), kShortReadTimeoutSecs,
+                           decoded_answer<LocalManagedProcess>("agentd_process_decode_failed:"));
 }
 
-Reply list_local_processes(const CommandCall&, AppHost&) {
-    return decoded_reply<std::vector<LocalManagedProcess>>(
-        call_agent(Ensure::Yes, "list_processes", Json::object(), kShortReadTimeoutSecs),
-        "agentd_process_list_decode_failed:");
+RequestPlan list_local_processes(const CommandCall&) {
+    return service_request(Ensure::Yes, "list_processes", Json::object(), kShortReadTimeoutSecs,
+                           decoded_answer<std::vector<LocalManagedProcess>>("agentd_process_list_decode_failed:"));
 }
 
-Reply get_local_process(const CommandCall& call, AppHost&) {
+RequestPlan get_local_process(const CommandCall& call) {
     ArgumentReader args(call);
     auto process_id = args.required<std::string>("processId");
     if (args.failure()) return reject_failure(args);
     Json params = {{"processId", process_id}};
-    return decoded_reply<LocalManagedProcess>(call_agent(Ensure::Yes, "get_process", params, kShortReadTimeoutSecs),
-                                              "agentd_process_get_decode_failed:");
+    return service_request(Ensure::Yes, "get_process", std::move(params), kShortReadTimeoutSecs,
+                           decoded_answer<LocalManagedProcess>("agentd_process_get_decode_failed:"));
 }
 
-Reply poll_local_process_output(const CommandCall& call, AppHost&) {
+RequestPlan poll_local_process_output(const CommandCall& call) {
     ArgumentReader args(call);
     auto process_id = args.required<std::string>("processId");
     auto cursor = args.optional<std::uint64_t>("cursor");
@@ -64,12 +63,11 @@ Reply poll_local_process_output(const CommandCall& call, AppHost&) {
     if (args.failure()) return reject_failure(args);
     Json params = {
         {"processId", process_id}, {"cursor", value_or_null(cursor)}, {"maxBytes", value_or_null(max_bytes)}};
-    return decoded_reply<LocalProcessOutputSlice>(
-        call_agent(Ensure::Yes, "poll_process_output", params, kShortReadTimeoutSecs),
-        "agentd_process_output_decode_failed:");
+    return service_request(Ensure::Yes, "poll_process_output", std::move(params), kShortReadTimeoutSecs,
+                           decoded_answer<LocalProcessOutputSlice>("agentd_process_output_decode_failed:"));
 }
 
-Reply read_local_process_log(const CommandCall& call, AppHost&) {
+RequestPlan read_local_process_log(const CommandCall& call) {
     ArgumentReader args(call);
     auto process_id = args.required<std::string>("processId");
     auto stream = args.optional<std::string>("stream");
@@ -80,29 +78,28 @@ Reply read_local_process_log(const CommandCall& call, AppHost&) {
                    {"stream", stream.value_or("combined")},
                    {"offset", value_or_null(offset)},
                    {"maxBytes", value_or_null(max_bytes)}};
-    return decoded_reply<LocalProcessOutputSlice>(
-        call_agent(Ensure::Yes, "read_process_log", params, kShortReadTimeoutSecs),
-        "agentd_process_log_decode_failed:");
+    return service_request(Ensure::Yes, "read_process_log", std::move(params), kShortReadTimeoutSecs,
+                           decoded_answer<LocalProcessOutputSlice>("agentd_process_log_decode_failed:"));
 }
 
-Reply stop_local_process(const CommandCall& call, AppHost&) {
+RequestPlan stop_local_process(const CommandCall& call) {
     ArgumentReader args(call);
     auto process_id = args.required<std::string>("processId");
     auto signal = args.optional<std::string>("signal");
     if (args.failure()) return reject_failure(args);
     Json params = {{"processId", process_id}, {"signal", signal.value_or("SIGTERM")}};
-    return decoded_reply<LocalManagedProcess>(call_agent(Ensure::Yes, "stop_process", params, kShortReadTimeoutSecs),
-                                              "agentd_process_stop_decode_failed:");
+    return service_request(Ensure::Yes, "stop_process", std::move(params), kShortReadTimeoutSecs,
+                           decoded_answer<LocalManagedProcess>("agentd_process_stop_decode_failed:"));
 }
 
-Reply wait_local_process(const CommandCall& call, AppHost&) {
+RequestPlan wait_local_process(const CommandCall& call) {
     ArgumentReader args(call);
     auto process_id = args.required<std::string>("processId");
     auto timeout_ms = args.optional<std::uint32_t>("timeoutMs");
     if (args.failure()) return reject_failure(args);
     Json params = {{"processId", process_id}, {"timeoutMs", value_or_null(timeout_ms)}};
-    return decoded_reply<LocalCommandExecutionResult>(
-        call_agent(Ensure::Yes, "wait_process", params, kLongReadTimeoutSecs), "agentd_process_wait_decode_failed:");
+    return service_request(Ensure::Yes, "wait_process", std::move(params), kLongReadTimeoutSecs,
+                           decoded_answer<LocalCommandExecutionResult>("agentd_process_wait_decode_failed:"));
 }
 
 // start_local_skill_process and run_local_skill share their arguments.
@@ -132,27 +129,27 @@ Reply run_local_skill(const CommandCall& call, AppHost&) {
                                                   "agentd_skill_decode_failed:");
 }
 
-Reply run_local_command(const CommandCall& call, AppHost&) {
+RequestPlan run_local_command(const CommandCall& call) {
     ArgumentReader args(call);
     Json params = command_run_params(args);
     if (args.failure()) return reject_failure(args);
-    return decoded_reply<LocalCommandExecutionResult>(
-        call_agent(Ensure::Yes, "run_local_command", params, kLongReadTimeoutSecs), "agentd_command_decode_failed:");
+    return service_request(Ensure::Yes, "run_local_command", std::move(params), kLongReadTimeoutSecs,
+                           decoded_answer<LocalCommandExecutionResult>("agentd_command_decode_failed:"));
 }
 
 }  // namespace
 
 void register_process_commands(CommandRegistry& registry) {
-    registry.add("start_local_process", CommandMode::Serial, start_local_process);
-    registry.add("list_local_processes", CommandMode::Serial, list_local_processes);
-    registry.add("get_local_process", CommandMode::Serial, get_local_process);
-    registry.add("poll_local_process_output", CommandMode::Serial, poll_local_process_output);
-    registry.add("read_local_process_log", CommandMode::Serial, read_local_process_log);
-    registry.add("stop_local_process", CommandMode::Serial, stop_local_process);
-    registry.add("wait_local_process", CommandMode::Async, wait_local_process);
+    add_request_command(registry, "start_local_process", CommandMode::Serial, start_local_process);
+    add_request_command(registry, "list_local_processes", CommandMode::Serial, list_local_processes);
+    add_request_command(registry, "get_local_process", CommandMode::Serial, get_local_process);
+    add_request_command(registry, "poll_local_process_output", CommandMode::Serial, poll_local_process_output);
+    add_request_command(registry, "read_local_process_log", CommandMode::Serial, read_local_process_log);
+    add_request_command(registry, "stop_local_process", CommandMode::Serial, stop_local_process);
+    add_request_command(registry, "wait_local_process", CommandMode::Async, wait_local_process);
     registry.add("start_local_skill_process", CommandMode::Serial, start_local_skill_process);
     registry.add("run_local_skill", CommandMode::Async, run_local_skill);
-    registry.add("run_local_command", CommandMode::Async, run_local_command);
+    add_request_command(registry, "run_local_command", CommandMode::Async, run_local_command);
 }
 
 }  // namespace norvanta::agent

@@ -16,14 +16,14 @@ Reply stop_local_agent_service(const CommandCall&, AppHost&) {
     return raw_reply(stop_agentd(read_runtime_meta().port));
 }
 
-Reply invoke_local_agent_rpc(const CommandCall& call, AppHost&) {
+RequestPlan invoke_local_agent_rpc(const CommandCall& call) {
     ArgumentReader args(call);
     auto method = args.required<std::string>("method");
     auto params = args.optional<Json>("params");
     auto long_running = args.optional<bool>("longRunning");
     if (args.failure()) return Reply::reject(*args.failure());
     const std::uint64_t timeout = long_running.value_or(false) ? kLongReadTimeoutSecs : kShortReadTimeoutSecs;
-    return raw_reply(agentd_rpc(method, params.value_or(Json::object()), timeout));
+    return service_request(Ensure::No, method, params.value_or(Json::object()), timeout, raw_reply);
 }
 
 Reply get_local_agent_status(const CommandCall&, AppHost&) { return reply_from(build_local_agent_status()); }
@@ -49,7 +49,7 @@ Reply list_local_mcp_servers(const CommandCall&, AppHost&) {
 void register_service_commands(CommandRegistry& registry) {
     registry.add("start_local_agent_service", CommandMode::Async, start_local_agent_service);
     registry.add("stop_local_agent_service", CommandMode::Async, stop_local_agent_service);
-    registry.add("invoke_local_agent_rpc", CommandMode::Async, invoke_local_agent_rpc);
+    add_request_command(registry, "invoke_local_agent_rpc", CommandMode::Async, invoke_local_agent_rpc);
     registry.add("get_local_agent_status", CommandMode::Async, get_local_agent_status);
     registry.add("list_local_skills", CommandMode::Async, list_local_skills);
     registry.add("list_local_mcp_servers", CommandMode::Async, list_local_mcp_servers);

@@ -145,6 +145,56 @@ std::optional<std::vector<uid_t>> listener_owners_from_netlink(std::uint16_t por
     return owners;
 }
 
+// The owner of the socket with these exact IPv4 addresses (local, remote; network order), the
+// listener of the local address where no connected socket has them; none when the kernel's
+// interface fails or knows no such socket.
+std::optional<uid_t> socket_owner_from_netlink(std::uint32_t local_address, std::uint16_t local_port,
+                                               std::uint32_t remote_address, std::uint16_t remote_port) {
+    int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    timeval timeout{1, 0};
+    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0U;
+    message.request.id.idiag_src[0] = local_address;
+    message.request.id.idiag_sport = local_port;
+    message.request.id.idiag_dst[0] = remote_address;
+    message.request.id.idiag_dport = remote_port;
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+        return std::nullopt;
+    alignas(nlmsghdr) char buffer[4096];
+    ssize_t got = 0;
+    do {
+        got = ::recv(fd, buffer, sizeof buffer, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return std::nullopt;
+    auto length = static_cast<unsigned int>(got);
+    const auto* part = reinterpret_cast<const nlmsghdr*>(buffer);
+    if (!NLMSG_OK(part, length) || part->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+        part->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        return std::nullopt;
+    const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(part));
+    if (socket->id.idiag_sport != local_port) return std::nullopt;
+    return static_cast<uid_t>(socket->idiag_uid);
+}
+
 std::vector<uid_t> listener_owners(std::uint16_t port) {
     if (auto owners = listener_owners_from_netlink(port)) return *owners;
     return listener_owners_from_proc(port);
@@ -184,6 +234,26 @@ bool loopback_listener_owned_by(std::uint16_t port, uid_t uid) {
     for (uid_t owner : owners)
         if (owner != uid) return false;
     return true;
+}
+
+std::optional<uid_t> loopback_peer_owner(int fd, std::uint16_t port) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET)
+        return std::nullopt;
+    if (ntohs(local.sin_port) == port) return std::nullopt;
+    // The service's end: local 127.0.0.1:port, remote this socket's address.
+    return socket_owner_from_netlink(htonl(INADDR_LOOPBACK), htons(port), local.sin_addr.s_addr, local.sin_port);
+}
+
+bool loopback_peer_owned_by(int fd, std::uint16_t port, uid_t uid) {
+    if (auto owner = loopback_peer_owner(fd, port)) return *owner == uid;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET &&
+        ntohs(local.sin_port) == port)
+        return false;  // connected to itself: nothing listens there
+    return loopback_listener_owned_by(port, uid);
 }
 
 }  // namespace norvanta::agent

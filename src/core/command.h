@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/args.h"
@@ -69,17 +70,33 @@ enum class CommandMode { AtOnce, Serial, Async };
 // A command body: reads its arguments from the call and answers once.
 using CommandBody = std::function<Reply(const CommandCall& call, AppHost& host)>;
 
+// A command that is one request to the local agent service, in two halves so that the
+// dispatcher can send the request without holding a thread while it waits: `RequestPlanner`
+// reads the arguments (no I/O) and gives the answer at once (an argument error) or the
+// request; `answer` turns the request's outcome into the reply. The command's body runs the
+// same two halves with a blocking request.
+struct ServiceRequest {
+    bool ensure_running = false;  // probe first; a service that does not answer is started
+    std::string method;
+    Json params;
+    std::uint64_t timeout_secs = 0;
+    std::function<Reply(const Result<Json>&)> answer;
+};
+using RequestPlan = std::variant<Reply, ServiceRequest>;
+using RequestPlanner = std::function<RequestPlan(const CommandCall& call)>;
+
 struct CommandEntry {
     CommandMode mode;
     CommandBody body;
+    RequestPlanner plan;  // set for commands that are one request to the agent service
 };
 
 // Each command once: its name, how it runs and its body, filled by each subsystem's
 // `register_*_commands`. The dispatcher's table is this registry.
 class CommandRegistry {
 public:
-    void add(std::string name, CommandMode mode, CommandBody body) {
-        entries_[std::move(name)] = CommandEntry{mode, std::move(body)};
+    void add(std::string name, CommandMode mode, CommandBody body, RequestPlanner plan = {}) {
+        entries_[std::move(name)] = CommandEntry{mode, std::move(body), std::move(plan)};
     }
     // The command with exactly this name (bytes compared, case matters); nullptr for any other.
     const CommandEntry* entry(std::string_view name) const {

@@ -3,9 +3,12 @@
 #include <QRunnable>
 #include <exception>
 
+#include "agent/command_frame.h"
 #include "agent/commands.h"
+#include "agent/service_call.h"
 #include "agent/desktop/commands.h"
 #include "desktop_auth/commands.h"
+#include "lib/agent_requests.h"
 #include "lib/own_commands.h"
 #include "mobile_auth/commands.h"
 #include "shell/commands.h"
@@ -17,6 +20,14 @@ namespace {
 Reply run_body(const CommandBody& body, const CommandCall& call, AppHost& host) {
     try {
         return body(call, host);
+    } catch (const std::exception& e) {
+        return Reply::reject(e.what());
+    }
+}
+
+RequestPlan plan_of(const RequestPlanner& planner, const CommandCall& call) {
+    try {
+        return planner(call);
     } catch (const std::exception& e) {
         return Reply::reject(e.what());
     }
@@ -60,6 +71,10 @@ bool AppDispatcher::handle(framework::Invoke& invoke) {
     const CommandEntry* entry = registry_.entry(invoke.call.name);
     if (!entry) return false;
     CommandBody body = entry->body;
+    if (agent_commands_.contains(invoke.call.name) && entry->plan) {
+        send_to_agent(invoke, *entry);
+        return true;
+    }
     if (agent_commands_.contains(invoke.call.name)) {
         agent_.start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
             respond(run_body(body, call, host_));
@@ -82,6 +97,30 @@ bool AppDispatcher::handle(framework::Invoke& invoke) {
         --queued_;
     });
     return true;
+}
+
+void AppDispatcher::send_to_agent(framework::Invoke& invoke, const CommandEntry& entry) {
+    RequestPlan plan = plan_of(entry.plan, invoke.call);
+    if (auto* reply = std::get_if<Reply>(&plan)) {
+        invoke.respond(std::move(*reply));
+        return;
+    }
+    // Answered at once (e.g. no listener at the port): the answer goes out with the call.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto respond = [answered, respond = invoke.respond](Reply reply) {
+        answered->store(true);
+        respond(std::move(reply));
+    };
+    send_service_request(std::move(std::get<ServiceRequest>(plan)), respond, [this, respond](ServiceRequest request) {
+        agent_.start([request = std::move(request), respond] {
+            try {
+                respond(agent::start_and_send(request));
+            } catch (const std::exception& e) {
+                respond(Reply::reject(e.what()));
+            }
+        });
+    });
+    if (!answered->load()) invoke.answer_later();
 }
 
 bool app_invoke_handler(AppDispatcher& dispatcher, framework::Invoke& call) { return dispatcher.handle(call); }

@@ -19,8 +19,10 @@ CommandRegistry build_command_registry();
 // The commands that wait on the local agent service.
 std::set<std::string> agent_service_command_names();
 
-// Runs the bodies, each as its registration says. Commands that wait on the agent service
-// each get a worker of their own (a hung or dead service holds up nobody but its own callers,
+// Runs the bodies, each as its registration says. Commands that are one request to the agent
+// service send it from the GUI thread's event loop (no thread waits for the service; starting
+// a service that does not answer its probe is left to a worker). Other commands that wait on
+// the agent service each get a worker of their own (a hung or dead service holds up nobody but its own callers,
 // and each call ends within its own time limit); other asynchronous ones run on the app's
 // pool; serial ones in call order on one serial worker; those that run at once on the GUI
 // thread when nothing is queued before them.
@@ -31,6 +33,9 @@ public:
     bool handle(framework::Invoke& call);
 
 private:
+    // A command that is one request to the service: sent from the GUI thread's event loop.
+    void send_to_agent(framework::Invoke& invoke, const CommandEntry& entry);
+
     framework::App& app_;
     FrameworkAppHost host_;
     CommandRegistry registry_;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,6 +189,19 @@ TEST(ListenerOwner, OurOwnListenerIsOurs) {
     EXPECT_TRUE(loopback_listener_owned_by(fake.port(), ::geteuid()));
     EXPECT_FALSE(loopback_listener_owned_by(fake.port(), ::geteuid() + 1));
     EXPECT_FALSE(loopback_listener_owned_by(dead_port(), ::geteuid()));
+
+    // The far end of one connection, asked of the kernel for that socket alone.
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(fake.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(loopback_peer_owner(fd, fake.port()), std::optional<uid_t>(::geteuid()));
+    EXPECT_TRUE(loopback_peer_owned_by(fd, fake.port(), ::geteuid()));
+    EXPECT_FALSE(loopback_peer_owned_by(fd, fake.port(), ::geteuid() + 1));
+    ::close(fd);
 }
 
 TEST(StopAgentd, Outcomes) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "agent/client.h"
+#include "drive_call.h"
 #include "test_home.h"
 
 using namespace norvanta;
@@ -105,6 +106,40 @@ TEST_F(RealAgentd, ABodyOverTheLimitGetsTheServicesOwnError) {
     EXPECT_EQ(reply.json, R"("agentd_request_too_large")");
     // The service still answers afterwards.
     EXPECT_TRUE(run_command("list_local_processes").ok);
+}
+
+// A command that is one request, sent without blocking as the program's window sends it,
+// answers as its body does, errors included.
+TEST_F(RealAgentd, RequestCommandsAnswerAlikeWithoutBlocking) {
+    const std::string blob(64 * 1024 * 1024 + 1, 'x');
+    struct Case {
+        std::string name;
+        std::string args;
+    } cases[] = {
+        {"list_local_processes", "{}"},
+        {"get_local_process", R"({"processId":"nope"})"},
+        {"poll_local_process_output", R"({"cursor":1})"},  // argument error: nothing is sent
+        {"invoke_local_agent_rpc", R"({"method":"no_such_method"})"},
+        {"invoke_local_agent_rpc", Json{{"method", "ping"}, {"params", {{"blob", blob}}}}.dump()},
+        {"run_local_command", R"({"command":"sh","args":["-c","printf hi"]})"},
+    };
+    for (const auto& c : cases) {
+        const CommandEntry& entry = agent_command(c.name);
+        ASSERT_TRUE(entry.plan) << c.name;
+        RequestPlan plan = entry.plan(CommandCall{c.name, Json::parse(c.args), false});
+        std::optional<Reply> evented;
+        if (auto* at_once = std::get_if<Reply>(&plan)) evented = *at_once;
+        else evented = drive(std::get<ServiceRequest>(std::move(plan)));
+        ASSERT_TRUE(evented) << c.name;
+        Reply body = run_command(c.name, c.args);
+        EXPECT_EQ(evented->ok, body.ok) << c.name << " " << evented->json;
+        if (c.name == "run_local_command") {  // each run has its own id and times
+            EXPECT_EQ(Json::parse(evented->json)["stdout"], "hi");
+            EXPECT_EQ(Json::parse(body.json)["stdout"], "hi");
+        } else {
+            EXPECT_EQ(evented->json, body.json) << c.name;
+        }
+    }
 }
 
 TEST_F(RealAgentd, ProcessesFromStartToWait) {

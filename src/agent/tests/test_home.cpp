@@ -54,14 +54,19 @@ std::uint16_t dead_port() {
     return port;
 }
 
-Reply run_command(const std::string& name, const std::string& args_json) {
-    static CommandRegistry registry = [] {
+const CommandEntry& agent_command(const std::string& name) {
+    static const CommandRegistry registry = [] {
         CommandRegistry r;
         register_agent_commands(r);
         return r;
     }();
-    const CommandBody* body = registry.find(name);
-    if (body == nullptr) throw std::runtime_error("no such command: " + name);
+    const CommandEntry* entry = registry.entry(name);
+    if (entry == nullptr) throw std::runtime_error("no such command: " + name);
+    return *entry;
+}
+
+Reply run_command(const std::string& name, const std::string& args_json) {
+    const CommandBody* body = &agent_command(name).body;
     CommandCall call{name, Json::parse(args_json), false};
     FakeHost host;
     return (*body)(call, host);

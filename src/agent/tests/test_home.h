@@ -33,6 +33,9 @@ std::uint16_t dead_port();
 
 using testing_support::FakeHost;
 
+// The registered agent command of that name (throws for an unknown one).
+const CommandEntry& agent_command(const std::string& name);
+
 // Runs one registered agent command with the JSON arguments.
 Reply run_command(const std::string& name, const std::string& args_json = "{}");
 
