@@ -11,12 +11,11 @@
 #include <string>
 
 #include <fcntl.h>
-#include <linux/inet_diag.h>
-#include <linux/netlink.h>
-#include <linux/sock_diag.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "agent/sock_diag.h"
 
 namespace norvanta::agent {
 namespace {
@@ -94,53 +93,20 @@ std::vector<uid_t> listener_owners_from_proc(std::uint16_t port) {
 // by the kernel) costs milliseconds on a busy machine, this costs microseconds. None when the
 // interface itself fails (the /proc tables are read then).
 std::optional<std::vector<uid_t>> listener_owners_from_netlink(std::uint16_t port) {
-    int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    timeval timeout{1, 0};
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-
     std::vector<uid_t> owners;
     for (int family : {AF_INET, AF_INET6}) {
-        struct {
-            nlmsghdr header;
-            inet_diag_req_v2 request;
-        } message{};
-        message.header.nlmsg_len = sizeof message;
-        message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-        message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-        message.request.sdiag_family = static_cast<std::uint8_t>(family);
-        message.request.sdiag_protocol = IPPROTO_TCP;
-        message.request.idiag_states = 1U << TCP_LISTEN;
-        sockaddr_nl kernel{};
-        kernel.nl_family = AF_NETLINK;
-        if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
-            return std::nullopt;
-        alignas(nlmsghdr) char buffer[16384];
-        for (bool done = false; !done;) {
-            ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return std::nullopt;
-            auto length = static_cast<unsigned int>(got);
-            for (auto* part = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(part, length);
-                 part = NLMSG_NEXT(part, length)) {
-                if (part->nlmsg_type == NLMSG_DONE) {
-                    done = true;
-                    break;
-                }
-                if (part->nlmsg_type == NLMSG_ERROR) return std::nullopt;
-                if (part->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
-                const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(part));
-                if (ntohs(socket->id.idiag_sport) != port) continue;
-                ListenerAddress address;
-                address.ipv6 = socket->idiag_family == AF_INET6;
-                for (std::size_t i = 0; i < 4; ++i) address.words[i] = socket->id.idiag_src[i];
-                if (accepts_loopback(address)) owners.push_back(static_cast<uid_t>(socket->idiag_uid));
-            }
-        }
+        inet_diag_req_v2 request{};
+        request.sdiag_family = static_cast<std::uint8_t>(family);
+        request.sdiag_protocol = IPPROTO_TCP;
+        request.idiag_states = 1U << TCP_LISTEN;
+        const bool answered = query_tcp_sockets(request, true, [&](const inet_diag_msg& socket) {
+            if (ntohs(socket.id.idiag_sport) != port) return;
+            ListenerAddress address;
+            address.ipv6 = socket.idiag_family == AF_INET6;
+            for (std::size_t i = 0; i < 4; ++i) address.words[i] = socket.id.idiag_src[i];
+            if (accepts_loopback(address)) owners.push_back(static_cast<uid_t>(socket.idiag_uid));
+        });
+        if (!answered) return std::nullopt;
     }
     return owners;
 }
@@ -150,49 +116,21 @@ std::optional<std::vector<uid_t>> listener_owners_from_netlink(std::uint16_t por
 // interface fails or knows no such socket.
 std::optional<uid_t> socket_owner_from_netlink(std::uint32_t local_address, std::uint16_t local_port,
                                                std::uint32_t remote_address, std::uint16_t remote_port) {
-    int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    timeval timeout{1, 0};
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.request.sdiag_family = AF_INET;
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = ~0U;
-    message.request.id.idiag_src[0] = local_address;
-    message.request.id.idiag_sport = local_port;
-    message.request.id.idiag_dst[0] = remote_address;
-    message.request.id.idiag_dport = remote_port;
-    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
-        return std::nullopt;
-    alignas(nlmsghdr) char buffer[4096];
-    ssize_t got = 0;
-    do {
-        got = ::recv(fd, buffer, sizeof buffer, 0);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) return std::nullopt;
-    auto length = static_cast<unsigned int>(got);
-    const auto* part = reinterpret_cast<const nlmsghdr*>(buffer);
-    if (!NLMSG_OK(part, length) || part->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-        part->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-        return std::nullopt;
-    const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(part));
-    if (socket->id.idiag_sport != local_port) return std::nullopt;
-    return static_cast<uid_t>(socket->idiag_uid);
+    inet_diag_req_v2 request{};
+    request.sdiag_family = AF_INET;
+    request.sdiag_protocol = IPPROTO_TCP;
+    request.idiag_states = ~0U;
+    request.id.idiag_src[0] = local_address;
+    request.id.idiag_sport = local_port;
+    request.id.idiag_dst[0] = remote_address;
+    request.id.idiag_dport = remote_port;
+    request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    std::optional<uid_t> owner;
+    const bool answered = query_tcp_sockets(request, false, [&](const inet_diag_msg& socket) {
+        if (socket.id.idiag_sport == local_port) owner = static_cast<uid_t>(socket.idiag_uid);
+    });
+    return answered ? owner : std::nullopt;
 }
 
 std::vector<uid_t> listener_owners(std::uint16_t port) {
