@@ -64,6 +64,8 @@ export function FocusPage() {
   const [startingNext, setStartingNext] = useState(false);
   const startFailed = useRef<string | null>(null);
   const resuming = useRef(false);
+  // Set while the session stands paused by the person here: the automatic resume is for arrival only.
+  const pausedHere = useRef(false);
   const alive = useRef(true);
   useEffect(
     () => () => {
@@ -141,6 +143,7 @@ export function FocusPage() {
     if (!session) return;
     const pausing = session.status === "active";
     try {
+      pausedHere.current = pausing;
       if (pausing) await focusApi.pauseSession(session.id);
       else await focusApi.resumeSession(session.id);
       await refresh();
@@ -157,6 +160,7 @@ export function FocusPage() {
       entry,
       loading,
       startFailed: startFailed.current === targetKey(target),
+      pausedHere: pausedHere.current,
     });
     if (decision === "start") void start(target);
     if (decision === "resume" && reply && !resuming.current) {
@@ -173,6 +177,7 @@ export function FocusPage() {
   const continueNext = useCallback(
     async (taskId: string | null, stepId: string) => {
       setStartingNext(true);
+      pausedHere.current = false;
       const next = { taskId, stepId };
       setTarget(next);
       setEntry("focus-next-step");

@@ -46,17 +46,22 @@ export function needsStart(reply: FocusSession | null, target: FocusTarget): boo
 
 export type AutoStart = "resume" | "start" | null;
 
-/** What the page does by itself once it has loaded; `startFailed` is set after a failed start for this target. */
+/**
+ * What the page does by itself once it has loaded; `startFailed` is set after a failed start for this target,
+ * `pausedHere` while the session stands paused by the person on this page (a session found paused on arrival is
+ * resumed; one the person has just paused stays paused).
+ */
 export function autoStartDecision(input: {
   reply: FocusSession | null;
   target: FocusTarget;
   entry: string | null;
   loading: boolean;
   startFailed: boolean;
+  pausedHere?: boolean;
 }): AutoStart {
-  const { reply, target, entry, loading, startFailed } = input;
+  const { reply, target, entry, loading, startFailed, pausedHere = false } = input;
   if (!hasTarget(target) || loading || !shouldAutoStartFocusEntry(entry)) return null;
-  if (sessionMatches(reply, target) && reply?.session.status === "paused") return "resume";
+  if (sessionMatches(reply, target) && reply?.session.status === "paused") return pausedHere ? null : "resume";
   if (needsStart(reply, target) && !startFailed) return "start";
   return null;
 }

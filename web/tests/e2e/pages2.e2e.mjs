@@ -136,12 +136,20 @@ export const tests = [
         await page.getByTestId("focus-session").waitFor({ timeout: 15000 });
         assert.equal(await page.getByTestId("focus-title").textContent(), "Clear the papers");
         assert.equal(await page.getByTestId("focus-dial-caption").textContent(), "Focusing");
+        const resumes = [];
+        page.on("request", (request) => {
+          if (request.method() === "POST" && request.url().endsWith("/resume")) resumes.push(request.url());
+        });
         await page.getByTestId("focus-dial-toggle").click();
         await page.waitForFunction(
           () => document.querySelector('[data-testid="focus-dial-caption"]')?.textContent === "Paused",
           null,
           { timeout: 15000 },
         );
+        // A session the person paused stays paused: the page resumes by itself only on arrival.
+        await page.waitForTimeout(400);
+        assert.deepEqual(resumes, []);
+        assert.equal(await page.getByTestId("focus-dial-caption").textContent(), "Paused");
         await page.getByTestId("focus-dial-toggle").click();
         await page.waitForFunction(
           () => document.querySelector('[data-testid="focus-dial-caption"]')?.textContent === "Focusing",

@@ -36,6 +36,14 @@ describe("focus rules", () => {
       expect(focusViewOf({ loading: false, reply, target, entry: entry ?? null })).toBe(view);
   });
 
+  it("resumes a session found paused on arrival, never one paused on the page", () => {
+    const input = { reply: session("paused"), target, entry: "hero-next-action", loading: false, startFailed: false };
+    expect(autoStartDecision(input)).toBe("resume");
+    expect(autoStartDecision({ ...input, pausedHere: true })).toBeNull();
+    // Another step's session is still replaced by the one asked for.
+    expect(autoStartDecision({ ...input, reply: session("paused", "a", "c"), pausedHere: true })).toBe("start");
+  });
+
   it("does not start again after a failed start, and never while loading", () => {
     expect(autoStartDecision({ reply: null, target, entry: null, loading: false, startFailed: true })).toBeNull();
     expect(autoStartDecision({ reply: null, target, entry: null, loading: true, startFailed: false })).toBeNull();
