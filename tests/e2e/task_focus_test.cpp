@@ -150,4 +150,20 @@ TEST(TaskInWindow, OpenFromTodayBreakDownAndFocusOnTheFirstStep) {
                               js_string(first_title->get<std::string>()),
                           30000))
         << program.evaluate("document.body.innerText.slice(0, 600)").value_or(Json()) << program.error_output();
+
+    // Opened again from an entry that resumes by itself, the session is the same one; paused by the
+    // person, it stays paused (the automatic resume is for arrival only).
+    ASSERT_TRUE(open_page(program, "/focus?task=" + person->report_id + "&step=" + first_step->get<std::string>() +
+                                       "&entry=hero-next-action"));
+    ASSERT_TRUE(page_true(program,
+                          "document.querySelector('[data-testid=focus-session]')?.dataset.status === 'active' &&"
+                          " new URLSearchParams(location.search).get('entry') === 'hero-next-action'",
+                          30000))
+        << program.evaluate("location.href + ' ' + document.body.innerText.slice(0, 600)").value_or(Json());
+    ASSERT_TRUE(click_when_ready(program, "[data-testid=focus-dial-toggle]"));
+    ASSERT_TRUE(page_true(program, "document.querySelector('[data-testid=focus-session]')?.dataset.status === 'paused'",
+                          15000));
+    pause(500);
+    EXPECT_EQ(program.evaluate("document.querySelector('[data-testid=focus-session]')?.dataset.status"),
+              Json("paused"));
 }
