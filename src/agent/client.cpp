@@ -1,99 +1,15 @@
 #include "agent/client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <sys/uio.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "agent/agentd_launch.h"
-#include "agent/listener_owner.h"
 #include "agent/rpc_wire.h"
 
 namespace norvanta::agent {
 namespace {
-
-class Socket {
-public:
-    explicit Socket(int fd = -1) : fd_(fd) {}
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Connects to 127.0.0.1:port; the error is the system's description.
-Result<int> connect_loopback(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(os_error_text(errno));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        int error = errno;
-        ::close(fd);
-        return fail(os_error_text(error));
-    }
-    return fd;
-}
-
-void set_timeout(int fd, int option, std::chrono::milliseconds timeout) {
-    timeval value{};
-    value.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    value.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-    (void)::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
-}
-
-// Writes `head` then `tail` as one stream, in as few segments as the kernel allows: a request
-// split over two writes costs the service a second wake-up before it can answer.
-Status write_all(int fd, std::string_view head, std::string_view tail = {}) {
-    while (!head.empty() || !tail.empty()) {
-        iovec parts[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(tail.data()), tail.size()}};
-        msghdr message{};
-        message.msg_iov = head.empty() ? parts + 1 : parts;
-        message.msg_iovlen = head.empty() ? 1 : 2;
-        ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error_text(errno));
-        }
-        auto done = static_cast<std::size_t>(sent);
-        const std::size_t from_head = std::min(done, head.size());
-        head.remove_prefix(from_head);
-        tail.remove_prefix(done - from_head);
-    }
-    return ok_status();
-}
-
-Result<std::string> read_to_end(int fd) {
-    std::string out;
-    char buffer[16384];
-    for (;;) {
-        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got == 0) return out;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error_text(errno));
-        }
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-bool owned_by_current_user(int fd, std::uint16_t port) { return loopback_peer_owned_by(fd, port, ::geteuid()); }
 
 std::recursive_mutex& start_mutex() {
     static std::recursive_mutex mutex;
@@ -122,16 +38,24 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 }  // namespace
 
+std::unique_ptr<RpcExchange> health_probe(std::uint16_t port, const ClientTimings& timings) {
+    const std::chrono::milliseconds limit(timings.probe_timeout_ms);
+    return std::make_unique<RpcExchange>(port, RpcRequestBytes{std::string(kHealthRequest), {}},
+                                         ExchangeLimits{limit, limit});
+}
+
+std::unique_ptr<RpcExchange> rpc_request(const RuntimeMeta& meta, const std::string& method, const Json& params,
+                                         std::uint64_t read_timeout_secs, const ClientTimings& timings) {
+    return std::make_unique<RpcExchange>(
+        meta.port, build_rpc_request(method, params, meta.token),
+        ExchangeLimits{std::chrono::milliseconds(timings.write_timeout_ms), std::chrono::seconds(read_timeout_secs)});
+}
+
 bool is_agentd_healthy(std::uint16_t port, const ClientTimings& timings) {
     if (port == 0) return false;
-    auto fd = connect_loopback(port);
-    if (!fd) return false;
-    Socket socket(*fd);
-    if (!owned_by_current_user(socket.fd(), port)) return false;
-    set_timeout(socket.fd(), SO_RCVTIMEO, std::chrono::milliseconds(timings.probe_timeout_ms));
-    set_timeout(socket.fd(), SO_SNDTIMEO, std::chrono::milliseconds(timings.probe_timeout_ms));
-    if (!write_all(socket.fd(), kHealthRequest)) return false;
-    return read_to_end(socket.fd()).ok();
+    auto probe = health_probe(port, timings);
+    run_to_end(*probe);
+    return probe_outcome(*probe);
 }
 
 void with_agentd_start_lock(const std::function<void()>& work) {
@@ -199,31 +123,9 @@ Result<RuntimeMeta> start_agentd_after_failed_probe(const StartOptions& options)
 
 Result<Json> agentd_rpc(const std::string& method, const Json& params, std::uint64_t read_timeout_secs,
                         const ClientTimings& timings) {
-    const RuntimeMeta meta = read_runtime_meta();
-    auto fd = connect_loopback(meta.port);
-    if (!fd) return fail("agentd_connect_failed:" + fd.error());
-    Socket socket(*fd);
-    if (!owned_by_current_user(socket.fd(), meta.port))
-        return fail("agentd_connect_failed:the listener on 127.0.0.1:" + std::to_string(meta.port) +
-                    " does not belong to the current user");
-    set_timeout(socket.fd(), SO_RCVTIMEO, std::chrono::seconds(read_timeout_secs));
-    set_timeout(socket.fd(), SO_SNDTIMEO, std::chrono::milliseconds(timings.write_timeout_ms));
-
-    auto request = build_rpc_request(method, params, meta.token);
-    if (!request) return request.failure();
-    if (auto written = write_all(socket.fd(), request->header, request->body); !written) {
-        // A service that refuses a request before reading all of it may have answered already
-        // (its own error, e.g. a body over its limit): that answer is the better report.
-        auto early = read_to_end(socket.fd());
-        if (early && !early->empty()) {
-            auto answer = interpret_rpc_reply(*early);
-            if (!answer && !is_transport_error(answer.error())) return answer;
-        }
-        return fail("agentd_request_write_failed:" + written.error());
-    }
-    auto reply = read_to_end(socket.fd());
-    if (!reply) return fail("agentd_request_read_failed:" + reply.error());
-    return interpret_rpc_reply(*reply);
+    auto request = rpc_request(read_runtime_meta(), method, params, read_timeout_secs, timings);
+    run_to_end(*request);
+    return rpc_outcome(*request);
 }
 
 bool wait_agentd_stopped(std::uint16_t port, const ClientTimings& timings) {

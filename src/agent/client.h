@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "agent/home.h"
+#include "agent/rpc_exchange.h"
 #include "core/json_text.h"
 #include "core/result.h"
 
@@ -25,6 +27,12 @@ struct ClientTimings {
     int stop_probes = 40;
     int poll_interval_ms = 150;
 };
+
+// The client's two exchanges, not yet run: the health probe of `port`, and one request to the
+// service of `meta`. The blocking calls below run them to the end; an event loop may step them.
+std::unique_ptr<RpcExchange> health_probe(std::uint16_t port, const ClientTimings& timings = {});
+std::unique_ptr<RpcExchange> rpc_request(const RuntimeMeta& meta, const std::string& method, const Json& params,
+                                         std::uint64_t read_timeout_secs, const ClientTimings& timings = {});
 
 // Healthy: a listener of the current user on 127.0.0.1 at `port` read the probe and closed
 // the connection (its answer is not examined). Port 0 is never healthy.

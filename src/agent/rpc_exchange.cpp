@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -161,6 +162,17 @@ void RpcExchange::fail_at(ExchangeFault::Stage stage, std::string text) {
         return read_some();
     }
     finish();
+}
+
+void run_to_end(RpcExchange& exchange) {
+    while (exchange.next() != RpcExchange::Next::Done) {
+        const bool read = exchange.next() == RpcExchange::Next::Read;
+        pollfd ready{exchange.fd(), static_cast<short>(read ? POLLIN : POLLOUT), 0};
+        const int found = ::poll(&ready, 1, static_cast<int>(exchange.limit().count()));
+        if (found < 0 && errno == EINTR) continue;
+        if (found <= 0) exchange.time_out();
+        else exchange.step();
+    }
 }
 
 bool probe_outcome(const RpcExchange& probe) { return probe.next() == RpcExchange::Next::Done && !probe.fault(); }

@@ -74,6 +74,10 @@ private:
     std::optional<ExchangeFault> fault_;
 };
 
+// Runs the exchange to its end on the calling thread, waiting for its socket with poll() within
+// its limits: the blocking client's way of driving it.
+void run_to_end(RpcExchange& exchange);
+
 // A finished probe: healthy when it ran to the end without a fault (the answer is not examined).
 bool probe_outcome(const RpcExchange& probe);
 

@@ -11,9 +11,7 @@ ServiceCall::ServiceCall(ServiceRequest request, ClientTimings timings)
     probed_ = read_runtime_meta();
     if (probed_.port == 0) return;  // no service recorded: it must be started
     probing_ = true;
-    const std::chrono::milliseconds limit(timings_.probe_timeout_ms);
-    exchange_ = std::make_unique<RpcExchange>(probed_.port, RpcRequestBytes{std::string(kHealthRequest), {}},
-                                              ExchangeLimits{limit, limit});
+    exchange_ = health_probe(probed_.port, timings_);
 }
 
 void ServiceCall::advance() {
@@ -31,10 +29,7 @@ void ServiceCall::advance() {
 }
 
 void ServiceCall::send(const RuntimeMeta& meta) {
-    ExchangeLimits limits{std::chrono::milliseconds(timings_.write_timeout_ms),
-                          std::chrono::seconds(request_.timeout_secs)};
-    exchange_ = std::make_unique<RpcExchange>(meta.port,
-                                              build_rpc_request(request_.method, request_.params, meta.token), limits);
+    exchange_ = rpc_request(meta, request_.method, request_.params, request_.timeout_secs, timings_);
 }
 
 Reply start_and_send(const ServiceRequest& request) {

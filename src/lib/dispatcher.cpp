@@ -17,20 +17,18 @@ namespace norvanta {
 
 namespace {
 
-Reply run_body(const CommandBody& body, const CommandCall& call, AppHost& host) {
+// A body's (or a plan's) outcome; an exception that escapes it rejects the call with its text.
+template <class Outcome, class Work>
+Outcome guarded(Work&& work) {
     try {
-        return body(call, host);
+        return work();
     } catch (const std::exception& e) {
         return Reply::reject(e.what());
     }
 }
 
-RequestPlan plan_of(const RequestPlanner& planner, const CommandCall& call) {
-    try {
-        return planner(call);
-    } catch (const std::exception& e) {
-        return Reply::reject(e.what());
-    }
+Reply run_body(const CommandBody& body, const CommandCall& call, AppHost& host) {
+    return guarded<Reply>([&] { return body(call, host); });
 }
 
 }  // namespace
@@ -71,11 +69,11 @@ bool AppDispatcher::handle(framework::Invoke& invoke) {
     const CommandEntry* entry = registry_.entry(invoke.call.name);
     if (!entry) return false;
     CommandBody body = entry->body;
-    if (agent_commands_.contains(invoke.call.name) && entry->plan) {
-        send_to_agent(invoke, *entry);
-        return true;
-    }
     if (agent_commands_.contains(invoke.call.name)) {
+        if (entry->plan) {
+            send_to_agent(invoke, *entry);
+            return true;
+        }
         agent_.start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
             respond(run_body(body, call, host_));
         });
@@ -100,7 +98,7 @@ bool AppDispatcher::handle(framework::Invoke& invoke) {
 }
 
 void AppDispatcher::send_to_agent(framework::Invoke& invoke, const CommandEntry& entry) {
-    RequestPlan plan = plan_of(entry.plan, invoke.call);
+    RequestPlan plan = guarded<RequestPlan>([&] { return entry.plan(invoke.call); });
     if (auto* reply = std::get_if<Reply>(&plan)) {
         invoke.respond(std::move(*reply));
         return;
@@ -113,11 +111,7 @@ void AppDispatcher::send_to_agent(framework::Invoke& invoke, const CommandEntry&
     };
     send_service_request(std::move(std::get<ServiceRequest>(plan)), respond, [this, respond](ServiceRequest request) {
         agent_.start([request = std::move(request), respond] {
-            try {
-                respond(agent::start_and_send(request));
-            } catch (const std::exception& e) {
-                respond(Reply::reject(e.what()));
-            }
+            respond(guarded<Reply>([&] { return agent::start_and_send(request); }));
         });
     });
     if (!answered->load()) invoke.answer_later();

@@ -1,8 +1,6 @@
-// Drives a call's exchanges with poll() on the test's thread, as the program's event loop
-// drives them with socket notifiers on the GUI thread.
+// Drives a call's exchanges with poll() on the test's thread (as the blocking client runs one),
+// where the program's event loop steps them with socket notifiers on the GUI thread.
 #pragma once
-
-#include <poll.h>
 
 #include <optional>
 
@@ -12,15 +10,8 @@ namespace norvanta::agent::testing {
 
 inline std::optional<Reply> drive(ServiceCall& call) {
     while (RpcExchange* exchange = call.current()) {
-        if (exchange->next() == RpcExchange::Next::Done) {
-            call.advance();
-            continue;
-        }
-        const bool read = exchange->next() == RpcExchange::Next::Read;
-        pollfd ready{exchange->fd(), static_cast<short>(read ? POLLIN : POLLOUT), 0};
-        const int found = ::poll(&ready, 1, static_cast<int>(exchange->limit().count()));
-        if (found == 0) exchange->time_out();
-        else if (found > 0) exchange->step();
+        run_to_end(*exchange);
+        call.advance();
     }
     return call.take_answer();
 }
