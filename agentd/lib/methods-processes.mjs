@@ -26,6 +26,12 @@ function processParams(params) {
   };
 }
 
+// What the run history keeps of a command run's request: its parameters, the environment left out.
+function commandSummary(o) {
+  const { command, args, cwd, shell, timeoutMs, noOutputTimeoutMs } = o;
+  return { command, args, cwd, shell, timeoutMs, noOutputTimeoutMs };
+}
+
 export function processMethods(ctx) {
   const runs = new Map();
   const manager = new ProcessManager({
@@ -83,12 +89,7 @@ export function processMethods(ctx) {
       const o = processParams(params);
       const detached = params.detached === true;
       const p = await startTracked({ ...o, detached, runKind: 'command' }, 'start_process', {
-        command: o.command,
-        args: o.args,
-        cwd: o.cwd,
-        shell: o.shell,
-        timeoutMs: o.timeoutMs,
-        noOutputTimeoutMs: o.noOutputTimeoutMs,
+        ...commandSummary(o),
         detached,
       });
       return p.record();
@@ -117,14 +118,7 @@ export function processMethods(ctx) {
     },
     run_local_command: (params) => {
       const o = processParams(params);
-      return runToEnd({ ...o, runKind: 'command' }, 'command', {
-        command: o.command,
-        args: o.args,
-        cwd: o.cwd,
-        shell: o.shell,
-        timeoutMs: o.timeoutMs,
-        noOutputTimeoutMs: o.noOutputTimeoutMs,
-      });
+      return runToEnd({ ...o, runKind: 'command' }, 'command', commandSummary(o));
     },
     start_skill_process: async (params) => {
       const launch = skillLaunch(ctx.paths, params);
