@@ -32,6 +32,14 @@ ServiceRequest service_request(Ensure ensure, std::string method, Json params, s
     return ServiceRequest{ensure == Ensure::Yes, std::move(method), std::move(params), timeout_secs, std::move(answer)};
 }
 
+ServiceRequest read_request(std::string method, Json params, std::uint64_t timeout_secs,
+                            std::function<Reply(const Result<Json>&)> answer) {
+    ServiceRequest request =
+        service_request(Ensure::Yes, std::move(method), std::move(params), timeout_secs, std::move(answer));
+    request.changes_nothing = true;
+    return request;
+}
+
 Reply raw_reply(const Result<Json>& result) {
     if (!result) return Reply::reject(result.error());
     return Reply::resolve(result.value());

@@ -64,6 +64,11 @@ Reply run_request(RequestPlan plan);
 ServiceRequest service_request(Ensure ensure, std::string method, Json params, std::uint64_t timeout_secs,
                                std::function<Reply(const Result<Json>&)> answer);
 
+// A request whose method changes nothing in the service, to a service that must run: it may be
+// sent beside the probe (`ServiceRequest::changes_nothing`).
+ServiceRequest read_request(std::string method, Json params, std::uint64_t timeout_secs,
+                            std::function<Reply(const Result<Json>&)> answer);
+
 // The result resolved unchanged (objects inside with sorted keys).
 Reply raw_reply(const Result<Json>& result);
 

@@ -40,8 +40,8 @@ RequestPlan watch_local_path(const CommandCall& call) {
 }
 
 RequestPlan list_local_watches(const CommandCall&) {
-    return service_request(Ensure::Yes, "list_watches", Json::object(), kShortReadTimeoutSecs,
-                           decoded_answer<std::vector<LocalFileWatch>>("agentd_watch_list_decode_failed:"));
+    return read_request("list_watches", Json::object(), kShortReadTimeoutSecs,
+                        decoded_answer<std::vector<LocalFileWatch>>("agentd_watch_list_decode_failed:"));
 }
 
 RequestPlan poll_local_watch_events(const CommandCall& call) {

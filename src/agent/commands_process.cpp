@@ -42,8 +42,8 @@ RequestPlan start_local_process(const CommandCall& call) {
 }
 
 RequestPlan list_local_processes(const CommandCall&) {
-    return service_request(Ensure::Yes, "list_processes", Json::object(), kShortReadTimeoutSecs,
-                           decoded_answer<std::vector<LocalManagedProcess>>("agentd_process_list_decode_failed:"));
+    return read_request("list_processes", Json::object(), kShortReadTimeoutSecs,
+                        decoded_answer<std::vector<LocalManagedProcess>>("agentd_process_list_decode_failed:"));
 }
 
 RequestPlan get_local_process(const CommandCall& call) {
@@ -51,8 +51,8 @@ RequestPlan get_local_process(const CommandCall& call) {
     auto process_id = args.required<std::string>("processId");
     if (args.failure()) return reject_failure(args);
     Json params = {{"processId", process_id}};
-    return service_request(Ensure::Yes, "get_process", std::move(params), kShortReadTimeoutSecs,
-                           decoded_answer<LocalManagedProcess>("agentd_process_get_decode_failed:"));
+    return read_request("get_process", std::move(params), kShortReadTimeoutSecs,
+                        decoded_answer<LocalManagedProcess>("agentd_process_get_decode_failed:"));
 }
 
 RequestPlan poll_local_process_output(const CommandCall& call) {
@@ -63,8 +63,8 @@ RequestPlan poll_local_process_output(const CommandCall& call) {
     if (args.failure()) return reject_failure(args);
     Json params = {
         {"processId", process_id}, {"cursor", value_or_null(cursor)}, {"maxBytes", value_or_null(max_bytes)}};
-    return service_request(Ensure::Yes, "poll_process_output", std::move(params), kShortReadTimeoutSecs,
-                           decoded_answer<LocalProcessOutputSlice>("agentd_process_output_decode_failed:"));
+    return read_request("poll_process_output", std::move(params), kShortReadTimeoutSecs,
+                        decoded_answer<LocalProcessOutputSlice>("agentd_process_output_decode_failed:"));
 }
 
 RequestPlan read_local_process_log(const CommandCall& call) {
@@ -78,8 +78,8 @@ RequestPlan read_local_process_log(const CommandCall& call) {
                    {"stream", stream.value_or("combined")},
                    {"offset", value_or_null(offset)},
                    {"maxBytes", value_or_null(max_bytes)}};
-    return service_request(Ensure::Yes, "read_process_log", std::move(params), kShortReadTimeoutSecs,
-                           decoded_answer<LocalProcessOutputSlice>("agentd_process_log_decode_failed:"));
+    return read_request("read_process_log", std::move(params), kShortReadTimeoutSecs,
+                        decoded_answer<LocalProcessOutputSlice>("agentd_process_log_decode_failed:"));
 }
 
 RequestPlan stop_local_process(const CommandCall& call) {
@@ -98,8 +98,8 @@ RequestPlan wait_local_process(const CommandCall& call) {
     auto timeout_ms = args.optional<std::uint32_t>("timeoutMs");
     if (args.failure()) return reject_failure(args);
     Json params = {{"processId", process_id}, {"timeoutMs", value_or_null(timeout_ms)}};
-    return service_request(Ensure::Yes, "wait_process", std::move(params), kLongReadTimeoutSecs,
-                           decoded_answer<LocalCommandExecutionResult>("agentd_process_wait_decode_failed:"));
+    return read_request("wait_process", std::move(params), kLongReadTimeoutSecs,
+                        decoded_answer<LocalCommandExecutionResult>("agentd_process_wait_decode_failed:"));
 }
 
 // start_local_skill_process and run_local_skill share their arguments.

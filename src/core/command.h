@@ -81,6 +81,9 @@ struct ServiceRequest {
     Json params;
     std::uint64_t timeout_secs = 0;
     std::function<Reply(const Result<Json>&)> answer;
+    // The method changes nothing in the service (a listing, a record, a slice of output), so the
+    // request may go out beside the probe rather than after it.
+    bool changes_nothing = false;
 };
 using RequestPlan = std::variant<Reply, ServiceRequest>;
 using RequestPlanner = std::function<RequestPlan(const CommandCall& call)>;

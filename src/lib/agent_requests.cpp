@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "agent/service_call.h"
 
@@ -26,62 +27,91 @@ public:
     }
 
 private:
+    // The notifiers and the time limit of one exchange under way (children of the driver).
+    struct Watch {
+        RpcExchange* exchange;
+        QSocketNotifier* readable;
+        QSocketNotifier* writable;
+        QTimer* timer;
+    };
+
     CallDriver(std::unique_ptr<ServiceCall> call, Answer answer, StartAndSend start_and_send)
         : QObject(QCoreApplication::instance()),
           call_(std::move(call)),
           answer_(std::move(answer)),
-          start_and_send_(std::move(start_and_send)) {
-        timer_.setSingleShot(true);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (RpcExchange* exchange = call_->current()) exchange->time_out();
-            settle();
-        });
-    }
-
-    void ready() {
-        if (RpcExchange* exchange = call_->current()) exchange->step();
-        settle();
-    }
+          start_and_send_(std::move(start_and_send)) {}
 
     // Goes on as far as the call can without waiting, then waits or ends.
     void settle() {
-        for (RpcExchange* exchange = call_->current(); exchange; exchange = call_->current()) {
-            if (exchange->next() != RpcExchange::Next::Done) return wait(*exchange);
-            // The notifiers go before the exchange closes its socket.
-            readable_.reset();
-            writable_.reset();
+        for (;;) {
+            bool ended_one = false;
+            for (RpcExchange* exchange : call_->current()) {
+                if (exchange->next() != RpcExchange::Next::Done) continue;
+                // The notifiers go before the exchange closes its socket.
+                forget(exchange);
+                ended_one = true;
+            }
+            if (!ended_one) break;
             call_->advance();
         }
-        timer_.stop();
-        if (auto answer = call_->take_answer()) answer_(std::move(*answer));
-        else start_and_send_(call_->take_request());
-        deleteLater();
-    }
-
-    void wait(const RpcExchange& exchange) {
-        if (!readable_ || readable_->socket() != exchange.fd()) {
-            readable_ = notifier(exchange.fd(), QSocketNotifier::Read);
-            writable_ = notifier(exchange.fd(), QSocketNotifier::Write);
+        if (call_->ended()) {
+            while (!watches_.empty()) forget(watches_.front().exchange);
+            if (auto answer = call_->take_answer()) answer_(std::move(*answer));
+            else start_and_send_(call_->take_request());
+            deleteLater();
+            return;
         }
-        const bool read = exchange.next() == RpcExchange::Next::Read;
-        if (readable_->isEnabled() != read) readable_->setEnabled(read);
-        if (writable_->isEnabled() == read) writable_->setEnabled(!read);
-        timer_.start(exchange.limit());
+        for (RpcExchange* exchange : call_->current()) wait(*exchange);
     }
 
-    std::unique_ptr<QSocketNotifier> notifier(int fd, QSocketNotifier::Type type) {
-        auto made = std::make_unique<QSocketNotifier>(fd, type);
+    void wait(RpcExchange& exchange) {
+        Watch& watch = watch_of(exchange);
+        const bool read = exchange.next() == RpcExchange::Next::Read;
+        if (watch.readable->isEnabled() != read) watch.readable->setEnabled(read);
+        if (watch.writable->isEnabled() == read) watch.writable->setEnabled(!read);
+        watch.timer->start(exchange.limit());
+    }
+
+    Watch& watch_of(RpcExchange& exchange) {
+        for (Watch& watch : watches_)
+            if (watch.exchange == &exchange) return watch;
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, &exchange] {
+            exchange.time_out();
+            settle();
+        });
+        return watches_.emplace_back(Watch{&exchange, notifier(exchange, QSocketNotifier::Read),
+                                           notifier(exchange, QSocketNotifier::Write), timer});
+    }
+
+    QSocketNotifier* notifier(RpcExchange& exchange, QSocketNotifier::Type type) {
+        auto* made = new QSocketNotifier(exchange.fd(), type, this);
         made->setEnabled(false);
-        connect(made.get(), &QSocketNotifier::activated, this, &CallDriver::ready);
+        connect(made, &QSocketNotifier::activated, this, [this, &exchange] {
+            exchange.step();
+            settle();
+        });
         return made;
+    }
+
+    // Stops watching an exchange that is done or dropped: its notifiers are off before its socket
+    // closes. They stay, idle, until the driver goes (a call has two exchanges at most), so none
+    // is deleted while its own signal runs.
+    void forget(const RpcExchange* exchange) {
+        std::erase_if(watches_, [exchange](const Watch& watch) {
+            if (watch.exchange != exchange) return false;
+            watch.readable->setEnabled(false);
+            watch.writable->setEnabled(false);
+            watch.timer->stop();
+            return true;
+        });
     }
 
     std::unique_ptr<ServiceCall> call_;
     Answer answer_;
     StartAndSend start_and_send_;
-    std::unique_ptr<QSocketNotifier> readable_;
-    std::unique_ptr<QSocketNotifier> writable_;
-    QTimer timer_;
+    std::vector<Watch> watches_;
 };
 
 }  // namespace

@@ -8,9 +8,10 @@
 
 namespace norvanta::agent::testing {
 
+// The first exchange under way (the probe, while there is one) is run to its end each time.
 inline std::optional<Reply> drive(ServiceCall& call) {
-    while (RpcExchange* exchange = call.current()) {
-        run_to_end(*exchange);
+    while (!call.ended()) {
+        run_to_end(*call.current().front());
         call.advance();
     }
     return call.take_answer();

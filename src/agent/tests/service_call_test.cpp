@@ -111,3 +111,35 @@ TEST(ServiceCall, ProbesFirstWhereTheServiceMustRun) {
     EXPECT_EQ(text(drive(request(Ensure::Yes), quick)), "no answer");
     EXPECT_EQ(fake.rpc_requests().size(), 1u);
 }
+
+TEST(ServiceCall, AReadGoesOutBesideItsProbeAndWaitsForIt) {
+    TempHome home;
+    FakeAgentd fake(FakeAgentd::always(1), "tok");
+    fake.publish(home.path());
+    ServiceCall read(read_request("list_processes", Json::object(), 5, raw_reply));
+    ServiceCall change(request(Ensure::Yes, "stop_process"));
+    EXPECT_EQ(read.current().size(), 2u);    // probe and request at once
+    EXPECT_EQ(change.current().size(), 1u);  // the probe alone
+    EXPECT_EQ(text(drive(read)), "ok 1");
+    EXPECT_EQ(text(drive(change)), "ok 1");
+    EXPECT_EQ(fake.health_probes(), 2u);
+    EXPECT_EQ(fake.rpc_requests().size(), 2u);
+
+    // A reply read to its end shows the service healthy: the probe is not waited for.
+    ServiceCall replied(read_request("list_processes", Json::object(), 5, raw_reply));
+    run_to_end(*replied.current().back());
+    replied.advance();
+    EXPECT_TRUE(replied.ended());
+    EXPECT_EQ(text(replied.take_answer()), "ok 1");
+
+    // When the probe finds no healthy service first, the request goes to the start, to be sent
+    // again.
+    ClientTimings quick;
+    quick.probe_timeout_ms = 100;
+    fake.set_hanging(true);
+    ServiceCall hung(read_request("list_processes", Json::object(), 5, raw_reply), quick);
+    EXPECT_EQ(text(drive(hung)), "no answer");
+    ServiceRequest left = hung.take_request();
+    EXPECT_EQ(left.method, "list_processes");
+    EXPECT_TRUE(left.changes_nothing);
+}
