@@ -315,6 +315,14 @@ private:
             "invoke_local_agent_rpc %.3f ms (%.2fx raw), list_local_processes %.3f ms (%.2fx raw)\n",
             rpc.median - async.median, (rpc.median - async.median) / raw.median, list.median - async.median,
             (list.median - async.median) / raw.median);
+        // No page call to the service can be quicker than the engine's own round trip to native
+        // code (the bare echo, nothing of ours in it) and the raw request together.
+        const Stats bare = stats_of(bare_times_);
+        std::printf(
+            "agent page call floor (bare web-channel echo + raw request), median: %.3f ms (%.2fx raw); "
+            "invoke_local_agent_rpc above it by %.3f ms, list_local_processes by %.3f ms\n",
+            bare.median + raw.median, (bare.median + raw.median) / raw.median, rpc.median - bare.median - raw.median,
+            list.median - bare.median - raw.median);
         print_agent_breakdown(agent_);
         stop_bench_agent(agent_);
         std::fflush(stdout);
