@@ -76,7 +76,7 @@ using CommandBody = std::function<Reply(const CommandCall& call, AppHost& host)>
 // request; `answer` turns the request's outcome into the reply. The command's body runs the
 // same two halves with a blocking request.
 struct ServiceRequest {
-    bool ensure_running = false;  // probe first; a service that does not answer is started
+    bool ensure_running = false;  // probed (before the request, or beside a read); one that fails is started
     std::string method;
     Json params;
     std::uint64_t timeout_secs = 0;
