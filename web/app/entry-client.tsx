@@ -1,5 +1,5 @@
 import { StrictMode, useEffect, type ReactNode } from "react";
-import { createRoot, hydrateRoot, type RootOptions } from "react-dom/client";
+import { createRoot, hydrateRoot, type Root, type RootOptions } from "react-dom/client";
 import { BrowserRouter, matchPath } from "react-router";
 import { App } from "./App";
 import { normalizeRoutePath, ROUTES } from "./routeTable";
@@ -46,18 +46,25 @@ async function start(): Promise<void> {
     </StrictMode>
   );
   // An error no component handles takes the whole tree down: show a message, never a blank page.
-  // It is shown once React has finished the commit that empties the root.
+  // The root is unmounted first (outside React's own work), so no commit React still has scheduled
+  // for it can empty the container after the message is in.
+  let root: Root | undefined;
   const options: RootOptions = {
-    onUncaughtError: (error) => setTimeout(() => reportStartupFailure(document, error), 0),
+    onUncaughtError: (error) =>
+      setTimeout(() => {
+        root?.unmount();
+        reportStartupFailure(document, error);
+      }, 0),
   };
 
   // The export holds one prerendered page per route; dynamic routes (and the root page served for
   // unknown paths) are rendered fresh for the address actually shown.
   if (container.dataset.prerenderedPath === routePath && container.firstElementChild) {
-    hydrateRoot(container, tree, options);
+    root = hydrateRoot(container, tree, options);
   } else {
     container.textContent = "";
-    createRoot(container, options).render(tree);
+    root = createRoot(container, options);
+    root.render(tree);
   }
 }
 
