@@ -133,6 +133,20 @@ std::optional<uid_t> socket_owner_from_netlink(std::uint32_t local_address, std:
     return answered ? owner : std::nullopt;
 }
 
+// This end's IPv4 address of `fd`; none for another family or when the system cannot tell.
+std::optional<sockaddr_in> local_ipv4(int fd) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET)
+        return std::nullopt;
+    return local;
+}
+
+// The service's end of a connection from `local`: local 127.0.0.1:port, remote `local`.
+std::optional<uid_t> service_end_owner(const sockaddr_in& local, std::uint16_t port) {
+    return socket_owner_from_netlink(htonl(INADDR_LOOPBACK), htons(port), local.sin_addr.s_addr, local.sin_port);
+}
+
 std::vector<uid_t> listener_owners(std::uint16_t port) {
     if (auto owners = listener_owners_from_netlink(port)) return *owners;
     return listener_owners_from_proc(port);
@@ -175,22 +189,16 @@ bool loopback_listener_owned_by(std::uint16_t port, uid_t uid) {
 }
 
 std::optional<uid_t> loopback_peer_owner(int fd, std::uint16_t port) {
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET)
-        return std::nullopt;
-    if (ntohs(local.sin_port) == port) return std::nullopt;
-    // The service's end: local 127.0.0.1:port, remote this socket's address.
-    return socket_owner_from_netlink(htonl(INADDR_LOOPBACK), htons(port), local.sin_addr.s_addr, local.sin_port);
+    auto local = local_ipv4(fd);
+    if (!local || ntohs(local->sin_port) == port) return std::nullopt;
+    return service_end_owner(*local, port);
 }
 
 bool loopback_peer_owned_by(int fd, std::uint16_t port, uid_t uid) {
-    if (auto owner = loopback_peer_owner(fd, port)) return *owner == uid;
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET &&
-        ntohs(local.sin_port) == port)
-        return false;  // connected to itself: nothing listens there
+    if (auto local = local_ipv4(fd)) {
+        if (ntohs(local->sin_port) == port) return false;  // connected to itself: nothing listens there
+        if (auto owner = service_end_owner(*local, port)) return *owner == uid;
+    }
     return loopback_listener_owned_by(port, uid);
 }
 

@@ -49,7 +49,7 @@ void ServiceCall::advance() {
 
 void ServiceCall::take_sent() {
     if (!sent_ || sent_->next() != RpcExchange::Next::Done) return;
-    replied_ = !sent_->fault();
+    replied_ = probe_outcome(*sent_);  // the probe's own test of health
     outcome_ = rpc_outcome(*sent_);
     sent_.reset();
 }

@@ -3,7 +3,6 @@
 #include <QRunnable>
 #include <exception>
 
-#include "agent/command_frame.h"
 #include "agent/commands.h"
 #include "agent/service_call.h"
 #include "agent/desktop/commands.h"

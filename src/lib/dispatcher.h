@@ -22,10 +22,10 @@ std::set<std::string> agent_service_command_names();
 // Runs the bodies, each as its registration says. Commands that are one request to the agent
 // service send it from the GUI thread's event loop (no thread waits for the service; starting
 // a service that does not answer its probe is left to a worker). Other commands that wait on
-// the agent service each get a worker of their own (a hung or dead service holds up nobody but its own callers,
-// and each call ends within its own time limit); other asynchronous ones run on the app's
-// pool; serial ones in call order on one serial worker; those that run at once on the GUI
-// thread when nothing is queued before them.
+// the agent service each get a worker of their own (a hung or dead service holds up nobody but
+// its own callers, and each call ends within its own time limit); other asynchronous ones run
+// on the app's pool; serial ones in call order on one serial worker; those that run at once on
+// the GUI thread when nothing is queued before them.
 class AppDispatcher {
 public:
     AppDispatcher(framework::App& app, CommandRegistry registry);
