@@ -3,8 +3,8 @@ import { Route, Routes } from "react-router";
 import { ROUTES, type RouteEntry } from "./routeTable";
 import { PAGE_MODULES } from "./pageModules";
 import { NotFound } from "./NotFound";
-import { AuthGuard } from "./auth/AuthGuard";
-import { Spinner } from "./ui/Spinner";
+import { AuthGuard } from "@/lib/auth/AuthGuard";
+import { Spinner } from "@/components/ui/Spinner";
 
 function RouteElement({ entry }: { entry: RouteEntry }): ReactNode {
   const Page = PAGE_MODULES[entry.key];

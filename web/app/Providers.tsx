@@ -2,10 +2,10 @@ import type { ReactNode } from "react";
 import { AppLocaleProvider } from "@/locale/AppLocaleProvider";
 import { ShellLocaleSync } from "@/locale/ShellLocaleSync";
 import type { Catalog } from "@/locale/catalogs";
-import { ThemeProvider } from "./theme/ThemeProvider";
-import { AuthProvider } from "./auth/AuthProvider";
+import { ThemeProvider } from "@/lib/theme/ThemeProvider";
+import { AuthProvider } from "@/lib/auth/AuthProvider";
 import { PlatformAttributeSync } from "./PlatformAttributeSync";
-import { Toaster } from "./toast/Toaster";
+import { Toaster } from "@/components/toast/Toaster";
 import { DesktopAuthDeepLinkListener } from "@/components/third-party-auth/DesktopAuthDeepLinkListener";
 import { AchievementNotificationBridge, AchievementUnlockCenter } from "@/components/achievements";
 

@@ -1,7 +1,7 @@
 import clsx from "clsx";
 import { Moon, Sun } from "lucide-react";
 import { useTranslations } from "use-intl";
-import { useTheme } from "@/app/theme/ThemeProvider";
+import { useTheme } from "@/lib/theme/ThemeProvider";
 import { APP_LOCALES, getLocaleMessageKey, type AppLocale } from "./locales";
 
 export function PreAuthFloatingControls({

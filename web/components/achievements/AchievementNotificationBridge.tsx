@@ -2,8 +2,8 @@
 import { useEffect } from "react";
 import { useTranslations } from "use-intl";
 import { notificationApi } from "@/api";
-import { useAuth } from "@/app/auth/AuthProvider";
-import { toast } from "@/app/toast/store";
+import { useAuth } from "@/lib/auth/AuthProvider";
+import { toast } from "@/components/toast/store";
 import type { Achievement } from "@/model/types";
 import { openNotificationStream } from "@/components/notifications/stream";
 import { ToastActionButton } from "@/components/notifications/ToastActionButton";

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useState } from "react";
 import clsx from "clsx";
 import { useLocale, useTranslations } from "use-intl";
 import { taskApi, type TaskRecord } from "@/api/operations/tasks";
-import { JourneyResponsiveModal } from "@/app/ui/JourneyResponsiveModal";
+import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { formatLocalizedDateTime } from "@/locale/format";
 
 export interface RecordPanelTask {

@@ -5,7 +5,7 @@ import { Search, X } from "lucide-react";
 import clsx from "clsx";
 import { journeysApi } from "@/api";
 import { ApiError } from "@/api/ApiError";
-import { JourneyResponsiveModal } from "@/app/ui/JourneyResponsiveModal";
+import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import {
   cardStatusTile,
   journeyCardTheme,

@@ -2,8 +2,8 @@
 // assistant button, the floating desktop assistant button, the assistant dialog and the quick timer.
 import { useCallback, useState, type ReactNode } from "react";
 import type { AiHelperTab } from "@/model/aiAssist";
-import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
-import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
+import { DesktopSidebar } from "@/components/nav/DesktopSidebar";
+import { MobileBottomNav } from "@/components/nav/MobileBottomNav";
 import { AIFabButton } from "@/components/assistant-button/AIFabButton";
 import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
 import { QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";

@@ -7,7 +7,7 @@ import { Bell, Loader2 } from "lucide-react";
 import { useCloseOnOutsidePress } from "@/components/popover/useCloseOnOutsidePress";
 import { notificationApi, settingsApi, taskApi } from "@/api";
 import { ensureRuntimeUserSettings, isNotificationPreferenceEnabled } from "@/api/runtimePreferences";
-import { toast } from "@/app/toast/store";
+import { toast } from "@/components/toast/store";
 import type { AppNotification } from "@/model/types";
 import { announcementOf, badgeText } from "./announce";
 import { parseNotification, prependNotification, rememberId } from "./notificationList";

@@ -1,5 +1,5 @@
 // Turns a "norvanta://auth/desktop/callback" address into the next page of the attempt.
-import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 import { clearPendingDesktopAuthFlow, getPendingDesktopAuthFlow } from "./pendingFlows";
 import { ERROR_KEY, PROVIDER_KEY, isThirdPartyAuthProvider } from "./providers";
 import { pageNavigation } from "./navigation";

@@ -1,6 +1,6 @@
 // The desktop attempts started by this program instance, kept in local storage until their
 // callback is redeemed, fails, or they are found older than ten minutes.
-import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 import { codeChallengeOf, randomHex } from "./randomValues";
 import { DEFAULT_FAILURE_PATH } from "./urls";
 import type { ThirdPartyAuthProvider } from "./providers";

@@ -1,6 +1,6 @@
 // The two sign-in providers, the result of an attempt as it comes back in the address, and the
 // message keys (namespace `ThirdPartyAuth`) of its error codes.
-import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 
 export const APPLE_PROVIDER = "apple";
 export const GOOGLE_PROVIDER = "google";

@@ -4,7 +4,7 @@ import { API_BASE_URL } from "@/api/config";
 import { ApiError } from "@/api/ApiError";
 import { authApi } from "@/api/operations/auth";
 import { getNativeBridgeErrorCode } from "@/native/errorCode";
-import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 import { APPLE_PROVIDER, GOOGLE_PROVIDER, type ThirdPartyAuthProvider } from "./providers";
 import { clearPendingDesktopAuthFlow, createPendingDesktopAuthFlow } from "./pendingFlows";
 import { handleDesktopAuthCallbackUrl } from "./desktopCallback";

@@ -1,6 +1,6 @@
 // Addresses of an Apple or Google attempt: the service's start addresses, the completion page and
 // a failure path carrying the two error keys.
-import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 import { ERROR_KEY, PROVIDER_KEY, type ThirdPartyAuthProvider } from "./providers";
 
 export const THIRD_PARTY_AUTH_DESKTOP_CALLBACK_URI = "norvanta://auth/desktop/callback";

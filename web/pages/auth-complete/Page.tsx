@@ -1,7 +1,7 @@
 import { useLocation, useNavigate } from "react-router";
-import { useAuth } from "@/app/auth/AuthProvider";
-import { Spinner } from "@/app/ui/Spinner";
-import { useRouteAfterSignIn } from "@/app/auth/routeAfterSignIn";
+import { useAuth } from "@/lib/auth/AuthProvider";
+import { Spinner } from "@/components/ui/Spinner";
+import { useRouteAfterSignIn } from "@/lib/auth/routeAfterSignIn";
 import { useDesktopAuthCompletion } from "./useDesktopAuthCompletion";
 
 export default function AuthCompletePage() {

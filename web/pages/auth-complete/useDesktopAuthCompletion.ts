@@ -2,7 +2,7 @@
 // life of the page, then routes on.
 import { useEffect, useRef } from "react";
 import { ApiError } from "@/api/ApiError";
-import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 import type { User } from "@/model/types";
 import {
   ERROR_KEY,

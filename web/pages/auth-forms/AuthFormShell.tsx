@@ -1,5 +1,5 @@
 import type { FormHTMLAttributes, ReactNode } from "react";
-import { BrandLogo } from "@/app/ui/pieces";
+import { BrandLogo } from "@/components/ui/pieces";
 import { PreAuthFloatingControls } from "@/locale/PreAuthFloatingControls";
 import { usePreAuthLocaleSelection } from "@/locale/hooks";
 

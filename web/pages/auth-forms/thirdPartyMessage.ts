@@ -2,7 +2,7 @@ import {
   getThirdPartyAuthErrorMessageKey,
   getThirdPartyAuthProviderMessageKey,
   type ThirdPartyAuthErrorResult,
-} from "@/app/auth/thirdPartyAuthQuery";
+} from "@/lib/auth/thirdPartyAuthQuery";
 
 type Translate = (key: string, values?: Record<string, string>) => string;
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useNavigate } from "react-router";
-import { getThirdPartyAuthError, type ThirdPartyAuthErrorResult } from "@/app/auth/thirdPartyAuthQuery";
+import { getThirdPartyAuthError, type ThirdPartyAuthErrorResult } from "@/lib/auth/thirdPartyAuthQuery";
 
 /**
  * A failed Apple or Google attempt comes back in the address: `onError` is told once per address,

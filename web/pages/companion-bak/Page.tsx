@@ -8,7 +8,7 @@ import { QuickChatPanel } from "@/components/chat/QuickChatPanel";
 import { DistractionPad } from "@/components/companion/DistractionPad";
 import { RECORD_LABELS } from "@/components/companion/feed";
 import { QuickTimerPanel, QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
-import { JourneyResponsiveModal } from "@/app/ui/JourneyResponsiveModal";
+import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import { linkedMessageText } from "./variantRules";
 import { useVariantCompanion } from "./useVariantCompanion";

@@ -6,7 +6,7 @@ import { Camera, Loader2, Mic, Timer, Volume2, VolumeX, Lightbulb } from "lucide
 import { CameraOff, MicOff } from "@/components/camera";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import { QuickTimerPanel } from "@/components/quick-timer";
-import { JourneyResponsiveModal } from "@/app/ui/JourneyResponsiveModal";
+import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { DistractionPad } from "@/components/companion/DistractionPad";
 import { RECORD_LABELS, shownTitle } from "@/components/companion/feed";
 import { useCompanion } from "./useCompanion";

@@ -4,7 +4,7 @@ import { Loader2 } from "lucide-react";
 import { useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { focusApi, settingsApi } from "@/api";
-import { toast } from "@/app/toast/store";
+import { toast } from "@/components/toast/store";
 import { QuickTimerPanelSlot } from "@/components/page-slots/slots";
 import type { FocusSession } from "@/model/types";
 import {

@@ -6,11 +6,11 @@ import { CircleHelp, Loader2, Plus, Wand2, X } from "lucide-react";
 import { useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { inboxApi, taskApi } from "@/api";
-import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
-import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
-import { requestPageRefresh } from "@/app/refreshFlags";
-import { usePageRefreshRequest } from "@/app/usePageRefreshRequest";
-import { toast } from "@/app/toast/store";
+import { DesktopSidebar } from "@/components/nav/DesktopSidebar";
+import { MobileBottomNav } from "@/components/nav/MobileBottomNav";
+import { requestPageRefresh } from "@/lib/refresh/refreshFlags";
+import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
+import { toast } from "@/components/toast/store";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import {

@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import clsx from "clsx";
 import { Mic, MicOff, Send, Sparkles, Trash2, X } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
-import { AdornedInput } from "@/app/ui/pieces";
+import { AdornedInput } from "@/components/ui/pieces";
 import { useVoiceCapture } from "@/components/page-slots/slots";
 import type { InboxItem } from "@/model/types";
 import { applyTranscript } from "@/components/voice/transcript";

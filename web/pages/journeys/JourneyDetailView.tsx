@@ -5,7 +5,7 @@ import { ArrowLeft, Check, Pause, Plus } from "lucide-react";
 import clsx from "clsx";
 import { journeysApi } from "@/api";
 import { ApiError } from "@/api/ApiError";
-import { JourneyResponsiveModal } from "@/app/ui/JourneyResponsiveModal";
+import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import type { Journey, JourneyStage, Task } from "@/model/types";
 import {

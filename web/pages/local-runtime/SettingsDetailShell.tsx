@@ -2,9 +2,9 @@
 import type { ReactNode } from "react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
-import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
-import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
-import { HistoryBackLink } from "@/app/ui/HistoryBackLink";
+import { DesktopSidebar } from "@/components/nav/DesktopSidebar";
+import { MobileBottomNav } from "@/components/nav/MobileBottomNav";
+import { HistoryBackLink } from "@/components/ui/HistoryBackLink";
 
 export function SettingsDetailShell({
   title,

@@ -24,7 +24,7 @@ import {
   updateLocalDeviceName,
 } from "@/native/localAgent";
 import type { LocalAgentStatus, LocalCapabilitySummary } from "@/native/localAgentTypes";
-import { toast } from "@/app/toast/useToast";
+import { toast } from "@/components/toast/useToast";
 import { redactSecrets } from "./mcp/draft";
 import { errorAsText, shortErrorText, withTimeout } from "./errors";
 import {

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode }
 import { Bell, Loader2, PartyPopper } from "lucide-react";
 import { useTranslations } from "use-intl";
 import { onboardingApi } from "@/api/operations/onboarding";
-import { PrimaryButton } from "@/app/ui/pieces";
+import { PrimaryButton } from "@/components/ui/pieces";
 import { localPlan, planFromTask, type DemoPlan } from "./demoPlan";
 import { requestNotificationPermission } from "./notificationPermission";
 import { createMilestoneSounds, unlockMilestoneSounds } from "./milestoneSounds";

@@ -1,6 +1,6 @@
 import { Cloud, Mail } from "lucide-react";
 import { useTranslations } from "use-intl";
-import { BrandLogo, PrimaryButton, SurveyOption } from "@/app/ui/pieces";
+import { BrandLogo, PrimaryButton, SurveyOption } from "@/components/ui/pieces";
 import { AppleMark, GoogleMark } from "@/components/third-party-auth/ProviderMarks";
 import { SURVEY_OPTIONS, type SurveyAnswers, type SurveyAnswerKey } from "./steps";
 

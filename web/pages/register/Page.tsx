@@ -1,12 +1,12 @@
 import { useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
-import { useAuth } from "@/app/auth/AuthProvider";
-import { registerErrorKey } from "@/app/auth/authErrors";
-import { checkNewPassword, PASSWORD_MIN_LENGTH, type NewPasswordFailure } from "@/app/auth/passwordRule";
-import { buildRegisterFailurePath } from "@/app/auth/thirdPartyAuthQuery";
-import { startAppleLogin, startGoogleLogin } from "@/app/auth/thirdPartyStart";
-import { AdornedInput, PrimaryButton } from "@/app/ui/pieces";
+import { useAuth } from "@/lib/auth/AuthProvider";
+import { registerErrorKey } from "@/lib/auth/authErrors";
+import { checkNewPassword, PASSWORD_MIN_LENGTH, type NewPasswordFailure } from "@/lib/auth/passwordRule";
+import { buildRegisterFailurePath } from "@/lib/auth/thirdPartyAuthQuery";
+import { startAppleLogin, startGoogleLogin } from "@/lib/auth/thirdPartyStart";
+import { AdornedInput, PrimaryButton } from "@/components/ui/pieces";
 import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
 import { linkClass } from "../auth-forms/BackLink";
 import { PasswordToggle } from "../auth-forms/PasswordToggle";

@@ -1,6 +1,6 @@
 import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
-import { PrimaryButton } from "@/app/ui/pieces";
+import { PrimaryButton } from "@/components/ui/pieces";
 import { AuthFormShell } from "../auth-forms/AuthFormShell";
 import { linkClass } from "../auth-forms/BackLink";
 import { SuccessMark } from "../auth-forms/marks";

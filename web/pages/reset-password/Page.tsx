@@ -2,7 +2,7 @@ import { useEffect, useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router";
 import { Lock } from "lucide-react";
 import { authApi } from "@/api/operations/auth";
-import { AdornedInput, PrimaryButton } from "@/app/ui/pieces";
+import { AdornedInput, PrimaryButton } from "@/components/ui/pieces";
 import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
 import { BackLink, linkClass } from "../auth-forms/BackLink";
 import { FailureMark, InlineSpinner, SuccessMark } from "../auth-forms/marks";

@@ -1,6 +1,6 @@
 // The states of the password reset page and how each answer of the service moves them. Its
 // texts are fixed, not taken from the catalogs.
-import { checkNewPassword, type NewPasswordFailure } from "@/app/auth/passwordRule";
+import { checkNewPassword, type NewPasswordFailure } from "@/lib/auth/passwordRule";
 
 export const RESET_TEXTS = {
   backToLogin: "返回登录",

@@ -2,7 +2,7 @@ import { useEffect } from "react";
 import { useNavigate } from "react-router";
 import { API_BASE_URL, API_PREFIX } from "@/api/config";
 import { runtimeFetch } from "@/api/runtimeFetch";
-import { Spinner } from "@/app/ui/Spinner";
+import { Spinner } from "@/components/ui/Spinner";
 import { rootTarget, type RootStatusAnswer } from "./rootTarget";
 
 async function askStatus(): Promise<RootStatusAnswer> {

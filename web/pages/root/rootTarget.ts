@@ -1,5 +1,5 @@
 // Where the root page sends a visitor, from the raw onboarding status answer.
-import { ONBOARDING_PATH, TODAY_PATH } from "@/app/auth/routeAfterSignIn";
+import { ONBOARDING_PATH, TODAY_PATH } from "@/lib/auth/routeAfterSignIn";
 
 export type RootStatusAnswer = { kind: "reply"; status: number; body: unknown } | { kind: "network_error" };
 

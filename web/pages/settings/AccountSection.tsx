@@ -3,7 +3,7 @@ import { Cloud, CloudOff, Loader2, RefreshCw } from "lucide-react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { uploadsApi } from "@/api/operations/onboarding";
-import { toast } from "@/app/toast/store";
+import { toast } from "@/components/toast/store";
 import { DefaultAvatar } from "./DefaultAvatar";
 import { useResolvedProtectedMediaUrl } from "@/components/attachments/useResolvedProtectedMediaUrl";
 import { isImageFile, shownName, shownSyncStatus, uploadedPath } from "./settingsRules";

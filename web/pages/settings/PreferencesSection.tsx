@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/app/ui/Select";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/Select";
 import { APP_LOCALES, getLocaleMessageKey, normalizeAppLocale } from "@/locale/locales";
 import type { UserPreferences } from "@/model/types";
 import { ReminderStylePicker } from "./ReminderStylePicker";

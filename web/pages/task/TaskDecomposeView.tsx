@@ -14,7 +14,7 @@ import {
 import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Loader2, Plus, Repeat, Sparkles, Star, Timer } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/app/ui/Select";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/Select";
 import { formatLocalizedDateTime } from "@/locale/format";
 import { buildRecurrenceCron, isShownAtDensity, readRecurrence, type Recurrence } from "@/model/tasks";
 import type { AiQuickAction, TaskStep } from "@/model/types";

@@ -2,7 +2,7 @@
 // dropped), the automatic and the manual breakdown, steps, and the source page's refresh request.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { taskApi } from "@/api";
-import { requestPageRefresh, type RefreshPage } from "@/app/refreshFlags";
+import { requestPageRefresh, type RefreshPage } from "@/lib/refresh/refreshFlags";
 import { normalizeTaskCompletion } from "@/model/tasks";
 import type { Task, TaskStep } from "@/model/types";
 import { createSerialSaver } from "./serialSaver";

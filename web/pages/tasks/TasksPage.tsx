@@ -5,10 +5,10 @@ import { Loader2, RefreshCw, Search, X } from "lucide-react";
 import { useNavigate } from "react-router";
 import { useLocale, useTranslations } from "use-intl";
 import { taskApi } from "@/api";
-import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
-import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
-import { usePageRefreshRequest } from "@/app/usePageRefreshRequest";
-import { toast } from "@/app/toast/store";
+import { DesktopSidebar } from "@/components/nav/DesktopSidebar";
+import { MobileBottomNav } from "@/components/nav/MobileBottomNav";
+import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
+import { toast } from "@/components/toast/store";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import {

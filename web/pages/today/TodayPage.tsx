@@ -4,11 +4,11 @@ import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } fro
 import { useLocation, useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { energyApi, taskApi } from "@/api";
-import { requestPageRefresh } from "@/app/refreshFlags";
-import { usePageRefreshRequest } from "@/app/usePageRefreshRequest";
-import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
-import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
-import { useAuth } from "@/app/auth/AuthProvider";
+import { requestPageRefresh } from "@/lib/refresh/refreshFlags";
+import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
+import { DesktopSidebar } from "@/components/nav/DesktopSidebar";
+import { MobileBottomNav } from "@/components/nav/MobileBottomNav";
+import { useAuth } from "@/lib/auth/AuthProvider";
 import { TimelineSection, type TimelineSectionData, type TimelineTaskItem } from "@/components/timeline";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import { buildFocusHref, getTaskFocusPreview, getTaskFocusStepId } from "@/components/links/focusHref";
@@ -34,8 +34,8 @@ import {
   TodayAssistantSlot,
   TodayTopbarSlot,
   type AssistantState,
-  type ScheduleArrangeRequest,
 } from "./slots";
+import type { ScheduleArrangeRequest } from "./arrange/ScheduleArrange";
 import { buildStarterPrompt, starterTaskCount } from "./starterPrompt";
 import { TodayModeSwitch, markedChoice, type ModeChoice } from "./TodayModeSwitch";
 import { useLanguageChange } from "./useLanguageChange";

@@ -11,31 +11,12 @@ import type { PendingAction, AiHelperTab } from "@/model/aiAssist";
 import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
-import type { TimelineTaskItem } from "@/components/timeline";
-import type { OverdueItem } from "./rowReuse";
-import { Topbar } from "./top-bar/Topbar";
-import { ScheduleArrange } from "./arrange/ScheduleArrange";
-
-export interface TodayTopbarProps {
-  greetingTitle: string;
-  statusLabel: string;
-  avatarUrl?: string | null;
-  companionHref: string;
-  onEnergyToggle: () => void;
-  uiLocale?: string;
-  onLocaleChange?: (locale: string) => void;
-  isLocaleUpdating?: boolean;
-}
+import { Topbar, type TodayTopbarProps } from "./top-bar/Topbar";
+import { ScheduleArrange, type ScheduleArrangeRequest } from "./arrange/ScheduleArrange";
 
 /** The top bar. */
 export function TodayTopbarSlot(props: TodayTopbarProps) {
   return <Topbar {...props} />;
-}
-
-export interface ScheduleArrangeRequest {
-  mode: "reschedule" | "optimize";
-  overdueTasks: OverdueItem[];
-  todayTasks: TimelineTaskItem[];
 }
 
 /** Slot for the arrange dialog. The page hands it the request it opened and the refreshes it runs after a confirmation. */

@@ -3,7 +3,7 @@
 import { useCallback, useState } from "react";
 import { useTranslations } from "use-intl";
 import { settingsApi } from "@/api";
-import { toast } from "@/app/toast/store";
+import { toast } from "@/components/toast/store";
 import { loadTranslator } from "@/locale/catalogs";
 import { useAppLocaleController } from "@/locale/AppLocaleProvider";
 import { normalizeAppLocale } from "@/locale/locales";

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { authApi } from "@/api/operations/auth";
-import { PrimaryButton } from "@/app/ui/pieces";
+import { PrimaryButton } from "@/components/ui/pieces";
 import { AuthFormShell } from "../auth-forms/AuthFormShell";
 import { BackLink, linkClass } from "../auth-forms/BackLink";
 import { FailureMark, InlineSpinner, SuccessMark } from "../auth-forms/marks";

@@ -1,4 +1,4 @@
-import { BrandLogo, PrimaryButton } from "@/app/ui/pieces";
+import { BrandLogo, PrimaryButton } from "@/components/ui/pieces";
 
 // The landing card; its texts are fixed in the page, not taken from the catalogs.
 export default function WelcomePage() {

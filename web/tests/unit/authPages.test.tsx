@@ -3,10 +3,10 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { AppLocaleProvider } from "@/locale/AppLocaleProvider";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
-import { ThemeProvider } from "@/app/theme/ThemeProvider";
-import { AuthProvider } from "@/app/auth/AuthProvider";
-import { LAST_AUTH_DEBUG_KEY } from "@/app/auth/lastAuthDebug";
-import { getToastState, resetToastsForTests } from "@/app/toast/store";
+import { ThemeProvider } from "@/lib/theme/ThemeProvider";
+import { AuthProvider } from "@/lib/auth/AuthProvider";
+import { LAST_AUTH_DEBUG_KEY } from "@/lib/auth/lastAuthDebug";
+import { getToastState, resetToastsForTests } from "@/components/toast/store";
 import { resetLoginRedirectForTests } from "@/api/client";
 import LoginPage from "@/pages/login/Page";
 import RegisterPage from "@/pages/register/Page";

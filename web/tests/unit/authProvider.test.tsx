@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
-import { AuthProvider, useAuth, type AuthContextValue } from "@/app/auth/AuthProvider";
-import { AuthGuard } from "@/app/auth/AuthGuard";
+import { AuthProvider, useAuth, type AuthContextValue } from "@/lib/auth/AuthProvider";
+import { AuthGuard } from "@/lib/auth/AuthGuard";
 import { resetLoginRedirectForTests } from "@/api/client";
 import { clearCookies, jsonResponse, stubFetch } from "./helpers/stubFetch";
 

@@ -1,17 +1,17 @@
 import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "@/api/ApiError";
-import { checkNewPassword, checkPasswordRule } from "@/app/auth/passwordRule";
-import { isDevelopmentApiBase, loginErrorKey, loginErrorText, registerErrorKey } from "@/app/auth/authErrors";
-import { emailLoginFailureRecord, LAST_AUTH_DEBUG_KEY, writeLastAuthDebug } from "@/app/auth/lastAuthDebug";
+import { checkNewPassword, checkPasswordRule } from "@/lib/auth/passwordRule";
+import { isDevelopmentApiBase, loginErrorKey, loginErrorText, registerErrorKey } from "@/lib/auth/authErrors";
+import { emailLoginFailureRecord, LAST_AUTH_DEBUG_KEY, writeLastAuthDebug } from "@/lib/auth/lastAuthDebug";
 import {
   buildLoginFailurePath,
   buildRegisterFailurePath,
   getThirdPartyAuthError,
   getThirdPartyAuthErrorMessageKey,
-} from "@/app/auth/thirdPartyAuthQuery";
-import { appendThirdPartyAuthError, buildThirdPartyAuthStartHref } from "@/app/auth/thirdPartyStart";
-import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
-import { afterSignInTarget, resolveAfterSignInTarget } from "@/app/auth/routeAfterSignIn";
+} from "@/lib/auth/thirdPartyAuthQuery";
+import { appendThirdPartyAuthError, buildThirdPartyAuthStartHref } from "@/lib/auth/thirdPartyStart";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
+import { afterSignInTarget, resolveAfterSignInTarget } from "@/lib/auth/routeAfterSignIn";
 import { rootTarget } from "@/pages/root/rootTarget";
 import {
   afterReset,

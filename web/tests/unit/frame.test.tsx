@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { dismiss, getToastState, resetToastsForTests, toast } from "@/app/toast/store";
-import { ThemeProvider, useTheme, type ThemeValue } from "@/app/theme/ThemeProvider";
-import { consumePageRefreshRequest, requestPageRefresh } from "@/app/refreshFlags";
-import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
-import { resolveHistoryBack } from "@/app/ui/HistoryBackLink";
-import { JourneyResponsiveModal } from "@/app/ui/JourneyResponsiveModal";
+import { dismiss, getToastState, resetToastsForTests, toast } from "@/components/toast/store";
+import { ThemeProvider, useTheme, type ThemeValue } from "@/lib/theme/ThemeProvider";
+import { consumePageRefreshRequest, requestPageRefresh } from "@/lib/refresh/refreshFlags";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
+import { resolveHistoryBack } from "@/components/ui/HistoryBackLink";
+import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 
 describe("toast store", () => {
   beforeEach(() => {

@@ -19,7 +19,7 @@ const api = vi.hoisted(() => ({
   },
 }));
 vi.mock("@/api", () => api);
-vi.mock("@/app/auth/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u", display_name: "Mia" } }) }));
+vi.mock("@/lib/auth/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u", display_name: "Mia" } }) }));
 vi.mock("@/locale/hooks", () => ({ useStoredLocaleSync: () => undefined }));
 const setLocale = vi.hoisted(() => vi.fn());
 vi.mock("@/locale/AppLocaleProvider", () => ({
@@ -42,7 +42,7 @@ vi.mock("@/pages/today/text-view/TodayTextView", () => ({
 
 import { TodayPage } from "@/pages/today/TodayPage";
 import { useLanguageChange } from "@/pages/today/useLanguageChange";
-import { getToastState, resetToastsForTests } from "@/app/toast/store";
+import { getToastState, resetToastsForTests } from "@/components/toast/store";
 import { renderHook } from "@testing-library/react";
 
 const FR_TITLE = "Langue mise à jour";

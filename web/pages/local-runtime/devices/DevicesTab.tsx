@@ -3,7 +3,7 @@ import { forwardRef, useCallback, useEffect, useImperativeHandle, useRef, useSta
 import { useTranslations } from "use-intl";
 import { deviceApi } from "@/api/operations/devices";
 import type { DeviceRun, PairedDevice } from "@/model/types";
-import { toast } from "@/app/toast/useToast";
+import { toast } from "@/components/toast/useToast";
 import { Button, Notice } from "../ui";
 import { DeviceManagementSection } from "./DeviceManagementSection";
 import { useLocalRuntimeMonitor } from "./useLocalRuntimeMonitor";

@@ -9,7 +9,7 @@ import {
   listLocalRunHistory,
 } from "@/native/localAgent";
 import type { LocalAgentStatus, LocalApproval, LocalRunHistoryItem } from "@/native/localAgentTypes";
-import { toast } from "@/app/toast/useToast";
+import { toast } from "@/components/toast/useToast";
 import { errorAsText, errorLabel, shortErrorText, withTimeout } from "../errors";
 
 export interface LocalMonitorState {

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import clsx from "clsx";
 import { useLocale, useTranslations } from "use-intl";
-import { toast } from "@/app/toast/useToast";
+import { toast } from "@/components/toast/useToast";
 import { getLocalMcpCatalog, invokeLocalMcpTool } from "@/native/localAgent";
 import type { LocalMcpCatalog, LocalMcpServerCatalog } from "@/native/localAgentTypes";
 import { Badge, Button, Notice, Panel, Pre, TextArea, tone } from "../ui";

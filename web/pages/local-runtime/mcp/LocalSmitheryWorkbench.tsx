@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from "react";
 import clsx from "clsx";
 import { Search } from "lucide-react";
-import { toast } from "@/app/toast/useToast";
+import { toast } from "@/components/toast/useToast";
 import {
   getSmitheryMcpServerDetails,
   installSmitheryMcpServer,

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import clsx from "clsx";
 import { RefreshCw } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
-import { toast } from "@/app/toast/useToast";
+import { toast } from "@/components/toast/useToast";
 import { listLocalProcesses, stopLocalProcess } from "@/native/localAgent";
 import type { LocalManagedProcess } from "@/native/localAgentTypes";
 import {

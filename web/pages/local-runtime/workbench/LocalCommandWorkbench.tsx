@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Play, RotateCw, Square, Trash2 } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
-import { toast } from "@/app/toast/useToast";
+import { toast } from "@/components/toast/useToast";
 import {
   LocalProcessInputError,
   formatLocalProcessError,

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { Play } from "lucide-react";
 import { useTranslations } from "use-intl";
-import { toast } from "@/app/toast/useToast";
+import { toast } from "@/components/toast/useToast";
 import {
   LocalProcessInputError,
   formatLocalProcessError,

@@ -1,8 +1,15 @@
 // Opens the arrange dialog for each request the Today page makes and runs its previews.
 import { useEffect } from "react";
-import type { ScheduleArrangeRequest } from "../slots";
+import type { TimelineTaskItem } from "@/components/timeline";
+import type { OverdueItem } from "../rowReuse";
 import { ScheduleArrangeModal } from "./ScheduleArrangeModal";
 import { useScheduleArrange } from "./useScheduleArrange";
+
+export interface ScheduleArrangeRequest {
+  mode: "reschedule" | "optimize";
+  overdueTasks: OverdueItem[];
+  todayTasks: TimelineTaskItem[];
+}
 
 export function ScheduleArrange({
   request,

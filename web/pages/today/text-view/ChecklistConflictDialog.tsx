@@ -1,7 +1,7 @@
 // The dialog that settles a conflict between the draft and the service's newer tasks.
 import { useEffect, useState } from "react";
 import { useLocale, useTranslations } from "use-intl";
-import { JourneyResponsiveModal } from "@/app/ui/JourneyResponsiveModal";
+import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import type { ConflictRecord } from "./useChecklistTextMode";
 
 export function formatSnapshotTime(value: string, timeZone: string, locale: string): string {

@@ -5,7 +5,7 @@ import { useLocale, useTranslations } from "use-intl";
 import { Check, Loader2 } from "lucide-react";
 import { useCloseOnOutsidePress } from "@/components/popover/useCloseOnOutsidePress";
 import clsx from "clsx";
-import { useTheme, type ThemeChoice } from "@/app/theme/ThemeProvider";
+import { useTheme, type ThemeChoice } from "@/lib/theme/ThemeProvider";
 import { APP_LOCALES, getLocaleMessageKey, normalizeAppLocale, type AppLocale } from "@/locale/locales";
 import { useResolvedProtectedMediaUrl } from "@/components/attachments/useResolvedProtectedMediaUrl";
 import { DEFAULT_AVATAR_URL } from "./defaultAvatar";

@@ -6,8 +6,18 @@ import { useTranslations } from "use-intl";
 import { BatteryLow, HeartHandshake } from "lucide-react";
 import { NativeSyncBridge } from "@/components/native-sync";
 import { NotificationDropdown, NotificationListModal } from "@/components/notifications";
-import type { TodayTopbarProps } from "../slots";
 import { AvatarMenu } from "./AvatarMenu";
+
+export interface TodayTopbarProps {
+  greetingTitle: string;
+  statusLabel: string;
+  avatarUrl?: string | null;
+  companionHref: string;
+  onEnergyToggle: () => void;
+  uiLocale?: string;
+  onLocaleChange?: (locale: string) => void;
+  isLocaleUpdating?: boolean;
+}
 
 const ROUND =
   "flex h-10 w-10 shrink-0 items-center justify-center rounded-full border border-stone-200 bg-white text-stone-600 shadow-sm transition hover:bg-stone-50 dark:border-stone-700 dark:bg-stone-900 dark:text-stone-300 dark:hover:bg-stone-800";

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { normalizeSafeReturnPath } from "../safeReturnPath";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 
 /** Where the back link goes: a safe "back" path, else history back, else the fallback. */
 export function resolveHistoryBack(search: string, historyLength: number, fallbackHref: string) {

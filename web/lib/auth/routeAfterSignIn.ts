@@ -3,7 +3,7 @@
 import { useCallback } from "react";
 import { useNavigate } from "react-router";
 import { onboardingApi } from "@/api/operations/onboarding";
-import { normalizeSafeReturnPath } from "@/app/safeReturnPath";
+import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 
 /** Answer of the onboarding status question: completed, not completed, or no answer. */
 export type OnboardingStatusAnswer = boolean | "failed";
