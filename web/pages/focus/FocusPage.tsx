@@ -1,42 +1,12 @@
-// "/focus": a timed session on one step, kept by the cloud service.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+// "/focus": a timed session on one step, kept by the cloud service. The session itself lives in
+// useFocusSession; this file draws it: the start screen, the running dial, the empty state, and the
+// overlays (stuck menu, distraction pad, quick timer, completion, leave confirmation).
 import { Loader2 } from "lucide-react";
-import { useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
-import { focusApi, settingsApi } from "@/api";
-import { toast } from "@/components/toast/store";
 import { QuickTimerPanelSlot } from "@/components/page-slots/slots";
-import type { FocusSession } from "@/model/types";
-import {
-  DistractionPad,
-  FocusHero,
-  FocusTopBar,
-  Overlay,
-  PendingLabel,
-  StuckMenu,
-  TimerDial,
-  type STUCK_CHOICES,
-} from "./parts";
-import {
-  autoStartDecision,
-  elapsedAt,
-  elapsedFromReply,
-  focusViewOf,
-  nextStepHref,
-  readFocusQuery,
-  type ElapsedBase,
-  type FocusTarget,
-} from "./rules";
+import { DistractionPad, FocusHero, FocusTopBar, Overlay, PendingLabel, StuckMenu, TimerDial } from "./parts";
+import { useFocusSession } from "./useFocusSession";
 
-interface FocusCompletion {
-  message: string;
-  nextStepId: string | null;
-  nextStepTitle: string | null;
-  taskCompleted: boolean;
-  taskId: string | null;
-}
-
-const targetKey = (t: FocusTarget) => `${t.taskId ?? ""}/${t.stepId ?? ""}`;
 const primary =
   "rounded-full bg-amber-500 px-5 py-3 font-semibold text-white shadow-sm hover:bg-amber-600 disabled:opacity-60";
 const secondary =
@@ -44,292 +14,19 @@ const secondary =
 
 export function FocusPage() {
   const t = useTranslations("FocusPage");
-  const navigate = useNavigate();
-  const [params] = useSearchParams();
-  const query = useMemo(() => readFocusQuery(params), []); // eslint-disable-line react-hooks/exhaustive-deps
-  const [target, setTarget] = useState<FocusTarget>({ taskId: query.taskId, stepId: query.stepId });
-  const [entry, setEntry] = useState(query.entry);
-  const [preferred, setPreferred] = useState(25);
-  const [reply, setReply] = useState<FocusSession | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [completing, setCompleting] = useState(false);
-  const [base, setBase] = useState<ElapsedBase>({ elapsed: 0, atMs: Date.now(), running: false });
-  const [now, setNow] = useState(() => Date.now());
-  const [stuckOpen, setStuckOpen] = useState(false);
-  const [padOpen, setPadOpen] = useState(false);
-  const [timerOpen, setTimerOpen] = useState(false);
-  const [completion, setCompletion] = useState<FocusCompletion | null>(null);
-  const [exitOpen, setExitOpen] = useState(false);
-  const [exitPausing, setExitPausing] = useState(false);
-  const [startingNext, setStartingNext] = useState(false);
-  const startFailed = useRef<string | null>(null);
-  const resuming = useRef(false);
-  // Set while the session stands paused by the person here: the automatic resume is for arrival only.
-  const pausedHere = useRef(false);
-  const alive = useRef(true);
-  useEffect(
-    () => () => {
-      alive.current = false;
-    },
-    [],
-  );
-
-  const keep = useCallback((next: FocusSession | null) => {
-    setReply(next);
-    const at = Date.now();
-    setNow(at);
-    setBase({
-      elapsed: next?.session ? elapsedFromReply(next) : 0,
-      atMs: at,
-      running: next?.session?.status === "active",
-    });
-  }, []);
-
-  const refresh = useCallback(async () => {
-    try {
-      const next = await focusApi.getActiveSession();
-      if (alive.current) keep(next ?? null);
-    } catch (err) {
-      console.error("Failed to fetch active session:", err);
-    } finally {
-      if (alive.current) setLoading(false);
-    }
-  }, [keep]);
-
-  useEffect(() => {
-    settingsApi.getPreferences().then(
-      (prefs) => {
-        if (alive.current && prefs?.focus_duration_minutes) setPreferred(prefs.focus_duration_minutes);
-      },
-      (err) => console.error("Failed to fetch focus duration preferences:", err),
-    );
-    void refresh();
-  }, [refresh]);
-
-  // The countdown reads the wall clock; the interval only redraws.
-  useEffect(() => {
-    if (!base.running) return;
-    const tick = () => setNow(Date.now());
-    const handle = window.setInterval(tick, 1000);
-    document.addEventListener("visibilitychange", tick);
-    return () => {
-      window.clearInterval(handle);
-      document.removeEventListener("visibilitychange", tick);
-    };
-  }, [base]);
-  const elapsed = elapsedAt(base, now);
-
-  const start = useCallback(
-    async (which: FocusTarget) => {
-      setLoading(true);
-      try {
-        await focusApi.startSession({
-          ...(which.taskId ? { task_id: which.taskId } : {}),
-          ...(which.stepId ? { step_id: which.stepId } : {}),
-        });
-      } catch (err) {
-        console.error("Failed to start session:", err);
-        startFailed.current = targetKey(which);
-        setLoading(false);
-        return;
-      }
-      await refresh();
-    },
-    [refresh],
-  );
-
-  const pauseOrResume = useCallback(async () => {
-    const session = reply?.session;
-    if (!session) return;
-    const pausing = session.status === "active";
-    try {
-      pausedHere.current = pausing;
-      if (pausing) await focusApi.pauseSession(session.id);
-      else await focusApi.resumeSession(session.id);
-      await refresh();
-    } catch (err) {
-      console.error(pausing ? "Failed to pause session:" : "Failed to resume session:", err);
-    }
-  }, [reply, refresh]);
-
-  // The automatic start or resume.
-  useEffect(() => {
-    const decision = autoStartDecision({
-      reply,
-      target,
-      entry,
-      loading,
-      startFailed: startFailed.current === targetKey(target),
-      pausedHere: pausedHere.current,
-    });
-    if (decision === "start") void start(target);
-    if (decision === "resume" && reply && !resuming.current) {
-      resuming.current = true;
-      focusApi
-        .resumeSession(reply.session.id)
-        .then(refresh, (err) => console.error("Failed to resume session:", err))
-        .finally(() => {
-          resuming.current = false;
-        });
-    }
-  }, [reply, target, entry, loading, start, refresh]);
-
-  const continueNext = useCallback(
-    async (taskId: string | null, stepId: string) => {
-      setStartingNext(true);
-      pausedHere.current = false;
-      const next = { taskId, stepId };
-      setTarget(next);
-      setEntry("focus-next-step");
-      navigate(nextStepHref(taskId, stepId), { replace: true });
-      try {
-        await focusApi.startSession({ ...(taskId ? { task_id: taskId } : {}), step_id: stepId });
-        setCompletion(null);
-        await refresh();
-      } catch (err) {
-        console.error("Failed to start next step session:", err);
-      } finally {
-        setStartingNext(false);
-      }
-    },
-    [navigate, refresh],
-  );
-
-  const completeStep = useCallback(async () => {
-    const session = reply?.session;
-    if (!session?.step_id || completing) return;
-    setCompleting(true);
-    try {
-      const done = await focusApi.completeStep({ focus_session_id: session.id, step_id: session.step_id });
-      setBase((b) => ({ elapsed: elapsedAt(b, Date.now()), atMs: Date.now(), running: false }));
-      setReply((r) => (r ? { ...r, session: { ...r.session, status: "completed" } } : r));
-      const toToday = (
-        <button
-          type="button"
-          onClick={() => navigate("/today")}
-          className="shrink-0 rounded-full border border-stone-300 px-3 py-1 text-sm font-medium"
-        >
-          {t("completion.backToToday")}
-        </button>
-      );
-      if (done.task_completed) {
-        setCompletion({
-          message: done.celebration_message || t("completion.defaultTaskMessage"),
-          nextStepId: null,
-          nextStepTitle: null,
-          taskCompleted: true,
-          taskId: session.task_id,
-        });
-        toast({
-          title: t("toasts.taskCompletedTitle"),
-          description: done.celebration_message || t("toasts.taskCompletedDescription"),
-          duration: 6000,
-          action: toToday,
-        });
-      } else {
-        const nextId = done.next_step_id ?? null;
-        setCompletion({
-          message: done.celebration_message || t("completion.defaultStepMessage"),
-          nextStepId: nextId,
-          nextStepTitle: done.next_step_title ?? null,
-          taskCompleted: false,
-          taskId: session.task_id,
-        });
-        toast({
-          title: t("toasts.stepCompletedTitle"),
-          description: done.next_step_title
-            ? t("toasts.nextStepDescription", { title: done.next_step_title })
-            : done.celebration_message || t("toasts.keepGoing"),
-          duration: 8000,
-          action: nextId ? (
-            <button
-              type="button"
-              onClick={() => void continueNext(session.task_id, nextId)}
-              className="shrink-0 rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-white"
-            >
-              {t("completion.continueNextStep")}
-            </button>
-          ) : (
-            toToday
-          ),
-        });
-      }
-    } catch (err) {
-      console.error("Failed to complete step:", err);
-    } finally {
-      setCompleting(false);
-    }
-  }, [reply, completing, navigate, t, continueNext]);
-
-  const chooseStuck = useCallback(
-    async (action: (typeof STUCK_CHOICES)[number]["action"]) => {
-      const session = reply?.session;
-      try {
-        await focusApi.handleStuck({
-          focus_session_id: session?.id ?? "",
-          action,
-          ...(session?.task_id ? { task_id: session.task_id } : {}),
-          ...(session?.step_id ? { step_id: session.step_id } : {}),
-        });
-      } catch (err) {
-        console.error("Failed to handle stuck:", err);
-        return;
-      }
-      setStuckOpen(false);
-      if (action === "pause_reschedule") navigate("/today");
-      else if (action === "custom_timer") setTimerOpen(true);
-      else if (action === "break_down") {
-        if (session?.task_id) navigate("/task/" + encodeURIComponent(session.task_id));
-      } else await refresh();
-    },
-    [reply, navigate, refresh],
-  );
-
-  const saveDistraction = useCallback(
-    (content: string) => {
-      const id = reply?.session?.id;
-      focusApi
-        .createDistraction({ content, ...(id ? { focus_session_id: id } : {}) })
-        .catch((err) => console.error("Failed to save distraction:", err));
-    },
-    [reply],
-  );
-
-  const exit = () => {
-    if (reply?.session?.status === "active") setExitOpen(true);
-    else navigate("/today");
-  };
-  const confirmExit = async () => {
-    const session = reply?.session;
-    if (!session || session.status !== "active") {
-      setExitOpen(false);
-      navigate("/today");
-      return;
-    }
-    setExitPausing(true);
-    try {
-      await focusApi.pauseSession(session.id);
-      setExitOpen(false);
-      navigate("/today");
-    } catch (err) {
-      console.error("Failed to pause session while exiting focus:", err);
-    } finally {
-      setExitPausing(false);
-    }
-  };
-
-  const view = focusViewOf({ loading, reply, target, entry });
+  const f = useFocusSession();
+  const { completion, reply } = f;
   const topBar = (
-    <FocusTopBar onExit={exit} onQuickTimer={() => setTimerOpen(true)} onDistraction={() => setPadOpen(true)} />
+    <FocusTopBar onExit={f.exit} onQuickTimer={() => f.setTimerOpen(true)} onDistraction={() => f.setPadOpen(true)} />
   );
   const overlays = (
     <>
-      {stuckOpen ? <StuckMenu onChoose={(a) => void chooseStuck(a)} onClose={() => setStuckOpen(false)} /> : null}
-      {padOpen ? <DistractionPad onSave={saveDistraction} onClose={() => setPadOpen(false)} /> : null}
-      {timerOpen ? (
-        <Overlay onClose={() => setTimerOpen(false)} label={t("topBar.quickTimer")}>
+      {f.stuckOpen ? <StuckMenu onChoose={(a) => void f.chooseStuck(a)} onClose={() => f.setStuckOpen(false)} /> : null}
+      {f.padOpen ? <DistractionPad onSave={f.saveDistraction} onClose={() => f.setPadOpen(false)} /> : null}
+      {f.timerOpen ? (
+        <Overlay onClose={() => f.setTimerOpen(false)} label={t("topBar.quickTimer")}>
           <h2 className="text-lg font-semibold">{t("topBar.quickTimer")}</h2>
-          <QuickTimerPanelSlot onCancel={() => setTimerOpen(false)} onStarted={() => setTimerOpen(false)} />
+          <QuickTimerPanelSlot onCancel={() => f.setTimerOpen(false)} onStarted={() => f.setTimerOpen(false)} />
         </Overlay>
       ) : null}
       {completion ? (
@@ -353,40 +50,35 @@ export function FocusPage() {
             {!completion.taskCompleted && completion.nextStepId ? (
               <button
                 type="button"
-                disabled={startingNext}
-                onClick={() => void continueNext(completion.taskId, completion.nextStepId!)}
+                disabled={f.startingNext}
+                onClick={() => void f.continueNext(completion.taskId, completion.nextStepId!)}
                 className={primary}
                 data-testid="focus-continue"
               >
-                <PendingLabel pending={startingNext} label={t("completion.continueNextStep")} />
+                <PendingLabel pending={f.startingNext} label={t("completion.continueNextStep")} />
               </button>
             ) : null}
-            <button
-              type="button"
-              onClick={() => navigate("/today")}
-              className={secondary}
-              data-testid="focus-back-today"
-            >
+            <button type="button" onClick={f.backToToday} className={secondary} data-testid="focus-back-today">
               {t("completion.backToToday")}
             </button>
           </div>
         </Overlay>
       ) : null}
-      {exitOpen ? (
-        <Overlay onClose={() => setExitOpen(false)} label={t("exitConfirm.title")} testId="focus-exit-confirm">
+      {f.exitOpen ? (
+        <Overlay onClose={() => f.setExitOpen(false)} label={t("exitConfirm.title")} testId="focus-exit-confirm">
           <h2 className="text-lg font-semibold">{t("exitConfirm.title")}</h2>
           <p className="text-sm text-stone-500">{t("exitConfirm.description")}</p>
           <div className="flex gap-2">
-            <button type="button" onClick={() => setExitOpen(false)} className={secondary + " flex-1"}>
+            <button type="button" onClick={() => f.setExitOpen(false)} className={secondary + " flex-1"}>
               {t("exitConfirm.cancel")}
             </button>
             <button
               type="button"
-              disabled={exitPausing}
-              onClick={() => void confirmExit()}
+              disabled={f.exitPausing}
+              onClick={() => void f.confirmExit()}
               className={primary + " flex-1"}
             >
-              {exitPausing ? t("exitConfirm.pending") : t("exitConfirm.confirm")}
+              {f.exitPausing ? t("exitConfirm.pending") : t("exitConfirm.confirm")}
             </button>
           </div>
         </Overlay>
@@ -395,7 +87,7 @@ export function FocusPage() {
   );
 
   let content;
-  if (view === "loading") {
+  if (f.view === "loading") {
     content = (
       <div
         className="flex flex-1 flex-col items-center justify-center gap-3 text-stone-500"
@@ -406,8 +98,8 @@ export function FocusPage() {
         {t("loading")}
       </div>
     );
-  } else if (view === "before") {
-    const minutes = query.estimatedMinutes ?? preferred;
+  } else if (f.view === "before") {
+    const minutes = f.query.estimatedMinutes ?? f.preferred;
     content = (
       <>
         {topBar}
@@ -416,16 +108,16 @@ export function FocusPage() {
             totalSeconds={minutes * 60}
             elapsedSeconds={0}
             running={false}
-            onToggle={() => void start(target)}
+            onToggle={() => void f.start(f.target)}
           />
           <FocusHero
-            title={query.stepTitle ?? query.taskTitle ?? t("hero.focusingFallback")}
+            title={f.query.stepTitle ?? f.query.taskTitle ?? t("hero.focusingFallback")}
             minutes={minutes}
             next={null}
           />
           <button
             type="button"
-            onClick={() => void start(target)}
+            onClick={() => void f.start(f.target)}
             className={primary + " w-full max-w-xs"}
             data-testid="focus-start"
           >
@@ -434,12 +126,12 @@ export function FocusPage() {
         </div>
       </>
     );
-  } else if (view === "empty" || !reply) {
+  } else if (f.view === "empty" || !reply) {
     content = (
       <div className="flex flex-1 flex-col items-center justify-center gap-3 text-center" data-testid="focus-empty">
         <h2 className="text-xl font-semibold">{t("empty.title")}</h2>
         <p className="text-stone-500">{t("empty.description")}</p>
-        <button type="button" onClick={() => navigate("/today")} className={primary}>
+        <button type="button" onClick={f.backToToday} className={primary}>
           {t("completion.backToToday")}
         </button>
       </div>
@@ -461,9 +153,9 @@ export function FocusPage() {
         >
           <TimerDial
             totalSeconds={s.planned_duration_minutes * 60}
-            elapsedSeconds={elapsed}
+            elapsedSeconds={f.elapsed}
             running={s.status === "active"}
-            onToggle={() => void pauseOrResume()}
+            onToggle={() => void f.pauseOrResume()}
           />
           <FocusHero
             title={reply.current_step_title || reply.task_title || t("hero.focusingFallback")}
@@ -473,7 +165,7 @@ export function FocusPage() {
           <div className="flex w-full max-w-sm flex-col gap-2 sm:flex-row">
             <button
               type="button"
-              onClick={() => setStuckOpen(true)}
+              onClick={() => f.setStuckOpen(true)}
               className={secondary + " flex-1"}
               data-testid="focus-stuck"
             >
@@ -481,13 +173,13 @@ export function FocusPage() {
             </button>
             <button
               type="button"
-              disabled={completing}
-              onClick={() => void completeStep()}
+              disabled={f.completing}
+              onClick={() => void f.completeStep()}
               className={primary + " flex-1"}
               data-testid="focus-complete"
             >
               <PendingLabel
-                pending={completing}
+                pending={f.completing}
                 label={t("controls.completeStep")}
                 pendingLabel={t("controls.completing")}
               />
@@ -504,7 +196,7 @@ export function FocusPage() {
         {t("hero.focusingFallback")}
       </h1>
       <main className="mx-auto flex w-full max-w-3xl flex-1 flex-col">{content}</main>
-      {view !== "loading" ? overlays : null}
+      {f.view !== "loading" ? overlays : null}
     </div>
   );
 }

@@ -16,10 +16,10 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
   const t = useTranslations("LocalRuntime");
   const [tab, setTab] = useState<SubTab>("status");
   // The section's reload is handed to the process session through a ref-like closure below.
-  const session = useLocalProcessSession({ onProcessSettled: () => void section.load() });
+  const session = useLocalProcessSession({ onProcessSettled: () => void section.agent.load() });
   const section = useLocalAgentSection({ onPaired, onServiceStopping: session.clearSession });
 
-  if (section.loading && !section.status && !section.loadError) {
+  if (section.agent.loading && !section.agent.status && !section.agent.loadError) {
     return (
       <Panel
         testId="local-agent-loading"
@@ -34,7 +34,7 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
     );
   }
 
-  if (section.available === false || section.loadError) {
+  if (section.agent.available === false || section.agent.loadError) {
     return (
       <Panel
         testId="local-agent-unavailable"
@@ -47,16 +47,16 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
       >
         <div className="space-y-3">
           <p className="text-sm">
-            {section.available
+            {section.agent.available
               ? t("agentSection.unavailable.statusReadFailed")
               : t("agentSection.unavailable.notDetected")}
           </p>
-          {section.loadError ? (
-            <Notice kind="error">{section.loadError}</Notice>
+          {section.agent.loadError ? (
+            <Notice kind="error">{section.agent.loadError}</Notice>
           ) : (
             <p className="text-sm text-stone-500">{t("agentSection.unavailable.pairingHidden")}</p>
           )}
-          <Button onClick={() => void section.load()}>
+          <Button onClick={() => void section.agent.load()}>
             <RotateCw className="h-4 w-4" />
             {t("agentSection.buttons.reloadLocalRuntime")}
           </Button>
@@ -65,7 +65,7 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
     );
   }
 
-  const status = section.status;
+  const status = section.agent.status;
   const daemonLabel =
     section.busy === "stop"
       ? t("agentSection.status.daemonLabels.stopping")
@@ -102,33 +102,33 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
             <Button
               variant="primary"
               data-testid="start-daemon"
-              disabled={section.busy !== null || section.running}
-              onClick={() => void section.start()}
+              disabled={section.busy !== null || section.service.running}
+              onClick={() => void section.service.start()}
             >
               <Play className="h-4 w-4" />
               {t("agentSection.buttons.startDaemon")}
             </Button>
             <Button
               data-testid="stop-daemon"
-              disabled={section.busy !== null || !section.running}
-              onClick={() => void section.stop()}
+              disabled={section.busy !== null || !section.service.running}
+              onClick={() => void section.service.stop()}
             >
               <Square className="h-4 w-4" />
               {t("agentSection.buttons.stopDaemon")}
             </Button>
-            <Button disabled={section.busy !== null} onClick={() => void section.load()}>
+            <Button disabled={section.busy !== null} onClick={() => void section.agent.load()}>
               <RefreshCw className="h-4 w-4" />
               {t("agentSection.buttons.refreshStatus")}
             </Button>
-            <Button disabled={section.busy !== null} onClick={() => void section.sync()}>
+            <Button disabled={section.busy !== null} onClick={() => void section.service.sync()}>
               {t("agentSection.buttons.syncCapabilities")}
             </Button>
           </div>
         </div>
       </Panel>
-      {section.warning ? (
+      {section.agent.warning ? (
         <Notice kind="warning" testId="local-agent-warning">
-          {section.warning}
+          {section.agent.warning}
         </Notice>
       ) : null}
       <SubTabs

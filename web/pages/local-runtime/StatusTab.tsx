@@ -1,15 +1,16 @@
 import { Link2 } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
 import { Badge, Button, Panel, TextField, tone } from "./ui";
-import { defaultDeviceName, isPaired, type LocalAgentSectionState } from "./useLocalAgentSection";
+import { defaultDeviceName, isPaired } from "./device";
+import type { LocalAgentSectionState } from "./useLocalAgentSection";
 
 export function StatusTab({ section }: { section: LocalAgentSectionState }) {
   const t = useTranslations("LocalRuntime");
   const fullStop = useLocale().startsWith("zh") ? "。" : ".";
-  const status = section.status;
+  const status = section.agent.status;
   const paired = isPaired(status);
   const currentName = status?.device?.name?.trim() || defaultDeviceName(status);
-  const trimmed = section.deviceName.trim();
+  const trimmed = section.device.name.trim();
   const stateText = paired
     ? t("agentSection.pair.currentStatus.paired")
     : status?.device_configured
@@ -33,8 +34,8 @@ export function StatusTab({ section }: { section: LocalAgentSectionState }) {
             data-testid="device-name-input"
             aria-label={t("agentSection.pair.deviceNamePlaceholder")}
             placeholder={t("agentSection.pair.deviceNamePlaceholder")}
-            value={section.deviceName}
-            onChange={(e) => section.setDeviceName(e.target.value)}
+            value={section.device.name}
+            onChange={(e) => section.device.setName(e.target.value)}
           />
         </div>
         <div className="flex flex-wrap gap-2">
@@ -43,7 +44,7 @@ export function StatusTab({ section }: { section: LocalAgentSectionState }) {
               variant="primary"
               data-testid="save-device-name"
               disabled={section.busy !== null || !trimmed || trimmed === currentName}
-              onClick={() => void section.rename()}
+              onClick={() => void section.device.rename()}
             >
               {t("agentSection.pair.actions.saveName")}
             </Button>
@@ -52,7 +53,7 @@ export function StatusTab({ section }: { section: LocalAgentSectionState }) {
               variant="primary"
               data-testid="pair-device"
               disabled={section.busy !== null}
-              onClick={() => void section.pair()}
+              onClick={() => void section.device.pair()}
             >
               <Link2 className="h-4 w-4" />
               {t("agentSection.pair.actions.pairDevice")}
@@ -62,7 +63,7 @@ export function StatusTab({ section }: { section: LocalAgentSectionState }) {
             variant="danger"
             data-testid="disconnect-device"
             disabled={section.busy !== null || !status?.device_configured}
-            onClick={() => void section.disconnect()}
+            onClick={() => void section.device.disconnect()}
           >
             {t("agentSection.pair.actions.disconnectDevice")}
           </Button>

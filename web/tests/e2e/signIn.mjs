@@ -3,6 +3,8 @@
 //   const { context, page, errors } = await openSignedIn(browser, site, person, { viewport, locale });
 //   const { context, page, errors } = await openSignedInInLanguage(browser, site, person, { viewport, locale });
 //   const { context, page, errors } = await sessionContext(browser, cloud, person.email, contextOptions);
+//   const { context, page, errors, email } = await signedInContext(browser, cloud, { tag });  // a new account
+//   const { status, body } = await apiGet(page, cloud, "/settings/preferences");
 //   await control(cloud, "POST", "/fail-next", {...});                              // control API, JSON or null
 import fs from "node:fs";
 import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
@@ -149,4 +151,25 @@ export async function sessionContext(browser, cloud, email, contextOptions = {})
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
   return { context, page, errors };
+}
+
+/** A browser context signed in as a new account. */
+export async function signedInContext(browser, cloud, { onboardingCompleted = true, tag = "page" } = {}) {
+  const email = uniqueEmail(`e2e-${tag}`);
+  const password = PASSWORD;
+  await control(cloud, "POST", "/seed", {
+    users: [{ email, password, display_name: "Pat Page", onboarding_completed: onboardingCompleted }],
+  });
+  return { ...(await sessionContext(browser, cloud, email)), email, password };
+}
+
+/** A GET of the service's API from inside the page (its cookies): {status, body}. */
+export async function apiGet(page, cloud, path) {
+  return page.evaluate(
+    async ([url]) => {
+      const res = await fetch(url, { credentials: "include" });
+      return { status: res.status, body: await res.json().catch(() => null) };
+    },
+    [`${cloud}/api/v1${path}`],
+  );
 }

@@ -9,6 +9,7 @@ import {
   nextStepHref,
   readFocusQuery,
 } from "@/pages/focus/rules";
+import { completionOf, completionToast } from "@/pages/focus/completion";
 
 const session = (status: string, task_id = "a", step_id = "b", remaining_seconds = 600): FocusSession =>
   ({
@@ -82,5 +83,35 @@ describe("focus rules", () => {
   it("builds the next-step address with step, entry and task in that order", () => {
     expect(nextStepHref("t", "s2")).toBe("/focus?step=s2&entry=focus-next-step&task=t");
     expect(nextStepHref(null, "s2")).toBe("/focus?step=s2&entry=focus-next-step");
+  });
+});
+
+describe("after a finished step", () => {
+  // The translator's key stands for its text.
+  const t = ((key: string) => key) as unknown as Parameters<typeof completionOf>[2];
+  const go = { toToday: () => undefined, toNext: () => undefined };
+
+  it.each([
+    [
+      "the whole task, with a next step named",
+      { task_completed: true, next_step_id: "n", next_step_title: "Next" },
+      { message: "completion.defaultTaskMessage", nextStepId: null, nextStepTitle: null, taskCompleted: true },
+      "toasts.taskCompletedTitle",
+    ],
+    [
+      "one step, with a next",
+      { task_completed: false, celebration_message: "Nice", next_step_id: "n", next_step_title: "Next" },
+      { message: "Nice", nextStepId: "n", nextStepTitle: "Next", taskCompleted: false },
+      "toasts.stepCompletedTitle",
+    ],
+    [
+      "one step, the last",
+      { task_completed: false },
+      { message: "completion.defaultStepMessage", nextStepId: null, nextStepTitle: null, taskCompleted: false },
+      "toasts.stepCompletedTitle",
+    ],
+  ])("%s", (_name, done, completion, toastTitle) => {
+    expect(completionOf(done, "a", t)).toEqual({ ...completion, taskId: "a" });
+    expect(completionToast(done, t, go).title).toBe(toastTitle);
   });
 });

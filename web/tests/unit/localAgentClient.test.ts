@@ -5,7 +5,7 @@ import {
   isTerminalLocalProcessStatus,
   parseLocalProcessArgsInput,
   parseOptionalLocalProcessInteger,
-} from "@/native/localProcess";
+} from "@/pages/local-runtime/workbench/localProcess";
 import { installNativeRuntime, removeNativeRuntime } from "./helpers/nativeRuntime";
 
 afterEach(() => removeNativeRuntime());

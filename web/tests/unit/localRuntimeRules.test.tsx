@@ -6,7 +6,7 @@ import {
   STOPPED_WARNING,
   useLocalRuntimeMonitor,
 } from "@/pages/local-runtime/devices/useLocalRuntimeMonitor";
-import { defaultDeviceName } from "@/pages/local-runtime/useLocalAgentSection";
+import { defaultDeviceName } from "@/pages/local-runtime/device";
 import { shortErrorText, withTimeout } from "@/pages/local-runtime/errors";
 import { installNativeRuntime, removeNativeRuntime } from "./helpers/nativeRuntime";
 

@@ -17,7 +17,7 @@ function ManagedPythonPanel({ section }: { section: LocalAgentSectionState }) {
   const t = useTranslations("LocalRuntime");
   const locale = useLocale();
   const [open, setOpen] = useState(false);
-  const mp = section.status?.managed_python ?? null;
+  const mp = section.agent.status?.managed_python ?? null;
   const installed = Boolean(mp?.installed && mp.executable);
   const badge = mp?.installing
     ? { label: t("agentSection.managedPython.badges.installing"), cls: tone.sky }
@@ -33,8 +33,8 @@ function ManagedPythonPanel({ section }: { section: LocalAgentSectionState }) {
       : t("agentSection.managedPython.actions.install");
   const folder =
     mp?.path ||
-    (section.status?.state_dir
-      ? `${section.status.state_dir}/runtimes/python/current`
+    (section.agent.status?.state_dir
+      ? `${section.agent.status.state_dir}/runtimes/python/current`
       : "~/.norvanta/runtimes/python/current");
   const row = (label: string, value: string) => (
     <div className="grid gap-0.5 sm:grid-cols-[10rem_1fr] sm:gap-3">
@@ -56,7 +56,11 @@ function ManagedPythonPanel({ section }: { section: LocalAgentSectionState }) {
       }
     >
       <div className="flex flex-wrap gap-2">
-        <Button variant="primary" disabled={section.busy !== null} onClick={() => void section.ensurePython()}>
+        <Button
+          variant="primary"
+          disabled={section.busy !== null}
+          onClick={() => void section.skillActions.ensurePython()}
+        >
           {action}
         </Button>
         <Button variant="ghost" onClick={() => setOpen(!open)} aria-expanded={open}>
@@ -125,8 +129,8 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
           <Button
             variant="primary"
             data-testid="save-capabilities"
-            disabled={section.busy !== null || !section.capabilitiesDirty}
-            onClick={() => void section.saveCapabilities()}
+            disabled={section.busy !== null || !section.capabilities.dirty}
+            onClick={() => void section.capabilities.save()}
           >
             {t("agentSection.capabilities.save")}
           </Button>
@@ -137,12 +141,12 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
             <button
               key={p}
               type="button"
-              aria-pressed={section.profile === p}
+              aria-pressed={section.capabilities.profile === p}
               data-testid={`profile-${p}`}
-              onClick={() => section.chooseProfile(p)}
+              onClick={() => section.capabilities.choose(p)}
               className={clsx(
                 "flex flex-col items-start justify-start rounded-xl border p-3 text-left",
-                section.profile === p
+                section.capabilities.profile === p
                   ? "border-amber-500 bg-amber-50 dark:bg-amber-900/30"
                   : "border-stone-200 dark:border-stone-700",
               )}
@@ -156,7 +160,7 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
         </div>
         <div className="mt-3 grid gap-2 sm:grid-cols-2">
           {CAPABILITY_PACKS.map((pack) => {
-            const on = section.packs.includes(pack.id);
+            const on = section.capabilities.packs.includes(pack.id);
             return (
               <button
                 key={pack.id}
@@ -164,7 +168,7 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
                 role="checkbox"
                 aria-checked={on}
                 data-testid={`pack-${pack.id}`}
-                onClick={() => section.togglePack(pack.id)}
+                onClick={() => section.capabilities.toggle(pack.id)}
                 className={clsx(
                   "flex items-start gap-3 rounded-xl border p-3 text-left",
                   on ? "border-amber-500" : "border-stone-200 dark:border-stone-700",
@@ -193,23 +197,23 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
         </div>
       </Panel>
       <LocalRecommendedSkillsPanel
-        selectedPacks={section.packs}
-        packsVersion={section.packsVersion}
-        skills={section.skills}
-        installDeps={section.installDeps}
-        onInstallDepsChange={section.setInstallDeps}
+        selectedPacks={section.capabilities.packs}
+        packsVersion={section.capabilities.version}
+        skills={section.agent.skills}
+        installDeps={section.skillActions.installDeps}
+        onInstallDepsChange={section.skillActions.setInstallDeps}
         busy={section.busy !== null}
-        managedPythonInstalled={Boolean(section.status?.managed_python?.installed)}
-        running={section.running}
-        onInstallSkill={section.installSkill}
-        onSetupPython={section.setupPython}
+        managedPythonInstalled={Boolean(section.agent.status?.managed_python?.installed)}
+        running={section.service.running}
+        onInstallSkill={section.skillActions.install}
+        onSetupPython={section.skillActions.setupPython}
       />
       <Panel testId="installed-skills" title={t("agentSection.installedSkills.title")}>
-        {section.skills.length === 0 ? (
+        {section.agent.skills.length === 0 ? (
           <p className="text-sm text-stone-500">{t("agentSection.installedSkills.empty")}</p>
         ) : (
           <ul className="space-y-2">
-            {section.skills.map((skill) => {
+            {section.agent.skills.map((skill) => {
               const kind = skill.runtime?.kind;
               const readiness = skill.runtime?.readiness;
               return (
@@ -236,7 +240,7 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
                     {kind === "python" && readiness === "needs_setup" ? (
                       <Button
                         disabled={section.busy !== null}
-                        onClick={() => void section.setupPython(skill.name).catch(() => undefined)}
+                        onClick={() => void section.skillActions.setupPython(skill.name).catch(() => undefined)}
                       >
                         {t("agentSection.installedSkills.setupPython")}
                       </Button>
@@ -244,7 +248,7 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
                     <Button
                       variant="danger"
                       disabled={section.busy !== null}
-                      onClick={() => void section.removeSkill(skill)}
+                      onClick={() => void section.skillActions.remove(skill)}
                     >
                       {t("agentSection.installedSkills.remove")}
                     </Button>

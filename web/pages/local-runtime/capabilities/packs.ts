@@ -1,4 +1,5 @@
 // Capability profiles and packs: defaults, normalisation and the skills each pack recommends.
+import type { LocalAgentStatus } from "@/native/localAgentTypes";
 
 export const CAPABILITY_PROFILES = ["white_collar", "student", "custom"] as const;
 export type CapabilityProfile = (typeof CAPABILITY_PROFILES)[number];
@@ -58,4 +59,14 @@ export function samePackSet(a: string[], b: string[]): boolean {
   if (sa.size !== sb.size) return false;
   for (const x of sa) if (!sb.has(x)) return false;
   return true;
+}
+
+/** The status as it reads with `profile` and `packs` chosen, their recommended skills with them. */
+export function withPacks(status: LocalAgentStatus, profile: string, packs: string[]): LocalAgentStatus {
+  return {
+    ...status,
+    capability_profile: profile,
+    enabled_capability_packs: packs,
+    recommended_skills: recommendedSkillsFor(packs),
+  };
 }

@@ -5,11 +5,7 @@ import { useLocale, useTranslations } from "use-intl";
 import { toast } from "@/components/toast/useToast";
 import { listLocalProcesses, stopLocalProcess } from "@/native/localAgent";
 import type { LocalManagedProcess } from "@/native/localAgentTypes";
-import {
-  formatLocalProcessError,
-  formatLocalProcessTimestamp,
-  isTerminalLocalProcessStatus,
-} from "@/native/localProcess";
+import { formatLocalProcessError, formatLocalProcessTimestamp, isTerminalLocalProcessStatus } from "./localProcess";
 import { Badge, Button, Mono, Notice, Panel } from "../ui";
 import { useProcessStatusMeta } from "./statusLabels";
 

@@ -8,7 +8,7 @@ import {
   formatLocalProcessTimestamp,
   parseLocalProcessArgsInput,
   parseOptionalLocalProcessInteger,
-} from "@/native/localProcess";
+} from "./localProcess";
 import { Badge, Button, Mono, Notice, Panel, TextArea, TextField } from "../ui";
 import type { LocalProcessSession } from "./useLocalProcessSession";
 import { useProcessStatusMeta } from "./statusLabels";

@@ -7,7 +7,7 @@ import {
   formatLocalProcessError,
   parseLocalProcessArgsInput,
   parseOptionalLocalProcessInteger,
-} from "@/native/localProcess";
+} from "./localProcess";
 import type { LocalCapabilitySummary } from "@/native/localAgentTypes";
 import { Badge, Button, Mono, Panel, TextField } from "../ui";
 import type { LocalProcessSession } from "./useLocalProcessSession";

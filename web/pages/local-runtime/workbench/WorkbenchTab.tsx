@@ -7,10 +7,10 @@ import { LocalMcpWorkbench } from "../mcp/LocalMcpWorkbench";
 import { LocalSmitheryWorkbench } from "../mcp/LocalSmitheryWorkbench";
 
 export function WorkbenchTab({ section, session }: { section: LocalAgentSectionState; session: LocalProcessSession }) {
-  const running = section.running;
+  const running = section.service.running;
   return (
     <div className="space-y-4">
-      <LocalSkillExecutionWorkbench daemonRunning={running} skills={section.skills} session={session} />
+      <LocalSkillExecutionWorkbench daemonRunning={running} skills={section.agent.skills} session={session} />
       <LocalCommandWorkbench daemonRunning={running} session={session} />
       <LocalActiveProcessesPanel
         daemonRunning={running}
@@ -22,7 +22,7 @@ export function WorkbenchTab({ section, session }: { section: LocalAgentSectionS
         daemonRunning={running}
         onInstalled={() => {
           section.bumpMcpRefresh();
-          void section.load();
+          void section.agent.load();
         }}
       />
     </div>

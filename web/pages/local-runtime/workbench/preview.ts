@@ -1,5 +1,5 @@
 // The bounded output preview of a process session.
-import { LOCAL_PROCESS_MAX_PREVIEW_CHARS } from "@/native/localProcess";
+import { LOCAL_PROCESS_MAX_PREVIEW_CHARS } from "./localProcess";
 
 export interface Preview {
   text: string;

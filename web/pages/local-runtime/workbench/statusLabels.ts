@@ -1,5 +1,5 @@
 import { useTranslations } from "use-intl";
-import { getLocalProcessStatusMeta } from "@/native/localProcess";
+import { getLocalProcessStatusMeta } from "./localProcess";
 
 /** The process status badge in the page's language. */
 export function useProcessStatusMeta() {

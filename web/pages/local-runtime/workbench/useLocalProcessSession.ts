@@ -22,7 +22,7 @@ import {
   LOCAL_PROCESS_POLL_MAX_BYTES,
   formatLocalProcessError,
   isTerminalLocalProcessStatus,
-} from "@/native/localProcess";
+} from "./localProcess";
 import { appendPreview, type Preview } from "./preview";
 
 export interface StartCommandInput {

@@ -1,0 +1,187 @@
+// The journey page's data: loading (a newer load wins), the stage shown, and the changes (journey
+// and stage status, new and edited stages, new tasks), each reloading the journey once it is made.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useNavigate } from "react-router";
+import { useTranslations } from "use-intl";
+import { journeysApi } from "@/api";
+import { ApiError } from "@/api/ApiError";
+import { buildTaskPageHref } from "@/components/links/taskHref";
+import { selectStageAfterLoad, toggledJourneyStatus } from "@/components/journeys/journeyRules";
+import type { Journey, JourneyStage, Task } from "@/model/types";
+import {
+  EMPTY_STAGE,
+  emptyTask,
+  newStage,
+  newTask,
+  stageChanges,
+  stageFormOf,
+  type StageForm,
+  type TaskForm,
+  type TaskKind,
+} from "./forms";
+
+const apiMessage = (error: unknown, fallback: string) =>
+  error instanceof ApiError && error.message ? error.message : fallback;
+
+export type StageDialogMode = null | "create" | "edit";
+
+export function useJourneyDetail(journeyId: string) {
+  const t = useTranslations("JourneyDetail");
+  const navigate = useNavigate();
+  const [journey, setJourney] = useState<Journey | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const [selected, setSelected] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [stageDialog, setStageDialog] = useState<StageDialogMode>(null);
+  const [stageForm, setStageForm] = useState<StageForm>(EMPTY_STAGE);
+  const [taskDialog, setTaskDialog] = useState<null | { stage: JourneyStage }>(null);
+  const [taskForm, setTaskForm] = useState<TaskForm>(emptyTask("action"));
+  const selectedRef = useRef<string | null>(null);
+  selectedRef.current = selected;
+  const generation = useRef(0);
+  const tRef = useRef(t);
+  tRef.current = t;
+
+  const load = useCallback(async () => {
+    const gen = ++generation.current;
+    setLoading(true);
+    setError(null);
+    try {
+      const reply = await journeysApi.get(journeyId);
+      if (gen !== generation.current) return;
+      setJourney(reply);
+      setSelected(selectStageAfterLoad(reply.stages ?? [], selectedRef.current));
+    } catch (e) {
+      if (gen !== generation.current) return;
+      console.error("Failed to load journey detail:", e);
+      setError(tRef.current("loadError"));
+    } finally {
+      if (gen === generation.current) setLoading(false);
+    }
+  }, [journeyId]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  /** Runs one change under the busy flag; a failure is logged and shown. True when it went through. */
+  const change = async (run: () => Promise<void>, logText: string, message: (e: unknown) => string) => {
+    setBusy(true);
+    setError(null);
+    try {
+      await run();
+      return true;
+    } catch (e) {
+      console.error(logText, e);
+      setError(message(e));
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const stages = journey?.stages ?? [];
+  const shown = stages.find((s) => s.id === selected) ?? stages.find((s) => s.status === "active") ?? stages[0] ?? null;
+  const openTask = (id: string) => navigate(buildTaskPageHref(id, { sourcePage: "inbox" }));
+
+  const toggleStatus = () =>
+    journey &&
+    void change(
+      async () => {
+        await journeysApi.updateStatus(journey.id, toggledJourneyStatus(journey.status));
+        await load();
+      },
+      "Failed to update journey status:",
+      () => t("statusError"),
+    );
+
+  const setStageStatus = (status: string) =>
+    shown &&
+    void change(
+      async () => {
+        await journeysApi.updateStage(shown.id, { status });
+        await load();
+      },
+      "Failed to update stage status:",
+      () => t("stageStatusError"),
+    );
+
+  const openStageDialog = (mode: "create" | "edit") => {
+    if (mode === "edit" && shown) {
+      setSelected(shown.id);
+      setStageForm(stageFormOf(shown));
+    } else setStageForm(EMPTY_STAGE);
+    setStageDialog(mode);
+  };
+
+  const openTaskDialog = (stage: JourneyStage, kind: TaskKind) => {
+    setTaskForm(emptyTask(kind));
+    setTaskDialog({ stage });
+  };
+
+  const saveStage = async () => {
+    if (!journey || busy) return;
+    const editing = stageDialog === "edit" && shown;
+    const body = editing ? stageChanges(stageForm) : newStage(stageForm);
+    if (!body) return;
+    const ok = await change(
+      async () => {
+        if (editing) await journeysApi.updateStage(shown.id, body);
+        else await journeysApi.createStage(journey.id, body);
+      },
+      "Failed to create stage:",
+      (err) => apiMessage(err, t("createStageError")),
+    );
+    if (ok) {
+      setStageDialog(null);
+      setStageForm(EMPTY_STAGE);
+      await load();
+    }
+  };
+
+  const saveTask = async () => {
+    if (!taskDialog || busy) return;
+    const body = newTask(taskForm);
+    if (!body) return;
+    let created: Task | null = null;
+    const ok = await change(
+      async () => {
+        created = await journeysApi.createStageTask(taskDialog.stage.id, body);
+      },
+      "Failed to create stage task:",
+      (err) => apiMessage(err, t("createTaskError")),
+    );
+    if (ok) {
+      setTaskDialog(null);
+      setTaskForm(emptyTask("action"));
+      await load();
+      if (created) openTask((created as Task).id);
+    }
+  };
+
+  return {
+    journey,
+    loading,
+    error,
+    busy,
+    stages,
+    shown,
+    select: setSelected,
+    openTask,
+    toggleStatus,
+    setStageStatus,
+    stageDialog,
+    stageForm,
+    setStageForm,
+    openStageDialog,
+    closeStageDialog: () => setStageDialog(null),
+    saveStage,
+    taskDialog,
+    taskForm,
+    setTaskForm,
+    openTaskDialog,
+    closeTaskDialog: () => setTaskDialog(null),
+    saveTask,
+  };
+}
