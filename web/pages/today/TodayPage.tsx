@@ -1,6 +1,6 @@
 // "/today": the greeting, the hero with the next thing to do, the overdue alert, today's and
 // tomorrow's timeline, or the whole task area as the text checklist.
-import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, lazy, useCallback, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { energyApi, taskApi } from "@/api";
