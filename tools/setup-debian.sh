@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
   libqt6svg6 qt6-qpa-plugins
   nlohmann-json3-dev libbrotli-dev libical-dev libre2-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev
   xvfb xauth dbus-x11 chromium iproute2
   fonts-noto-cjk fonts-dejavu-core fonts-noto-color-emoji

@@ -2,7 +2,7 @@
 // turn, following its event stream, resuming a turn that was still running, device runs.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { chatApi } from "@/api";
-import type { ChatArtifact, ChatContext, ChatMessage, UploadAttachment } from "@/model/types";
+import type { ChatArtifact, ChatContext, UploadAttachment } from "@/model/types";
 import type { ChatTurnHandlers } from "@/api/sse/reader";
 import {
   addAttachment,

@@ -1,7 +1,6 @@
 // The shared pieces on the task, task list, inbox and focus pages, each behind the page's side of
 // its contract (the data and handlers the piece receives):
 //   AssistantModalSlot   -> the AI modal (chat, capture and timer tabs)
-//   AssistantButtonSlot  -> the assistant buttons "aiFabMobile" / "aiFabDesktop"
 //   QuickTimerSlot       -> the quick-timer provider and its toast around a page
 //   QuickTimerPanelSlot  -> the quick-timer panel inside the focus page's overlay
 //   useVoiceCapture      -> dictation into the inbox capture field
@@ -58,7 +57,6 @@ export function AssistantModalSlot({
   );
 }
 
-export { AssistantButtonSlot } from "./AssistantButtonSlot";
 export { QuickTimerSlot } from "./QuickTimerSlot";
 
 export function QuickTimerPanelSlot({

@@ -57,19 +57,22 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     closingSummary: (figures) => variantClosingSummary({ ...figures, taskId }),
     onLeave,
   });
-  const { sessionRef, send, storeEvent, setSyncError } = session;
+  const { sessionRef, send, storeEvent, setSyncError, syncModeChange } = session;
 
-  const reloadLinks = useCallback(async (id: string) => {
-    setLinksLoading(true);
-    try {
-      const bundle = await companionApi.getLinkedMessages(id);
-      setLinks(bundle.message_links ?? []);
-    } catch (e) {
-      setSyncError(messageOf(e, "关联聊天记录加载失败"));
-    } finally {
-      setLinksLoading(false);
-    }
-  }, []);
+  const reloadLinks = useCallback(
+    async (id: string) => {
+      setLinksLoading(true);
+      try {
+        const bundle = await companionApi.getLinkedMessages(id);
+        setLinks(bundle.message_links ?? []);
+      } catch (e) {
+        setSyncError(messageOf(e, "关联聊天记录加载失败"));
+      } finally {
+        setLinksLoading(false);
+      }
+    },
+    [setSyncError],
+  );
 
   const linkMessage = useCallback(
     async (messageId: string | undefined, relation: "context" | "followup") => {
@@ -85,7 +88,7 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
         setSyncError(messageOf(e, "陪伴会话消息关联失败"));
       }
     },
-    [reloadLinks],
+    [reloadLinks, sessionRef, setSyncError],
   );
 
   const onAIResponse = useCallback(
@@ -128,12 +131,12 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     (next: Mode) => {
       if (next === latest.current.mode) return;
       setMode(next);
-      session.syncModeChange(next);
+      syncModeChange(next);
       if (next === "interactive")
         addFeed("system", "已切换到互动模式", "右侧保留 AI 对话面板，左侧持续显示陪伴观察流。");
       else addFeed("system", "已切换到记录模式", "AI 不主动说话，只持续观察和记录，直到你切回互动或退出。");
     },
-    [addFeed, session.syncModeChange],
+    [addFeed, syncModeChange],
   );
 
   const capture = useCompanionCapture({

@@ -86,15 +86,15 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
     closingSummary: (figures) => closingSummary({ ...figures, relatedTaskId: taskId }),
     onLeave,
   });
-  const { send, storeEvent, setSyncError } = session;
+  const { send, storeEvent, setSyncError, syncModeChange } = session;
 
   const changeModeByUser = useCallback(
     (next: Mode) => {
       if (next === latest.current.mode) return;
       adoptMode(next);
-      session.syncModeChange(next);
+      syncModeChange(next);
     },
-    [adoptMode, session.syncModeChange],
+    [adoptMode, syncModeChange],
   );
 
   // A finished reply goes into the feed and is stored.

@@ -6,15 +6,13 @@ import { CircleHelp, Loader2, Plus, Wand2, X } from "lucide-react";
 import { useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { inboxApi, taskApi } from "@/api";
-import { DesktopSidebar } from "@/components/nav/DesktopSidebar";
-import { MobileBottomNav } from "@/components/nav/MobileBottomNav";
+import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
 import { requestPageRefresh } from "@/lib/refresh/refreshFlags";
 import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
 import { toast } from "@/components/toast/store";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import {
-  AssistantButtonSlot,
   AssistantModalSlot,
   CLOSED_ASSISTANT,
   JourneyDashboardSlot,
@@ -42,6 +40,8 @@ export async function confirmAsync(message: string): Promise<boolean> {
   const answer = window.confirm(message) as unknown as boolean | Promise<boolean>;
   return Boolean(await answer);
 }
+
+const FAB_IDS = { mobile: "aiFabMobile", desktop: "aiFabDesktop" };
 
 export function InboxPage() {
   const t = useTranslations("InboxPage");
@@ -310,100 +310,106 @@ export function InboxPage() {
   );
 
   return (
-    <div className="flex min-h-screen bg-stone-50/60 dark:bg-stone-950">
-      <DesktopSidebar activeKey="inbox" />
-      <main className="mx-auto w-full min-w-0 max-w-5xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10">
-        {header}
-        {tab === "journeys" ? (
-          <div className="mt-6">
-            <JourneyDashboardSlot createTrigger={createTrigger} onJourneyCountChange={setJourneyCount} />
-          </div>
-        ) : (
-          <div className="mt-6 space-y-4">
-            {undo && undo.affectedItemIds.length > 0 ? (
-              <div
-                className="flex items-center gap-3 rounded-2xl border border-emerald-200 bg-emerald-50 px-4 py-3 text-sm dark:border-emerald-800 dark:bg-emerald-950"
-                role="status"
-                data-testid="inbox-undo-banner"
+    <MainPageFrame
+      activeKey="inbox"
+      fabIds={FAB_IDS}
+      adoptStoredLanguage={false}
+      assistant={{
+        onOpen: openAssistant,
+        dialog: (
+          <AssistantModalSlot
+            state={assistant}
+            onOpen={openAssistant}
+            onClose={() => setAssistant((s) => ({ ...s, open: false, pendingAction: null }))}
+            onPendingActionConsumed={() => setAssistant((s) => ({ ...s, pendingAction: null }))}
+            onTasksChanged={() => void load()}
+          />
+        ),
+      }}
+      overlays={
+        drawerOpen && selected ? (
+          <InboxMobileDrawer item={selected} handlers={editorHandlers(selected)} onClose={() => setDrawerOpen(false)} />
+        ) : null
+      }
+    >
+      {header}
+      {tab === "journeys" ? (
+        <div className="mt-6">
+          <JourneyDashboardSlot createTrigger={createTrigger} onJourneyCountChange={setJourneyCount} />
+        </div>
+      ) : (
+        <div className="mt-6 space-y-4">
+          {undo && undo.affectedItemIds.length > 0 ? (
+            <div
+              className="flex items-center gap-3 rounded-2xl border border-emerald-200 bg-emerald-50 px-4 py-3 text-sm dark:border-emerald-800 dark:bg-emerald-950"
+              role="status"
+              data-testid="inbox-undo-banner"
+            >
+              <span className="flex-1">{t("organize.undoBanner", { count: undo.affectedItemIds.length })}</span>
+              <button
+                type="button"
+                disabled={undoing}
+                onClick={() => void runUndo()}
+                className="rounded-full bg-white px-3 py-1 font-medium text-emerald-800 disabled:opacity-60 dark:bg-stone-900 dark:text-emerald-200"
+                data-testid="inbox-undo"
               >
-                <span className="flex-1">{t("organize.undoBanner", { count: undo.affectedItemIds.length })}</span>
-                <button
-                  type="button"
-                  disabled={undoing}
-                  onClick={() => void runUndo()}
-                  className="rounded-full bg-white px-3 py-1 font-medium text-emerald-800 disabled:opacity-60 dark:bg-stone-900 dark:text-emerald-200"
-                  data-testid="inbox-undo"
+                {undoing ? t("organize.undoing") : t("organize.undo")}
+              </button>
+              <button
+                type="button"
+                onClick={() => setUndo(null)}
+                aria-label={t("common.close")}
+                className="rounded-full p-1 text-emerald-700"
+              >
+                <X className="h-4 w-4" />
+              </button>
+            </div>
+          ) : null}
+          <InboxInputBar onSubmit={capture} />
+          <InboxFilterBar value={filter} onChange={changeFilter} />
+          <div className="grid gap-6 md:grid-cols-[minmax(0,1fr)_20rem]">
+            <section>
+              {loading ? (
+                <div className="flex items-center justify-center gap-2 py-12 text-sm text-stone-500" role="status">
+                  <Loader2 className="h-5 w-5 animate-spin text-amber-500" /> {t("list.loading")}
+                </div>
+              ) : shown.length === 0 ? (
+                <div
+                  className="rounded-3xl border border-dashed border-stone-200 px-6 py-12 text-center text-sm text-stone-500 dark:border-stone-800"
+                  data-testid="inbox-empty"
                 >
-                  {undoing ? t("organize.undoing") : t("organize.undo")}
-                </button>
-                <button
-                  type="button"
-                  onClick={() => setUndo(null)}
-                  aria-label={t("common.close")}
-                  className="rounded-full p-1 text-emerald-700"
-                >
-                  <X className="h-4 w-4" />
-                </button>
-              </div>
-            ) : null}
-            <InboxInputBar onSubmit={capture} />
-            <InboxFilterBar value={filter} onChange={changeFilter} />
-            <div className="grid gap-6 md:grid-cols-[minmax(0,1fr)_20rem]">
-              <section>
-                {loading ? (
-                  <div className="flex items-center justify-center gap-2 py-12 text-sm text-stone-500" role="status">
-                    <Loader2 className="h-5 w-5 animate-spin text-amber-500" /> {t("list.loading")}
-                  </div>
-                ) : shown.length === 0 ? (
-                  <div
-                    className="rounded-3xl border border-dashed border-stone-200 px-6 py-12 text-center text-sm text-stone-500 dark:border-stone-800"
-                    data-testid="inbox-empty"
-                  >
-                    <p>{t("list.emptyAll")}</p>
-                    {items.length > 0 ? <p className="mt-1">{t("list.emptyFiltered")}</p> : null}
-                  </div>
-                ) : (
-                  <>
-                    <ul className="space-y-2" data-testid="inbox-list">
-                      {shown.map((item) => (
-                        <InboxItemCard
-                          key={item.id}
-                          item={item}
-                          selected={item.id === selectedId}
-                          onOpen={() => openItem(item)}
-                          onMakeTask={() => void makeTask(item)}
-                        />
-                      ))}
-                    </ul>
-                    <p className="py-6 text-center text-xs text-stone-400">{t("list.bottomEnd")}</p>
-                  </>
-                )}
-              </section>
-              <div className="hidden md:block">
-                {selected ? (
-                  <InboxDetailPanel
-                    item={selected}
-                    handlers={editorHandlers(selected)}
-                    onDelete={() => void remove(selected)}
-                  />
-                ) : null}
-              </div>
+                  <p>{t("list.emptyAll")}</p>
+                  {items.length > 0 ? <p className="mt-1">{t("list.emptyFiltered")}</p> : null}
+                </div>
+              ) : (
+                <>
+                  <ul className="space-y-2" data-testid="inbox-list">
+                    {shown.map((item) => (
+                      <InboxItemCard
+                        key={item.id}
+                        item={item}
+                        selected={item.id === selectedId}
+                        onOpen={() => openItem(item)}
+                        onMakeTask={() => void makeTask(item)}
+                      />
+                    ))}
+                  </ul>
+                  <p className="py-6 text-center text-xs text-stone-400">{t("list.bottomEnd")}</p>
+                </>
+              )}
+            </section>
+            <div className="hidden md:block">
+              {selected ? (
+                <InboxDetailPanel
+                  item={selected}
+                  handlers={editorHandlers(selected)}
+                  onDelete={() => void remove(selected)}
+                />
+              ) : null}
             </div>
           </div>
-        )}
-      </main>
-      {drawerOpen && selected ? (
-        <InboxMobileDrawer item={selected} handlers={editorHandlers(selected)} onClose={() => setDrawerOpen(false)} />
-      ) : null}
-      <MobileBottomNav activeKey="inbox" center={<AssistantButtonSlot id="aiFabMobile" onOpen={openAssistant} />} />
-      <AssistantButtonSlot id="aiFabDesktop" onOpen={openAssistant} />
-      <AssistantModalSlot
-        state={assistant}
-        onOpen={openAssistant}
-        onClose={() => setAssistant((s) => ({ ...s, open: false, pendingAction: null }))}
-        onPendingActionConsumed={() => setAssistant((s) => ({ ...s, pendingAction: null }))}
-        onTasksChanged={() => void load()}
-      />
-    </div>
+        </div>
+      )}
+    </MainPageFrame>
   );
 }

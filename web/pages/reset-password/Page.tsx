@@ -17,9 +17,6 @@ import {
   type ResetState,
 } from "./resetFlow";
 
-const secondaryButton =
-  "block w-full rounded-xl border border-stone-200 px-5 py-3 text-center text-sm font-semibold text-stone-700 hover:bg-stone-50 dark:border-stone-700 dark:text-stone-200 dark:hover:bg-stone-800";
-
 export default function ResetPasswordPage() {
   const params = useMountedSearchParams();
   const token = params ? params.get("token") : null;

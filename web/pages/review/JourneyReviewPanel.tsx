@@ -37,7 +37,7 @@ export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWee
   const t = useTranslations("JourneyReview");
   const locale = useLocale();
   const [selected, setSelected] = useState("all");
-  const journeys = data.journeys ?? [];
+  const journeys = useMemo(() => data.journeys ?? [], [data.journeys]);
   const stats = data.stats ?? {};
   const num = (n: number) => new Intl.NumberFormat(locale).format(n);
   const scope = useMemo(() => scopeOf(journeys, selected), [journeys, selected]);

@@ -34,13 +34,14 @@ export function AssistantPersonalizationSection({
   // The fields start again from the record whenever one of its editable values changes.
   useEffect(() => {
     setFields(fieldsOf(record));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new record object with the same values keeps the edits
   }, [
     record.assistant_name,
     record.assistant_personality,
     record.action_tendency,
     record.preferred_user_address,
     record.user_background,
-  ]); // eslint-disable-line react-hooks/exhaustive-deps
+  ]);
 
   const missing = record.missing_core_fields ?? [];
   const changed = personalizationChanged(fields, record);

@@ -1,11 +1,6 @@
-import { QuickTimerSlot } from "@/components/page-slots/slots";
 import { TasksPage } from "./TasksPage";
 
-// The route already sits behind the sign-in guard.
+// The route already sits behind the sign-in guard; the page frame carries the quick timer.
 export default function Page() {
-  return (
-    <QuickTimerSlot>
-      <TasksPage />
-    </QuickTimerSlot>
-  );
+  return <TasksPage />;
 }

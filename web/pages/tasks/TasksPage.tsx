@@ -5,18 +5,12 @@ import { Loader2, RefreshCw, Search, X } from "lucide-react";
 import { useNavigate } from "react-router";
 import { useLocale, useTranslations } from "use-intl";
 import { taskApi } from "@/api";
-import { DesktopSidebar } from "@/components/nav/DesktopSidebar";
-import { MobileBottomNav } from "@/components/nav/MobileBottomNav";
+import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
 import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
 import { toast } from "@/components/toast/store";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
-import {
-  AssistantButtonSlot,
-  AssistantModalSlot,
-  CLOSED_ASSISTANT,
-  type AssistantState,
-} from "@/components/page-slots/slots";
+import { AssistantModalSlot, CLOSED_ASSISTANT, type AssistantState } from "@/components/page-slots/slots";
 import {
   TimelineSection,
   toTimelineTaskItem,
@@ -57,6 +51,8 @@ const EMPTY: Record<Bucket, BucketState> = {
   completed: { tasks: [], total: 0 },
   archived: { tasks: [], total: 0 },
 };
+
+const FAB_IDS = { mobile: "aiFabMobile", desktop: "aiFabDesktop" };
 
 export function TasksPage() {
   const t = useTranslations("TasksPage");
@@ -258,171 +254,176 @@ export function TasksPage() {
   ];
 
   return (
-    <div className="flex min-h-screen bg-stone-50/60 dark:bg-stone-950">
-      <DesktopSidebar activeKey="inbox" />
-      <main className="mx-auto w-full min-w-0 max-w-4xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10">
-        <header className="space-y-4">
-          <div className="flex items-center justify-between gap-3">
-            <h1 className="text-2xl font-semibold tracking-tight" data-testid="page-title">
-              {t("title", { total: overall })}
-            </h1>
-            <button
-              type="button"
-              disabled={busy}
-              onClick={refresh}
-              className="inline-flex shrink-0 items-center gap-1.5 rounded-full border border-stone-200 bg-white px-3 py-1.5 text-sm disabled:opacity-60 dark:border-stone-700 dark:bg-stone-900"
-              data-testid="tasks-refresh"
-            >
-              <RefreshCw className={clsx("h-4 w-4", busy && "animate-spin")} />
-              {busy ? t("refresh.refreshing") : t("refresh.idle")}
-            </button>
-          </div>
-          <InboxTaskTabs active="tasks" taskCount={overall} />
-        </header>
+    <MainPageFrame
+      activeKey="inbox"
+      fabIds={FAB_IDS}
+      mainClassName="mx-auto w-full min-w-0 max-w-4xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10"
+      adoptStoredLanguage={false}
+      assistant={{
+        onOpen: openAssistant,
+        dialog: (
+          <AssistantModalSlot
+            state={assistant}
+            onOpen={openAssistant}
+            onClose={() => setAssistant((s) => ({ ...s, open: false, pendingAction: null }))}
+            onPendingActionConsumed={() => setAssistant((s) => ({ ...s, pendingAction: null }))}
+            onTasksChanged={refresh}
+          />
+        ),
+      }}
+    >
+      <header className="space-y-4">
+        <div className="flex items-center justify-between gap-3">
+          <h1 className="text-2xl font-semibold tracking-tight" data-testid="page-title">
+            {t("title", { total: overall })}
+          </h1>
+          <button
+            type="button"
+            disabled={busy}
+            onClick={refresh}
+            className="inline-flex shrink-0 items-center gap-1.5 rounded-full border border-stone-200 bg-white px-3 py-1.5 text-sm disabled:opacity-60 dark:border-stone-700 dark:bg-stone-900"
+            data-testid="tasks-refresh"
+          >
+            <RefreshCw className={clsx("h-4 w-4", busy && "animate-spin")} />
+            {busy ? t("refresh.refreshing") : t("refresh.idle")}
+          </button>
+        </div>
+        <InboxTaskTabs active="tasks" taskCount={overall} />
+      </header>
 
-        <div className="mt-5 grid grid-cols-2 gap-2 sm:grid-cols-4">
-          {cards.map(([b, total]) => (
+      <div className="mt-5 grid grid-cols-2 gap-2 sm:grid-cols-4">
+        {cards.map(([b, total]) => (
+          <button
+            key={b}
+            type="button"
+            onClick={() => setFilter(b)}
+            aria-pressed={filter === b}
+            className={clsx(
+              "rounded-2xl border bg-white p-3 text-left dark:bg-stone-900",
+              filter === b
+                ? "border-amber-400 ring-2 ring-amber-100 dark:ring-amber-900"
+                : "border-stone-100 dark:border-stone-800",
+            )}
+            data-testid={`tasks-card-${b}`}
+          >
+            <p className="text-2xl font-semibold tabular-nums">{total}</p>
+            <p className="text-xs text-stone-500">{t(`filters.${b}`)}</p>
+          </button>
+        ))}
+      </div>
+
+      <div className="mt-4 space-y-3">
+        <label className="relative block">
+          <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-stone-400" />
+          <input
+            value={text}
+            onChange={(e) => setText(e.target.value)}
+            placeholder={t("search.placeholder")}
+            className="w-full rounded-full border border-stone-200 bg-white py-2.5 pl-9 pr-10 text-sm outline-none focus:ring-2 focus:ring-amber-200 dark:border-stone-700 dark:bg-stone-900"
+            data-testid="tasks-search"
+          />
+          {text ? (
             <button
-              key={b}
               type="button"
-              onClick={() => setFilter(b)}
-              aria-pressed={filter === b}
-              className={clsx(
-                "rounded-2xl border bg-white p-3 text-left dark:bg-stone-900",
-                filter === b
-                  ? "border-amber-400 ring-2 ring-amber-100 dark:ring-amber-900"
-                  : "border-stone-100 dark:border-stone-800",
-              )}
-              data-testid={`tasks-card-${b}`}
+              onClick={() => setText("")}
+              aria-label={t("search.clearAriaLabel")}
+              className="absolute right-2 top-1/2 -translate-y-1/2 rounded-full p-1 text-stone-400 hover:text-stone-700"
             >
-              <p className="text-2xl font-semibold tabular-nums">{total}</p>
-              <p className="text-xs text-stone-500">{t(`filters.${b}`)}</p>
+              <X className="h-4 w-4" />
+            </button>
+          ) : null}
+        </label>
+        {query ? <p className="text-xs text-stone-500">{t("search.resultCount", { total: resultTotal })}</p> : null}
+        <div className="flex gap-2 overflow-x-auto pb-1">
+          {FILTERS.map((f) => (
+            <button
+              key={f}
+              type="button"
+              onClick={() => setFilter(f)}
+              aria-pressed={filter === f}
+              className={clsx(
+                "shrink-0 rounded-full px-3.5 py-1.5 text-sm font-medium",
+                filter === f
+                  ? "bg-stone-900 text-white dark:bg-amber-500 dark:text-stone-950"
+                  : "bg-white text-stone-600 hover:bg-stone-100 dark:bg-stone-900 dark:text-stone-300",
+              )}
+              data-testid={`tasks-filter-${f}`}
+            >
+              {t(`filters.${f}`)}
             </button>
           ))}
         </div>
+      </div>
 
-        <div className="mt-4 space-y-3">
-          <label className="relative block">
-            <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-stone-400" />
-            <input
-              value={text}
-              onChange={(e) => setText(e.target.value)}
-              placeholder={t("search.placeholder")}
-              className="w-full rounded-full border border-stone-200 bg-white py-2.5 pl-9 pr-10 text-sm outline-none focus:ring-2 focus:ring-amber-200 dark:border-stone-700 dark:bg-stone-900"
-              data-testid="tasks-search"
-            />
-            {text ? (
-              <button
-                type="button"
-                onClick={() => setText("")}
-                aria-label={t("search.clearAriaLabel")}
-                className="absolute right-2 top-1/2 -translate-y-1/2 rounded-full p-1 text-stone-400 hover:text-stone-700"
-              >
-                <X className="h-4 w-4" />
-              </button>
-            ) : null}
-          </label>
-          {query ? <p className="text-xs text-stone-500">{t("search.resultCount", { total: resultTotal })}</p> : null}
-          <div className="flex gap-2 overflow-x-auto pb-1">
-            {FILTERS.map((f) => (
-              <button
-                key={f}
-                type="button"
-                onClick={() => setFilter(f)}
-                aria-pressed={filter === f}
-                className={clsx(
-                  "shrink-0 rounded-full px-3.5 py-1.5 text-sm font-medium",
-                  filter === f
-                    ? "bg-stone-900 text-white dark:bg-amber-500 dark:text-stone-950"
-                    : "bg-white text-stone-600 hover:bg-stone-100 dark:bg-stone-900 dark:text-stone-300",
-                )}
-                data-testid={`tasks-filter-${f}`}
-              >
-                {t(`filters.${f}`)}
-              </button>
-            ))}
-          </div>
-        </div>
-
-        <div className="mt-5">
-          {error && !loading ? (
-            <div
-              className="rounded-3xl border border-rose-200 bg-rose-50 p-6 text-center dark:border-rose-900 dark:bg-rose-950"
-              role="alert"
-              data-testid="tasks-error"
+      <div className="mt-5">
+        {error && !loading ? (
+          <div
+            className="rounded-3xl border border-rose-200 bg-rose-50 p-6 text-center dark:border-rose-900 dark:bg-rose-950"
+            role="alert"
+            data-testid="tasks-error"
+          >
+            <p className="text-rose-700 dark:text-rose-300">{error}</p>
+            <button
+              type="button"
+              onClick={() => void fullLoad("refresh")}
+              className="mt-3 rounded-full bg-stone-900 px-4 py-1.5 text-sm text-white dark:bg-stone-100 dark:text-stone-900"
             >
-              <p className="text-rose-700 dark:text-rose-300">{error}</p>
-              <button
-                type="button"
-                onClick={() => void fullLoad("refresh")}
-                className="mt-3 rounded-full bg-stone-900 px-4 py-1.5 text-sm text-white dark:bg-stone-100 dark:text-stone-900"
-              >
-                {t("retry")}
-              </button>
-            </div>
-          ) : (
-            <TimelineSection
-              sections={sections}
-              loading={query ? searching : loading}
-              showOptimizeButton={false}
-              emptyTitle={emptyTitle}
-              emptyDescription={emptyDescription}
-              renderSectionFooter={
-                query
-                  ? undefined
-                  : (section) => {
-                      const b = section.date as Bucket;
-                      if (!canLoadMore(b, buckets[b] ?? { tasks: [], total: 0 })) return null;
-                      const label = t(`filters.${b}`);
-                      return (
-                        <div className="flex items-center justify-between gap-3 px-1 py-2 text-xs text-stone-500">
-                          <span>
-                            {t("loadMore.progress", { loaded: buckets[b].tasks.length, total: buckets[b].total })}
-                          </span>
-                          <button
-                            type="button"
-                            disabled={loadingMore[b]}
-                            onClick={() => void loadMore(b)}
-                            className="inline-flex items-center gap-1 rounded-full border border-stone-200 px-3 py-1 font-medium text-stone-700 disabled:opacity-60 dark:border-stone-700 dark:text-stone-200"
-                            data-testid={`tasks-more-${b}`}
-                          >
-                            {loadingMore[b] ? <Loader2 className="h-3.5 w-3.5 animate-spin" /> : null}
-                            {loadingMore[b] ? t("loadMore.loading", { label }) : t("loadMore.cta", { label })}
-                          </button>
-                        </div>
-                      );
-                    }
-              }
-              onTaskClick={(task) => openTask(task.id)}
-              onEdit={(task) => openTask(task.id, true)}
-              onTaskAiAssist={(task, chip?: AiQuickAction) =>
-                handleTimelineTaskAiAssist({
-                  task,
-                  quickAction: chip,
-                  treatDraftAsDecompose: true,
-                  openDecomposeTask: (x) => openTask(x.id),
-                  openAiHelper: openAssistant,
-                  openAiHelperWithAction: openAssistantWithAction,
-                })
-              }
-              onToggleMustDoToday={(id, value) => action(() => taskApi.update(id, { must_do_today: value }))}
-              onMarkInProgress={(id) => action(() => taskApi.update(id, { status: "in_progress" }))}
-              onComplete={(id) => action(() => taskApi.complete(id))}
-              onSnooze={(id, minutes) => action(() => taskApi.snooze(id, { snooze_minutes: minutes }))}
-              onDelete={(id) => action(() => taskApi.delete(id))}
-            />
-          )}
-        </div>
-      </main>
-      <MobileBottomNav activeKey="inbox" center={<AssistantButtonSlot id="aiFabMobile" onOpen={openAssistant} />} />
-      <AssistantButtonSlot id="aiFabDesktop" onOpen={openAssistant} />
-      <AssistantModalSlot
-        state={assistant}
-        onOpen={openAssistant}
-        onClose={() => setAssistant((s) => ({ ...s, open: false, pendingAction: null }))}
-        onPendingActionConsumed={() => setAssistant((s) => ({ ...s, pendingAction: null }))}
-        onTasksChanged={refresh}
-      />
-    </div>
+              {t("retry")}
+            </button>
+          </div>
+        ) : (
+          <TimelineSection
+            sections={sections}
+            loading={query ? searching : loading}
+            showOptimizeButton={false}
+            emptyTitle={emptyTitle}
+            emptyDescription={emptyDescription}
+            renderSectionFooter={
+              query
+                ? undefined
+                : (section) => {
+                    const b = section.date as Bucket;
+                    if (!canLoadMore(b, buckets[b] ?? { tasks: [], total: 0 })) return null;
+                    const label = t(`filters.${b}`);
+                    return (
+                      <div className="flex items-center justify-between gap-3 px-1 py-2 text-xs text-stone-500">
+                        <span>
+                          {t("loadMore.progress", { loaded: buckets[b].tasks.length, total: buckets[b].total })}
+                        </span>
+                        <button
+                          type="button"
+                          disabled={loadingMore[b]}
+                          onClick={() => void loadMore(b)}
+                          className="inline-flex items-center gap-1 rounded-full border border-stone-200 px-3 py-1 font-medium text-stone-700 disabled:opacity-60 dark:border-stone-700 dark:text-stone-200"
+                          data-testid={`tasks-more-${b}`}
+                        >
+                          {loadingMore[b] ? <Loader2 className="h-3.5 w-3.5 animate-spin" /> : null}
+                          {loadingMore[b] ? t("loadMore.loading", { label }) : t("loadMore.cta", { label })}
+                        </button>
+                      </div>
+                    );
+                  }
+            }
+            onTaskClick={(task) => openTask(task.id)}
+            onEdit={(task) => openTask(task.id, true)}
+            onTaskAiAssist={(task, chip?: AiQuickAction) =>
+              handleTimelineTaskAiAssist({
+                task,
+                quickAction: chip,
+                treatDraftAsDecompose: true,
+                openDecomposeTask: (x) => openTask(x.id),
+                openAiHelper: openAssistant,
+                openAiHelperWithAction: openAssistantWithAction,
+              })
+            }
+            onToggleMustDoToday={(id, value) => action(() => taskApi.update(id, { must_do_today: value }))}
+            onMarkInProgress={(id) => action(() => taskApi.update(id, { status: "in_progress" }))}
+            onComplete={(id) => action(() => taskApi.complete(id))}
+            onSnooze={(id, minutes) => action(() => taskApi.snooze(id, { snooze_minutes: minutes }))}
+            onDelete={(id) => action(() => taskApi.delete(id))}
+          />
+        )}
+      </div>
+    </MainPageFrame>
   );
 }

@@ -1,11 +1,6 @@
-import { TodayQuickTimerSlot } from "./slots";
 import { TodayPage } from "./TodayPage";
 
-// The route already sits behind the sign-in guard.
+// The route already sits behind the sign-in guard; the page frame carries the quick timer.
 export default function Page() {
-  return (
-    <TodayQuickTimerSlot>
-      <TodayPage />
-    </TodayQuickTimerSlot>
-  );
+  return <TodayPage />;
 }

@@ -1,13 +1,12 @@
 // "/today": the greeting, the hero with the next thing to do, the overdue alert, today's and
 // tomorrow's timeline, or the whole task area as the text checklist.
-import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, lazy, useCallback, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { energyApi, taskApi } from "@/api";
 import { requestPageRefresh } from "@/lib/refresh/refreshFlags";
 import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
-import { DesktopSidebar } from "@/components/nav/DesktopSidebar";
-import { MobileBottomNav } from "@/components/nav/MobileBottomNav";
+import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
 import { useAuth } from "@/lib/auth/AuthProvider";
 import { TimelineSection, type TimelineSectionData, type TimelineTaskItem } from "@/components/timeline";
 import { buildTaskPageHref } from "@/components/links/taskHref";
@@ -28,13 +27,7 @@ import { AiWorkIndicator } from "./AiWorkIndicator";
 import { greetingOf, statusLineOf } from "./greeting";
 import { DefaultHero, EmptyHero, HeroSkeleton, StarterHero } from "./HeroNextAction";
 import { RescheduleAlert } from "./RescheduleAlert";
-import {
-  ScheduleArrangeSlot,
-  TodayAssistantButtonSlot,
-  TodayAssistantSlot,
-  TodayTopbarSlot,
-  type AssistantState,
-} from "./slots";
+import { ScheduleArrangeSlot, TodayAssistantSlot, TodayTopbarSlot, type AssistantState } from "./slots";
 import type { ScheduleArrangeRequest } from "./arrange/ScheduleArrange";
 import { buildStarterPrompt, starterTaskCount } from "./starterPrompt";
 import { TodayModeSwitch, markedChoice, type ModeChoice } from "./TodayModeSwitch";
@@ -51,6 +44,8 @@ import {
 } from "./view";
 
 const TodayTextView = lazy(() => import("./text-view/TodayTextView").then((m) => ({ default: m.TodayTextView })));
+
+const FAB_IDS = { mobile: "aiFabMobile", desktop: "aiFabDesktop" };
 
 export function TodayPage() {
   const t = useTranslations("TodayPage");
@@ -272,86 +267,90 @@ export function TodayPage() {
   const overdueCount = data.overdue?.count ?? 0;
 
   return (
-    <div className="flex min-h-screen bg-stone-50/60 dark:bg-stone-950">
-      <DesktopSidebar activeKey="today" />
-      <main className="mx-auto w-full min-w-0 max-w-3xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10">
-        <h1 className="sr-only" data-testid="page-title">
-          {t("timeline.today")}
-        </h1>
-        <TodayTopbarSlot
-          greetingTitle={greetingOf((k) => t(k), data.energy?.time_slot, user?.display_name)}
-          statusLabel={statusLineOf((k) => t(k), data.energy?.energy_level)}
-          avatarUrl={user?.avatar_url}
-          companionHref={companionHref}
-          onEnergyToggle={toggleEnergy}
-          uiLocale={data.preferences?.ui_locale ? normalizeAppLocale(data.preferences.ui_locale) : undefined}
-          onLocaleChange={changeLanguage}
-          isLocaleUpdating={isLocaleUpdating}
+    <MainPageFrame
+      activeKey="today"
+      fabIds={FAB_IDS}
+      mainClassName="mx-auto w-full min-w-0 max-w-3xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10"
+      adoptStoredLanguage={false}
+      assistant={{
+        onOpen: openAssistant,
+        dialog: (
+          <TodayAssistantSlot
+            state={assistant}
+            onOpen={openAssistant}
+            onClose={closeAssistant}
+            onPendingActionConsumed={consumeAction}
+            onTasksChanged={refreshAsFlagged}
+          />
+        ),
+      }}
+      overlays={
+        <ScheduleArrangeSlot
+          request={arrange}
+          onClose={() => setArrange(null)}
+          refreshTodayAndOverdue={() => refresh(["today", "overdue"])}
+          refreshToday={() => refresh(["today"])}
         />
-        <div className="mt-4 space-y-4">
-          {area === "text" ? (
-            <>
-              <div className="rounded-3xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900">
-                {header}
-              </div>
-              <div data-testid="today-text-view">
-                <Suspense fallback={<HeroSkeleton />}>
-                  <TodayTextView onBack={() => setView("timeline")} refreshToken={textRefreshToken} />
-                </Suspense>
-              </div>
-            </>
-          ) : (
-            <>
-              {view === "timeline" && indicator ? <AiWorkIndicator indicator={indicator} /> : null}
-              {hero}
-              {view === "timeline" ? (
-                <>
-                  <RescheduleAlert
-                    count={overdueCount}
-                    action={() =>
-                      setArrange({
-                        mode: "reschedule",
-                        overdueTasks: data.overdue?.tasks ?? [],
-                        todayTasks: today?.tasks ?? [],
-                      })
+      }
+    >
+      <h1 className="sr-only" data-testid="page-title">
+        {t("timeline.today")}
+      </h1>
+      <TodayTopbarSlot
+        greetingTitle={greetingOf((k) => t(k), data.energy?.time_slot, user?.display_name)}
+        statusLabel={statusLineOf((k) => t(k), data.energy?.energy_level)}
+        avatarUrl={user?.avatar_url}
+        companionHref={companionHref}
+        onEnergyToggle={toggleEnergy}
+        uiLocale={data.preferences?.ui_locale ? normalizeAppLocale(data.preferences.ui_locale) : undefined}
+        onLocaleChange={changeLanguage}
+        isLocaleUpdating={isLocaleUpdating}
+      />
+      <div className="mt-4 space-y-4">
+        {area === "text" ? (
+          <>
+            <div className="rounded-3xl border border-amber-100 bg-white px-4 py-3 dark:border-stone-800 dark:bg-stone-900">
+              {header}
+            </div>
+            <div data-testid="today-text-view">
+              <Suspense fallback={<HeroSkeleton />}>
+                <TodayTextView onBack={() => setView("timeline")} refreshToken={textRefreshToken} />
+              </Suspense>
+            </div>
+          </>
+        ) : (
+          <>
+            {view === "timeline" && indicator ? <AiWorkIndicator indicator={indicator} /> : null}
+            {hero}
+            {view === "timeline" ? (
+              <>
+                <RescheduleAlert
+                  count={overdueCount}
+                  action={() =>
+                    setArrange({
+                      mode: "reschedule",
+                      overdueTasks: data.overdue?.tasks ?? [],
+                      todayTasks: today?.tasks ?? [],
+                    })
+                  }
+                />
+                <div className="pt-2">
+                  <TimelineSection
+                    sections={sections}
+                    loading={loading}
+                    onOpenTextMode={() => setView("text")}
+                    onAddTask={addTask}
+                    onOptimize={() =>
+                      setArrange({ mode: "optimize", overdueTasks: [], todayTasks: today?.tasks ?? [] })
                     }
+                    {...handlers}
                   />
-                  <div className="pt-2">
-                    <TimelineSection
-                      sections={sections}
-                      loading={loading}
-                      onOpenTextMode={() => setView("text")}
-                      onAddTask={addTask}
-                      onOptimize={() =>
-                        setArrange({ mode: "optimize", overdueTasks: [], todayTasks: today?.tasks ?? [] })
-                      }
-                      {...handlers}
-                    />
-                  </div>
-                </>
-              ) : null}
-            </>
-          )}
-        </div>
-      </main>
-      <MobileBottomNav
-        activeKey="today"
-        center={<TodayAssistantButtonSlot id="aiFabMobile" onOpen={openAssistant} />}
-      />
-      <TodayAssistantButtonSlot id="aiFabDesktop" onOpen={openAssistant} />
-      <TodayAssistantSlot
-        state={assistant}
-        onOpen={openAssistant}
-        onClose={closeAssistant}
-        onPendingActionConsumed={consumeAction}
-        onTasksChanged={refreshAsFlagged}
-      />
-      <ScheduleArrangeSlot
-        request={arrange}
-        onClose={() => setArrange(null)}
-        refreshTodayAndOverdue={() => refresh(["today", "overdue"])}
-        refreshToday={() => refresh(["today"])}
-      />
-    </div>
+                </div>
+              </>
+            ) : null}
+          </>
+        )}
+      </div>
+    </MainPageFrame>
   );
 }

@@ -3,8 +3,7 @@
 // page's logic:
 //   TodayTopbarSlot       -> the Today top bar (greeting menu, bell, avatar, native sync bridge)
 //   ScheduleArrangeSlot   -> the reschedule / optimise dialog
-//   TodayAssistantSlot    -> the assistant buttons and the AI modal
-//   TodayQuickTimerSlot   -> the quick-timer provider and its toast
+//   TodayAssistantSlot    -> the AI modal (the page frame carries the assistant buttons)
 //   useStarterVoice       -> the starter hero's dictation
 import { useEffect, useState, type ReactNode } from "react";
 import type { PendingAction, AiHelperTab } from "@/model/aiAssist";
@@ -71,10 +70,6 @@ export function TodayAssistantSlot({
     />
   );
 }
-
-// The assistant buttons and the quick timer are the pieces every page with them shares.
-export { AssistantButtonSlot as TodayAssistantButtonSlot } from "@/components/page-slots/AssistantButtonSlot";
-export { QuickTimerSlot as TodayQuickTimerSlot } from "@/components/page-slots/QuickTimerSlot";
 
 export interface StarterVoice {
   recording: boolean;

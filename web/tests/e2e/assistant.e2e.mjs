@@ -3,10 +3,8 @@
 // that survives dropped connections, an attachment upload, and dictation with Chromium's fake
 // microphone through the voice sockets.
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 import { chromium } from "playwright-core";
-import { CHROMIUM_PATH, newLoopbackContext } from "./browser.mjs";
+import { CHROMIUM_PATH } from "./browser.mjs";
 import { PASSWORD, control, sessionContext, uniqueEmail } from "./signIn.mjs";
 import { startStaticServer } from "./staticServer.mjs";
 import { buildHarness } from "./harness/build.mjs";

@@ -93,6 +93,7 @@ export const tests = [
         await page.locator(".cm-content").waitFor({ timeout: 15000 });
         assert.match(
           await editorText(page),
+          // eslint-disable-next-line no-regex-spaces -- the spaces are the checklist's indentation
           /# Today\n\[\] Write report\n  \[\] Outline\n  \[\] Draft\n    \[\] Intro\n\[\] Call the bank/,
         );
 

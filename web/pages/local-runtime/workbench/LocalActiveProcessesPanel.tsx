@@ -66,6 +66,8 @@ export function LocalActiveProcessesPanel({
     const timer = setInterval(() => void load(), 2000);
     return () => {
       clearInterval(timer);
+      // A counter, not an element: raising it at clean-up drops the replies still on their way.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
       generation.current++;
     };
   }, [daemonRunning, load]);

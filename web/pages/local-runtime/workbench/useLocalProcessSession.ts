@@ -109,6 +109,8 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
   const settledRef = useRef(onProcessSettled);
   settledRef.current = onProcessSettled;
 
+  // The helpers below touch only refs and state setters, so the callbacks made once from them
+  // (start, attach, clear) keep working with the first render's copies and stay stable.
   const setProc = (p: LocalManagedProcess | null) => {
     processRef.current = p;
     setProcess(p);
@@ -286,6 +288,7 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
           detached: input.detached ?? false,
         }),
       ),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- stable on purpose, see the helpers above
     [],
   );
 
@@ -298,6 +301,7 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
           noOutputTimeoutMs: input.noOutputTimeoutMs,
         }),
       ),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- stable on purpose, see the helpers above
     [],
   );
 
@@ -319,6 +323,7 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
     } finally {
       if (gen === generation.current) setAttaching(false);
     }
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- stable on purpose, see the helpers above
   }, []);
 
   const stopAttachedProcess = useCallback(async (signal = "SIGTERM") => {
@@ -354,6 +359,7 @@ export function useLocalProcessSession({ onProcessSettled }: { onProcessSettled?
     resetAll();
     setLaunching(null);
     setAttaching(false);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- stable on purpose, see the helpers above
   }, []);
 
   const derived = useMemo(() => {

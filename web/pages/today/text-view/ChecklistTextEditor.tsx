@@ -71,6 +71,7 @@ export default function ChecklistTextEditor({
       view.current = null;
     };
     // The editor is made once per label; later texts, labels and diagnostics are pushed in below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the text only seeds a new editor
   }, [ariaLabel]);
 
   useEffect(() => {

@@ -1,0 +1,62 @@
+// Lint rules for the interface. Besides the language rules they keep the folders' direction:
+// app/ composes the pages; pages, shared components and the non-UI folders never import app/,
+// and the shared folders never import a page. No file may take part in an import cycle.
+import js from "@eslint/js";
+import tseslint from "typescript-eslint";
+import { importX } from "eslint-plugin-import-x";
+import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
+import reactHooks from "eslint-plugin-react-hooks";
+import globals from "globals";
+
+const SHARED = ["./components", "./lib", "./locale", "./api", "./native", "./model"];
+
+export default tseslint.config(
+  {
+    ignores: ["dist/**", "node_modules/**", ".e2e-harness/**", ".ssr/**", ".vite/**", "public/**", "coverage/**"],
+  },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  {
+    languageOptions: {
+      globals: { ...globals.browser, ...globals.node },
+    },
+    linterOptions: { reportUnusedDisableDirectives: "error" },
+    rules: {
+      "@typescript-eslint/no-unused-vars": [
+        "error",
+        { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrorsIgnorePattern: "^_" },
+      ],
+    },
+  },
+  {
+    files: ["**/*.{ts,tsx}"],
+    plugins: { "import-x": importX, "react-hooks": reactHooks },
+    settings: {
+      "import-x/extensions": [".ts", ".tsx", ".js", ".mjs"],
+      "import-x/parsers": { "@typescript-eslint/parser": [".ts", ".tsx"] },
+      "import-x/resolver-next": [createTypeScriptImportResolver({ project: "./tsconfig.json" })],
+    },
+    rules: {
+      "react-hooks/rules-of-hooks": "error",
+      "react-hooks/exhaustive-deps": "error",
+      "import-x/no-cycle": ["error", { ignoreExternal: true }],
+      "import-x/no-restricted-paths": [
+        "error",
+        {
+          zones: [
+            {
+              target: ["./pages", ...SHARED],
+              from: "./app",
+              message: "Only app/ composes the pages; move what is shared into components/ or lib/.",
+            },
+            {
+              target: SHARED,
+              from: "./pages",
+              message: "A shared piece must not depend on a page.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+);
