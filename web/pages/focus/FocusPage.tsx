@@ -256,6 +256,11 @@ export function FocusPage() {
       }
     } catch (err) {
       console.error("Failed to complete step:", err);
+      toast({
+        variant: "destructive",
+        title: t("toasts.completeFailedTitle"),
+        description: t("toasts.completeFailedDescription"),
+      });
     } finally {
       setCompleting(false);
     }

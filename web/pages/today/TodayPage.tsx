@@ -5,6 +5,7 @@ import { useLocation, useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { energyApi, taskApi } from "@/api";
 import { requestPageRefresh } from "@/app/refreshFlags";
+import { toast } from "@/app/toast/store";
 import { usePageRefreshRequest } from "@/app/usePageRefreshRequest";
 import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
 import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
@@ -122,14 +123,22 @@ export function TodayPage() {
     [navigate, openTaskPage],
   );
 
-  // Row actions: each waits for its request, then refreshes the timeline; a failure only ends the row's pending state.
+  // Row actions: each waits for its request, then refreshes the timeline; a failure ends the row's
+  // pending state and says that the change did not happen.
   const rowAction = useCallback(
     (what: string, request: () => Promise<unknown>) =>
       request().then(
         () => refreshTimeline(),
-        (err) => console.error(`Failed to ${what}:`, err),
+        (err) => {
+          console.error(`Failed to ${what}:`, err);
+          toast({
+            variant: "destructive",
+            title: t("rowActionFailed.title"),
+            description: t("rowActionFailed.description"),
+          });
+        },
       ),
-    [refreshTimeline],
+    [refreshTimeline, t],
   );
   const handlers = useMemo(
     () => ({
