@@ -3,7 +3,7 @@ import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/app/auth/AuthProvider";
 import { registerErrorKey } from "@/app/auth/authErrors";
-import { checkNewPassword, PASSWORD_MIN_LENGTH, type NewPasswordFailure } from "@/app/auth/passwordRule";
+import { checkNewPassword, type NewPasswordFailure } from "@/app/auth/passwordRule";
 import { buildRegisterFailurePath } from "@/app/auth/thirdPartyAuthQuery";
 import { startAppleLogin, startGoogleLogin } from "@/app/auth/thirdPartyStart";
 import { AdornedInput, PrimaryButton } from "@/app/ui/pieces";
@@ -152,7 +152,6 @@ export default function RegisterPage() {
           name="password"
           type={passwordType}
           required
-          minLength={PASSWORD_MIN_LENGTH}
           autoComplete="new-password"
           aria-label={t("passwordPlaceholder")}
           placeholder={t("passwordPlaceholder")}
