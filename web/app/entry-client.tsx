@@ -8,6 +8,7 @@ import { whenDocumentParsed } from "./boot/documentParsed";
 import { markInterfaceStarted } from "./boot/startedMarker";
 import { reportStartupFailure } from "./boot/startupFailure";
 import { resolveInitialLocale } from "@/locale/initialLocale";
+import { reportUncaughtError, startErrorReporting } from "./boot/errorReporting";
 
 function StartedMarker({ children }: { children: ReactNode }) {
   useEffect(() => markInterfaceStarted(document), []);
@@ -53,6 +54,7 @@ async function start(): Promise<void> {
   const options: RootOptions = {
     onUncaughtError: (error) =>
       setTimeout(() => {
+        reportUncaughtError(error);
         root?.unmount();
         reportStartupFailure(document, error);
       }, 0),
@@ -71,6 +73,11 @@ async function start(): Promise<void> {
   }
 }
 
+void startErrorReporting();
+
 whenDocumentParsed(document, () => {
-  start().catch((error: unknown) => reportStartupFailure(document, error));
+  start().catch((error: unknown) => {
+    reportUncaughtError(error);
+    reportStartupFailure(document, error);
+  });
 });
