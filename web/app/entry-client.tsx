@@ -7,6 +7,8 @@ import { preloadPage } from "./pageModules";
 import { whenDocumentParsed } from "./boot/documentParsed";
 import { markInterfaceStarted } from "./boot/startedMarker";
 import { reportStartupFailure } from "./boot/startupFailure";
+import { resolveInitialLocale } from "@/locale/initialLocale";
+import { reportUncaughtError, startErrorReporting } from "./boot/errorReporting";
 
 function StartedMarker({ children }: { children: ReactNode }) {
   useEffect(() => markInterfaceStarted(document), []);
@@ -34,13 +36,13 @@ async function start(): Promise<void> {
     window.history.replaceState(window.history.state, "", routePath + window.location.search + window.location.hash);
   }
 
-  await preloadRoute(routePath);
+  const [initial] = await Promise.all([resolveInitialLocale(document.cookie), preloadRoute(routePath)]);
 
   const tree = (
     <StrictMode>
       <StartedMarker>
         <BrowserRouter>
-          <App />
+          <App locale={initial.locale} messages={initial.messages} />
         </BrowserRouter>
       </StartedMarker>
     </StrictMode>
@@ -52,14 +54,17 @@ async function start(): Promise<void> {
   const options: RootOptions = {
     onUncaughtError: (error) =>
       setTimeout(() => {
+        reportUncaughtError(error);
         root?.unmount();
         reportStartupFailure(document, error);
       }, 0),
   };
 
   // The export holds one prerendered page per route; dynamic routes (and the root page served for
-  // unknown paths) are rendered fresh for the address actually shown.
-  if (container.dataset.prerenderedPath === routePath && container.firstElementChild) {
+  // unknown paths) are rendered fresh for the address actually shown. The export is English: a page
+  // that starts in another language is rendered fresh too.
+  const prerendered = container.dataset.prerenderedPath === routePath && container.firstElementChild;
+  if (prerendered && initial.locale === "en-US") {
     root = hydrateRoot(container, tree, options);
   } else {
     container.textContent = "";
@@ -68,6 +73,11 @@ async function start(): Promise<void> {
   }
 }
 
+void startErrorReporting();
+
 whenDocumentParsed(document, () => {
-  start().catch((error: unknown) => reportStartupFailure(document, error));
+  start().catch((error: unknown) => {
+    reportUncaughtError(error);
+    reportStartupFailure(document, error);
+  });
 });

@@ -26,6 +26,11 @@ export function useAppLocaleController(): AppLocaleController {
   return value;
 }
 
+/** The controller when there is a provider above, else none (for parts also used on their own). */
+export function useOptionalAppLocaleController(): AppLocaleController | null {
+  return useContext(LocaleContext);
+}
+
 function onIntlError(error: IntlError): void {
   console.error(error.message);
 }

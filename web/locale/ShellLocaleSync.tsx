@@ -49,7 +49,7 @@ export function ShellLocaleSync() {
       const preAuth = getPreAuthLocaleSelection();
       const system = await systemLocale();
       if (hasLocaleCookie(cookieText) || preAuth || !system || !active) return;
-      persistPreAuthLocaleSelection(system);
+      persistPreAuthLocaleSelection(system, { adopted: true });
       await setLocale(system).catch((err) => console.error("Failed to adopt the system language:", err));
     })();
     return () => {

@@ -8,6 +8,8 @@ export const DEFAULT_APP_TIME_ZONE = "Asia/Shanghai";
 export const APP_LOCALE_COOKIE_NAME = "norvanta-ui-locale";
 export const LOCALE_COOKIE_NAME = APP_LOCALE_COOKIE_NAME;
 export const PRE_AUTH_LOCALE_STORAGE_KEY = "kelvra-app-web:pre-auth-locale:v1";
+/** Set while the pre-sign-in choice is the system's language adopted on first use, not a pick. */
+export const PRE_AUTH_LOCALE_ADOPTED_KEY = "kelvra-app-web:pre-auth-locale:adopted:v1";
 
 const PREFIXES: ReadonlyArray<[string, AppLocale]> = [
   ["en", "en-US"],
@@ -54,9 +56,11 @@ export function getPreAuthLocaleSelection(): AppLocale | undefined {
   }
 }
 
-export function persistPreAuthLocaleSelection(locale: AppLocale): void {
+export function persistPreAuthLocaleSelection(locale: AppLocale, { adopted = false } = {}): void {
   try {
     window.localStorage.setItem(PRE_AUTH_LOCALE_STORAGE_KEY, locale);
+    if (adopted) window.localStorage.setItem(PRE_AUTH_LOCALE_ADOPTED_KEY, "1");
+    else window.localStorage.removeItem(PRE_AUTH_LOCALE_ADOPTED_KEY);
   } catch {
     // storage unavailable: the cookie still carries the choice
   }
@@ -66,7 +70,17 @@ export function persistPreAuthLocaleSelection(locale: AppLocale): void {
 export function clearPreAuthLocaleSelection(): void {
   try {
     window.localStorage.removeItem(PRE_AUTH_LOCALE_STORAGE_KEY);
+    window.localStorage.removeItem(PRE_AUTH_LOCALE_ADOPTED_KEY);
   } catch {
     // nothing to clear
+  }
+}
+
+/** Whether the pre-sign-in choice was adopted from the system rather than picked by the person. */
+export function isPreAuthLocaleAdopted(): boolean {
+  try {
+    return window.localStorage.getItem(PRE_AUTH_LOCALE_ADOPTED_KEY) === "1";
+  } catch {
+    return false;
   }
 }

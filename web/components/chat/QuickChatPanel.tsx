@@ -299,10 +299,24 @@ export function QuickChatPanel({
               <div className="flex justify-start" data-testid="chat-streaming-reply">
                 <div className="max-w-[85%] min-w-0 rounded-2xl rounded-bl-md bg-stone-100 px-3 py-2 text-stone-800 dark:bg-stone-800 dark:text-stone-100">
                   {streaming.content ? <LazyMarkdown text={streaming.content} /> : null}
-                  <div className="mt-1 flex items-center gap-2 text-xs text-stone-500" data-testid="chat-status-line">
-                    <Loader2 className="h-3 w-3 animate-spin" aria-hidden="true" />
-                    {streaming.content ? t("streaming.replying") : (chat.statusText ?? t("streaming.replying"))}
-                  </div>
+                  {streaming.interrupted ? (
+                    <div className="mt-1 flex items-center gap-2 text-xs">
+                      <button
+                        type="button"
+                        data-testid="chat-retry-reply"
+                        disabled={busy}
+                        onClick={() => void chat.retryReply()}
+                        className="rounded-md border border-stone-300 px-2 py-0.5 font-medium text-stone-700 hover:bg-stone-200 disabled:opacity-40 dark:border-stone-600 dark:text-stone-100 dark:hover:bg-stone-700"
+                      >
+                        {t("disconnected.retry")}
+                      </button>
+                    </div>
+                  ) : (
+                    <div className="mt-1 flex items-center gap-2 text-xs text-stone-500" data-testid="chat-status-line">
+                      <Loader2 className="h-3 w-3 animate-spin" aria-hidden="true" />
+                      {streaming.content ? t("streaming.replying") : (chat.statusText ?? t("streaming.replying"))}
+                    </div>
+                  )}
                   {chat.stepDraft ? <StepDraftPreview draft={chat.stepDraft} t={t} /> : null}
                   {streaming.artifacts.length ? (
                     <DeviceRunList artifacts={streaming.artifacts} t={t} locale={locale} />
@@ -333,7 +347,7 @@ export function QuickChatPanel({
       <div className="border-t border-stone-200 p-3 dark:border-stone-800">
         {personalization &&
         personalization.setup_completed === false &&
-        chat.messages.some((m) => m.role === "assistant" && m.id !== "welcome-message") ? (
+        (chat.messages.some((m) => m.role === "assistant") || streaming) ? (
           <div className="mb-2">
             <PersonalizationNotice personalization={personalization} />
           </div>

@@ -43,6 +43,8 @@ export interface StreamingReply {
   assistantMessageId?: string;
   deliveryStatus?: string;
   stepComplete?: boolean;
+  /** Its stream was torn before the reply finished: no longer followed, offered for a retry. */
+  interrupted?: boolean;
 }
 
 export interface ActiveTurn {

@@ -1,6 +1,6 @@
 // The assistant chat's state and its conversation with the cloud service: history, sending a
 // turn, following its event stream, resuming a turn that was still running, device runs.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { chatApi } from "@/api";
 import type { ChatArtifact, ChatContext, UploadAttachment } from "@/model/types";
 import type { ChatTurnHandlers } from "@/api/sse/reader";
@@ -43,7 +43,8 @@ interface Follower {
 }
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const welcome = (t: Translate): PanelMessage => ({ id: "welcome-message", role: "assistant", content: t("welcome") });
+const WELCOME_ID = "welcome-message";
+const welcome = (t: Translate): PanelMessage => ({ id: WELCOME_ID, role: "assistant", content: t("welcome") });
 
 export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
   const [messages, setMessages] = useState<PanelMessage[]>([]);
@@ -92,7 +93,8 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
     setStreaming(undefined);
   };
 
-  const loadHistory = useCallback(async ({ spinner = true }: { spinner?: boolean } = {}) => {
+  // `keepOnFailure`: a failed reload leaves the shown conversation as it is (a retry).
+  const loadHistory = useCallback(async ({ spinner = true, keepOnFailure = false } = {}) => {
     const gen = ++loadGen.current;
     if (spinner) setLoading(true);
     try {
@@ -122,6 +124,7 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
     } catch (err) {
       if (!mounted.current || gen !== loadGen.current) return;
       console.error("Failed to load chat history:", err);
+      if (keepOnFailure) return;
       clearTurn();
       setMessages([welcome(tRef.current)]);
       setComposerContext(undefined);
@@ -347,12 +350,14 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
           alive,
         );
         finished = f.finished;
+        // The stream ended without the reply: stop showing it as being written.
+        if (!finished && alive()) setStreaming((s) => (s ? { ...s, interrupted: true } : s));
       } catch (err) {
         if (!alive()) return;
         console.error("Failed to send chat message:", err);
         setStatusText(undefined);
         if (turnId) {
-          setStreaming((s) => (s ? { ...s, deliveryStatus: "streaming" } : s));
+          setStreaming((s) => (s ? { ...s, deliveryStatus: "streaming", interrupted: true } : s));
           setMessages((list) => [
             ...list,
             {
@@ -375,7 +380,7 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
       } finally {
         if (alive()) {
           setBusyBoth(false);
-          if (finished || !turnId) setStatusText(undefined);
+          setStatusText(undefined);
         }
       }
     },
@@ -439,6 +444,7 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
           assistantMessageId: follower.assistantMessageId,
           deliveryStatus: turn.deliveryStatus,
           stepComplete: follower.stepComplete,
+          interrupted: true,
         });
       }
     })();
@@ -522,6 +528,12 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
     }
   }, [hasMore, loading, loadingMore]);
 
+  /** Picks a torn reply up again: the reloaded history resumes its turn when it still runs. */
+  const retryReply = useCallback(async () => {
+    if (busyRef.current) return;
+    await loadHistory({ spinner: false, keepOnFailure: true });
+  }, [loadHistory]);
+
   const clearHistory = useCallback(async () => {
     if (busyRef.current) return;
     try {
@@ -537,8 +549,14 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
     setComposerContext(undefined);
   }, []);
 
+  // The welcome message speaks the language in effect now, not the one it was made in.
+  const shown = useMemo(
+    () => messages.map((m) => (m.id === WELCOME_ID && m.role === "assistant" ? { ...m, content: t("welcome") } : m)),
+    [messages, t],
+  );
+
   return {
-    messages,
+    messages: shown,
     busy,
     loading,
     hasMore,
@@ -551,5 +569,6 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
     send,
     loadOlder,
     clearHistory,
+    retryReply,
   };
 }

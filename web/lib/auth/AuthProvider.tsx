@@ -1,7 +1,8 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { authApi, type RegisterResult } from "@/api/operations/auth";
 import { settingsApi } from "@/api/operations/settings";
-import { clearPreAuthLocaleSelection, getPreAuthLocaleSelection } from "@/locale/locales";
+import { useOptionalAppLocaleController } from "@/locale/AppLocaleProvider";
+import { syncPreAuthLocale } from "@/locale/preAuthSync";
 import type { User } from "@/model/types";
 
 export interface AuthContextValue {
@@ -25,6 +26,8 @@ const signedOut: AuthContextValue = {
 };
 
 const AuthContext = createContext<AuthContextValue>(signedOut);
+
+const keepLocale = async () => {};
 
 export function useAuth(): AuthContextValue {
   return useContext(AuthContext);
@@ -90,17 +93,18 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     setSession({ user: undefined, loading: false });
   }, []);
 
-  // A language picked before sign-in is saved to the preferences once someone is signed in.
+  // A language picked before sign-in is saved to the preferences once someone is signed in; one
+  // only adopted from the system gives way to the language stored in the account.
   const userId = session.user?.id;
+  const setLocale = useOptionalAppLocaleController()?.setLocale ?? keepLocale;
   useEffect(() => {
     if (!userId) return;
-    const choice = getPreAuthLocaleSelection();
-    if (!choice) return;
-    settingsApi
-      .updatePreferences({ ui_locale: choice, content_locale: choice })
-      .then(() => clearPreAuthLocaleSelection())
-      .catch((err) => console.error("Failed to sync pre-auth locale after authentication:", err));
-  }, [userId]);
+    syncPreAuthLocale({
+      getPreferences: () => settingsApi.getPreferences(),
+      updatePreferences: (changes) => settingsApi.updatePreferences(changes),
+      setLocale,
+    }).catch((err) => console.error("Failed to sync pre-auth locale after authentication:", err));
+  }, [userId, setLocale]);
 
   const value = useMemo(
     () => ({ ...session, login, register, completeDesktopAuth, logout, refreshUser }),

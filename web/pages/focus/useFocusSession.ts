@@ -194,6 +194,11 @@ export function useFocusSession() {
       );
     } catch (err) {
       console.error("Failed to complete step:", err);
+      toast({
+        variant: "destructive",
+        title: t("toasts.completeFailedTitle"),
+        description: t("toasts.completeFailedDescription"),
+      });
     } finally {
       setCompleting(false);
     }

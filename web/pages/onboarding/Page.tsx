@@ -9,7 +9,9 @@ import { GlassCard, ProgressBar } from "@/components/ui/pieces";
 import { Spinner } from "@/components/ui/Spinner";
 import { PreAuthFloatingControls } from "@/locale/PreAuthFloatingControls";
 import { usePreAuthLocaleSelection } from "@/locale/hooks";
-import { clearPreAuthLocaleSelection, getPreAuthLocaleSelection } from "@/locale/locales";
+import { getPreAuthLocaleSelection } from "@/locale/locales";
+import { syncPreAuthLocale } from "@/locale/preAuthSync";
+import { useAppLocaleController } from "@/locale/AppLocaleProvider";
 import {
   getThirdPartyAuthError,
   getThirdPartyAuthErrorMessageKey,
@@ -44,6 +46,7 @@ export default function OnboardingPage() {
   const navigate = useNavigate();
   const location = useLocation();
   const localeSelection = usePreAuthLocaleSelection();
+  const localeController = useAppLocaleController();
   const { progress, setProgress, finished } = useOnboardingProgress(location.search);
   const [surveyId, setSurveyId] = useState<string | undefined>(undefined);
   const [readyFor, setReadyFor] = useState<string | undefined>(undefined);
@@ -66,11 +69,12 @@ export default function OnboardingPage() {
     const choice = getPreAuthLocaleSelection();
     if (!choice) return;
     localeSavedFor.current = userId;
-    settingsApi
-      .updatePreferences({ ui_locale: choice, content_locale: choice })
-      .then(() => clearPreAuthLocaleSelection())
-      .catch((err) => console.error("Failed to sync pre-auth locale preference:", err));
-  }, [userId]);
+    syncPreAuthLocale({
+      getPreferences: () => settingsApi.getPreferences(),
+      updatePreferences: (changes) => settingsApi.updatePreferences(changes),
+      setLocale: localeController.setLocale,
+    }).catch((err) => console.error("Failed to sync pre-auth locale preference:", err));
+  }, [userId, localeController.setLocale]);
 
   // Ready once the session is known: a completed onboarding leaves for Today; else the saved
   // answers are laid over the draft's.

@@ -3,7 +3,7 @@ import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { useAuth } from "@/lib/auth/AuthProvider";
 import { registerErrorKey } from "@/lib/auth/authErrors";
-import { checkNewPassword, PASSWORD_MIN_LENGTH, type NewPasswordFailure } from "@/lib/auth/passwordRule";
+import { checkNewPassword, type NewPasswordFailure } from "@/lib/auth/passwordRule";
 import { buildRegisterFailurePath } from "@/lib/auth/thirdPartyAuthQuery";
 import { startAppleLogin, startGoogleLogin } from "@/lib/auth/thirdPartyStart";
 import { AdornedInput, PrimaryButton } from "@/components/ui/pieces";
@@ -152,7 +152,6 @@ export default function RegisterPage() {
           name="password"
           type={passwordType}
           required
-          minLength={PASSWORD_MIN_LENGTH}
           autoComplete="new-password"
           aria-label={t("passwordPlaceholder")}
           placeholder={t("passwordPlaceholder")}

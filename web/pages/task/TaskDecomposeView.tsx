@@ -150,6 +150,24 @@ export function TaskDecomposeView({
           className="block w-full resize-none overflow-hidden bg-transparent text-2xl font-semibold tracking-tight outline-none focus:rounded-lg focus:ring-2 focus:ring-amber-200 sm:text-3xl"
           data-testid="task-title"
         />
+        {model.unsaved ? (
+          <div
+            role="alert"
+            data-testid="task-save-error"
+            className="flex flex-wrap items-center gap-3 rounded-xl bg-red-50 px-3 py-2 text-sm text-red-700 dark:bg-red-950 dark:text-red-200"
+          >
+            <span>{t("saveFailed.message")}</span>
+            <button
+              type="button"
+              data-testid="task-save-retry"
+              disabled={model.working}
+              onClick={() => void model.retryUnsaved()}
+              className="rounded-full border border-red-300 px-3 py-0.5 font-medium hover:bg-red-100 disabled:opacity-50 dark:border-red-800 dark:hover:bg-red-900"
+            >
+              {t("saveFailed.retry")}
+            </button>
+          </div>
+        ) : null}
         <p className="text-sm text-stone-500 dark:text-stone-400" data-testid="task-description">
           {model.aiMessage || task.description || t("descriptionFallback")}
         </p>

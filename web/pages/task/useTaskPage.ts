@@ -15,6 +15,15 @@ export function sourcePageOf(from: string | null): RefreshPage | null {
   return from === "today" || from === "tasks" || from === "inbox" ? from : null;
 }
 
+const FIELD_SAVE_FAILED = "Failed to update task:";
+
+/** The unsaved fields left once `saved` reached the service (none when nothing is left). */
+export function withoutSaved(unsaved: Partial<Task> | null, saved: Partial<Task>): Partial<Task> | null {
+  if (!unsaved) return null;
+  const rest = Object.fromEntries(Object.entries(unsaved).filter(([key]) => !(key in saved)));
+  return Object.keys(rest).length ? (rest as Partial<Task>) : null;
+}
+
 export interface StepEdit {
   title?: string;
   description?: string | null;
@@ -31,6 +40,13 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
   const saver = useRef(createSerialSaver());
   const taskRef = useRef<Task | null>(null);
   taskRef.current = task;
+  // Field edits the service did not take: shown as they were typed, with a message and a retry.
+  const [unsaved, setUnsavedState] = useState<Partial<Task> | null>(null);
+  const unsavedRef = useRef<Partial<Task> | null>(null);
+  const setUnsaved = useCallback((next: Partial<Task> | null) => {
+    unsavedRef.current = next;
+    setUnsavedState(next);
+  }, []);
   const working = inFlight > 0;
 
   const askRefresh = useCallback(() => {
@@ -79,25 +95,39 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
   useEffect(() => {
     guard.current = null;
     setTask(null);
+    setUnsaved(null);
     void load();
-  }, [load]);
+  }, [load, setUnsaved]);
 
   const saveFields = useCallback(
-    (changes: Partial<Task>, failure = "Failed to update task:") => {
+    (changes: Partial<Task>, failure = FIELD_SAVE_FAILED) => {
       setTask((t) => (t ? { ...t, ...changes } : t));
       return track(async () => {
         try {
           const { value, latest } = await saver.current.run(() => taskApi.update(id, changes));
-          if (latest) setTask(normalizeTaskCompletion(value));
+          const left = withoutSaved(unsavedRef.current, changes);
+          setUnsaved(left);
+          if (latest) setTask({ ...normalizeTaskCompletion(value), ...left });
           askRefresh();
         } catch (err) {
           console.error(failure, err);
-          await reload();
+          if (failure !== FIELD_SAVE_FAILED) {
+            await reload();
+            return;
+          }
+          // A reload would put the old value back over what the person typed (and fails too while
+          // the service is unreachable): keep the edit on screen and say it was not saved.
+          setUnsaved({ ...unsavedRef.current, ...changes });
         }
       });
     },
-    [id, track, askRefresh, reload],
+    [id, track, askRefresh, reload, setUnsaved],
   );
+
+  const retryUnsaved = useCallback(() => {
+    const pending = unsavedRef.current;
+    return pending ? saveFields(pending) : Promise.resolve();
+  }, [saveFields]);
 
   const breakDown = useCallback(
     async (density: number, automatic: boolean) => {
@@ -256,6 +286,8 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     load,
     reload,
     saveFields,
+    unsaved,
+    retryUnsaved,
     setDensity,
     breakDown,
     toggleStep,

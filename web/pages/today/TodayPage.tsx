@@ -4,6 +4,7 @@ import { Suspense, lazy, useCallback, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
 import { energyApi, taskApi } from "@/api";
+import { toast } from "@/components/toast/store";
 import { requestPageRefresh } from "@/lib/refresh/refreshFlags";
 import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
 import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
@@ -117,14 +118,22 @@ export function TodayPage() {
     [navigate, openTaskPage],
   );
 
-  // Row actions: each waits for its request, then refreshes the timeline; a failure only ends the row's pending state.
+  // Row actions: each waits for its request, then refreshes the timeline; a failure ends the row's
+  // pending state and says that the change did not happen.
   const rowAction = useCallback(
     (what: string, request: () => Promise<unknown>) =>
       request().then(
         () => refreshTimeline(),
-        (err) => console.error(`Failed to ${what}:`, err),
+        (err) => {
+          console.error(`Failed to ${what}:`, err);
+          toast({
+            variant: "destructive",
+            title: t("rowActionFailed.title"),
+            description: t("rowActionFailed.description"),
+          });
+        },
       ),
-    [refreshTimeline],
+    [refreshTimeline, t],
   );
   const handlers = useMemo(
     () => ({

@@ -172,6 +172,16 @@ describe("registration page", () => {
     expect(calls.some((c) => c.url.includes("/auth/register"))).toBe(false);
   });
 
+  it("says a short password is too short itself, with no field limit for the engine to block the submit on", () => {
+    const { calls } = routeFetch({});
+    renderAt("/register", <RegisterPage />, "/register");
+    for (const id of ["register-password", "register-confirm"])
+      expect(document.getElementById(id)!.hasAttribute("minlength")).toBe(false);
+    fill("abc1");
+    expect(screen.getByTestId("register-error").textContent).toBe(R.errors.passwordTooShort);
+    expect(calls.some((c) => c.url.includes("/auth/register"))).toBe(false);
+  });
+
   it("shows the fallback text for a message the catalog does not know", async () => {
     routeFetch({ "/auth/register": () => jsonResponse({ detail: "Some text. With dots" }, 400) });
     renderAt("/register", <RegisterPage />, "/register");

@@ -3,6 +3,8 @@ import { act, render, screen, waitFor } from "@testing-library/react";
 import { IntlProvider } from "use-intl";
 import { MemoryRouter } from "react-router";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
+import en from "@/i18n/en-US.json";
+import { getToastState, resetToastsForTests } from "@/components/toast/store";
 
 const api = vi.hoisted(() => ({
   focusApi: {
@@ -36,6 +38,7 @@ const paused = {
 };
 
 beforeEach(() => {
+  resetToastsForTests();
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   api.settingsApi.getPreferences.mockResolvedValue({ focus_duration_minutes: 30 });
 });
@@ -69,5 +72,23 @@ describe("focus page", () => {
     expect(api.focusApi.resumeSession).toHaveBeenCalledTimes(1);
     expect(api.focusApi.startSession).not.toHaveBeenCalled();
     expect(screen.getByTestId("focus-dial-time").textContent).toBe("10:00");
+  });
+
+  it("a step that could not be marked done says so and stays open", async () => {
+    const active = { ...paused, session: { ...paused.session, status: "active" } };
+    api.focusApi.getActiveSession.mockResolvedValue(active);
+    api.focusApi.completeStep.mockRejectedValue(new TypeError("Failed to fetch"));
+    show("/focus?task=a&step=b&entry=hero-next-action");
+    const done = await screen.findByTestId("focus-complete");
+    await act(async () => done.click());
+    await waitFor(() =>
+      expect(getToastState().toasts[0]).toMatchObject({
+        variant: "destructive",
+        title: en.FocusPage.toasts.completeFailedTitle,
+        description: en.FocusPage.toasts.completeFailedDescription,
+      }),
+    );
+    expect(screen.getByTestId("focus-session").dataset.status).toBe("active");
+    expect((screen.getByTestId("focus-complete") as HTMLButtonElement).disabled).toBe(false);
   });
 });

@@ -1,9 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, render, screen } from "@testing-library/react";
 import { useTranslations } from "use-intl";
-import { normalizeAppLocale, PRE_AUTH_LOCALE_STORAGE_KEY } from "@/locale/locales";
+import {
+  isPreAuthLocaleAdopted,
+  normalizeAppLocale,
+  persistPreAuthLocaleSelection,
+  PRE_AUTH_LOCALE_STORAGE_KEY,
+} from "@/locale/locales";
+import { localeFromCookieText, resolveInitialLocale } from "@/locale/initialLocale";
+import { syncPreAuthLocale } from "@/locale/preAuthSync";
 import {
   createTranslator,
+  ENGLISH_MESSAGES,
   loadMessages,
   loadTranslator,
   mergeCatalogs,
@@ -171,6 +179,7 @@ describe("ShellLocaleSync", () => {
     await vi.waitFor(() => expect(screen.getByTestId("probe").textContent).toBe("fr-FR|Langue"));
     expect(document.cookie).toContain("norvanta-ui-locale=fr-FR");
     expect(localStorage.getItem(PRE_AUTH_LOCALE_STORAGE_KEY)).toBe("fr-FR");
+    expect(isPreAuthLocaleAdopted()).toBe(true);
     const shellCalls = () => invoke.mock.calls.filter(([cmd]) => cmd === "set_shell_locale").map(([, args]) => args);
     await vi.waitFor(() => expect(shellCalls()).toEqual([{ locale: "en-US" }, { locale: "fr-FR" }]));
   });
@@ -191,5 +200,82 @@ describe("ShellLocaleSync", () => {
       await new Promise((r) => setTimeout(r, 20));
     });
     expect(screen.getByTestId("probe").textContent).toBe("en-US|Language");
+  });
+});
+
+describe("the language a page load starts in", () => {
+  it.each([
+    ["", undefined],
+    ["other=1", undefined],
+    ["norvanta-ui-locale=", undefined],
+    ["a=1; norvanta-ui-locale=zh-CN; b=2", "zh-CN"],
+    ["norvanta-ui-locale=fr-FR", "fr-FR"],
+    ["norvanta-ui-locale=es", "es-ES"],
+    ["norvanta-ui-locale=de-DE", "en-US"],
+    ["xnorvanta-ui-locale=zh-CN", undefined],
+  ])("cookie %j gives %s", (cookie, expected) => {
+    expect(localeFromCookieText(cookie)).toBe(expected);
+  });
+
+  it("loads the cookie's catalog before the first frame, and stays English when it cannot", async () => {
+    expect(await resolveInitialLocale("norvanta-ui-locale=zh-CN")).toEqual({
+      locale: "zh-CN",
+      messages: mergeCatalogs(EN, ZH),
+    });
+    expect((await resolveInitialLocale("")).locale).toBe("en-US");
+    setCatalogLoaderForTests(async (l) => {
+      if (l === "fr-FR") throw new Error("offline");
+      return EN;
+    });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(await resolveInitialLocale("norvanta-ui-locale=fr-FR")).toEqual({
+      locale: "en-US",
+      messages: ENGLISH_MESSAGES,
+    });
+  });
+});
+
+describe("the language chosen before sign-in, once signed in", () => {
+  function deps(stored: string | undefined, { failUpdate = false } = {}) {
+    return {
+      getPreferences: vi.fn(async () => ({ ui_locale: stored })),
+      updatePreferences: vi.fn(async () => {
+        if (failUpdate) throw new Error("offline");
+        return {};
+      }),
+      setLocale: vi.fn(async () => {}),
+    };
+  }
+
+  it.each([
+    // choice, adopted from the system, stored in the account -> saved, put in effect
+    ["fr-FR", true, "zh-CN", undefined, "zh-CN"],
+    ["fr-FR", true, undefined, "fr-FR", undefined],
+    ["fr-FR", false, "zh-CN", "fr-FR", undefined],
+  ] as const)("choice %s (adopted %s), stored %s", async (choice, adopted, stored, saved, applied) => {
+    persistPreAuthLocaleSelection(choice, { adopted });
+    const d = deps(stored);
+    await syncPreAuthLocale(d);
+    expect(d.updatePreferences.mock.calls).toEqual(saved ? [[{ ui_locale: saved, content_locale: saved }]] : []);
+    expect(d.setLocale.mock.calls).toEqual(applied ? [[applied]] : []);
+    expect(localStorage.getItem(PRE_AUTH_LOCALE_STORAGE_KEY)).toBeNull();
+    expect(isPreAuthLocaleAdopted()).toBe(false);
+  });
+
+  it("keeps the choice for the next attempt when saving fails, and does nothing without one", async () => {
+    persistPreAuthLocaleSelection("es-ES");
+    await expect(syncPreAuthLocale(deps("en-US", { failUpdate: true }))).rejects.toThrow("offline");
+    expect(localStorage.getItem(PRE_AUTH_LOCALE_STORAGE_KEY)).toBe("es-ES");
+    localStorage.clear();
+    const d = deps("zh-CN");
+    await syncPreAuthLocale(d);
+    expect(d.getPreferences).not.toHaveBeenCalled();
+    expect(d.setLocale).not.toHaveBeenCalled();
+  });
+
+  it("a pick made after an adoption counts as the person's own", () => {
+    persistPreAuthLocaleSelection("fr-FR", { adopted: true });
+    persistPreAuthLocaleSelection("es-ES");
+    expect(isPreAuthLocaleAdopted()).toBe(false);
   });
 });

@@ -81,31 +81,34 @@ describe("task page data", () => {
     expect(result.current.task?.steps?.[0]?.title).toBe("First");
   });
 
-  it("shows the title in a box that wraps a long title, and keeps it one line when saved", async () => {
-    vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());
-    const update = vi.spyOn(taskApi, "update").mockResolvedValue(withSteps({ title: "Plan the whole week" }));
-    function View() {
-      const model = useTaskPage("t1", null, false);
-      if (!model.task) return null;
-      return (
-        <TaskDecomposeView
-          model={model}
-          autoFocusTitle={false}
-          fromToday={false}
-          tabs={null}
-          history={null}
-          backControl={null}
-          onSchedule={() => {}}
-          onStart={() => {}}
-          onQuickAction={() => {}}
-        />
-      );
-    }
+  function View() {
+    const model = useTaskPage("t1", null, false);
+    if (!model.task) return null;
+    return (
+      <TaskDecomposeView
+        model={model}
+        autoFocusTitle={false}
+        fromToday={false}
+        tabs={null}
+        history={null}
+        backControl={null}
+        onSchedule={() => {}}
+        onStart={() => {}}
+        onQuickAction={() => {}}
+      />
+    );
+  }
+  const renderView = () =>
     render(
       <IntlProvider locale="en-US" messages={english} timeZone="UTC">
         <View />
       </IntlProvider>,
     );
+
+  it("shows the title in a box that wraps a long title, and keeps it one line when saved", async () => {
+    vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());
+    const update = vi.spyOn(taskApi, "update").mockResolvedValue(withSteps({ title: "Plan the whole week" }));
+    renderView();
     const title = (await screen.findByTestId("task-title")) as HTMLTextAreaElement;
     expect(title.tagName).toBe("TEXTAREA");
     fireEvent.change(title, { target: { value: "Plan the\nwhole week" } });
@@ -114,5 +117,62 @@ describe("task page data", () => {
     expect(enter).toBe(false);
     fireEvent.blur(title);
     await waitFor(() => expect(update).toHaveBeenCalledWith("t1", { title: "Plan the whole week" }));
+  });
+
+  it.each([
+    [
+      "the title",
+      (el: HTMLElement) => {
+        fireEvent.change(el, { target: { value: "Plan offline" } });
+        fireEvent.blur(el);
+      },
+      { title: "Plan offline" },
+    ],
+    [
+      "the must-do flag",
+      () => fireEvent.click(screen.getByText(english.TaskDecompose.mustDoToday)),
+      { must_do_today: true },
+    ],
+  ] as const)(
+    "an edit of %s the service did not take is kept, said, and saved by the retry",
+    async (_n, edit, changes) => {
+      const get = vi
+        .spyOn(taskApi, "get")
+        .mockResolvedValueOnce(withSteps())
+        .mockRejectedValue(new TypeError("Failed to fetch"));
+      const update = vi.spyOn(taskApi, "update").mockRejectedValueOnce(new TypeError("Failed to fetch"));
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      renderView();
+      const title = (await screen.findByTestId("task-title")) as HTMLTextAreaElement;
+      edit(title);
+      const alert = await screen.findByTestId("task-save-error");
+      expect(alert.textContent).toContain(english.TaskDecompose.saveFailed.message);
+      if ("title" in changes) expect(title.value).toBe("Plan offline");
+      expect(get).toHaveBeenCalledTimes(1);
+
+      update.mockResolvedValue(withSteps(changes));
+      fireEvent.click(screen.getByTestId("task-save-retry"));
+      await waitFor(() => expect(screen.queryByTestId("task-save-error")).toBeNull());
+      expect(update.mock.calls).toEqual([
+        ["t1", changes],
+        ["t1", changes],
+      ]);
+      if ("title" in changes) expect(title.value).toBe("Plan offline");
+    },
+  );
+
+  it("another field saved meanwhile keeps the unsaved edit on screen", async () => {
+    vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());
+    const update = vi.spyOn(taskApi, "update").mockRejectedValueOnce(new TypeError("Failed to fetch"));
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const { result } = renderHook(() => useTaskPage("t1", null, false));
+    await waitFor(() => expect(result.current.task).not.toBeNull());
+    await act(async () => result.current.saveFields({ title: "Kept" }));
+    expect(result.current.unsaved).toEqual({ title: "Kept" });
+    update.mockResolvedValue(withSteps({ estimated_minutes: 5 }));
+    await act(async () => result.current.saveFields({ estimated_minutes: 5 }));
+    expect(result.current.task?.title).toBe("Kept");
+    expect(result.current.task?.estimated_minutes).toBe(5);
+    expect(result.current.unsaved).toEqual({ title: "Kept" });
   });
 });

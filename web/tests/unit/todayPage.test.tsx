@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { IntlProvider } from "use-intl";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
+import en from "@/i18n/en-US.json";
 
 const api = vi.hoisted(() => ({
   energyApi: { getStatus: vi.fn(), getMode: vi.fn(), setMode: vi.fn() },
@@ -156,7 +157,7 @@ describe("Today page", () => {
     expect(api.energyApi.getStatus).toHaveBeenCalledTimes(1);
   });
 
-  it("a failed row action does not refresh", async () => {
+  it("a failed row action does not refresh, and says the task was not changed", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     api.taskApi.complete.mockRejectedValue(new Error("nope"));
     show();
@@ -165,6 +166,11 @@ describe("Today page", () => {
     await act(async () => fireEvent.click(screen.getByText("Complete")));
     expect(api.tasksApi.getTodayTasks).toHaveBeenCalledTimes(1);
     expect(console.error).toHaveBeenCalledWith("Failed to complete task:", expect.any(Error));
+    expect(getToastState().toasts[0]).toMatchObject({
+      variant: "destructive",
+      title: en.TodayPage.rowActionFailed.title,
+      description: en.TodayPage.rowActionFailed.description,
+    });
   });
 
   it("a refresh flag set by another page reloads the timeline once", async () => {

@@ -274,17 +274,12 @@ export function LocalRecommendedSkillsPanel(props: {
                   )}
                 </div>
                 <div className="flex flex-wrap items-center justify-between gap-2 text-xs">
-                  {/* Without candidates the line above already says so. */}
-                  {reason === "noCandidates" && !search?.error && !installed ? (
-                    <span />
-                  ) : (
-                    <span
-                      className={clsx(search?.error ? "text-red-700 dark:text-red-300" : "text-stone-500")}
-                      data-testid="topic-reason"
-                    >
-                      {search?.error || t(`agentSection.recommendedSkills.confidenceReasons.${reason}`)}
-                    </span>
-                  )}
+                  <span
+                    className={clsx(search?.error ? "text-red-700 dark:text-red-300" : "text-stone-500")}
+                    data-testid="topic-reason"
+                  >
+                    {search?.error || t(`agentSection.recommendedSkills.confidenceReasons.${reason}`)}
+                  </span>
                   {(search?.candidates.length ?? 0) > 1 ? (
                     <button
                       type="button"

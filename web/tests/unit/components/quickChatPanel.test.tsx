@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { IntlProvider } from "use-intl";
 import en from "@/i18n/en-US.json";
+import zh from "@/i18n/zh-CN.json";
 import type { ChatTurnHandlers } from "@/api/sse/reader";
 import type { ChatMessage } from "@/model/types";
 
@@ -12,6 +13,7 @@ const api = vi.hoisted(() => ({
   streamTurn: vi.fn(),
   getTurn: vi.fn(),
   clearHistory: vi.fn(),
+  getPersonalization: vi.fn(),
 }));
 vi.mock("@/api", async (original) => {
   const real = await original<typeof import("@/api")>();
@@ -24,7 +26,7 @@ vi.mock("@/api", async (original) => {
       getTurn: api.getTurn,
       clearHistory: api.clearHistory,
     },
-    settingsApi: { ...real.settingsApi, getPersonalization: () => Promise.reject(new Error("off")) },
+    settingsApi: { ...real.settingsApi, getPersonalization: api.getPersonalization },
   };
 });
 vi.mock("@/components/voice/useVADSTTController", () => ({
@@ -65,6 +67,7 @@ beforeEach(() => {
   api.streamTurn.mockReset();
   api.getTurn.mockReset();
   api.clearHistory.mockReset();
+  api.getPersonalization.mockReset().mockRejectedValue(new Error("off"));
   api.history = [];
 });
 afterEach(() => vi.useRealTimers());
@@ -177,6 +180,86 @@ describe("QuickChatPanel", () => {
     await screen.findByText(en.ChatPanel.disconnected.error);
     expect(input.disabled).toBe(false);
     expect(screen.queryByTestId("chat-streaming-reply")).toBeNull();
+  });
+
+  it.each([
+    ["the event request fails", () => Promise.reject(new TypeError("Failed to fetch")), true],
+    ["the stream ends without the reply", () => Promise.resolve(), false],
+  ])("a torn stream (%s) ends in the retry state, and the retry picks the turn up", async (_n, end, notice) => {
+    api.createTurn.mockResolvedValue({
+      turn_id: "t5",
+      assistant_message_id: "a5",
+      user_message_id: "u5",
+      status: "queued",
+    });
+    api.streamTurn.mockImplementationOnce(async (_id: string, handlers: ChatTurnHandlers) => {
+      handlers.onStatus?.("planning", {});
+      handlers.onChunk?.("Half a rep", {});
+      return end();
+    });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    renderPanel();
+    const input = (await screen.findByTestId("chat-input")) as HTMLTextAreaElement;
+    await waitFor(() => expect(input.disabled).toBe(false));
+    fireEvent.change(input, { target: { value: "hello" } });
+    fireEvent.click(screen.getByTestId("chat-send"));
+    const retry = await screen.findByTestId("chat-retry-reply");
+    expect(screen.getByTestId("chat-streaming-reply").textContent).toContain("Half a rep");
+    expect(screen.queryByText(en.ChatPanel.streaming.replying)).toBeNull();
+    expect(screen.queryByTestId("chat-status-line")).toBeNull();
+    expect(input.disabled).toBe(false);
+    expect(screen.queryAllByText(en.ChatPanel.disconnected.continues)).toHaveLength(notice ? 1 : 0);
+
+    // The service still runs the turn: the reloaded history resumes it to its end.
+    api.history = [
+      msg({ id: "u5", role: "user", content: "hello" }),
+      msg({ id: "a5", turn_id: "t5", delivery_status: "streaming", content: "Half a rep" }),
+    ];
+    api.streamTurn.mockImplementationOnce(async (_id: string, handlers: ChatTurnHandlers) => {
+      handlers.onFinal?.("Half a reply, whole now");
+    });
+    fireEvent.click(retry);
+    await waitFor(() => expect(bubbles("chat-assistant-message")).toContain("Half a reply, whole now"));
+    expect(screen.queryByTestId("chat-streaming-reply")).toBeNull();
+  });
+
+  it("a retry while the service is still away keeps the conversation and the retry", async () => {
+    api.history = [
+      msg({ id: "u1", role: "user", content: "hi" }),
+      msg({ id: "a1", turn_id: "t1", delivery_status: "streaming", content: "Par" }),
+    ];
+    api.streamTurn.mockResolvedValueOnce(undefined);
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    renderPanel();
+    const retry = await screen.findByTestId("chat-retry-reply");
+    api.getHistory.mockRejectedValue(new TypeError("Failed to fetch"));
+    fireEvent.click(retry);
+    await waitFor(() => expect(api.getHistory).toHaveBeenCalledTimes(2));
+    await act(async () => {});
+    expect(screen.getByTestId("chat-streaming-reply").textContent).toContain("Par");
+    expect(screen.getByTestId("chat-retry-reply")).toBeTruthy();
+    expect(bubbles("chat-user-message")).toEqual(["hi"]);
+  });
+
+  it("the welcome message speaks the language in effect, also after a switch", async () => {
+    const view = renderPanel();
+    await screen.findByText(en.ChatPanel.welcome);
+    view.rerender(
+      <IntlProvider locale="zh-CN" messages={zh}>
+        <QuickChatPanel />
+      </IntlProvider>,
+    );
+    expect(bubbles("chat-assistant-message")).toEqual([zh.ChatPanel.welcome]);
+  });
+
+  it("offers to finish the assistant's setup while it is not completed, even before any reply", async () => {
+    api.getPersonalization.mockResolvedValue({
+      setup_completed: false,
+      missing_core_fields: [],
+      suggested_template: "",
+    });
+    renderPanel();
+    await screen.findByText(en.PersonalizationNotice.trigger.button);
   });
 
   it("two device runs with the same run id leave one entry, the later one", async () => {
