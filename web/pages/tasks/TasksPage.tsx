@@ -9,6 +9,7 @@ import { DesktopSidebar } from "@/app/nav/DesktopSidebar";
 import { MobileBottomNav } from "@/app/nav/MobileBottomNav";
 import { usePageRefreshRequest } from "@/app/usePageRefreshRequest";
 import { toast } from "@/app/toast/store";
+import { keepClearOfToasts } from "@/app/toast/keepClear";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import {
@@ -75,6 +76,7 @@ export function TasksPage() {
   const [searching, setSearching] = useState(false);
   const [assistant, setAssistant] = useState<AssistantState>(CLOSED_ASSISTANT);
   const searchGeneration = useRef(0);
+  const moreButtons = useRef<Partial<Record<Bucket, HTMLButtonElement | null>>>({});
   const queryRef = useRef(query);
   queryRef.current = query;
   const filterRef = useRef(filter);
@@ -178,6 +180,8 @@ export function TasksPage() {
         title: t("loadMore.failedTitle"),
         description: t(bucket === "completed" ? "loadMore.failedCompleted" : "loadMore.failedArchived"),
       });
+      // The retry is the same button: it must not stay under the toast.
+      keepClearOfToasts(moreButtons.current[bucket]);
     } finally {
       setLoadingMore((m) => ({ ...m, [bucket]: false }));
     }
@@ -260,7 +264,7 @@ export function TasksPage() {
   return (
     <div className="flex min-h-screen bg-stone-50/60 dark:bg-stone-950">
       <DesktopSidebar activeKey="inbox" />
-      <main className="mx-auto w-full min-w-0 max-w-4xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10">
+      <main className="mx-auto w-full min-w-0 max-w-4xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-40 md:pt-10">
         <header className="space-y-4">
           <div className="flex items-center justify-between gap-3">
             <h1 className="text-2xl font-semibold tracking-tight" data-testid="page-title">
@@ -380,6 +384,9 @@ export function TasksPage() {
                             {t("loadMore.progress", { loaded: buckets[b].tasks.length, total: buckets[b].total })}
                           </span>
                           <button
+                            ref={(el) => {
+                              moreButtons.current[b] = el;
+                            }}
                             type="button"
                             disabled={loadingMore[b]}
                             onClick={() => void loadMore(b)}
