@@ -183,7 +183,7 @@ export function NotificationDropdown({
         {badge ? (
           <span
             data-testid="notification-badge"
-            className="absolute -right-1 -top-1 flex h-5 min-w-5 items-center justify-center rounded-full bg-rose-500 px-1 text-[10px] font-semibold text-white ring-2 ring-white dark:ring-stone-950"
+            className="absolute -right-1 -top-1 flex h-5 min-w-5 items-center justify-center rounded-full bg-rose-600 px-1 text-[10px] font-semibold text-white ring-2 ring-white dark:ring-stone-950"
           >
             {badge}
           </span>
@@ -233,6 +233,7 @@ export function NotificationDropdown({
               setOpen(false);
               onOpenList();
             }}
+            data-testid="notification-view-all"
             className="w-full border-t border-stone-100 py-2.5 text-center text-sm font-medium text-stone-700 hover:bg-stone-50 dark:border-stone-800 dark:text-stone-200 dark:hover:bg-stone-800"
           >
             {t("viewAll")}

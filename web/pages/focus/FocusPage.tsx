@@ -38,7 +38,7 @@ interface FocusCompletion {
 
 const targetKey = (t: FocusTarget) => `${t.taskId ?? ""}/${t.stepId ?? ""}`;
 const primary =
-  "rounded-full bg-amber-500 px-5 py-3 font-semibold text-white shadow-sm hover:bg-amber-600 disabled:opacity-60";
+  "rounded-full bg-amber-500 px-5 py-3 font-semibold text-stone-950 shadow-sm hover:bg-amber-600 disabled:opacity-60";
 const secondary =
   "rounded-full border border-stone-300 px-5 py-3 font-medium hover:border-amber-400 disabled:opacity-60 dark:border-stone-700";
 
@@ -245,7 +245,7 @@ export function FocusPage() {
             <button
               type="button"
               onClick={() => void continueNext(session.task_id, nextId)}
-              className="shrink-0 rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-white"
+              className="shrink-0 rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-stone-950"
             >
               {t("completion.continueNextStep")}
             </button>
