@@ -264,7 +264,7 @@ export function TasksPage() {
   return (
     <div className="flex min-h-screen bg-stone-50/60 dark:bg-stone-950">
       <DesktopSidebar activeKey="inbox" />
-      <main className="mx-auto w-full min-w-0 max-w-4xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-40 md:pt-10">
+      <main className="mx-auto w-full min-w-0 max-w-4xl flex-1 px-4 pb-28 pt-6 sm:px-6 sm:pb-56 md:pb-40 md:pt-10">
         <header className="space-y-4">
           <div className="flex items-center justify-between gap-3">
             <h1 className="text-2xl font-semibold tracking-tight" data-testid="page-title">
