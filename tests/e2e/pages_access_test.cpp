@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <iostream>
 
 #include "cloud_service.h"
@@ -142,11 +143,19 @@ TEST(PagesAccess, NoCriticalAxeViolationOnAnyPageOrDialog) {
     }
 
     ASSERT_TRUE(sign_in_with_form(program, email, kSeedPassword, "en-US")) << program.error_output();
+    const std::string folder = screenshot_folder();
     for (const auto& route : routes) {
         if (!route.needs_auth) continue;
         ASSERT_TRUE(open_page(program, route.path)) << route.path;
         pause(2000);
         axe.check(route.path);
+        if (!folder.empty() && route.path.find("42") == std::string::npos) {
+            std::string name = route.path.substr(1);
+            std::replace(name.begin(), name.end(), '/', '-');
+            for (auto [width, height] : kShotSizes)
+                EXPECT_TRUE(shoot(program, width, height, shot_path(folder, "access-" + name, "en-US", width, height)));
+            ASSERT_TRUE(set_window_size(program, 1280, 800));
+        }
     }
 
     // The assistant modal on each of its tabs.
@@ -157,6 +166,8 @@ TEST(PagesAccess, NoCriticalAxeViolationOnAnyPageOrDialog) {
     ASSERT_TRUE(shown(program, "[data-testid=ai-helper-modal] [role=dialog]"));
     pause(800);
     axe.check("assistant modal, chat");
+    if (!folder.empty())
+        EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-assistant", "en-US", 1280, 800)));
     for (const std::string tab : {"capture", "timer"}) {
         ASSERT_TRUE(click(program, "#tab-" + tab));
         pause(500);
@@ -180,6 +191,7 @@ TEST(PagesAccess, NoCriticalAxeViolationOnAnyPageOrDialog) {
     ASSERT_TRUE(shown(program, "[data-testid=arrange-backdrop]"));
     pause(1500);
     axe.check("arrange dialog");
+    if (!folder.empty()) EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-arrange", "en-US", 1280, 800)));
 
     // The inbox drawer of a phone-sized window.
     ASSERT_TRUE(set_window_size(program, 390, 844));
@@ -188,6 +200,7 @@ TEST(PagesAccess, NoCriticalAxeViolationOnAnyPageOrDialog) {
     ASSERT_TRUE(shown(program, "[data-testid=inbox-drawer]"));
     pause(500);
     axe.check("inbox drawer");
+    if (!folder.empty()) EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-drawer", "en-US", 390, 844)));
 
     EXPECT_GE(axe.scans(), static_cast<int>(routes.size()) + 6);
     EXPECT_TRUE(program.running()) << program.error_output();
@@ -267,6 +280,8 @@ TEST(PagesAccess, OnAPhoneTheLastTodayRowMenuStaysOnScreen) {
   return { top: menu.top, bottom: menu.bottom, floor, reachable: !!hit && hit === complete };
 })())JS");
     ASSERT_TRUE(placed) << program.error_output();
+    if (const std::string folder = screenshot_folder(); !folder.empty())
+        EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-row-menu", "en-US", 390, 844)));
     EXPECT_GE((*placed)["top"].get<double>(), 0.0) << norvanta::to_json_text(*placed);
     EXPECT_LE((*placed)["bottom"].get<double>(), (*placed)["floor"].get<double>()) << norvanta::to_json_text(*placed);
     EXPECT_EQ((*placed)["reachable"], Json(true)) << norvanta::to_json_text(*placed);
