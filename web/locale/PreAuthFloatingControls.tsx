@@ -30,7 +30,7 @@ export function PreAuthFloatingControls({
             aria-pressed={l === locale}
             className={clsx(
               "rounded-full px-2.5 py-1 text-xs font-medium",
-              l === locale ? "bg-amber-500 text-white" : "text-stone-600 dark:text-stone-300",
+              l === locale ? "bg-amber-500 text-stone-950" : "text-stone-600 dark:text-stone-300",
             )}
           >
             {t(`options.${getLocaleMessageKey(l)}.shortLabel`)}

@@ -50,33 +50,35 @@ export function AiHelperModal({
       <div
         role="dialog"
         aria-modal="true"
+        aria-labelledby={`tab-${activeTab}`}
         className="flex h-[min(90vh,44rem)] w-full flex-col overflow-hidden rounded-t-2xl bg-white shadow-2xl sm:h-[min(85vh,44rem)] sm:max-w-xl sm:rounded-2xl dark:bg-stone-900"
       >
-        <div
-          className="flex items-center gap-1 border-b border-stone-200 px-3 pt-3 dark:border-stone-800"
-          role="tablist"
-        >
-          {TABS.map((tab) => (
-            <button
-              key={tab}
-              id={`tab-${tab}`}
-              type="button"
-              role="tab"
-              aria-selected={activeTab === tab}
-              onClick={() => onTabChange(tab)}
-              className={clsx(
-                "-mb-px border-b-2 px-3 py-2 text-sm font-medium",
-                activeTab === tab
-                  ? "border-amber-500 text-amber-700 dark:text-amber-300"
-                  : "border-transparent text-stone-500 hover:text-stone-700 dark:hover:text-stone-300",
-              )}
-            >
-              {t(`tabs.${tab}`)}
-            </button>
-          ))}
+        <div className="flex items-center gap-1 border-b border-stone-200 px-3 pt-3 dark:border-stone-800">
+          <div className="flex items-center gap-1" role="tablist">
+            {TABS.map((tab) => (
+              <button
+                key={tab}
+                id={`tab-${tab}`}
+                type="button"
+                role="tab"
+                aria-selected={activeTab === tab}
+                onClick={() => onTabChange(tab)}
+                className={clsx(
+                  "-mb-px border-b-2 px-3 py-2 text-sm font-medium",
+                  activeTab === tab
+                    ? "border-amber-500 text-amber-700 dark:text-amber-300"
+                    : "border-transparent text-stone-500 hover:text-stone-700 dark:hover:text-stone-300",
+                )}
+              >
+                {t(`tabs.${tab}`)}
+              </button>
+            ))}
+          </div>
           <button
             type="button"
             onClick={onClose}
+            aria-label={t("close")}
+            title={t("close")}
             data-testid="ai-helper-close"
             className="ml-auto mb-1 rounded-full p-1.5 text-stone-400 hover:bg-stone-100 hover:text-stone-600 dark:hover:bg-stone-800"
           >

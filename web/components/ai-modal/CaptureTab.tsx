@@ -181,7 +181,7 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
           data-testid="capture-submit"
           disabled={saving || text.trim() === ""}
           onClick={() => void submit()}
-          className="ml-auto rounded-lg bg-amber-500 px-4 py-2 text-sm font-medium text-white hover:bg-amber-600 disabled:opacity-40"
+          className="ml-auto rounded-lg bg-amber-500 px-4 py-2 text-sm font-medium text-stone-950 hover:bg-amber-600 disabled:opacity-40"
         >
           {saving ? t("capture.actions.submitting") : t("capture.actions.submit")}
         </button>

@@ -83,7 +83,7 @@ function MessageBubble({ message, t, locale }: { message: PanelMessage; t: Trans
         className={clsx(
           "max-w-[85%] min-w-0 rounded-2xl px-3 py-2",
           mine
-            ? "rounded-br-md bg-amber-500 text-white"
+            ? "rounded-br-md bg-amber-500 text-stone-950"
             : "rounded-bl-md bg-stone-100 text-stone-800 dark:bg-stone-800 dark:text-stone-100",
           message.delivery_status === "failed" && !mine ? "border border-red-200 dark:border-red-900" : "",
         )}
@@ -470,9 +470,11 @@ export function QuickChatPanel({
           <button
             type="button"
             data-testid="chat-send"
+            aria-label={t("sendAriaLabel")}
+            title={t("sendAriaLabel")}
             disabled={disabled || !text.trim()}
             onClick={submit}
-            className="mb-1 rounded-full bg-amber-500 p-2 text-white hover:bg-amber-600 disabled:opacity-40"
+            className="mb-1 rounded-full bg-amber-500 p-2 text-stone-950 hover:bg-amber-600 disabled:opacity-40"
           >
             <Send className="h-5 w-5" aria-hidden="true" />
           </button>

@@ -43,7 +43,7 @@ export function DistractionPad({
           </button>
           <button
             type="submit"
-            className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
+            className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950"
             data-testid="distraction-save"
           >
             保存

@@ -36,7 +36,7 @@ export function InboxTaskTabs({
             "inline-flex flex-1 items-center justify-center gap-1 whitespace-nowrap rounded-full px-2 py-1.5 text-xs font-medium transition-colors sm:gap-1.5 sm:px-3 sm:text-sm",
             tab.key === active
               ? "bg-white text-stone-900 shadow-sm dark:bg-stone-900 dark:text-stone-50"
-              : "text-stone-500 hover:text-stone-800 dark:text-stone-400 dark:hover:text-stone-100",
+              : "text-stone-600 hover:text-stone-800 dark:text-stone-400 dark:hover:text-stone-100",
           )}
         >
           {t(tab.key)}

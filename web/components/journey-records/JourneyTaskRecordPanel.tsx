@@ -105,7 +105,7 @@ export function JourneyTaskRecordPanel({
         <button
           type="button"
           onClick={() => setOpen(true)}
-          className="rounded-full bg-amber-500 px-3 py-1.5 text-sm font-medium text-white"
+          className="rounded-full bg-amber-500 px-3 py-1.5 text-sm font-medium text-stone-950"
         >
           {t("submit")}
         </button>
@@ -184,7 +184,7 @@ export function JourneyTaskRecordPanel({
             type="button"
             disabled={sending}
             onClick={() => void save()}
-            className="w-full rounded-full bg-amber-500 px-4 py-2 font-medium text-white disabled:opacity-60"
+            className="w-full rounded-full bg-amber-500 px-4 py-2 font-medium text-stone-950 disabled:opacity-60"
           >
             {sending ? t("submitPending") : t("submit")}
           </button>

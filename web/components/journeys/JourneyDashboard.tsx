@@ -167,7 +167,7 @@ export function JourneyDashboard({
               className={clsx(
                 "rounded-full px-3 py-1.5 text-sm",
                 filter === f
-                  ? "bg-amber-500 text-white"
+                  ? "bg-amber-500 text-stone-950"
                   : "bg-white text-stone-600 ring-1 ring-stone-200 dark:bg-stone-900 dark:text-stone-300 dark:ring-stone-700",
               )}
             >
@@ -267,7 +267,7 @@ export function JourneyDashboard({
                   className={clsx(
                     "rounded-full px-3 py-1.5 text-sm",
                     form.category === c
-                      ? "bg-amber-500 text-white"
+                      ? "bg-amber-500 text-stone-950"
                       : "bg-stone-100 text-stone-700 dark:bg-stone-800 dark:text-stone-200",
                   )}
                 >

@@ -17,7 +17,7 @@ export function LoadErrorPanel({
       </p>
       <button
         type="button"
-        className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
+        className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950"
         onClick={onRetry}
       >
         {retryLabel}

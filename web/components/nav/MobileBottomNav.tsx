@@ -11,7 +11,7 @@ function Item({ item, active }: { item: NavigationItem; active: boolean }) {
       aria-current={active ? "page" : undefined}
       className={clsx(
         "flex flex-1 flex-col items-center gap-1 py-2 text-xs",
-        active ? "text-amber-600" : "text-stone-500",
+        active ? "text-amber-700 dark:text-amber-400" : "text-stone-600 dark:text-stone-400",
       )}
     >
       {item.icon}

@@ -179,16 +179,17 @@ export function NotificationDropdown({
         }}
         className="relative flex h-10 w-10 items-center justify-center rounded-full border border-stone-200 bg-white text-stone-600 shadow-sm transition hover:bg-stone-50 dark:border-stone-700 dark:bg-stone-900 dark:text-stone-300 dark:hover:bg-stone-800"
       >
-        <Bell className="h-[18px] w-[18px]" />
-        {badge ? (
-          <span
-            data-testid="notification-badge"
-            className="absolute -right-1 -top-1 flex h-5 min-w-5 items-center justify-center rounded-full bg-rose-500 px-1 text-[10px] font-semibold text-white ring-2 ring-white dark:ring-stone-950"
-          >
-            {badge}
-          </span>
-        ) : null}
+        <Bell className="h-[18px] w-[18px]" aria-hidden="true" />
       </button>
+      {/* Beside the button rather than inside it, so the button's name stays its label alone. */}
+      {badge ? (
+        <span
+          data-testid="notification-badge"
+          className="pointer-events-none absolute -right-1 -top-1 flex h-5 min-w-5 items-center justify-center rounded-full bg-rose-600 px-1 text-[10px] font-semibold text-white ring-2 ring-white dark:ring-stone-950"
+        >
+          {badge}
+        </span>
+      ) : null}
       {open ? (
         <div
           data-testid="notification-dropdown"
@@ -233,6 +234,7 @@ export function NotificationDropdown({
               setOpen(false);
               onOpenList();
             }}
+            data-testid="notification-view-all"
             className="w-full border-t border-stone-100 py-2.5 text-center text-sm font-medium text-stone-700 hover:bg-stone-50 dark:border-stone-800 dark:text-stone-200 dark:hover:bg-stone-800"
           >
             {t("viewAll")}

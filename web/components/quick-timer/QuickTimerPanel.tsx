@@ -20,6 +20,8 @@ export function QuickTimerPanel({ onCancel, onStarted }: { onCancel?: () => void
       <div
         id="dial"
         role="slider"
+        aria-label={t("dialAriaLabel")}
+        aria-valuetext={t("presetLabel", { minutes: timer.currentTimerMinutes })}
         aria-valuemin={0}
         aria-valuemax={60}
         aria-valuenow={timer.currentTimerMinutes}
@@ -94,7 +96,7 @@ export function QuickTimerPanel({ onCancel, onStarted }: { onCancel?: () => void
             timer.start();
             onStarted?.();
           }}
-          className="min-w-[7rem] rounded-lg bg-amber-500 px-4 py-2 text-sm font-medium text-white hover:bg-amber-600"
+          className="min-w-[7rem] rounded-lg bg-amber-500 px-4 py-2 text-sm font-medium text-stone-950 hover:bg-amber-600"
         >
           {t("actions.startCountdown")}
         </button>

@@ -1,9 +1,10 @@
 // The "more" pop-over of a task row: task actions, snooze lengths, and a delete that asks first.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import clsx from "clsx";
 import { MoreHorizontal } from "lucide-react";
 import { useTranslations } from "use-intl";
 import type { TimelineTaskItem } from "./types";
+import { placeMenu, visibleBottomEdge, type MenuPlacement } from "./menuPlacement";
 
 export const SNOOZE_CHOICES = [
   { minutes: 30, key: "snooze30Minutes" },
@@ -27,7 +28,7 @@ export function hasRowMenu(h: RowMenuHandlers): boolean {
 
 const itemClass =
   "flex w-full items-center rounded-lg px-3 py-2 text-left text-sm hover:bg-amber-50 disabled:cursor-not-allowed disabled:opacity-50 dark:hover:bg-stone-800";
-const headingClass = "px-3 pb-1 pt-2 text-xs font-medium uppercase tracking-wide text-stone-400";
+const headingClass = "px-3 pb-1 pt-2 text-xs font-medium uppercase tracking-wide text-stone-500";
 
 export function RowMenu({
   task,
@@ -42,6 +43,8 @@ export function RowMenu({
   const [open, setOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const root = useRef<HTMLDivElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
+  const [placement, setPlacement] = useState<MenuPlacement | null>(null);
 
   const close = () => {
     setOpen(false);
@@ -63,6 +66,16 @@ export function RowMenu({
       document.removeEventListener("keydown", onKey);
     };
   }, [open]);
+
+  // Measured before paint, so a menu near the window's foot opens above its button instead of past the edge.
+  useLayoutEffect(() => {
+    if (!open || !root.current || !menu.current) {
+      setPlacement(null);
+      return;
+    }
+    const anchor = root.current.getBoundingClientRect();
+    setPlacement(placeMenu(anchor, menu.current.scrollHeight, 0, visibleBottomEdge(document, window)));
+  }, [open, confirming]);
 
   const { onEdit, onToggleMustDoToday, onMarkInProgress, onComplete, onSnooze, onDelete } = handlers;
   const showTaskSection = Boolean(onEdit || onToggleMustDoToday || onMarkInProgress || onComplete);
@@ -86,9 +99,15 @@ export function RowMenu({
       </button>
       {open ? (
         <div
+          ref={menu}
           role="menu"
           data-testid="row-menu"
-          className="absolute right-0 top-full z-50 mt-1 w-56 rounded-xl border border-stone-200 bg-white p-1 shadow-lg dark:border-stone-700 dark:bg-stone-900"
+          data-side={placement?.side ?? "below"}
+          style={placement ? { maxHeight: placement.maxHeight } : undefined}
+          className={clsx(
+            "absolute right-0 z-50 w-56 overflow-y-auto rounded-xl border border-stone-200 bg-white p-1 shadow-lg dark:border-stone-700 dark:bg-stone-900",
+            placement?.side === "above" ? "bottom-full mb-1" : "top-full mt-1",
+          )}
         >
           {confirming ? (
             <div className="space-y-2 p-2">

@@ -120,7 +120,7 @@ function SectionBlock({
               </button>
             ) : null}
             {showOptimize ? (
-              <button type="button" className={headerButton} onClick={onOptimize}>
+              <button type="button" className={headerButton} onClick={onOptimize} data-testid="timeline-optimize">
                 <Wand2 className="h-3.5 w-3.5" />
                 {t("actions.optimize")}
               </button>

@@ -84,7 +84,7 @@ export function PrimaryButton({
   return (
     <button
       className={clsx(
-        "rounded-xl bg-amber-500 px-5 py-3 text-sm font-semibold text-white shadow hover:bg-amber-600 disabled:cursor-not-allowed disabled:opacity-60",
+        "rounded-xl bg-amber-500 px-5 py-3 text-sm font-semibold text-stone-950 shadow hover:bg-amber-600 disabled:cursor-not-allowed disabled:opacity-60",
         fullWidth && "w-full",
         className,
       )}
@@ -132,7 +132,7 @@ export function SurveyOption({
       <span
         className={clsx(
           "flex h-5 w-5 items-center justify-center rounded-full border",
-          selected ? "border-amber-500 bg-amber-500 text-white" : "border-stone-300",
+          selected ? "border-amber-500 bg-amber-500 text-stone-950" : "border-stone-300",
         )}
       >
         {selected ? <Check className="h-3 w-3" /> : null}

@@ -44,7 +44,7 @@ export function ThirdPartyButtons({
         <GoogleMark />
         <span>{googleLabel}</span>
       </button>
-      <div className="flex items-center gap-3 pt-1 text-xs uppercase tracking-wide text-stone-400" role="separator">
+      <div className="flex items-center gap-3 pt-1 text-xs uppercase tracking-wide text-stone-500" role="separator">
         <span className="h-px flex-1 bg-stone-200 dark:bg-stone-700" />
         <span>{divider}</span>
         <span className="h-px flex-1 bg-stone-200 dark:bg-stone-700" />

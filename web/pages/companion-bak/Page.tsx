@@ -54,7 +54,7 @@ function VariantPage() {
             type="button"
             onClick={() => void c.end()}
             disabled={c.ending}
-            className="rounded-xl bg-rose-500 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
+            className="rounded-xl bg-rose-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
           >
             {c.ending ? "正在结束..." : "结束陪伴"}
           </button>
@@ -77,7 +77,7 @@ function VariantPage() {
             className={clsx(
               "rounded-xl px-3 py-2 text-sm",
               c.mode === m
-                ? "bg-amber-500 text-white"
+                ? "bg-amber-500 text-stone-950"
                 : "bg-white ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700",
             )}
           >

@@ -73,7 +73,7 @@ export function CompanionPage() {
                 aria-pressed={c.mode === m}
                 className={clsx(
                   "rounded-full px-3 py-1 text-sm",
-                  c.mode === m ? "bg-amber-500 font-semibold text-white" : "text-stone-300",
+                  c.mode === m ? "bg-amber-500 font-semibold text-stone-950" : "text-stone-300",
                 )}
                 data-testid={`mode-${m}`}
               >
@@ -86,7 +86,7 @@ export function CompanionPage() {
           type="button"
           onClick={() => void c.end()}
           disabled={c.ending}
-          className="inline-flex items-center gap-2 rounded-xl bg-rose-500 px-4 py-2 text-sm font-semibold text-white hover:bg-rose-600 disabled:opacity-60"
+          className="inline-flex items-center gap-2 rounded-xl bg-rose-600 px-4 py-2 text-sm font-semibold text-white hover:bg-rose-700 disabled:opacity-60"
           data-testid="companion-end"
         >
           {c.ending ? <Loader2 className="h-4 w-4 animate-spin" /> : null}
@@ -265,7 +265,7 @@ function ControlButton({
       data-testid={testId}
       className={clsx(
         "inline-flex items-center gap-2 rounded-xl px-3 py-2 text-sm disabled:opacity-50",
-        active ? "bg-amber-500 text-white" : "bg-white/10 text-stone-200 hover:bg-white/15",
+        active ? "bg-amber-500 text-stone-950" : "bg-white/10 text-stone-200 hover:bg-white/15",
       )}
     >
       {children}

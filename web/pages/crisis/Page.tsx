@@ -116,7 +116,7 @@ export default function CrisisPage() {
               type="button"
               onClick={() => pressHotline(item)}
               data-testid="crisis-hotline"
-              className="flex w-full items-center justify-center gap-2 rounded-2xl bg-rose-500 px-4 py-3 text-sm font-semibold text-white shadow hover:bg-rose-600"
+              className="flex w-full items-center justify-center gap-2 rounded-2xl bg-rose-600 px-4 py-3 text-sm font-semibold text-white shadow hover:bg-rose-700"
             >
               <ItemIcon item={item} kind="hotline" />
               <span>{`${item.name} (${item.contact ?? ""})`}</span>

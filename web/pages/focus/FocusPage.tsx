@@ -8,7 +8,7 @@ import { DistractionPad, FocusHero, FocusTopBar, Overlay, PendingLabel, StuckMen
 import { useFocusSession } from "./useFocusSession";
 
 const primary =
-  "rounded-full bg-amber-500 px-5 py-3 font-semibold text-white shadow-sm hover:bg-amber-600 disabled:opacity-60";
+  "rounded-full bg-amber-500 px-5 py-3 font-semibold text-stone-950 shadow-sm hover:bg-amber-600 disabled:opacity-60";
 const secondary =
   "rounded-full border border-stone-300 px-5 py-3 font-medium hover:border-amber-400 disabled:opacity-60 dark:border-stone-700";
 

@@ -72,7 +72,7 @@ export function completionToast(
       <button
         type="button"
         onClick={go.toNext}
-        className="shrink-0 rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-white"
+        className="shrink-0 rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-stone-950"
       >
         {t("completion.continueNextStep")}
       </button>

@@ -252,7 +252,7 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
         <button
           type="button"
           onClick={save}
-          className="rounded-full bg-amber-500 px-4 py-3 font-semibold text-white hover:bg-amber-600"
+          className="rounded-full bg-amber-500 px-4 py-3 font-semibold text-stone-950 hover:bg-amber-600"
           data-testid="focus-distraction-save"
         >
           {t("save")}

@@ -276,7 +276,7 @@ export function InboxPage() {
                 <button
                   type="button"
                   onClick={() => void organize()}
-                  className="rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-white"
+                  className="rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-stone-950"
                   data-testid="inbox-organize-confirm"
                 >
                   {t("organize.confirm")}
@@ -299,7 +299,7 @@ export function InboxPage() {
           <button
             type="button"
             onClick={() => setCreateTrigger((n) => n + 1)}
-            className="inline-flex items-center gap-1.5 rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-white"
+            className="inline-flex items-center gap-1.5 rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-stone-950"
           >
             <Plus className="h-4 w-4" /> {t("newJourney")}
           </button>
@@ -394,7 +394,7 @@ export function InboxPage() {
                       />
                     ))}
                   </ul>
-                  <p className="py-6 text-center text-xs text-stone-400">{t("list.bottomEnd")}</p>
+                  <p className="py-6 text-center text-xs text-stone-500">{t("list.bottomEnd")}</p>
                 </>
               )}
             </section>

@@ -79,7 +79,7 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
               onClick={() => void submit()}
               disabled={!text.trim() || sending}
               aria-label={t("placeholder")}
-              className="rounded-full bg-amber-500 p-1.5 text-white disabled:opacity-40"
+              className="rounded-full bg-amber-500 p-1.5 text-stone-950 disabled:opacity-40"
             >
               <Send className="h-4 w-4" />
             </button>
@@ -162,7 +162,7 @@ export function InboxItemCard({
         >
           {t(`categories.${CATEGORIES.includes(item.category as never) ? item.category : "pending"}`)}
         </span>
-        <span className="text-xs text-stone-400">{labelText}</span>
+        <span className="text-xs text-stone-500">{labelText}</span>
       </div>
       <p
         className="mt-2 whitespace-pre-wrap break-words text-sm text-stone-800 dark:text-stone-100"
@@ -171,7 +171,7 @@ export function InboxItemCard({
         {item.content}
       </p>
       {item.voice_transcript ? (
-        <p className="mt-1 text-xs text-stone-400">
+        <p className="mt-1 text-xs text-stone-500">
           {t("card.voiceTranscript", { snippet: item.voice_transcript.slice(0, 20) })}
         </p>
       ) : null}
@@ -276,7 +276,7 @@ function EditorButtons({
             await saveFirst();
             handlers.onMakeTask(Boolean(item.task_id));
           }}
-          className="inline-flex w-full items-center justify-center gap-1.5 rounded-full bg-amber-500 px-4 py-2 text-sm font-semibold text-white hover:bg-amber-600"
+          className="inline-flex w-full items-center justify-center gap-1.5 rounded-full bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950 hover:bg-amber-600"
           data-testid="inbox-detail-decompose"
         >
           <Sparkles className="h-4 w-4" />{" "}
@@ -354,20 +354,28 @@ export function InboxMobileDrawer({
   onClose: () => void;
 }) {
   const t = useTranslations("Inbox.detail");
+  const tCommon = useTranslations("InboxPage.common");
   const fields = useItemFields(item);
   return (
-    <div className="fixed inset-0 z-40 flex items-end bg-stone-950/40" onClick={onClose} data-testid="inbox-drawer">
+    // Above the bottom bar and its assistant button, so the buttons at the sheet's foot take the tap.
+    <div className="fixed inset-0 z-[55] flex items-end bg-stone-950/40" onClick={onClose} data-testid="inbox-drawer">
       <div
         role="dialog"
         aria-modal="true"
         aria-label={t("title")}
         onClick={(e) => e.stopPropagation()}
-        className="max-h-[85vh] w-full space-y-4 overflow-y-auto rounded-t-3xl bg-white p-5 pb-8 dark:bg-stone-900"
+        className="max-h-[85vh] w-full space-y-4 overflow-y-auto rounded-t-3xl bg-white p-5 pb-[calc(2rem+env(safe-area-inset-bottom))] dark:bg-stone-900"
       >
         <div className="flex items-center justify-between">
           <h2 className="text-lg font-semibold">{t("title")}</h2>
-          <button type="button" onClick={onClose} className="rounded-full p-1.5 text-stone-400">
-            <X className="h-5 w-5" />
+          <button
+            type="button"
+            onClick={onClose}
+            aria-label={tCommon("close")}
+            title={tCommon("close")}
+            className="rounded-full p-1.5 text-stone-500"
+          >
+            <X className="h-5 w-5" aria-hidden="true" />
           </button>
         </div>
         <CategoryChoice value={fields.category} onChange={fields.setCategory} row />
@@ -377,6 +385,7 @@ export function InboxMobileDrawer({
           placeholder={t("contentPlaceholder")}
           rows={4}
           className="w-full rounded-2xl border border-stone-200 p-3 text-sm outline-none dark:border-stone-700 dark:bg-stone-800"
+          data-testid="inbox-drawer-content"
         />
         <div className="space-y-2">
           <EditorButtons item={item} fields={fields} handlers={handlers} onSaved={onClose} />

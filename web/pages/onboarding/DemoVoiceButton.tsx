@@ -32,7 +32,7 @@ export function DemoVoiceButton({ onText }: { onText: (text: string) => void }) 
         className={clsx(
           "flex h-9 w-9 items-center justify-center rounded-full",
           recording
-            ? "bg-rose-500 text-white"
+            ? "bg-rose-600 text-white"
             : "bg-amber-100 text-amber-700 hover:bg-amber-200 dark:bg-amber-900/40 dark:text-amber-200",
         )}
       >

@@ -78,7 +78,7 @@ export function AchievementsCard({
               className={clsx(
                 "space-y-2 rounded-2xl border p-3 text-left",
                 ACCENTS[accent],
-                !a.is_unlocked && "opacity-80",
+                !a.is_unlocked && "grayscale",
               )}
             >
               <div className="flex items-center justify-between">
@@ -89,7 +89,7 @@ export function AchievementsCard({
               </div>
               <p className="text-sm font-semibold text-stone-900 dark:text-stone-50">{a.title}</p>
               <p className="text-xs text-stone-600 dark:text-stone-300">{a.description}</p>
-              <p className="text-xs text-stone-500">
+              <p className="text-xs text-stone-600 dark:text-stone-400">
                 {t("progressLabel")} {a.progress}/{a.target}
                 {unitWord(a.unit)}
               </p>
@@ -99,7 +99,7 @@ export function AchievementsCard({
                   style={{ width: `${achievementBar(a.progress, a.target)}%` }}
                 />
               </div>
-              <p className="text-[11px] text-stone-500">
+              <p className="text-[11px] text-stone-600 dark:text-stone-400">
                 {a.is_unlocked && a.unlocked_at
                   ? t("replayHint")
                   : t("remaining", { count: Math.max(0, a.target - a.progress), unit: unitWord(a.unit) })}

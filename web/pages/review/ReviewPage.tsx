@@ -175,7 +175,7 @@ function TabButton({
       className={clsx(
         "rounded-full px-3 py-1 text-sm",
         active
-          ? "bg-amber-500 font-semibold text-white"
+          ? "bg-amber-500 font-semibold text-stone-950"
           : "text-stone-600 hover:bg-stone-100 dark:text-stone-300 dark:hover:bg-stone-800",
       )}
     >

@@ -48,7 +48,7 @@ export function WeekSelector({
             "rounded-full px-3 py-1 text-sm",
             weekOffset === value
               ? "bg-white font-semibold text-stone-900 shadow-sm dark:bg-stone-700 dark:text-stone-50"
-              : "text-stone-500",
+              : "text-stone-600 dark:text-stone-300",
           )}
         >
           {label}
@@ -170,7 +170,7 @@ export function StrategySuggestionCard({
               <span
                 className={clsx(
                   "mt-0.5 flex h-5 w-5 shrink-0 items-center justify-center rounded-md border",
-                  selected.has(s.id) ? "border-amber-500 bg-amber-500 text-white" : "border-stone-300",
+                  selected.has(s.id) ? "border-amber-500 bg-amber-500 text-stone-950" : "border-stone-300",
                 )}
               >
                 {selected.has(s.id) ? <Check className="h-3.5 w-3.5" /> : null}
@@ -187,7 +187,7 @@ export function StrategySuggestionCard({
         type="button"
         disabled={sending || selected.size === 0}
         onClick={() => void apply()}
-        className="mt-3 rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white disabled:opacity-50"
+        className="mt-3 rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950 disabled:opacity-50"
       >
         {sending ? t("applying") : t("apply")}
       </button>

@@ -198,7 +198,7 @@ export function AccountSection({
               type="button"
               disabled={saving || uploading}
               onClick={() => void save()}
-              className={clsx(buttonBase, "bg-amber-500 text-white hover:bg-amber-600")}
+              className={clsx(buttonBase, "bg-amber-500 text-stone-950 hover:bg-amber-600")}
               data-testid="account-save"
             >
               {saving ? t("saving") : t("save")}

@@ -199,7 +199,7 @@ export function AssistantPersonalizationSection({
           type="button"
           disabled={saving || !changed}
           onClick={() => onSave(personalizationPayload(fields), false)}
-          className="flex items-center gap-2 rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
+          className="flex items-center gap-2 rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950 disabled:opacity-60"
         >
           {saving ? <Loader2 className="h-4 w-4 animate-spin" aria-hidden="true" /> : null}
           {saving ? t("footer.saving") : changed ? t("footer.save") : t("footer.saved")}

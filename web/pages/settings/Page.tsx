@@ -192,7 +192,7 @@ export default function SettingsPage() {
         <button
           type="button"
           onClick={() => void load()}
-          className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white"
+          className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950"
         >
           {t("retry")}
         </button>

@@ -143,7 +143,7 @@ export function ReminderStylePicker({
             <button
               type="button"
               onClick={() => setOpen(false)}
-              className="w-full rounded-xl bg-amber-500 py-3 text-sm font-semibold text-white"
+              className="w-full rounded-xl bg-amber-500 py-3 text-sm font-semibold text-stone-950"
             >
               {t("reminderStyle.done")}
             </button>

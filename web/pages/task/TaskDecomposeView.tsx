@@ -351,7 +351,7 @@ export function TaskDecomposeView({
                 <button
                   type="button"
                   onClick={submitStep}
-                  className="rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-white"
+                  className="rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-stone-950"
                 >
                   {t("addStep.confirm")}
                 </button>
@@ -375,7 +375,7 @@ export function TaskDecomposeView({
           type="button"
           disabled={model.working}
           onClick={onStart}
-          className="flex-1 rounded-full bg-amber-500 px-4 py-2.5 text-sm font-semibold text-white hover:bg-amber-600 disabled:opacity-60"
+          className="flex-1 rounded-full bg-amber-500 px-4 py-2.5 text-sm font-semibold text-stone-950 hover:bg-amber-600 disabled:opacity-60"
           data-testid="task-start-action"
         >
           {fromToday ? "继续下一步" : t("actions.start")}

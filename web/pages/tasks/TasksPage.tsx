@@ -8,6 +8,7 @@ import { taskApi } from "@/api";
 import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
 import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
 import { toast } from "@/components/toast/store";
+import { keepClearOfToasts } from "@/components/toast/keepClear";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import { AssistantModalSlot, CLOSED_ASSISTANT, type AssistantState } from "@/components/page-slots/slots";
@@ -71,6 +72,7 @@ export function TasksPage() {
   const [searching, setSearching] = useState(false);
   const [assistant, setAssistant] = useState<AssistantState>(CLOSED_ASSISTANT);
   const searchGeneration = useRef(0);
+  const moreButtons = useRef<Partial<Record<Bucket, HTMLButtonElement | null>>>({});
   const queryRef = useRef(query);
   queryRef.current = query;
   const filterRef = useRef(filter);
@@ -174,6 +176,8 @@ export function TasksPage() {
         title: t("loadMore.failedTitle"),
         description: t(bucket === "completed" ? "loadMore.failedCompleted" : "loadMore.failedArchived"),
       });
+      // The retry is the same button: it must not stay under the toast.
+      keepClearOfToasts(moreButtons.current[bucket]);
     } finally {
       setLoadingMore((m) => ({ ...m, [bucket]: false }));
     }
@@ -257,7 +261,7 @@ export function TasksPage() {
     <MainPageFrame
       activeKey="inbox"
       fabIds={FAB_IDS}
-      mainClassName="mx-auto w-full min-w-0 max-w-4xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10"
+      mainClassName="mx-auto w-full min-w-0 max-w-4xl flex-1 px-4 pb-28 pt-6 sm:px-6 sm:pb-56 md:pb-40 md:pt-10"
       adoptStoredLanguage={false}
       assistant={{
         onOpen: openAssistant,

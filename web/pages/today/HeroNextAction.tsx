@@ -58,7 +58,7 @@ export function DefaultHero({
         <button
           type="button"
           onClick={onStart}
-          className="inline-flex items-center gap-2 rounded-full bg-amber-500 px-5 py-2.5 text-sm font-semibold text-white shadow hover:bg-amber-600"
+          className="inline-flex items-center gap-2 rounded-full bg-amber-500 px-5 py-2.5 text-sm font-semibold text-stone-950 shadow hover:bg-amber-600"
         >
           <Play className="h-4 w-4" />
           {t("defaults.primaryLabel")}
@@ -175,7 +175,7 @@ export function StarterHero({
             if (error) setError(null);
           }}
           onKeyDown={onKeyDown}
-          className="max-h-40 min-h-[2.5rem] flex-1 resize-none bg-transparent px-2 py-2 text-sm outline-none placeholder:text-stone-400"
+          className="max-h-40 min-h-[3.5rem] min-w-0 flex-1 resize-none bg-transparent px-2 py-2 text-sm outline-none placeholder:text-stone-500 sm:min-h-[2.5rem]"
         />
         {voice ? (
           <button
@@ -195,7 +195,7 @@ export function StarterHero({
           disabled={busy || text.trim() === ""}
           data-testid="starter-submit"
           aria-label={tp("hero.starter.submit")}
-          className="inline-flex h-10 shrink-0 items-center gap-2 rounded-full bg-amber-500 px-4 text-sm font-semibold text-white hover:bg-amber-600 disabled:cursor-not-allowed disabled:opacity-50"
+          className="inline-flex h-10 shrink-0 items-center gap-2 rounded-full bg-amber-500 px-4 text-sm font-semibold text-stone-950 hover:bg-amber-600 disabled:cursor-not-allowed disabled:opacity-50"
         >
           {busy ? <Loader2 className="h-4 w-4 animate-spin" /> : <Send className="h-4 w-4" />}
           <span className="hidden sm:inline">{tp("hero.starter.submit")}</span>
@@ -225,7 +225,7 @@ export function EmptyHero({ header, onOpenInbox }: { header: ReactNode; onOpenIn
         <button
           type="button"
           onClick={onOpenInbox}
-          className="mt-2 rounded-full bg-amber-500 px-5 py-2.5 text-sm font-semibold text-white shadow hover:bg-amber-600"
+          className="mt-2 rounded-full bg-amber-500 px-5 py-2.5 text-sm font-semibold text-stone-950 shadow hover:bg-amber-600"
         >
           {t("empty.cta")}
         </button>

@@ -33,7 +33,7 @@ export function TodayModeSwitch({
           className={clsx(
             "whitespace-nowrap rounded-full px-1.5 py-1 font-medium transition-colors sm:px-3",
             marked === c
-              ? "bg-amber-500 text-white shadow-sm"
+              ? "bg-amber-500 text-stone-950 shadow-sm"
               : "text-stone-500 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800",
           )}
         >

@@ -177,7 +177,7 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
                 <span
                   className={clsx(
                     "mt-0.5 flex h-5 w-5 shrink-0 items-center justify-center rounded border",
-                    on ? "border-amber-500 bg-amber-500 text-white" : "border-stone-300",
+                    on ? "border-amber-500 bg-amber-500 text-stone-950" : "border-stone-300",
                   )}
                 >
                   {on ? <Check className="h-3.5 w-3.5" /> : null}

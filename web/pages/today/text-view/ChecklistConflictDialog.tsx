@@ -97,7 +97,7 @@ export function ChecklistConflictDialog({
           <button
             type="button"
             onClick={onReplaceWithLatest}
-            className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white hover:bg-amber-600"
+            className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950 hover:bg-amber-600"
             data-testid="checklist-overwrite"
           >
             {t("overwriteWithLatest")}
