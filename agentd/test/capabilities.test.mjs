@@ -30,7 +30,7 @@ before(async () => {
         echo: { command: process.execPath, args: [path.join(FIXTURES, 'mcp-echo-server.mjs')] },
         broken: { command: '/no/such/mcp-server' },
         off: { command: process.execPath, enabled: false },
-        remote: { url: 'https://mcp.example.test/mcp?key=secret' },
+        remote: { url: 'http://127.0.0.1:9/mcp?key=secret' },
       },
     },
     'config.json': {
@@ -165,7 +165,7 @@ test('an approved request runs', async () => {
   assert.equal(entries.length, 1, 'an approved command appears once in the history');
 });
 
-test('the MCP catalog reads stdio servers, caches them, and reports the others', async () => {
+test('the MCP catalog reads its servers, caches them, and reports the failed ones', async () => {
   const live = await svc.rpc('get_mcp_catalog', { refresh: false });
   checkRecord('LocalMcpCatalog', live);
   const byName = Object.fromEntries(live.servers.map((s) => [s.name, s]));
@@ -184,8 +184,8 @@ test('the MCP catalog reads stdio servers, caches them, and reports the others',
   assert.equal(byName.broken.discovery_state, 'error');
   assert.equal(byName.broken.error.code, 'mcp_server_start_failed');
   assert.equal(byName.off.discovery_state, 'disabled');
-  assert.equal(byName.remote.error.code, 'mcp_transport_unsupported');
-  assert.equal(byName.remote.url, 'https://mcp.example.test/mcp?key=***');
+  assert.equal(byName.remote.error.code, 'mcp_server_start_failed');
+  assert.equal(byName.remote.url, 'http://127.0.0.1:9/mcp?key=***');
 
   const again = await svc.rpc('get_mcp_catalog', { refresh: false });
   const cached = again.servers.find((s) => s.name === 'echo');
