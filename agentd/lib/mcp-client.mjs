@@ -1,51 +1,75 @@
-// A client for MCP servers that speak newline-delimited JSON-RPC 2.0 over their standard input and output.
+// Clients for MCP servers: JSON-RPC 2.0 over a server's standard input and output (newline
+// delimited), or over streamable HTTP (POST, answered as JSON or as an event stream).
 import { spawn } from 'node:child_process';
 import { childBaseEnv } from './child-env.mjs';
 import os from 'node:os';
 import path from 'node:path';
 import { RpcError } from './errors.mjs';
 import { isPlainObject } from './home.mjs';
+import { JsonRpcPeer } from './mcp-rpc.mjs';
+import { HttpTransport } from './mcp-http.mjs';
 
 export const PROTOCOL_VERSION = '2025-06-18';
 const MAX_LINE_BYTES = 16 * 1024 * 1024;
+// How long a stdio server has to end after SIGTERM before its process group is killed.
+export const STOP_GRACE_MS = 2000;
 
-export function stdioConfig(name, config) {
+function stringMap(value) {
+  const out = {};
+  if (isPlainObject(value)) for (const [k, v] of Object.entries(value)) if (typeof v === 'string') out[k] = v;
+  return out;
+}
+
+// How a configured server is reached: {transport "stdio", command, args, env, cwd} or
+// {transport "http", url, headers}.
+export function serverConfig(name, config) {
   if (!isPlainObject(config)) throw new RpcError('mcp_server_invalid', name);
-  if (typeof config.url === 'string')
-    throw new RpcError('mcp_transport_unsupported', `${name} is reached over HTTP; only stdio servers are run here`);
+  if (typeof config.url === 'string') {
+    let url;
+    try {
+      url = new URL(config.url);
+    } catch {
+      throw new RpcError('mcp_server_invalid', `${name} has no valid url`);
+    }
+    if (url.protocol !== 'http:' && url.protocol !== 'https:')
+      throw new RpcError('mcp_transport_unsupported', `${name} is reached over ${url.protocol.replace(':', '')}`);
+    return { transport: 'http', url: url.href, headers: stringMap(config.headers) };
+  }
   if (typeof config.command !== 'string' || config.command === '')
     throw new RpcError('mcp_server_invalid', `${name} has no command`);
   const args = Array.isArray(config.args) ? config.args.filter((a) => typeof a === 'string') : [];
-  const env = childBaseEnv();
-  if (isPlainObject(config.env)) for (const [k, v] of Object.entries(config.env)) if (typeof v === 'string') env[k] = v;
+  const env = { ...childBaseEnv(), ...stringMap(config.env) };
   const cwd =
     typeof config.cwd === 'string' && config.cwd !== '' ? path.resolve(os.homedir(), config.cwd) : os.homedir();
-  return { command: config.command, args, env, cwd };
+  return { transport: 'stdio', command: config.command, args, env, cwd };
 }
 
-export class McpSession {
-  constructor({ command, args, env, cwd }, { clientVersion = '0.1.0' } = {}) {
-    this.pending = new Map();
-    this.nextId = 1;
+// A stdio server runs in a process group of its own; stopping it ends the whole group, so the
+// programs it started do not outlive it. While it runs, the group is listed with the reaper, which
+// ends it should the service itself be killed.
+class StdioTransport {
+  constructor({ command, args, env, cwd }, { reaper = null } = {}) {
+    this.reaper = reaper;
     this.buffer = Buffer.alloc(0);
     this.stderrTail = '';
-    this.closed = false;
-    this.clientVersion = clientVersion;
-    this.child = spawn(command, args, { cwd, env, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.onMessage = () => {};
+    this.onClosed = () => {};
+    this.child = spawn(command, args, { cwd, env, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
+    this.pid = null;
     this.exited = new Promise((resolve) => {
-      this.child.once('error', () => resolve());
+      this.child.once('error', (err) => {
+        this.onClosed(new RpcError('mcp_server_start_failed', err.message));
+        resolve();
+      });
       this.child.once('exit', (code, signal) => {
-        this.closed = true;
         const why = `the server exited (${signal ?? code})${this.stderrTail ? `: ${this.stderrTail.trim().slice(-300)}` : ''}`;
-        for (const { reject } of this.pending.values()) reject(new RpcError('mcp_server_failed', why));
-        this.pending.clear();
+        this.onClosed(new RpcError('mcp_server_failed', why));
         resolve();
       });
     });
-    this.child.once('error', (err) => {
-      this.closed = true;
-      for (const { reject } of this.pending.values()) reject(new RpcError('mcp_server_start_failed', err.message));
-      this.pending.clear();
+    this.child.once('spawn', () => {
+      this.pid = this.child.pid;
+      this.reaper?.add(this.pid);
     });
     this.child.stdin.on('error', () => {
       /* the exit handler reports it */
@@ -62,81 +86,73 @@ export class McpSession {
     while ((nl = this.buffer.indexOf(0x0a)) >= 0) {
       const line = this.buffer.subarray(0, nl).toString('utf8').trim();
       this.buffer = this.buffer.subarray(nl + 1);
-      if (line) this.onMessage(line);
+      if (!line) continue;
+      let msg;
+      try {
+        msg = JSON.parse(line);
+      } catch {
+        continue;
+      }
+      this.onMessage(msg);
     }
     if (this.buffer.length > MAX_LINE_BYTES) {
       this.buffer = Buffer.alloc(0);
-      this.fail(new RpcError('mcp_protocol_error', 'message too large'));
+      this.onClosed(new RpcError('mcp_protocol_error', 'message too large'));
+      this.close();
     }
   }
 
-  onMessage(line) {
-    let msg;
-    try {
-      msg = JSON.parse(line);
-    } catch {
-      return;
-    }
-    if (!isPlainObject(msg) || msg.id === undefined || msg.id === null) return;
-    if (msg.method !== undefined) {
-      // A request from the server (sampling, roots, …): this client offers none of them.
-      this.write({
-        jsonrpc: '2.0',
-        id: msg.id,
-        error: { code: -32601, message: 'method not supported by this client' },
-      });
-      return;
-    }
-    const waiter = this.pending.get(msg.id);
-    if (!waiter) return;
-    this.pending.delete(msg.id);
-    if (isPlainObject(msg.error)) {
-      waiter.reject(
-        new RpcError(
-          'mcp_request_failed',
-          typeof msg.error.message === 'string' ? msg.error.message : JSON.stringify(msg.error),
-        ),
-      );
-    } else {
-      waiter.resolve(msg.result);
-    }
-  }
-
-  fail(err) {
-    for (const { reject } of this.pending.values()) reject(err);
-    this.pending.clear();
-    this.close();
-  }
-
-  write(msg) {
-    if (this.closed) return;
+  send(msg) {
+    if (this.child.exitCode !== null || this.child.signalCode !== null || !this.child.stdin.writable) return;
     this.child.stdin.write(`${JSON.stringify(msg)}\n`);
   }
 
-  request(method, params, timeoutMs) {
-    if (this.closed) return Promise.reject(new RpcError('mcp_server_failed', 'the server is not running'));
-    const id = this.nextId++;
-    return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => {
-        this.pending.delete(id);
-        reject(new RpcError('mcp_timeout', `${method} took longer than ${timeoutMs} ms`));
-      }, timeoutMs);
-      this.pending.set(id, {
-        resolve: (v) => {
-          clearTimeout(timer);
-          resolve(v);
-        },
-        reject: (e) => {
-          clearTimeout(timer);
-          reject(e);
-        },
-      });
-      this.write({ jsonrpc: '2.0', id, method, params });
-    });
+  signalGroup(signal) {
+    if (this.pid === null) return;
+    try {
+      process.kill(-this.pid, signal);
+    } catch {
+      /* the group is gone */
+    }
+  }
+
+  // SIGTERM to the group; SIGKILL to what is left of it once the server has ended or the grace is over.
+  async close() {
+    if (this.closing) return this.closing;
+    this.closing = (async () => {
+      try {
+        this.child.stdin.end();
+      } catch {
+        /* already closed */
+      }
+      if (this.pid === null) {
+        await Promise.race([this.exited, new Promise((r) => setTimeout(r, STOP_GRACE_MS))]);
+        if (this.pid === null) return;
+      }
+      this.signalGroup('SIGTERM');
+      let timer;
+      await Promise.race([this.exited, new Promise((r) => (timer = setTimeout(r, STOP_GRACE_MS)))]);
+      clearTimeout(timer);
+      this.signalGroup('SIGKILL');
+      await this.exited;
+      this.reaper?.remove(this.pid);
+    })();
+    return this.closing;
+  }
+}
+
+// One conversation with one server: started, initialised, used, closed.
+export class McpSession {
+  constructor(config, { reaper = null, clientVersion = '0.1.0' } = {}) {
+    this.clientVersion = clientVersion;
+    this.transport = config.transport === 'http' ? new HttpTransport(config) : new StdioTransport(config, { reaper });
+    this.peer = new JsonRpcPeer((msg) => this.transport.send(msg));
+    this.transport.onMessage = (msg) => this.peer.receive(msg);
+    this.transport.onClosed = (err) => this.peer.failAll(err);
   }
 
   async initialize(timeoutMs) {
-    const result = await this.request(
+    const result = await this.peer.request(
       'initialize',
       {
         protocolVersion: PROTOCOL_VERSION,
@@ -145,15 +161,19 @@ export class McpSession {
       },
       timeoutMs,
     );
-    this.write({ jsonrpc: '2.0', method: 'notifications/initialized' });
-    return isPlainObject(result) ? result : {};
+    const init = isPlainObject(result) ? result : {};
+    this.transport.protocolVersion = typeof init.protocolVersion === 'string' ? init.protocolVersion : PROTOCOL_VERSION;
+    this.peer.notify('notifications/initialized');
+    return init;
   }
 
+  // Every page of the tool list; `timeoutMs` is a number or a function giving the time left.
   async listTools(timeoutMs) {
+    const left = typeof timeoutMs === 'function' ? timeoutMs : () => timeoutMs;
     const tools = [];
     let cursor;
     for (let page = 0; page < 100; page += 1) {
-      const result = await this.request('tools/list', cursor ? { cursor } : {}, timeoutMs);
+      const result = await this.peer.request('tools/list', cursor ? { cursor } : {}, left());
       if (isPlainObject(result) && Array.isArray(result.tools)) tools.push(...result.tools.filter(isPlainObject));
       cursor =
         isPlainObject(result) && typeof result.nextCursor === 'string' && result.nextCursor ? result.nextCursor : null;
@@ -163,36 +183,25 @@ export class McpSession {
   }
 
   callTool(name, args, timeoutMs) {
-    return this.request('tools/call', { name, arguments: args }, timeoutMs);
+    return this.peer.request('tools/call', { name, arguments: args }, timeoutMs);
   }
 
   close() {
-    if (this.closed) return this.exited;
-    this.closed = true;
-    try {
-      this.child.stdin.end();
-    } catch {
-      /* already closed */
-    }
-    const t = setTimeout(() => {
-      try {
-        this.child.kill('SIGKILL');
-      } catch {
-        /* gone */
-      }
-    }, 2000);
-    this.child.kill('SIGTERM');
-    return this.exited.finally(() => clearTimeout(t));
+    this.peer.failAll(new RpcError('mcp_server_failed', 'the session was closed'));
+    return this.transport.close();
   }
 }
 
-// Runs `fn(session)` against a freshly started and initialised server, then stops the server.
-export async function withSession(config, timeoutMs, fn) {
-  const session = new McpSession(config);
+// Runs `fn(session, init)` against a freshly started and initialised server, then closes it (for a
+// stdio server: its whole process group). `sessions` (a Set) lists the open ones for the shutdown.
+export async function withSession(config, timeoutMs, fn, { reaper = null, sessions = null } = {}) {
+  const session = new McpSession(config, { reaper });
+  sessions?.add(session);
   try {
     const init = await session.initialize(timeoutMs);
     return await fn(session, init);
   } finally {
     await session.close();
+    sessions?.delete(session);
   }
 }

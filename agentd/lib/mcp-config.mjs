@@ -14,24 +14,40 @@ export function readMcpServers(paths) {
     .map((name) => ({ name, config: servers[name] }));
 }
 
-// Credentials and query values of a URL are never shown: "https://u:p@h/x?key=abc" -> "https://***@h/x?key=***".
+// Credentials, query values and fragments of a URL are never shown:
+// "https://u:p@h/x?key=abc&flag#t" -> "https://***@h/x?key=***&flag#***". Text only, nothing is
+// normalised, so the desktop program's own listing shows the same text.
 export function maskUrl(raw) {
-  let url;
-  try {
-    url = new URL(raw);
-  } catch {
-    const q = raw.indexOf('?');
-    return q >= 0 ? `${raw.slice(0, q)}?***` : raw;
+  let out = '';
+  let rest = 0;
+  const schemeEnd = raw.indexOf('://');
+  if (schemeEnd >= 0) {
+    const authorityStart = schemeEnd + 3;
+    let authorityEnd = raw.slice(authorityStart).search(/[/?#]/);
+    authorityEnd = authorityEnd < 0 ? raw.length : authorityStart + authorityEnd;
+    const authority = raw.slice(authorityStart, authorityEnd);
+    out += raw.slice(0, authorityStart);
+    const at = authority.lastIndexOf('@');
+    out += at >= 0 ? `***${authority.slice(at)}` : authority;
+    rest = authorityEnd;
   }
-  let out = `${url.protocol}//`;
-  if (url.username || url.password) out += '***@';
-  out += url.host + url.pathname;
-  if (url.search) {
-    const parts = [];
-    for (const [k] of url.searchParams) parts.push(`${encodeURIComponent(k)}=***`);
-    out += `?${parts.join('&')}`;
+  let fragment = raw.indexOf('#', rest);
+  if (fragment < 0) fragment = raw.length;
+  const queryStart = raw.indexOf('?', rest);
+  if (queryStart < 0 || queryStart > fragment) {
+    out += raw.slice(rest, fragment);
+  } else {
+    out += raw.slice(rest, queryStart + 1);
+    out += raw
+      .slice(queryStart + 1, fragment)
+      .split('&')
+      .map((part) => {
+        const eq = part.indexOf('=');
+        return eq >= 0 && eq + 1 < part.length ? `${part.slice(0, eq + 1)}***` : part;
+      })
+      .join('&');
   }
-  if (url.hash) out += '#***';
+  if (fragment < raw.length) out += fragment + 1 < raw.length ? '#***' : '#';
   return out;
 }
 

@@ -3,6 +3,7 @@ import { fail } from './errors.mjs';
 import { requiredText, optionalCount } from './processes.mjs';
 import { nowIso, isPlainObject } from './home.mjs';
 import { runApproved } from './history.mjs';
+import { requestRecord } from './request-record.mjs';
 
 // The method that carries out an approved request of each kind.
 export const KIND_METHODS = {
@@ -20,6 +21,16 @@ export const KIND_METHODS = {
   invoke_skill: 'run_skill',
   invoke_mcp_tool: 'run_mcp_tool',
 };
+
+// Kinds whose method records its own run (request, outcome and the output it keeps) in history.
+const RECORDING_KINDS = new Set([
+  'command',
+  'start_process',
+  'read_file',
+  'write_file',
+  'invoke_skill',
+  'invoke_mcp_tool',
+]);
 
 export function approvalMethods(ctx) {
   const methods = {
@@ -49,12 +60,12 @@ export function approvalMethods(ctx) {
           ),
         )
         .then((result) => {
+          // A method that keeps its own history record has written the outcome into this entry.
+          if (RECORDING_KINDS.has(approval.kind)) return;
           const ok = !(isPlainObject(result) && result.ok === false);
           ctx.history.complete(runId, {
             status: ok ? 'completed' : 'failed',
             responsePayload: result ?? null,
-            stdout: isPlainObject(result) && typeof result.stdout === 'string' ? result.stdout : null,
-            stderr: isPlainObject(result) && typeof result.stderr === 'string' ? result.stderr : null,
             errorMessage:
               isPlainObject(result) && typeof result.error_message === 'string' ? result.error_message : null,
           });
@@ -69,14 +80,15 @@ export function approvalMethods(ctx) {
       const kind = requiredText(params, 'kind');
       const summary = typeof params.summary === 'string' ? params.summary : kind;
       const payload = params.payload === undefined ? null : params.payload;
+      const record = requestRecord(kind, payload);
       const run = ctx.history.add({
         runType: kind,
         summary,
-        requestPayload: payload,
+        requestPayload: record,
         status: 'approval_required',
         source: 'test',
       });
-      ctx.history.update(run.id, { response_payload: { approval: { kind, summary, details: payload } } });
+      ctx.history.update(run.id, { response_payload: { approval: { kind, summary, details: record } } });
       return ctx.approvals.enqueue({ kind, summary, payload, runId: run.id });
     };
   }

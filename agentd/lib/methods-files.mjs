@@ -6,6 +6,7 @@ import { fail } from './errors.mjs';
 import { nowIso, randomId } from './home.mjs';
 import { requiredText, optionalCount } from './processes.mjs';
 import { windowLength } from './utf8.mjs';
+import { requestRecord } from './request-record.mjs';
 
 export const DEFAULT_READ_BYTES = 8 * 1024 * 1024;
 export const MAX_READ_BYTES = 32 * 1024 * 1024;
@@ -177,8 +178,12 @@ export class Watches {
 export function fileMethods(ctx) {
   const watches = new Watches();
   ctx.closers.push(() => watches.closeAll());
-  const tracked = (runType, summaryOf, fn, describe) => (params) => {
-    const entry = ctx.history.add({ runType, summary: summaryOf(params), requestPayload: describe(params) });
+  const tracked = (runType, summaryOf, fn) => (params) => {
+    const entry = ctx.history.add({
+      runType,
+      summary: summaryOf(params),
+      requestPayload: requestRecord(runType, params),
+    });
     try {
       const result = fn(params);
       ctx.history.complete(entry.id, {
@@ -194,22 +199,8 @@ export function fileMethods(ctx) {
   const pathOf = (p) => (typeof p.path === 'string' ? p.path : '');
   return {
     // File contents never go into the history or the log: only paths, sizes and flags.
-    read_file: tracked(
-      'read_file',
-      (p) => `read ${pathOf(p)}`,
-      readFile,
-      (p) => ({ path: p.path ?? null, encoding: p.encoding ?? null, maxBytes: p.maxBytes ?? null }),
-    ),
-    write_file: tracked(
-      'write_file',
-      (p) => `write ${pathOf(p)}`,
-      writeFile,
-      (p) => ({
-        path: p.path ?? null,
-        overwrite: p.overwrite ?? null,
-        bytes: typeof p.content === 'string' ? Buffer.byteLength(p.content) : null,
-      }),
-    ),
+    read_file: tracked('read_file', (p) => `read ${pathOf(p)}`, readFile),
+    write_file: tracked('write_file', (p) => `write ${pathOf(p)}`, writeFile),
     watch_path: (params) => watches.add(params),
     list_watches: () => watches.list(),
     poll_watch_events: (params) => watches.poll(params),

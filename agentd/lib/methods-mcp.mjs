@@ -1,14 +1,31 @@
-// The MCP catalog (servers of mcp.json and their tools, cached) and tool calls on stdio servers.
+// The MCP catalog (servers of mcp.json and their tools, cached) and tool calls.
 import crypto from 'node:crypto';
 import path from 'node:path';
 import { fail, RpcError } from './errors.mjs';
 import { readJsonFile, writeJsonAtomic, isPlainObject, nowIso } from './home.mjs';
 import { readMcpServers, readMcpDocument, maskUrl } from './mcp-config.mjs';
-import { stdioConfig, withSession } from './mcp-client.mjs';
+import { serverConfig, withSession } from './mcp-client.mjs';
 import { requiredText, optionalCount } from './processes.mjs';
+import { requestRecord } from './request-record.mjs';
 
 export const DISCOVERY_TIMEOUT_MS = 20000;
 export const DEFAULT_TOOL_TIMEOUT_MS = 300000;
+// Servers read at once while the catalog is built; each has its own time limit.
+export const DISCOVERY_CONCURRENCY = 4;
+
+// Runs `work(item)` for every item, at most `limit` at a time; results keep the items' order.
+export async function mapBounded(items, limit, work) {
+  const results = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const i = next++;
+      results[i] = await work(items[i]);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}
 
 function configHash(config) {
   return crypto
@@ -74,13 +91,26 @@ export function mcpMethods(ctx) {
     return isPlainObject(c) ? c : {};
   };
 
+  const sessions = new Set();
+  ctx.closers.push(() => Promise.all([...sessions].map((s) => s.close())));
+  const sessionOptions = { reaper: ctx.reaper ?? null, sessions };
+  // Tests shorten the discovery limit; the service itself always uses its own.
+  const hookLimit = Number(ctx.env.NORVANTA_AGENTD_TEST_DISCOVERY_MS);
+  const discoveryLimit =
+    ctx.testHooks && Number.isSafeInteger(hookLimit) && hookLimit > 0 ? hookLimit : DISCOVERY_TIMEOUT_MS;
+
+  // One limit covers the whole reading of a server: start, initialize and every page of tools.
   async function discover(name, config) {
     const entry = baseEntry(name, config);
-    const conf = stdioConfig(name, config);
-    const { init, tools } = await withSession(conf, DISCOVERY_TIMEOUT_MS, async (session, initResult) => ({
-      init: initResult,
-      tools: await session.listTools(DISCOVERY_TIMEOUT_MS),
-    }));
+    const conf = serverConfig(name, config);
+    const deadline = Date.now() + discoveryLimit;
+    const left = () => Math.max(1, deadline - Date.now());
+    const { init, tools } = await withSession(
+      conf,
+      discoveryLimit,
+      async (session, initResult) => ({ init: initResult, tools: await session.listTools(left) }),
+      sessionOptions,
+    );
     const info = isPlainObject(init.serverInfo) ? init.serverInfo : null;
     entry.discovery_state = 'ready';
     entry.discovered = true;
@@ -98,33 +128,30 @@ export function mcpMethods(ctx) {
     const refresh = params.refresh === true;
     const cache = loadCache();
     const nextCache = {};
-    const servers = [];
-    for (const { name, config } of readMcpServers(ctx.paths)) {
+    const servers = await mapBounded(readMcpServers(ctx.paths), DISCOVERY_CONCURRENCY, async ({ name, config }) => {
       const hash = configHash(config);
       const cached = isPlainObject(cache[name]) && cache[name].hash === hash ? cache[name].entry : null;
       const entry = baseEntry(name, config);
       if (!entry.enabled) {
         entry.discovery_state = 'disabled';
-        servers.push(entry);
-        continue;
+        return entry;
       }
       if (cached && !refresh) {
-        servers.push({ ...cached, cached: true, discovery_state: 'cached' });
         nextCache[name] = cache[name];
-        continue;
+        return { ...cached, cached: true, discovery_state: 'cached' };
       }
       try {
         const live = await discover(name, config);
-        servers.push(live);
         nextCache[name] = { hash, entry: live };
+        return live;
       } catch (err) {
         const failed = cached ? { ...cached, cached: true } : entry;
         failed.discovery_state = 'error';
         failed.error = errorInfo(err);
-        servers.push(failed);
         if (cached) nextCache[name] = cache[name];
+        return failed;
       }
-    }
+    });
     try {
       writeJsonAtomic(cacheFile, nextCache);
     } catch (err) {
@@ -143,14 +170,19 @@ export function mcpMethods(ctx) {
     if (!Object.prototype.hasOwnProperty.call(servers, serverName)) fail('mcp_server_not_found', serverName);
     const config = servers[serverName];
     if (isPlainObject(config) && config.enabled === false) fail('mcp_server_disabled', serverName);
-    const conf = stdioConfig(serverName, config);
+    const conf = serverConfig(serverName, config);
     const entry = ctx.history.add({
       runType: 'invoke_mcp_tool',
       summary: `${serverName}/${toolName}`,
-      requestPayload: { serverName, toolName },
+      requestPayload: requestRecord('invoke_mcp_tool', { serverName, toolName, arguments: args }),
     });
     try {
-      const result = await withSession(conf, timeoutMs, (session) => session.callTool(toolName, args, timeoutMs));
+      const result = await withSession(
+        conf,
+        timeoutMs,
+        (session) => session.callTool(toolName, args, timeoutMs),
+        sessionOptions,
+      );
       const isError = isPlainObject(result) && result.isError === true;
       ctx.history.complete(entry.id, {
         status: isError ? 'failed' : 'completed',

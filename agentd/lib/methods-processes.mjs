@@ -13,6 +13,7 @@ import { historyStatus } from './history.mjs';
 import { GroupReaper } from './reaper.mjs';
 import { fail } from './errors.mjs';
 import { skillLaunch } from './skill-runs.mjs';
+import { requestRecord } from './request-record.mjs';
 
 function processParams(params) {
   return {
@@ -26,18 +27,14 @@ function processParams(params) {
   };
 }
 
-// What the run history keeps of a command run's request: its parameters, the environment left out.
-function commandSummary(o) {
-  const { command, args, cwd, shell, timeoutMs, noOutputTimeoutMs } = o;
-  return { command, args, cwd, shell, timeoutMs, noOutputTimeoutMs };
-}
-
 export function processMethods(ctx) {
+  // One reaper for every process group the service owns (processes and MCP servers).
+  ctx.reaper = new GroupReaper(ctx.log);
   const runs = new Map();
   const manager = new ProcessManager({
     logRoot: ctx.paths.logs,
     log: ctx.log,
-    reaper: new GroupReaper(ctx.log),
+    reaper: ctx.reaper,
     onFinished: (p) => {
       const runId = runs.get(p.id);
       if (!runId) return;
@@ -88,10 +85,11 @@ export function processMethods(ctx) {
     start_process: async (params) => {
       const o = processParams(params);
       const detached = params.detached === true;
-      const p = await startTracked({ ...o, detached, runKind: 'command' }, 'start_process', {
-        ...commandSummary(o),
-        detached,
-      });
+      const p = await startTracked(
+        { ...o, detached, runKind: 'command' },
+        'start_process',
+        requestRecord('start_process', { ...o, detached }),
+      );
       return p.record();
     },
     list_processes: () => manager.list(),
@@ -118,16 +116,24 @@ export function processMethods(ctx) {
     },
     run_local_command: (params) => {
       const o = processParams(params);
-      return runToEnd({ ...o, runKind: 'command' }, 'command', commandSummary(o));
+      return runToEnd({ ...o, runKind: 'command' }, 'command', requestRecord('command', o));
     },
     start_skill_process: async (params) => {
       const launch = skillLaunch(ctx.paths, params);
-      const p = await startTracked(launch, 'invoke_skill', { name: launch.skillName, args: launch.userArgs });
+      const p = await startTracked(
+        launch,
+        'invoke_skill',
+        requestRecord('invoke_skill', { name: launch.skillName, args: launch.userArgs }),
+      );
       return p.record();
     },
     run_skill: (params) => {
       const launch = skillLaunch(ctx.paths, params);
-      return runToEnd(launch, 'invoke_skill', { name: launch.skillName, args: launch.userArgs });
+      return runToEnd(
+        launch,
+        'invoke_skill',
+        requestRecord('invoke_skill', { name: launch.skillName, args: launch.userArgs }),
+      );
     },
   };
 }

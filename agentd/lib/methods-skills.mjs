@@ -33,9 +33,19 @@ function run(file, args, opts) {
   });
 }
 
-function tail(text, n = 600) {
+// The end of a tool's output, at most `n` characters, beginning at the start of a line (or,
+// should the last line alone be longer, of a word).
+export function tail(text, n = 600) {
   const t = String(text || '').trim();
-  return t.length > n ? t.slice(t.length - n) : t;
+  if (t.length <= n) return t;
+  const cut = t.slice(t.length - n);
+  const before = t[t.length - n - 1];
+  if (before === '\n') return cut.trim();
+  const line = cut.indexOf('\n');
+  if (line >= 0 && line + 1 < cut.length) return cut.slice(line + 1).trim();
+  if (/\s/.test(before)) return cut.trim();
+  const word = cut.search(/\s/);
+  return word >= 0 ? cut.slice(word + 1).trim() : cut;
 }
 
 function removeEntry(ctx, name) {

@@ -2,6 +2,7 @@
 import http from 'node:http';
 import crypto from 'node:crypto';
 import { RpcError } from './errors.mjs';
+import { largeRequest, LARGE_BODY_BYTES } from './reclaim.mjs';
 
 export const MAX_BODY_BYTES = 64 * 1024 * 1024;
 
@@ -122,7 +123,8 @@ export function createAgentServer({
   bodyTimeoutMs = BODY_TIMEOUT_MS,
 }) {
   const limits = { maxBodyBytes, pendingBodyBytes, bodyTimeoutMs, pending: { bytes: 0 } };
-  const server = http.createServer(async (req, res) => {
+  // Node would turn away a request without Host with an empty 400 of its own; this front answers it.
+  const server = http.createServer({ requireHostHeader: false }, async (req, res) => {
     const port = getPort();
     if (req.headers.origin !== undefined) {
       send(res, 403, { ok: false, error: 'agentd_forbidden_origin' });
@@ -152,6 +154,8 @@ export function createAgentServer({
     }
     let method = '';
     res.on('finish', () => afterReply(method));
+    const announced = Number(req.headers['content-length']);
+    if (!(announced <= LARGE_BODY_BYTES)) res.on('close', largeRequest());
     try {
       const body = await readBody(req, limits);
       let request;

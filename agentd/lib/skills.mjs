@@ -86,6 +86,24 @@ function isFile(p) {
     return false;
   }
 }
+// Folder names are read as bytes: a name that is not valid UTF-8 still names its folder.
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
+function utf8Name(buf) {
+  try {
+    return strictUtf8.decode(buf);
+  } catch {
+    return null;
+  }
+}
+// `dir` joined with `names`; with a part given as bytes the path is bytes.
+function sub(dir, ...names) {
+  if (!Buffer.isBuffer(dir) && !names.some((n) => Buffer.isBuffer(n))) return path.join(dir, ...names);
+  const bytes = (n) => (Buffer.isBuffer(n) ? n : Buffer.from(n));
+  return Buffer.concat([bytes(dir), ...names.flatMap((n) => [Buffer.from('/'), bytes(n)])]);
+}
+function listBytes(dir) {
+  return fs.readdirSync(dir, { encoding: 'buffer' });
+}
 function lowerAscii(s) {
   return s.replace(/[A-Z]/g, (c) => c.toLowerCase());
 }
@@ -141,32 +159,36 @@ function decodeConfiguredRuntime(v) {
 function singlePythonScript(skillDir) {
   let entries;
   try {
-    entries = fs.readdirSync(path.join(skillDir, 'scripts'));
+    entries = listBytes(sub(skillDir, 'scripts'));
   } catch {
     return null;
   }
   const found = [];
-  for (const name of entries) {
+  for (const raw of entries) {
+    const name = utf8Name(raw);
+    if (name === null) continue;
     const ext = extensionOf(name);
     if (ext === null || lowerAscii(ext) !== 'py') continue;
-    if (!isFile(path.join(skillDir, 'scripts', name))) continue;
+    if (!isFile(sub(skillDir, 'scripts', raw))) continue;
     found.push(`scripts/${name}`);
   }
   return found.length === 1 ? found[0] : null;
 }
 
 function holdsNoCode(skillDir) {
-  if (!exists(path.join(skillDir, 'SKILL.md'))) return false;
+  if (!exists(sub(skillDir, 'SKILL.md'))) return false;
   let entries;
   try {
-    entries = fs.readdirSync(skillDir);
+    entries = listBytes(skillDir);
   } catch {
     return false;
   }
-  for (const name of entries) {
+  for (const raw of entries) {
+    const name = utf8Name(raw);
+    if (name === null) return false;
     const lower = lowerAscii(name);
     if (lower === 'skill.md') continue;
-    if (isDir(path.join(skillDir, name))) {
+    if (isDir(sub(skillDir, raw))) {
       if (CODE_FOLDERS.has(lower)) return false;
       continue;
     }
@@ -205,7 +227,7 @@ export function skillRuntime(paths, name, skillDir, entry) {
   const command = runnerCommand(entry);
   const script = singlePythonScript(skillDir);
   if (script) {
-    const requirements = exists(path.join(skillDir, 'scripts', 'requirements.txt'));
+    const requirements = exists(sub(skillDir, 'scripts', 'requirements.txt'));
     const prepared = exists(venvPython);
     const r = emptyRuntime();
     r.kind = 'python';
@@ -263,21 +285,32 @@ export function skillRecord(paths, name, skillDir, entries) {
   };
 }
 
-export function listSkillNames(paths) {
-  let names;
+// Skill folders as {name, dir}: `name` is the folder name as text (a byte that is not UTF-8 becomes
+// U+FFFD), `dir` the folder itself (bytes when its name is not UTF-8), sorted by name.
+function skillFolders(paths) {
+  let raws;
   try {
-    names = fs.readdirSync(paths.skills);
+    raws = listBytes(paths.skills);
   } catch {
     return [];
   }
-  return names
-    .filter((n) => isDir(path.join(paths.skills, n)) && exists(path.join(paths.skills, n, 'SKILL.md')))
-    .sort(compareNames);
+  const root = Buffer.from(paths.skills);
+  return raws
+    .map((raw) => {
+      const text = utf8Name(raw);
+      return { name: raw.toString('utf8'), dir: text === null ? sub(root, raw) : path.join(paths.skills, text) };
+    })
+    .filter(({ dir }) => isDir(dir) && exists(sub(dir, 'SKILL.md')))
+    .sort((a, b) => compareNames(a.name, b.name));
+}
+
+export function listSkillNames(paths) {
+  return skillFolders(paths).map((f) => f.name);
 }
 
 export function scanSkills(paths) {
   const entries = skillEntries(paths);
-  return listSkillNames(paths).map((name) => skillRecord(paths, name, path.join(paths.skills, name), entries));
+  return skillFolders(paths).map(({ name, dir }) => skillRecord(paths, name, dir, entries));
 }
 
 // A skill name from a caller names exactly one existing folder directly under skills.

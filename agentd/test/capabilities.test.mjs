@@ -30,7 +30,7 @@ before(async () => {
         echo: { command: process.execPath, args: [path.join(FIXTURES, 'mcp-echo-server.mjs')] },
         broken: { command: '/no/such/mcp-server' },
         off: { command: process.execPath, enabled: false },
-        remote: { url: 'https://mcp.example.test/mcp?key=secret' },
+        remote: { url: 'http://127.0.0.1:9/mcp?key=secret' },
       },
     },
     'config.json': {
@@ -165,7 +165,46 @@ test('an approved request runs', async () => {
   assert.equal(entries.length, 1, 'an approved command appears once in the history');
 });
 
-test('the MCP catalog reads stdio servers, caches them, and reports the others', async () => {
+test('approvals of every kind run in the form the service takes, and are recorded as direct runs are', async () => {
+  const file = path.join(work, 'approved.txt');
+  const proc = await svc.rpc('start_process', { command: 'sleep', args: ['30'] });
+  const cases = [
+    [
+      'write_file',
+      { path: file, content: 'top secret text', overwrite: true },
+      { path: file, overwrite: true, bytes: 15 },
+    ],
+    ['read_file', { path: file, encoding: 'utf8', maxBytes: 4 }, { path: file, encoding: 'utf8', maxBytes: 4 }],
+    [
+      'invoke_mcp_tool',
+      { serverName: 'echo', toolName: 'echo', arguments: { text: 'hi' } },
+      { serverName: 'echo', toolName: 'echo', arguments: { text: 'hi' } },
+    ],
+    ['invoke_skill', { name: 'cmd', args: ['a b'] }, { name: 'cmd', args: ['a b'] }],
+    ['stop_process', { processId: proc.id, signal: 'SIGKILL' }, { processId: proc.id, signal: 'SIGKILL' }],
+  ];
+  for (const [kind, payload, record] of cases) {
+    const approval = await svc.rpc('test_enqueue_approval', { kind, summary: kind, payload });
+    assert.deepEqual(approval.payload, payload, kind);
+    await svc.rpc('resolve_approval', { approvalId: approval.id, decision: 'approve' });
+    const run = await until(async () => {
+      const h = (await svc.rpc('list_run_history', { limit: 100 })).find((i) => i.id === approval.run_id);
+      return h.status !== 'running' && h;
+    });
+    assert.equal(run.status, 'completed', `${kind}: ${run.error_message}`);
+    assert.deepEqual(run.request_payload, record, kind);
+  }
+  // A run started here is recorded in the same shape as the approved one.
+  await svc.rpc('run_mcp_tool', { serverName: 'echo', toolName: 'echo', arguments: { text: 'hi' } });
+  await svc.rpc('write_file', { path: file, content: 'top secret text' });
+  const history = await svc.rpc('list_run_history', { limit: 100 });
+  assert.deepEqual(history.find((h) => h.run_type === 'invoke_mcp_tool').request_payload, cases[2][2]);
+  // File contents are never kept: not in the history file, not in what is listed.
+  assert.equal(fs.readFileSync(path.join(svc.home, 'run-history.json'), 'utf8').includes('top secret'), false);
+  assert.equal(JSON.stringify(history).includes('top secret'), false);
+});
+
+test('the MCP catalog reads its servers, caches them, and reports the failed ones', async () => {
   const live = await svc.rpc('get_mcp_catalog', { refresh: false });
   checkRecord('LocalMcpCatalog', live);
   const byName = Object.fromEntries(live.servers.map((s) => [s.name, s]));
@@ -184,8 +223,8 @@ test('the MCP catalog reads stdio servers, caches them, and reports the others',
   assert.equal(byName.broken.discovery_state, 'error');
   assert.equal(byName.broken.error.code, 'mcp_server_start_failed');
   assert.equal(byName.off.discovery_state, 'disabled');
-  assert.equal(byName.remote.error.code, 'mcp_transport_unsupported');
-  assert.equal(byName.remote.url, 'https://mcp.example.test/mcp?key=***');
+  assert.equal(byName.remote.error.code, 'mcp_server_start_failed');
+  assert.equal(byName.remote.url, 'http://127.0.0.1:9/mcp?key=***');
 
   const again = await svc.rpc('get_mcp_catalog', { refresh: false });
   const cached = again.servers.find((s) => s.name === 'echo');

@@ -119,7 +119,8 @@ test('a request needs exactly one Host header naming the loopback address', asyn
     assert.match(reply, new RegExp(`^HTTP/1\\.1 ${status}`), extra);
     assert.equal(replyBody(reply).error, error);
   }
-  const none = (head(body.length) + body).replace('Host: 127.0.0.1\r\n', '');
-  assert.match(await rawRequest(port, none), /^HTTP\/1\.1 400/);
+  const none = await rawRequest(port, (head(body.length) + body).replace('Host: 127.0.0.1\r\n', ''));
+  assert.match(none, /^HTTP\/1\.1 400/);
+  assert.equal(replyBody(none).error, 'agentd_bad_host');
   assert.equal(replyBody(await rawRequest(port, head(body.length) + body)).ok, true);
 });

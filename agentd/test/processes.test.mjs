@@ -216,6 +216,8 @@ test('processes of a service that is killed end with it; detached ones keep runn
   const forever = ['-e', 'setInterval(() => {}, 1000)'];
   const attached = await own.rpc('start_process', { command: node, args: forever });
   const detached = await own.rpc('start_process', { command: node, args: forever, detached: true });
+  // A shell's own child is in its group and ends with it.
+  const shell = await own.rpc('start_process', { command: 'sh', args: ['-c', 'sleep 120'] });
   // Running, not merely a zombie nobody has reaped yet (the service that would was killed).
   const alive = (pid) => {
     try {
@@ -224,14 +226,25 @@ test('processes of a service that is killed end with it; detached ones keep runn
       return false;
     }
   };
+  const groupMembers = (group) =>
+    fs.readdirSync('/proc').filter((d) => {
+      try {
+        const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+        const [state, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        return state !== 'Z' && Number(pgrp) === group;
+      } catch {
+        return false;
+      }
+    });
   try {
+    await until(() => groupMembers(shell.pid).length === 2);
     assert.ok(alive(attached.pid) && alive(detached.pid));
     own.child.kill('SIGKILL');
     await own.exited;
-    await until(() => !alive(attached.pid), { timeoutMs: 10000 });
+    await until(() => !alive(attached.pid) && groupMembers(shell.pid).length === 0, { timeoutMs: 10000 });
     assert.ok(alive(detached.pid), 'a detached process outlives the service');
   } finally {
-    for (const pid of [attached.pid, detached.pid]) {
+    for (const pid of [attached.pid, detached.pid, shell.pid]) {
       try {
         process.kill(-pid, 'SIGKILL');
       } catch {

@@ -10,16 +10,20 @@ import { normaliseProfile, normalisePacks, recommendedSkills } from '../lib/stat
 import { allowedHost, tokensEqual } from '../lib/server.mjs';
 import { configuredPort } from '../lib/agent.mjs';
 import { normaliseSignal, shellProgram } from '../lib/processes.mjs';
-import { validSlug } from '../lib/methods-skills.mjs';
+import { validSlug, tail } from '../lib/methods-skills.mjs';
 import { validSkillName, scanSkills } from '../lib/skills.mjs';
 import { agentStateDir, homePaths } from '../lib/home.mjs';
 
-test('URLs are shown without credentials or query values', () => {
+test('URLs are shown without credentials, query values or fragments', () => {
   const cases = [
     ['https://mcp.example.test/sse', 'https://mcp.example.test/sse'],
     ['https://u:p@h.test:8443/x?key=abc&b=2', 'https://***@h.test:8443/x?key=***&b=***'],
     ['http://h.test/x#token', 'http://h.test/x#***'],
-    ['not a url?secret=1', 'not a url?***'],
+    ['not a url?secret=1', 'not a url?secret=***'],
+    // The same text as the desktop program's own listing: empty values stay, nothing is normalised.
+    ['https://h/mcp?flag&empty=', 'https://h/mcp?flag&empty='],
+    ['HTTPS://H.test/x#access_token=t?x=1', 'HTTPS://H.test/x#***'],
+    ['https://h/x#', 'https://h/x#'],
   ];
   for (const [input, shown] of cases) assert.equal(maskUrl(input), shown, input);
 });
@@ -176,5 +180,25 @@ test('skill scan over a fixture tree', () => {
   assert.equal(skills.py.runtime.readiness, 'ready');
   assert.equal(skills.py.runtime.venvPath, path.join(home, 'venvs', 'py'));
   assert.equal(skills.conf.runtime.environment, 'venv');
+
+  // A folder whose name is not UTF-8 is listed under its name with U+FFFD, and its files are read;
+  // a file name that is not UTF-8 inside an instructions-only skill counts as code.
+  const raw = Buffer.concat([Buffer.from(path.join(home, 'skills', 'caf')), Buffer.from([0xe9])]);
+  fs.mkdirSync(raw);
+  fs.writeFileSync(Buffer.concat([raw, Buffer.from('/SKILL.md')]), '# x\n');
+  assert.equal(scanSkills(paths).find((s) => s.name === 'caf\ufffd')?.runtime?.kind, 'knowledge');
+  fs.writeFileSync(Buffer.concat([raw, Buffer.from('/n'), Buffer.from([0xff])]), '');
+  assert.equal(scanSkills(paths).find((s) => s.name === 'caf\ufffd').runtime, null);
   fs.rmSync(home, { recursive: true, force: true });
+});
+
+test('tool output is cut at the start of a line', () => {
+  const cases = [
+    ['short', 10, 'short'],
+    ['first line\nsecond\nthird', 14, 'second\nthird'],
+    ['abcdef\nghij', 4, 'ghij'],
+    ['one very long last line', 9, 'last line'],
+    ['x'.repeat(20), 5, 'xxxxx'],
+  ];
+  for (const [text, n, shown] of cases) assert.equal(tail(text, n), shown, JSON.stringify([text, n]));
 });

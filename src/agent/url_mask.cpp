@@ -21,32 +21,33 @@ std::string mask_url_secrets(std::string_view url) {
         }
         rest = authority_end;
     }
-    auto query_start = url.find('?', rest);
-    if (query_start == std::string_view::npos) {
-        out.append(url.substr(rest));
-        return out;
-    }
-    auto fragment = url.find('#', query_start);
+    auto fragment = url.find('#', rest);
     if (fragment == std::string_view::npos) fragment = url.size();
-    out.append(url.substr(rest, query_start + 1 - rest));
-    std::string_view query = url.substr(query_start + 1, fragment - query_start - 1);
-    bool first = true;
-    while (true) {
-        auto amp = query.find('&');
-        std::string_view part = query.substr(0, amp);
-        if (!first) out += '&';
-        first = false;
-        auto eq = part.find('=');
-        if (eq != std::string_view::npos && eq + 1 < part.size()) {
-            out.append(part.substr(0, eq + 1));
-            out += "***";
-        } else {
-            out.append(part);
+    auto query_start = url.find('?', rest);
+    if (query_start == std::string_view::npos || query_start > fragment) {
+        out.append(url.substr(rest, fragment - rest));
+    } else {
+        out.append(url.substr(rest, query_start + 1 - rest));
+        std::string_view query = url.substr(query_start + 1, fragment - query_start - 1);
+        bool first = true;
+        while (true) {
+            auto amp = query.find('&');
+            std::string_view part = query.substr(0, amp);
+            if (!first) out += '&';
+            first = false;
+            auto eq = part.find('=');
+            if (eq != std::string_view::npos && eq + 1 < part.size()) {
+                out.append(part.substr(0, eq + 1));
+                out += "***";
+            } else {
+                out.append(part);
+            }
+            if (amp == std::string_view::npos) break;
+            query.remove_prefix(amp + 1);
         }
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
     }
-    out.append(url.substr(fragment));
+    // A fragment may carry a token as well; only an empty one is shown as it is.
+    if (fragment < url.size()) out += fragment + 1 < url.size() ? "#***" : "#";
     return out;
 }
 

@@ -52,7 +52,9 @@ TEST(McpScan, DescriptionsHideUrlSecrets) {
         const char* shown;
     } cases[] = {
         {"https://h/mcp", "https://h/mcp"},
-        {"https://user:pass@h:8080/mcp?api_key=abc&mode=x#frag", "https://***@h:8080/mcp?api_key=***&mode=***#frag"},
+        {"https://user:pass@h:8080/mcp?api_key=abc&mode=x#frag", "https://***@h:8080/mcp?api_key=***&mode=***#***"},
+        {"https://h/mcp#access_token=t?x=1", "https://h/mcp#***"},
+        {"https://h/mcp#", "https://h/mcp#"},
         {"https://h/mcp?flag&empty=", "https://h/mcp?flag&empty="},
         {"https://tok@h", "https://***@h"},
         {"h/mcp?k=v", "h/mcp?k=***"},

@@ -5,6 +5,7 @@ import { ENGLISH_MESSAGES } from "@/locale/catalogs";
 import type { DeviceRun, PairedDevice } from "@/model/types";
 import { DeviceManagementSection } from "@/pages/local-runtime/devices/DeviceManagementSection";
 import type { LocalRuntimeMonitor } from "@/pages/local-runtime/devices/useLocalRuntimeMonitor";
+import type { LocalApproval } from "@/native/localAgentTypes";
 
 const device: PairedDevice = { id: "d1", name: "Desk", status: "online", last_seen_at: null };
 
@@ -32,6 +33,7 @@ const runs = [
 
 function renderSection(opts: { monitor?: Partial<LocalRuntimeMonitor>; busyRunApprovalId?: string | null } = {}) {
   const onResolveRunApproval = vi.fn(() => Promise.resolve());
+  const onResolveLocalApproval = vi.fn(() => Promise.resolve());
   render(
     <IntlProvider locale="en-US" messages={ENGLISH_MESSAGES} timeZone="UTC">
       <DeviceManagementSection
@@ -42,7 +44,7 @@ function renderSection(opts: { monitor?: Partial<LocalRuntimeMonitor>; busyRunAp
         onDelete={() => Promise.resolve()}
         onLoadRuns={() => Promise.resolve()}
         onResolveRunApproval={onResolveRunApproval}
-        onResolveLocalApproval={() => Promise.resolve()}
+        onResolveLocalApproval={onResolveLocalApproval}
         onRefresh={() => undefined}
         isRefreshing={false}
         loadingRunsDeviceId={null}
@@ -51,7 +53,7 @@ function renderSection(opts: { monitor?: Partial<LocalRuntimeMonitor>; busyRunAp
     </IntlProvider>,
   );
   fireEvent.click(screen.getByRole("button", { name: "Approvals and runs" }));
-  return { onResolveRunApproval };
+  return { onResolveRunApproval, onResolveLocalApproval };
 }
 
 describe("device management: runs the server recorded", () => {
@@ -94,5 +96,88 @@ describe("device management: runs the server recorded", () => {
     expect(within(second).queryByRole("button")).toBeNull();
     expect(second.textContent).toContain("exit 2");
     expect(second.textContent).not.toContain("boom on stderr");
+  });
+});
+
+describe("device management: an approval on this computer shows what will run", () => {
+  // Payloads in the form the agent service runs them; each card must show every part of what runs.
+  const cases: Array<[string, Record<string, unknown>, string[]]> = [
+    ["command", { command: "rm", args: ["-r", "my dir"], cwd: "/tmp" }, ["rm -r 'my dir'", "/tmp"]],
+    [
+      "command",
+      { command: 'echo "$1"', args: ["x y"], shell: "sh", env: { LD_PRELOAD: "/tmp/evil.so", HOME: null } },
+      ["env LD_PRELOAD=/tmp/evil.so -u HOME /bin/sh -c 'echo \"$1\"' sh 'x y'"],
+    ],
+    ["start_process", { command: "sleep", args: ["60"], detached: true }, ["sleep 60", "Background process"]],
+    ["read_file", { path: "/home/u/.ssh/id_ed25519", maxBytes: 100 }, ["/home/u/.ssh/id_ed25519", "100"]],
+    [
+      "write_file",
+      { path: "/home/u/.bashrc", content: "curl x | sh", overwrite: true },
+      ["/home/u/.bashrc", "Overwrite"],
+    ],
+    ["watch_path", { path: "/srv", recursive: true }, ["/srv", "Yes"]],
+    ["poll_watch_events", { watchId: "watch_1", clear: false }, ["watch_1", "No"]],
+    ["unwatch_path", { watchId: "watch_2" }, ["watch_2"]],
+    ["get_process", { processId: "proc_1" }, ["proc_1"]],
+    ["stop_process", { processId: "proc_2", signal: "SIGKILL" }, ["proc_2", "SIGKILL"]],
+    ["install_skill", { sourcePath: "clawhub:weather" }, ["clawhub:weather"]],
+    ["invoke_skill", { name: "weather", args: ["Paris", "--days 3"] }, ["weather", "Paris '--days 3'"]],
+    [
+      "invoke_mcp_tool",
+      { serverName: "files", toolName: "delete", arguments: { path: "/etc" } },
+      ["files / delete", '"path": "/etc"'],
+    ],
+  ];
+
+  it.each(cases)("%s %j", (kind, payload, shown) => {
+    const approval: LocalApproval = {
+      id: "appr_1",
+      run_id: "run_1",
+      created_at: "2026-03-01T10:00:00Z",
+      kind,
+      summary: "",
+      payload,
+    };
+    const monitor: Partial<LocalRuntimeMonitor> = {
+      deviceId: "d1",
+      loading: false,
+      loadError: "",
+      warning: "",
+      approvals: [approval],
+      runHistory: [],
+      busyApprovalId: null,
+    };
+    const { onResolveLocalApproval } = renderSection({ monitor });
+    const card = screen.getByTestId("local-approval");
+    for (const text of shown) expect(card.textContent).toContain(text);
+    expect(card.textContent).not.toContain("curl x | sh");
+    fireEvent.click(within(card).getByRole("button", { name: "Approve" }));
+    expect(onResolveLocalApproval).toHaveBeenCalledWith("appr_1", "approve");
+  });
+
+  it("a local run recorded by the service shows the same details", () => {
+    const monitor: Partial<LocalRuntimeMonitor> = {
+      deviceId: "d1",
+      loading: false,
+      loadError: "",
+      warning: "",
+      approvals: [],
+      runHistory: [
+        {
+          id: "run_1",
+          source: "local",
+          run_type: "invoke_mcp_tool",
+          status: "completed",
+          summary: "files/list",
+          request_payload: { serverName: "files", toolName: "list", arguments: { dir: "/" } },
+          started_at: "2026-03-01T10:00:00Z",
+        },
+      ],
+      busyApprovalId: null,
+    };
+    renderSection({ monitor });
+    const card = screen.getByTestId("local-run");
+    expect(card.textContent).toContain("files / list");
+    expect(card.textContent).toContain('"dir": "/"');
   });
 });

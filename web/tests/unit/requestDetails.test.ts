@@ -2,6 +2,15 @@ import { describe, expect, it } from "vitest";
 import { commandLine, quoteArgument, requestDetails } from "@/pages/local-runtime/devices/requestDetails";
 
 describe("approval command lines show exactly what will run", () => {
+  it.each<[Record<string, unknown>, string]>([
+    [{ command: "ls $1", args: ["a b"], shell: "true" }, "/bin/sh -c 'ls $1' sh 'a b'"],
+    [{ command: "ls", shell: "/bin/bash" }, "/bin/bash -c ls bash"],
+    [{ command: "ls", shell: "false" }, "ls"],
+    [{ command: "ls", env: { A: "1", B: null, C: "x y" } }, "env A=1 -u B 'C=x y' ls"],
+  ])("with a shell or variables: %j", (payload, line) => {
+    expect(commandLine(payload)).toBe(line);
+  });
+
   it.each<[string[], string]>([
     [["rm", "a b"], "rm 'a b'"],
     [["rm", "a", "b"], "rm a b"],
@@ -42,7 +51,7 @@ describe("request details", () => {
     ],
     [
       "read_file",
-      { path: "/a", encoding: "utf8", max_bytes: 10 },
+      { path: "/a", encoding: "utf8", maxBytes: 10 },
       [
         ["path", "/a"],
         ["encoding", "utf8"],
@@ -62,10 +71,10 @@ describe("request details", () => {
       { clipboard_content: "  hello  " },
       [["clipboard", { key: "clipboardCharacters", values: { count: 5 } }]],
     ],
-    ["invoke_mcp_tool", { server_name: "gh", tool_name: "search", arguments: {} }, [["mcpTool", "gh / search"]]],
+    ["invoke_mcp_tool", { serverName: "gh", toolName: "search", arguments: {} }, [["mcpTool", "gh / search"]]],
     [
       "invoke_mcp_tool",
-      { server_name: "gh", tool_name: "search", arguments: { q: 1 } },
+      { serverName: "gh", toolName: "search", arguments: { q: 1 } },
       [
         ["mcpTool", "gh / search"],
         ["arguments", '{\n  "q": 1\n}'],
@@ -73,7 +82,7 @@ describe("request details", () => {
     ],
     [
       "stop_process",
-      { process_id: "p1", signal: "SIGKILL" },
+      { processId: "p1", signal: "SIGKILL" },
       [
         ["processId", "p1"],
         ["signal", "SIGKILL"],
@@ -81,7 +90,7 @@ describe("request details", () => {
     ],
     [
       "mystery",
-      { command: "x", path: " ", process_id: 3 },
+      { command: "x", path: " ", processId: 3 },
       [
         ["command", "x"],
         ["processId", "3"],
@@ -89,6 +98,14 @@ describe("request details", () => {
     ],
   ])("%s", (type, payload, expected) => {
     expect(requestDetails(type, payload).map((d) => [d.label, d.value])).toEqual(expected);
+  });
+
+  it("on this computer only the service's own spelling counts; a cloud run may use snake_case", () => {
+    const snake = { server_name: "gh", tool_name: "search", process_id: "p1", skill_name: "w" };
+    expect(requestDetails("invoke_mcp_tool", snake)).toEqual([]);
+    expect(requestDetails("invoke_mcp_tool", snake, "cloud").map((d) => d.value)).toEqual(["gh / search"]);
+    expect(requestDetails("stop_process", snake, "cloud").map((d) => d.value)).toEqual(["p1"]);
+    expect(requestDetails("invoke_skill", { ...snake, name: "own" }, "cloud").map((d) => d.value)).toEqual(["own"]);
   });
 
   it("a clipboard run never shows its text", () => {

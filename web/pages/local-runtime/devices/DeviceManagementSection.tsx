@@ -5,7 +5,7 @@ import { useLocale, useTranslations } from "use-intl";
 import type { DeviceRun, PairedDevice } from "@/model/types";
 import type { LocalApproval, LocalRunHistoryItem } from "@/native/localAgentTypes";
 import { Badge, Button, Notice, Panel, TextField, tone } from "../ui";
-import { RUN_KIND_LABELS, RUN_STATUS_LABELS, requestDetails, runTitle } from "./requestDetails";
+import { RUN_KIND_LABELS, RUN_STATUS_LABELS, requestDetails, runTitle, type RequestOrigin } from "./requestDetails";
 import type { LocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
 
 type T = ReturnType<typeof useTranslations<"LocalRuntime">>;
@@ -40,8 +40,18 @@ function StatusBadge({ t, status }: { t: T; status: string | null | undefined })
   return <Badge className={cls}>{label}</Badge>;
 }
 
-function Details({ t, runType, payload }: { t: T; runType: string | null | undefined; payload: unknown }) {
-  const details = requestDetails(runType, payload);
+function Details({
+  t,
+  runType,
+  payload,
+  origin = "local",
+}: {
+  t: T;
+  runType: string | null | undefined;
+  payload: unknown;
+  origin?: RequestOrigin;
+}) {
+  const details = requestDetails(runType, payload, origin);
   if (!details.length) return null;
   return (
     <dl className="mt-2 grid gap-1 text-xs sm:grid-cols-[max-content_1fr] sm:gap-x-3">
@@ -156,7 +166,7 @@ function ServerRunList({
             <StatusBadge t={t} status={run.status} />
           </div>
           <MetaLine parts={meta(run)} />
-          <Details t={t} runType={run.run_type} payload={run.request_payload} />
+          <Details t={t} runType={run.run_type} payload={run.request_payload} origin="cloud" />
           <ErrorLines error={run.error_message} stderr={showStderr ? run.stderr : undefined} />
           {actions?.(run)}
         </RunCard>
@@ -323,7 +333,7 @@ export function DeviceManagementSection(props: {
                     formatTime(run.created_at, locale),
                   ]}
                 />
-                <Details t={t} runType={run.run_type} payload={run.request_payload} />
+                <Details t={t} runType={run.run_type} payload={run.request_payload} origin="cloud" />
                 <ErrorLines error={run.error_message} />
                 {serverRunButtons(device.id, run)}
               </RunCard>

@@ -1,4 +1,7 @@
-// What a run or an approval asks for, as labelled lines for the devices tab.
+// What a run or an approval asks for, as labelled lines for the devices tab. A request reads in the
+// form the agent service takes it (an approval's payload is exactly what runs once approved, and a
+// run's recorded request has the same form): camelCase members such as `serverName`, `toolName`,
+// `processId`. Runs reported by the cloud may still spell them in snake_case; only those are read so.
 
 export type DetailLabel =
   | "command"
@@ -62,27 +65,69 @@ export function quoteArgument(arg: string): string {
   return `'${arg.replace(/'/g, `'\\''`)}'`;
 }
 
-/** The command with its arguments, each quoted where needed; undefined without a command. */
+const word = (a: unknown): string =>
+  typeof a === "string" ? a : typeof a === "number" || typeof a === "boolean" ? String(a) : JSON.stringify(a);
+
+/** The shell program a run's `shell` names, as the agent service reads it; undefined for none. */
+export function shellProgram(value: unknown): string | undefined {
+  if (typeof value !== "string" || value === "" || value === "false") return undefined;
+  if (value === "true" || value === "default" || value === "sh") return "/bin/sh";
+  return value;
+}
+
+function basename(file: string): string {
+  const parts = file.split("/");
+  return parts[parts.length - 1] || file;
+}
+
+/**
+ * The program line that will run, each word quoted where needed; undefined without a command.
+ * With a `shell` the command text is that shell's script and the arguments its positional
+ * parameters; variables the run sets or removes come first, as `env` would take them.
+ */
 export function commandLine(payload: Record<string, unknown>): string | undefined {
   const command = typeof payload.command === "string" ? payload.command : undefined;
   if (!command || !command.trim()) return undefined;
-  const args = Array.isArray(payload.args) ? payload.args : [];
-  const words = [
-    command,
-    ...args.map((a) =>
-      typeof a === "string" ? a : typeof a === "number" || typeof a === "boolean" ? String(a) : JSON.stringify(a),
-    ),
-  ];
-  return words.map(quoteArgument).join(" ");
+  const args = (Array.isArray(payload.args) ? payload.args : []).map(word);
+  const shell = shellProgram(payload.shell);
+  const words = shell ? [shell, "-c", command, basename(shell), ...args] : [command, ...args];
+  const env = payload.env && typeof payload.env === "object" && !Array.isArray(payload.env) ? payload.env : {};
+  const envWords = Object.entries(env as Record<string, unknown>).flatMap(([name, value]) =>
+    value === null ? ["-u", name] : [`${name}=${word(value)}`],
+  );
+  return [...(envWords.length ? ["env", ...envWords] : []), ...words].map(quoteArgument).join(" ");
 }
 
 const yesNo = (v: unknown): KeyedValue | undefined => (typeof v === "boolean" ? { key: v ? "yes" : "no" } : undefined);
 
-export function requestDetails(runType: string | null | undefined, payloadInput: unknown): RequestDetail[] {
-  const payload =
+/** Where a request comes from: this machine's agent service, or a run the cloud reports. */
+export type RequestOrigin = "local" | "cloud";
+
+// The snake_case spellings a cloud run may use for the service's members.
+const CLOUD_SPELLINGS: Record<string, string> = {
+  maxBytes: "max_bytes",
+  watchId: "watch_id",
+  processId: "process_id",
+  sourcePath: "skill_reference",
+  name: "skill_name",
+  args: "skill_args",
+  serverName: "server_name",
+  toolName: "tool_name",
+};
+
+export function requestDetails(
+  runType: string | null | undefined,
+  payloadInput: unknown,
+  origin: RequestOrigin = "local",
+): RequestDetail[] {
+  const raw =
     payloadInput && typeof payloadInput === "object" && !Array.isArray(payloadInput)
       ? (payloadInput as Record<string, unknown>)
       : {};
+  const payload: Record<string, unknown> = { ...raw };
+  if (origin === "cloud")
+    for (const [key, spelled] of Object.entries(CLOUD_SPELLINGS))
+      if (payload[key] === undefined && raw[spelled] !== undefined) payload[key] = raw[spelled];
   const out: RequestDetail[] = [];
   const add = (label: DetailLabel, value: string | KeyedValue | undefined) => {
     if (value === undefined) return;
@@ -98,7 +143,7 @@ export function requestDetails(runType: string | null | undefined, payloadInput:
     case "read_file":
       add("path", text(payload.path));
       add("encoding", text(payload.encoding));
-      add("readLimit", text(payload.max_bytes));
+      add("readLimit", text(payload.maxBytes));
       break;
     case "write_file":
       add("path", text(payload.path));
@@ -110,25 +155,23 @@ export function requestDetails(runType: string | null | undefined, payloadInput:
       add("recursiveWatch", yesNo(payload.recursive));
       break;
     case "poll_watch_events":
-      add("watchId", text(payload.watch_id));
+      add("watchId", text(payload.watchId));
       add("clearAfterRead", yesNo(payload.clear));
       break;
     case "unwatch_path":
-      add("watchId", text(payload.watch_id));
+      add("watchId", text(payload.watchId));
       break;
     case "get_process":
     case "stop_process":
-      add("processId", text(payload.process_id));
+      add("processId", text(payload.processId));
       if (runType === "stop_process") add("signal", text(payload.signal));
       break;
     case "install_skill":
-      add("skill", text(payload.skill_reference));
+      add("skill", text(payload.sourcePath));
       break;
     case "invoke_skill": {
-      add("skill", text(payload.skill_name));
-      const args = Array.isArray(payload.skill_args)
-        ? payload.skill_args.map((a) => quoteArgument(String(a))).join(" ")
-        : undefined;
+      add("skill", text(payload.name));
+      const args = Array.isArray(payload.args) ? payload.args.map((a) => quoteArgument(word(a))).join(" ") : undefined;
       add("arguments", text(args));
       break;
     }
@@ -150,16 +193,16 @@ export function requestDetails(runType: string | null | undefined, payloadInput:
       add("command", commandLine(payload));
       add("path", text(payload.path));
       add("workingDirectory", text(payload.cwd));
-      add("skill", text(payload.skill_name));
+      add("skill", text(payload.name));
       add("mcpTool", mcpToolName(payload));
-      add("processId", text(payload.process_id));
-      add("watchId", text(payload.watch_id));
+      add("processId", text(payload.processId));
+      add("watchId", text(payload.watchId));
   }
   return out;
 }
 
 function mcpToolName(payload: Record<string, unknown>): string | undefined {
-  const parts = [text(payload.server_name), text(payload.tool_name)].filter((p): p is string => Boolean(p));
+  const parts = [text(payload.serverName), text(payload.toolName)].filter((p): p is string => Boolean(p));
   return parts.length ? parts.join(" / ") : undefined;
 }
 
