@@ -75,6 +75,12 @@ TEST(OutsideLinks, TheCrisisPagesInstitutionButtonReachesTheSystemOpenerOnce) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_EQ(page_path(program), "/crisis");
     EXPECT_EQ(page_targets(program), 1);
+    // The page as it stays after the click, when pictures are asked for.
+    if (const std::string folder = screenshot_folder(); !folder.empty()) {
+        for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}})
+            EXPECT_TRUE(
+                shoot(program, width, height, shot_path(folder, "crisis-after-institution", "zh-CN", width, height)));
+    }
 }
 
 TEST(OutsideLinks, NewWindowsGoOutsideOnlyForOpenableSchemes) {
