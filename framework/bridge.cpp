@@ -16,9 +16,16 @@ PageBridge::PageBridge(QWebEnginePage* page, std::string window_label, std::stri
       invoke_key_(std::move(invoke_key)),
       dispatch_(std::move(dispatch)) {}
 
-void PageBridge::new_document() {
+void PageBridge::new_document(std::string document) {
     ++generation_;
+    document_ = std::move(document);
     listeners_.clear();
+}
+
+void PageBridge::attach(const QString& document) {
+    std::string token = document.toStdString();
+    if (token.empty() || token == document_) return;
+    new_document(std::move(token));
 }
 
 bool HeldAnswer::keep(bool ok, const std::string& json) {
@@ -77,7 +84,7 @@ void PageBridge::note_wait(const std::string& command, bool answered) {
 
 void PageBridge::send_reply(std::uint64_t generation, double call_id, bool ok, const std::string& json) {
     if (generation != generation_) return;
-    Q_EMIT reply(call_id, ok, QString::fromStdString(json));
+    Q_EMIT reply(call_id, ok, QString::fromStdString(json), QString::fromStdString(document_));
 }
 
 std::int64_t PageBridge::add_listener(const std::string& event, double handler) {
@@ -100,7 +107,7 @@ bool PageBridge::deliver(const std::string& event, const std::string& payload_js
         if (listener.event == event) targets.push_back(Json::array({id, listener.handler}));
     if (targets.empty()) return false;
     Q_EMIT this->event(QString::fromStdString(event), QString::fromStdString(payload_json),
-                       QString::fromStdString(to_json_text(targets)));
+                       QString::fromStdString(to_json_text(targets)), QString::fromStdString(document_));
     return true;
 }
 

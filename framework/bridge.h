@@ -4,8 +4,12 @@
 // ({"now": true, "ok": .., "json": ..}) when it was given while the call was being taken
 // (on the GUI thread, or on a worker within a short wait for quick bodies), otherwise
 // ({"now": false}) as `reply`. Events reach the page's listeners as `event`.
-// Answers and events belong to the document that made the call: each new document of the page
-// starts a new generation, and what belongs to an earlier one is dropped.
+// Answers and events belong to the document that made the call. Each document of ours names
+// itself with a token of its own (`attach`) as soon as its channel is up: that starts a new
+// generation, and what belongs to an earlier one is dropped. A navigation that starts but never
+// commits (a stopped one) starts nothing, so the page that stays gets every answer. Answers and
+// events carry the token of their document, so one reaching a newer document before it has
+// named itself is ignored there.
 #pragma once
 
 #include <QJsonObject>
@@ -70,10 +74,12 @@ public:
     const std::string& invoke_key() const { return invoke_key_; }
     bool last_key_matched() const { return last_key_matched_; }
 
-    // The page's current document; a new document (load, reload, navigation, a renderer that
-    // ended) starts a new generation without listeners.
+    // The page's current document; a new document (one of ours naming itself, a page that is
+    // not ours committing, a renderer that ended) starts a new generation without listeners.
+    // `document` is the new document's token, empty for one that is not ours.
     std::uint64_t generation() const { return generation_; }
-    void new_document();
+    const std::string& document() const { return document_; }
+    void new_document(std::string document = {});
 
     // Listeners of the current document, registered through "plugin:event|listen".
     std::int64_t add_listener(const std::string& event, double handler);
@@ -98,15 +104,19 @@ public:
     static constexpr unsigned kSlowRetryEvery = 16;
 
 public Q_SLOTS:
+    // A document of ours names itself with its token before its first call; the same token
+    // again changes nothing.
+    void attach(const QString& document);
     // {"now": true, "ok": bool, "json": text} when the call was answered while it was being
     // taken; {"now": false} when the answer follows as `reply`. The page settles a call from
     // this value only on "now": true.
     QJsonObject invoke(const QString& key, const QString& name, const QString& args_json, double call_id);
 
 Q_SIGNALS:
-    void reply(double callId, bool ok, const QString& json);
+    // document: the token of the document the answer or event belongs to.
+    void reply(double callId, bool ok, const QString& json, const QString& document);
     // targets: JSON array of [eventId, handlerId] pairs of this page's listeners.
-    void event(const QString& name, const QString& payload, const QString& targets);
+    void event(const QString& name, const QString& payload, const QString& targets, const QString& document);
 
 private:
     struct Listener {
@@ -121,6 +131,7 @@ private:
     Dispatch dispatch_;
     bool last_key_matched_ = true;
     std::uint64_t generation_ = 0;
+    std::string document_;
     std::shared_ptr<HeldAnswer> taking_;  // the call `invoke` is taking now
     std::int64_t next_event_id_ = 1;
     std::map<std::int64_t, Listener> listeners_;

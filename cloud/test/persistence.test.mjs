@@ -9,6 +9,7 @@ import WebSocket from 'ws';
 import { startServer } from '../src/server.mjs';
 import { createStore } from '../src/store/store.mjs';
 import { Tracker } from '../src/db/persistent-store.mjs';
+import { Binding } from '../src/db/collections.mjs';
 import { migrate, SCHEMA_VERSION } from '../src/db/migrations.mjs';
 import { encodeValue, decodeValue, sameAsStored } from '../src/db/codec.mjs';
 import { databasePath, uploadsDirectory } from '../src/db/path.mjs';
@@ -373,19 +374,29 @@ test('when saving fails no reply claims success', async () => {
   try {
     const client = await signedIn(svc.url, 'full@example.com');
     await client.get('/auth/csrf');
-    const { commit } = svc.store.persistence;
-    svc.store.persistence.commit = () => {
+    const kept = await client.post('/tasks', { title: 'kept' });
+    // The database refuses every write, as a full disk does.
+    const { apply } = Binding.prototype;
+    Binding.prototype.apply = () => {
       throw new Error('disk full');
     };
     console.error = (line) => errors.push(line);
     const res = await client.post('/tasks', { title: 'lost' });
     assert.deepEqual([res.status, res.json.detail], [500, 'internal_error']);
+    const renamed = await client.patch(`/tasks/${kept.json.id}`, { title: 'renamed' });
+    assert.equal(renamed.status, 500);
     // The control API writes its reply itself: the connection is dropped instead.
     await assert.rejects(
       control(svc.url, 'POST', '/seed', { users: [{ email: 'x@example.com', password: PASSWORD }] }),
     );
-    svc.store.persistence.commit = commit;
+    // Reads touch nothing that waits to be saved, so they go on.
+    assert.equal((await client.get('/tasks')).status, 200);
+    Binding.prototype.apply = apply;
     assert.equal((await client.get('/auth/me')).status, 200);
+    // What was refused is gone, and stays gone once writing works again.
+    await client.post('/tasks', { title: 'later' });
+    const stored = [...svc.store.tasks.values()].map((t) => t.title).sort();
+    assert.deepEqual(stored, ['kept', 'later']);
   } finally {
     console.error = originalError;
     await svc.close();

@@ -9,6 +9,13 @@ if (!window.__NORVANTA_INTERNALS__) {
   let nextCall = 1;
   let nextHandler = 1;
 
+  // This document's own token: it names the document to the bridge, and answers and events
+  // that carry another one (an earlier document's, arriving while this one starts) are not ours.
+  const random32 = () => {
+    try { return crypto.getRandomValues(new Uint32Array(1))[0]; } catch (_) { return Math.floor(Math.random() * 2 ** 32); }
+  };
+  const documentToken = Array.from({ length: 4 }, () => random32().toString(16).padStart(8, '0')).join('');
+
   const settle = (id, ok, json) => {
     const call = calls.get(id);
     if (!call) return;
@@ -20,10 +27,15 @@ if (!window.__NORVANTA_INTERNALS__) {
 
   const transport = window.qt && window.qt.webChannelTransport;
   if (transport) {
-    new QWebChannel(transport, (channel) => {
-      bridge = channel.objects.norvanta;
-      bridge.reply.connect(settle);
-      bridge.event.connect((name, payloadJson, targetsJson) => {
+    const channel = new QWebChannel(transport, (ready) => {
+      bridge = ready.objects.norvanta;
+      // The first message of this document: from here on the bridge answers this document only.
+      bridge.attach(documentToken);
+      bridge.reply.connect((id, ok, json, document) => {
+        if (document === documentToken) settle(id, ok, json);
+      });
+      bridge.event.connect((name, payloadJson, targetsJson, document) => {
+        if (document !== documentToken) return;
         let payload = null;
         let targets = [];
         try { payload = JSON.parse(payloadJson); } catch (_) { payload = null; }
@@ -37,6 +49,9 @@ if (!window.__NORVANTA_INTERNALS__) {
       });
       for (const send of queued.splice(0)) send();
     });
+    // The channel numbers this document's messages from far away from where an earlier
+    // document's were, so a late answer to one of those matches none of this document's calls.
+    if (channel) channel.execId = 1 + random32() * 1024;
   }
 
   const invoke = (cmd, args) => new Promise((resolve, reject) => {

@@ -17,6 +17,10 @@ function signal() {
 function page(answerNow) {
   const calls = [];
   const bridge = {
+    document: null,
+    attach(token) {
+      bridge.document = token;
+    },
     reply: signal(),
     event: signal(),
     invoke(key, name, text, id, callback) {
@@ -37,7 +41,7 @@ function page(answerNow) {
   context.window = context;
   vm.createContext(context);
   vm.runInContext(source, context);
-  return { api: context.__NORVANTA_INTERNALS__, bridge, calls };
+  return { api: context.__NORVANTA_INTERNALS__, event: context.__NORVANTA__.event, bridge, calls };
 }
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
@@ -63,7 +67,7 @@ test('answers given at once settle from the marked value', async () => {
     await tick();
     assert.deepEqual(calls.map((x) => [x.key, x.name, x.args]), [['k1', 'greet', { name: 'Ada' }]]);
     // A stray reply for the same call afterwards changes nothing.
-    bridge.reply.fire(calls[0].id, true, '"late"');
+    bridge.reply.fire(calls[0].id, true, '"late"', bridge.document);
     await tick();
     assert.deepEqual(seen.settled, [c.settled], JSON.stringify(c.answer));
   }
@@ -77,8 +81,8 @@ test('any other value waits for the reply signal', async () => {
     const seen = watch(api.invoke('list_local_skills', {}));
     await tick();
     assert.deepEqual(seen.settled, [], `settled early on ${JSON.stringify(value)}`);
-    bridge.reply.fire(calls[0].id, true, '{"skills":[]}');
-    bridge.reply.fire(calls[0].id, false, '"twice"');
+    bridge.reply.fire(calls[0].id, true, '{"skills":[]}', bridge.document);
+    bridge.reply.fire(calls[0].id, false, '"twice"', bridge.document);
     await tick();
     assert.deepEqual(seen.settled, [['resolved', { skills: [] }]], JSON.stringify(value));
   }
@@ -89,11 +93,33 @@ test('concurrent calls each settle with their own answer, in any order', async (
   const seen = Array.from({ length: 30 }, (_, i) => watch(api.invoke('echo', { i })));
   await tick();
   for (const call of [...calls].reverse()) {
-    if (call.args.i % 3 !== 0) bridge.reply.fire(call.id, call.args.i % 2 === 0, String(call.args.i));
+    if (call.args.i % 3 !== 0) bridge.reply.fire(call.id, call.args.i % 2 === 0, String(call.args.i), bridge.document);
   }
   await tick();
   seen.forEach((s, i) => {
     const expected = i % 3 === 0 || i % 2 === 0 ? 'resolved' : 'rejected';
     assert.deepEqual(s.settled, [[expected, i]], `call ${i}`);
   });
+});
+
+test('a document names itself first and takes only its own answers and events', async () => {
+  const earlier = page(() => ({ now: false }));
+  const { api, event, bridge, calls } = page((call) => (call.name === 'plugin:event|listen' ? { now: true, ok: true, json: '5' } : { now: false }));
+  assert.match(bridge.document, /^[0-9a-f]{32}$/);
+  assert.notEqual(bridge.document, earlier.bridge.document);
+  const seen = watch(api.invoke('echo', { i: 1 }));
+  const heard = [];
+  await event.listen('tick', (e) => heard.push(e.payload));
+  const handler = calls[1].args.handler;
+  // What belongs to an earlier document (or to none) reaches this one first and is ignored.
+  for (const other of [earlier.bridge.document, undefined, '']) {
+    bridge.reply.fire(calls[0].id, true, '"the earlier page\'s output"', other);
+    bridge.event.fire('tick', '"old"', JSON.stringify([[5, handler]]), other);
+  }
+  await tick();
+  assert.deepEqual([seen.settled, heard], [[], []]);
+  bridge.reply.fire(calls[0].id, true, '"mine"', bridge.document);
+  bridge.event.fire('tick', '"new"', JSON.stringify([[5, handler]]), bridge.document);
+  await tick();
+  assert.deepEqual([seen.settled, heard], [[['resolved', 'mine']], ['new']]);
 });

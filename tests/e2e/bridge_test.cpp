@@ -141,7 +141,7 @@ TEST(Bridge, ConcurrentCallsEachGetTheirOwnAnswerOnce) {
         let answers = 0;
         t.onmessage = (message) => {
           const m = JSON.parse(message.data);
-          if ((m.type === 10 && m.data && m.data.now === true) || (m.type === 1 && Array.isArray(m.args) && m.args.length === 3)) answers++;
+          if ((m.type === 10 && m.data && m.data.now === true) || (m.type === 1 && Array.isArray(m.args) && m.args.length === 4)) answers++;
           handler.call(t, message);
         };
         const calls = Array.from({ length: 50 }, (_, i) =>

@@ -14,6 +14,18 @@ export function kindOf(value) {
 
 const NAME = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
+const copyOf = (value) => decodeValue(encodeValue(value));
+
+function isRecord(value) {
+  return value !== null && typeof value === 'object' && Object.getPrototypeOf(value) === Object.prototype;
+}
+
+// Puts `saved`'s fields into `record` in place of its own.
+function restoreRecord(record, saved) {
+  for (const key of Object.keys(record)) delete record[key];
+  Object.assign(record, saved);
+}
+
 // A Map that reports every entry it hands out (get and iteration) and every entry it changes.
 class TrackedMap extends Map {
   #binding = null;
@@ -199,6 +211,38 @@ export class Binding {
     if (ops.clear) this.removeAll.run();
     for (const key of ops.deletes) this.remove.run(key);
     for (const [key, text] of ops.upserts) this.upsert.run(key, text);
+  }
+
+  // After the transaction failed: the entries `ops` would have written return to what the
+  // table holds. A record object stays the same object (its fields are put back), so code that
+  // still holds it sees the saved form.
+  revert(ops) {
+    if (ops.clear) this.cleared = false;
+    if (this.kind === 'map') {
+      const map = this.container;
+      const keys = ops.clear ? new Set([...map.keys(), ...this.written.keys()]) : ops.written.map(([key]) => key);
+      for (const key of keys) {
+        if (!this.written.has(key)) {
+          Map.prototype.delete.call(map, key);
+          continue;
+        }
+        const saved = copyOf(this.written.get(key));
+        const current = map.peek(key);
+        if (isRecord(current) && isRecord(saved)) restoreRecord(current, saved);
+        else Map.prototype.set.call(map, key, saved);
+      }
+    } else if (this.kind === 'set') {
+      this.container.clear();
+      for (const text of this.written.keys()) this.container.add(decodeValue(text));
+    } else {
+      const list = this.container;
+      const saved = [...this.written.entries()].sort((a, b) => a[0] - b[0]).map(([, value]) => copyOf(value));
+      saved.forEach((value, i) => {
+        if (isRecord(list[i]) && isRecord(value)) restoreRecord(list[i], value);
+        else list[i] = value;
+      });
+      list.length = saved.length;
+    }
   }
 
   // After the transaction committed: remember what the table now holds.

@@ -1,16 +1,37 @@
-// Opens the service's database: creates its folder (owner only), takes the file for this
-// process alone, switches to write-ahead logging and migrates the schema.
+// Opens the service's database: creates its folder (owner only), refuses a damaged database or
+// write-ahead log (SQLite would drop what it cannot read back), takes the file for this process
+// alone, switches to write-ahead logging and migrates the schema.
 import fs from 'node:fs';
 import path from 'node:path';
 import { randomBytes } from 'node:crypto';
 import Database from 'better-sqlite3';
 import { MEMORY } from './path.mjs';
 import { migrate } from './migrations.mjs';
+import { walDamage } from './wal-check.mjs';
 
 export class DatabaseInUseError extends Error {}
+export class DamagedDatabaseError extends Error {}
+
+const KEEP_AND_MOVE = (file) =>
+  `the service does not start, so that nothing saved in it is dropped; keep a copy of ${file} and ` +
+  `${file}-wal, then restore a backup or move them aside to start over`;
+
+function readLog(file) {
+  try {
+    return fs.readFileSync(`${file}-wal`);
+  } catch (err) {
+    if (err.code === 'ENOENT') return null;
+    throw err;
+  }
+}
 
 export function openDatabase(file) {
-  if (file !== MEMORY) fs.mkdirSync(path.dirname(file), { recursive: true, mode: 0o700 });
+  if (file !== MEMORY) {
+    fs.mkdirSync(path.dirname(file), { recursive: true, mode: 0o700 });
+    const log = readLog(file);
+    const damage = log && walDamage(log);
+    if (damage) throw new Error(`the database log ${file}-wal is damaged: ${damage}; ${KEEP_AND_MOVE(file)}`);
+  }
   const db = new Database(file, { timeout: 0 });
   try {
     if (file !== MEMORY) {
@@ -22,14 +43,21 @@ export function openDatabase(file) {
       db.pragma('synchronous = NORMAL');
       db.exec('BEGIN IMMEDIATE; COMMIT');
       fs.chmodSync(file, 0o600);
+      const check = db.pragma('quick_check(1)', { simple: true });
+      if (check !== 'ok')
+        throw new DamagedDatabaseError(`the database ${file} is damaged: ${check}; ${KEEP_AND_MOVE(file)}`);
     }
     migrate(db);
   } catch (err) {
     db.close();
+    if (err instanceof DamagedDatabaseError) throw err;
     if (err?.code === 'SQLITE_BUSY') {
       throw new DatabaseInUseError(`the database ${file} is in use by another running norvanta-cloud service`);
     }
-    if (err?.code === 'SQLITE_NOTADB' || err?.code === 'SQLITE_CORRUPT') {
+    if (err?.code === 'SQLITE_CORRUPT') {
+      throw new DamagedDatabaseError(`the database ${file} is damaged: ${err.message}; ${KEEP_AND_MOVE(file)}`);
+    }
+    if (err?.code === 'SQLITE_NOTADB') {
       throw new Error(`the file ${file} is not a norvanta-cloud database (${err.message})`);
     }
     throw err;

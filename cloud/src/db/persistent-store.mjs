@@ -9,7 +9,8 @@
 // WebSocket connection (carried through awaits by AsyncLocalStorage). `commit(tracker)` writes,
 // in one transaction, every touched entry whose text changed, so a record changed in place
 // after it was read (`task.steps.push(...)`) is written too. The HTTP pipeline and the sockets
-// commit before any byte of a reply goes out. Work outside any tracker (a timer) is committed
+// commit before any byte of a reply goes out. A commit that fails changes nothing: its
+// transaction is rolled back and the records it would have written return to their saved form. Work outside any tracker (a timer) is committed
 // on the next turn of the event loop; such work must reach its records through the store's
 // maps (get, iteration) so that they are tracked.
 import { AsyncLocalStorage } from 'node:async_hooks';
@@ -166,9 +167,17 @@ export function persistStore(target, db, { runtimeOnly, init, onReset = () => {}
       if (ops.clear || ops.upserts.length || ops.deletes.length) pending.push([binding, ops]);
     }
     if (pending.length > 0) {
-      db.transaction(() => {
-        for (const [binding, ops] of pending) binding.apply(ops);
-      })();
+      try {
+        db.transaction(() => {
+          for (const [binding, ops] of pending) binding.apply(ops);
+        })();
+      } catch (err) {
+        // The transaction was rolled back: the records go back to what the database holds, so
+        // a change that was refused is not saved later by whoever touches the record next.
+        for (const [binding, ops] of pending) binding.revert(ops);
+        background.touched.clear();
+        throw err;
+      }
       for (const [binding, ops] of pending) binding.settle(ops);
     }
     background.touched.clear();

@@ -12,8 +12,13 @@ export function openThroughShell(url: string): boolean {
   return true;
 }
 
-/** Click handler for an outside link: hands it to the shell's opener when there is one. */
+/**
+ * Click handler for an outside link: hands it to the shell's opener when there is one. The shell
+ * itself hands a click on a link that opens a new window to the opener before the page sees it;
+ * such a click comes here already taken, and is not opened a second time.
+ */
 export function handleExternalLinkClick(event: MouseEvent<HTMLAnchorElement>): void {
+  if (event.defaultPrevented) return;
   const href = event.currentTarget.href;
   if (href && openThroughShell(href)) event.preventDefault();
 }

@@ -1,0 +1,145 @@
+// Addresses the window does not show: a new window the page asks for (`window.open`, a link with a
+// target) goes to the system's opener for http, https, mailto and tel, opens nothing for any other
+// scheme, and never opens inside the program. The system's opener is a stand-in `xdg-open` first
+// on PATH that writes down what it is given.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cstdlib>
+
+#include "cloud_service.h"
+#include "harness.h"
+#include "page_driver.h"
+#include "seed.h"
+#include "sign_in.h"
+
+using namespace e2e;
+
+namespace {
+
+// A stand-in for the system's opener: each address it is given goes on a line of `log()`.
+class StandInOpener {
+public:
+    explicit StandInOpener(const Sandbox& sandbox)
+        : folder_(sandbox.root + "/opener"), log_(sandbox.root + "/opener.log") {
+        mkdir(folder_.c_str(), 0700);
+        QFile script(QString::fromStdString(folder_ + "/xdg-open"));
+        script.open(QIODevice::WriteOnly);
+        script.write(QByteArray::fromStdString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log_ + "'\n"));
+        script.close();
+        chmod((folder_ + "/xdg-open").c_str(), 0700);
+    }
+    std::pair<std::string, std::string> path_entry() const {
+        const char* path = std::getenv("PATH");
+        return {"PATH", folder_ + ":" + (path ? path : "/usr/bin:/bin")};
+    }
+    std::string log() const {
+        QFile file(QString::fromStdString(log_));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
+private:
+    std::string folder_;
+    std::string log_;
+};
+
+// How many windows the program shows, counted by the engine's targets.
+int page_targets(Program& program) {
+    auto targets = program.devtools("Target.getTargets", Json::object());
+    if (!targets) return -1;
+    int pages = 0;
+    for (const auto& target : (*targets)["targetInfos"])
+        if (target["type"] == "page") ++pages;
+    return pages;
+}
+
+}  // namespace
+
+TEST(OutsideLinks, TheCrisisPagesInstitutionButtonReachesTheSystemOpenerOnce) {
+    ensure_qt();
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start());
+    Sandbox sandbox;
+    StandInOpener opener(sandbox);
+    Program program(sandbox, {{}, {opener.path_entry()}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(open_page(program, "/crisis"));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=crisis-institution]", 30000));
+    ASSERT_TRUE(mouse_click(program, "[data-testid=crisis-institution]"));
+    ASSERT_TRUE(wait_until([&] { return !opener.log().empty(); }, 15000)) << program.error_output();
+    pause(1500);
+    const std::string log = opener.log();
+    EXPECT_EQ(log.rfind("https://", 0), 0u) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(page_path(program), "/crisis");
+    EXPECT_EQ(page_targets(program), 1);
+    // The page as it stays after the click, when pictures are asked for.
+    if (const std::string folder = screenshot_folder(); !folder.empty()) {
+        for (auto [width, height] : {std::pair{1280, 800}, std::pair{390, 844}})
+            EXPECT_TRUE(
+                shoot(program, width, height, shot_path(folder, "crisis-after-institution", "zh-CN", width, height)));
+    }
+}
+
+TEST(OutsideLinks, NewWindowsGoOutsideOnlyForOpenableSchemes) {
+    Sandbox sandbox;
+    StandInOpener opener(sandbox);
+    Program program(sandbox, {{}, {opener.path_entry()}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(open_page(program, "/welcome"));
+    const std::string home = page_path(program);
+    struct Case {
+        std::string how;
+        std::string opened;  // the opener's line, "" for nothing
+    };
+    const std::string link = "(() => { const a = document.createElement('a'); a.target = '_blank'; a.href = ";
+    const std::string click = "; document.body.appendChild(a); a.click(); a.remove(); })()";
+    for (const Case& c : {
+             Case{"window.open('https://example.org/help?q=1', '_blank', 'noopener')", "https://example.org/help?q=1"},
+             Case{"window.open('mailto:care@example.org')", "mailto:care@example.org"},
+             Case{link + "'http://example.org/a'" + click, "http://example.org/a"},
+             Case{link + "'tel:+4930123456'" + click, "tel:+4930123456"},
+             Case{"window.open('javascript:alert(1)')", ""},
+             Case{"window.open('file:///etc/passwd')", ""},
+             Case{link + "'javascript:void(document.title=1)'" + click, ""},
+             Case{link + "'file:///etc/hostname'" + click, ""},
+             Case{"window.open('data:text/html,<p>x</p>')", ""},
+         }) {
+        const std::string before = opener.log();
+        ASSERT_TRUE(program.evaluate(c.how + "; true")) << c.how;
+        if (!c.opened.empty())
+            ASSERT_TRUE(wait_until([&] { return opener.log().size() > before.size(); }, 10000)) << c.how;
+        pause(c.opened.empty() ? 1500 : 500);
+        EXPECT_EQ(opener.log().substr(before.size()), c.opened.empty() ? "" : c.opened + "\n") << c.how;
+        EXPECT_EQ(page_targets(program), 1) << c.how;
+        EXPECT_EQ(page_path(program), home) << c.how;
+    }
+    EXPECT_EQ(program.invoke("greet", {{"name", "Ada"}}),
+              (Json{{"ok", true}, {"value", "Hello, Ada! Welcome to Norvanta!"}}));
+}
+
+TEST(OutsideLinks, SettingsPrivacyPolicyShowsTheAppsOwnPageInTheWindow) {
+    ensure_qt();
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start());
+    const std::string email = unique_email("outside-links");
+    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
+    Sandbox sandbox;
+    StandInOpener opener(sandbox);
+    Program program(sandbox, {{}, {opener.path_entry()}});
+    ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword, "en-US"));
+    ASSERT_TRUE(open_page(program, "/settings"));
+    const std::string privacy = "[data-testid=general-section] button";
+    ASSERT_TRUE(wait_for_react(program, privacy, 30000));
+    EXPECT_EQ(page_text(program, privacy), "Privacy policy");
+    program.evaluate("document.querySelector(" + js_string(privacy) + ").scrollIntoView({block: 'center'}); true");
+    ASSERT_TRUE(mouse_click(program, privacy));
+    // "/privacy" is a page of the app itself: the window shows it, nothing else opens.
+    ASSERT_TRUE(wait_for(program, "location.pathname.replace(/\\/$/, '') === '/privacy'", 20000))
+        << page_path(program) << program.error_output();
+    EXPECT_TRUE(wait_for(program, "document.title === 'Privacy Policy | Norvanta'", 20000));
+    EXPECT_EQ(page_targets(program), 1);
+    EXPECT_EQ(opener.log(), "");
+}
