@@ -123,7 +123,11 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
         }
         for (auto& module : modules) {
             if (module.name != key->module) continue;
-            if (module.invoke && module.invoke(ModuleCall{key->command, args}, respond)) return;
+            ModuleCall module_call{key->command, args,
+                                   [page = QPointer<PageBridge>(&bridge), generation = bridge.generation()] {
+                                       return page && page->generation() == generation;
+                                   }};
+            if (module.invoke && module.invoke(module_call, respond)) return;
             break;
         }
         respond(Reply::reject(not_found_text(name)));

@@ -1,13 +1,22 @@
 // The http module: the page's requests to the allowed API origins, made natively. Every URL
-// (and every redirect target) is checked against the HTTP scope before anything is sent.
+// (and every redirect target) is checked against the HTTP scope before anything is sent. A
+// request goes out once the cookies the web view kept on disk are in the module's jar; what
+// the module holds for the page is bounded and let go once the page that asked is gone.
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <map>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <optional>
+#include <vector>
 
 #include "framework/app.h"
 #include "framework/cookie_jar.h"
@@ -21,6 +30,14 @@ namespace {
 
 constexpr const char* kCancelled = "Request cancelled";
 
+// The one cookie of the module's jar the app's own page may read: the cloud's CSRF token,
+// which the page's client sends back as a header on writes. The session cookie and every
+// other cookie stay in the module.
+constexpr const char* kPageCookie = "zolmet_csrf";
+
+// How often requests of documents that are gone are looked for while any request is held.
+constexpr int kSweepIntervalMs = 1000;
+
 struct Fetch {
     QPointer<QNetworkReply> reply;  // of the current hop
     OutgoingRequest request;        // the current hop
@@ -31,12 +48,20 @@ struct Fetch {
     Json head;  // the answer's head, kept once it arrived: the reply may be gone before the page asks
     bool head_ready = false;
     bool finished = false;
-    std::string error;  // a failure before or instead of a response
+    std::string error;                     // a failure before or instead of a response
+    std::function<bool()> caller_current;  // the asking document is still its page's current one
+
+    bool caller_gone() const { return caller_current && !caller_current(); }
 };
 
-struct HttpState {
+struct HttpState;
+void sweep_gone(const std::shared_ptr<HttpState>& state);
+
+struct HttpState : std::enable_shared_from_this<HttpState> {
     App* app = nullptr;
     QNetworkAccessManager* network = nullptr;
+    SharedCookieJar* jar = nullptr;
+    QTimer* sweeper = nullptr;
     std::map<std::int64_t, std::shared_ptr<Fetch>> fetches;
     std::int64_t next_rid = 1;
 
@@ -47,14 +72,37 @@ struct HttpState {
     QNetworkAccessManager& manager() {
         if (!network) {
             network = new QNetworkAccessManager(&app->profile());
-            network->setCookieJar(new SharedCookieJar(app->profile().cookieStore()));
+            jar = new SharedCookieJar(app->profile().cookieStore());
+            network->setCookieJar(jar);
             // Redirects are followed here, one new request per hop, so that every hop passes
             // the scope and the method rules before anything is sent.
             network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+            sweeper = new QTimer(network);
+            sweeper->setInterval(kSweepIntervalMs);
+            QObject::connect(sweeper, &QTimer::timeout, sweeper, [self = weak_from_this()] {
+                if (auto state = self.lock()) sweep_gone(state);
+            });
         }
         return *network;
     }
+
+    // The bytes of answers held for the page and not read yet, all requests together.
+    std::size_t unread() const {
+        std::size_t total = 0;
+        for (const auto& [rid, fetch] : fetches) total += std::size_t(fetch->body.size());
+        return total;
+    }
 };
+
+// Hands memory of answers let go back to the system once it is a sizeable amount, so that the
+// process shrinks again after a large answer was dropped.
+void give_back(std::size_t freed) {
+#ifdef __GLIBC__
+    if (freed >= (std::size_t(8) << 20)) malloc_trim(0);
+#else
+    (void)freed;
+#endif
+}
 
 int status_of(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
 
@@ -70,6 +118,26 @@ Json head_of(QNetworkReply* reply, std::int64_t rid) {
 }
 
 bool has_status(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }
+
+// A cookie value as the page may be given it: printable ASCII without separators.
+bool is_plain_cookie_value(const QByteArray& value) {
+    for (char c : value)
+        if (c <= 0x20 || c >= 0x7f || c == ';' || c == ',' || c == '"' || c == '\\') return false;
+    return !value.isEmpty();
+}
+
+// The page's copy of the readable cookie after this answer: the jar's value for the answer's
+// address, or null when the jar has none there (the page then drops its copy). A cookie the
+// service marked HttpOnly is never handed over.
+Json page_cookies(const QNetworkCookieJar* jar, const QUrl& url) {
+    Json value = nullptr;
+    if (jar) {
+        for (const QNetworkCookie& cookie : jar->cookiesForUrl(url))
+            if (cookie.name() == kPageCookie && !cookie.isHttpOnly() && is_plain_cookie_value(cookie.value()))
+                value = cookie.value().toStdString();
+    }
+    return Json{{kPageCookie, value}};
+}
 
 void answer_send(Fetch& fetch) {
     if (!fetch.send_waiter) return;
@@ -144,19 +212,14 @@ void fail_fetch(const std::shared_ptr<HttpState>& state, Fetch& f, std::int64_t 
         reply->deleteLater();
     }
     f.error = std::move(error);
-    f.body.clear();
+    const std::size_t freed = std::size_t(f.body.size());
+    f.body = QByteArray();
+    give_back(freed);
     f.finished = true;
     // Kept until the page asks for its answer; gone once the failure was told.
     const bool told = f.send_waiter.has_value();
     answer_send(f);
     if (answer_read(f) || told) state->fetches.erase(rid);
-}
-
-// A failure of the connection itself (not an HTTP status): after the head it means the
-// body was cut short.
-bool is_transport_error(QNetworkReply::NetworkError error) {
-    const int code = int(error);
-    return (code >= 1 && code < 200) || (code >= 301 && code < 400);
 }
 
 // Looks at the current hop's answer once it has a status: follow a redirect, refuse it, or
@@ -172,6 +235,7 @@ bool take_head(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fe
     switch (step.kind) {
     case RedirectStep::Kind::Deliver:
         f->head = head_of(reply, rid);
+        f->head["pageCookies"] = page_cookies(state->jar, reply->url());
         f->head_ready = true;
         answer_send(*f);
         return true;
@@ -190,6 +254,22 @@ bool take_head(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fe
     return false;
 }
 
+void cancel(const std::shared_ptr<HttpState>& state, std::int64_t rid);
+
+// Moves what the hop's reply has into the fetch's unread body, within the bounds; false when a
+// bound was passed and the fetch failed (its data is let go).
+bool take_body(const std::shared_ptr<HttpState>& state, Fetch& f, QNetworkReply* reply, std::int64_t rid) {
+    const QByteArray data = reply->readAll();
+    if (data.isEmpty()) return true;
+    const std::size_t size = std::size_t(data.size());
+    if (auto refusal = unread_limit_error(std::size_t(f.body.size()) + size, state->unread() + size)) {
+        fail_fetch(state, f, rid, *refusal);
+        return false;
+    }
+    f.body.append(data);
+    return true;
+}
+
 void send_hop(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fetch>& fetch, std::int64_t rid) {
     QNetworkRequest request(QUrl(QString::fromStdString(fetch->request.url), QUrl::StrictMode));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -205,8 +285,12 @@ void send_hop(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fet
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, weak, reply, rid] {
         auto f = weak.lock();
-        if (!f || f->reply != reply || !take_head(state, f, reply, rid)) return;
-        f->body.append(reply->readAll());
+        if (!f || f->reply != reply) return;
+        if (f->caller_gone()) {
+            cancel(state, rid);
+            return;
+        }
+        if (!take_head(state, f, reply, rid) || !take_body(state, *f, reply, rid)) return;
         if (answer_read(*f)) state->fetches.erase(rid);
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [state, weak, reply, rid] {
@@ -217,16 +301,32 @@ void send_hop(const std::shared_ptr<HttpState>& state, const std::shared_ptr<Fet
             fail_fetch(state, *f, rid, f->error.empty() ? reply->errorString().toStdString() : f->error);
             return;
         }
-        if (!take_head(state, f, reply, rid)) return;
-        f->body.append(reply->readAll());
+        if (!take_head(state, f, reply, rid) || !take_body(state, *f, reply, rid)) return;
         f->finished = true;
-        if (is_transport_error(reply->error())) f->error = reply->errorString().toStdString();
+        // An answer with a status is the page's, whatever the status; only a transfer that
+        // broke off makes it an error (a body cut short is never handed over as complete).
+        if (is_transfer_failure(int(reply->error()))) f->error = reply->errorString().toStdString();
         answer_send(*f);
         if (answer_read(*f)) state->fetches.erase(rid);
     });
 }
 
-void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, const ModuleResponder& respond) {
+// Lets go of every request whose document is gone: its network request ends and its data is freed.
+void sweep_gone(const std::shared_ptr<HttpState>& state) {
+    std::vector<std::int64_t> gone;
+    std::size_t freed = 0;
+    for (const auto& [rid, fetch] : state->fetches) {
+        if (!fetch->caller_gone()) continue;
+        gone.push_back(rid);
+        freed += std::size_t(fetch->body.size());
+    }
+    for (std::int64_t rid : gone) cancel(state, rid);
+    give_back(freed);
+    if (state->fetches.empty() && state->sweeper) state->sweeper->stop();
+}
+
+void start_fetch(const std::shared_ptr<HttpState>& state, const ModuleCall& call, const Json& config,
+                 const ModuleResponder& respond) {
     auto request = request_of(*state, config);
     if (!request) {
         respond(Reply::reject(request.error()));
@@ -235,8 +335,18 @@ void start_fetch(const std::shared_ptr<HttpState>& state, const Json& config, co
     const std::int64_t rid = state->next_rid++;
     auto fetch = std::make_shared<Fetch>();
     fetch->request = std::move(request).value();
+    fetch->caller_current = call.caller_current;
     state->fetches[rid] = fetch;
-    send_hop(state, fetch, rid);
+    state->manager();
+    if (!state->sweeper->isActive()) state->sweeper->start();
+    // The first requests of a launch wait until the stored cookies (the session) are in the jar.
+    std::weak_ptr<Fetch> weak = fetch;
+    state->jar->when_loaded([state, weak, rid] {
+        auto f = weak.lock();
+        auto it = state->fetches.find(rid);
+        if (!f || it == state->fetches.end() || it->second != f || f->finished) return;
+        send_hop(state, f, rid);
+    });
     respond(Reply::resolve(Json(rid)));
 }
 
@@ -262,7 +372,7 @@ void fetch_command(const std::shared_ptr<HttpState>& state, const ModuleCall& ca
             "invalid args `clientConfig` for command `fetch`: command fetch missing required key clientConfig"));
         return;
     }
-    start_fetch(state, *config, respond);
+    start_fetch(state, call, *config, respond);
 }
 
 // The call's request id; without one the call is answered with the argument error.
@@ -333,9 +443,13 @@ Module http_module() {
     m.page_script = module_page_script("http");
     m.start = [state](App& app) {
         state->app = &app;
+        // Once the event loop runs (the launch goes on), the jar starts taking the stored
+        // cookies, before the window's page can ask for anything.
+        QTimer::singleShot(0, QCoreApplication::instance(), [state] { state->manager(); });
         return true;
     };
     m.invoke = [state](const ModuleCall& call, ModuleResponder respond) {
+        sweep_gone(state);
         for (const auto& [name, body] : kHttpCommands) {
             if (name != call.command) continue;
             body(state, call, respond);

@@ -178,4 +178,38 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
     return step;
 }
 
+bool is_transfer_failure(int code) {
+    // The codes the network layer derives from a status alone (QNetworkReply::NetworkError):
+    // 400/418, 401, 403, 404, 405, 407, 409, 410, other 4xx, 500, 501, 503, other 5xx, and an
+    // unexpected status. Every other code after a status means the transfer failed.
+    constexpr int kStatusNames[] = {
+        302,  // ProtocolInvalidOperationError: 400, 418
+        204,  // AuthenticationRequiredError: 401
+        201,  // ContentAccessDenied: 403
+        203,  // ContentNotFoundError: 404
+        202,  // ContentOperationNotPermittedError: 405
+        105,  // ProxyAuthenticationRequiredError: 407
+        206,  // ContentConflictError: 409
+        207,  // ContentGoneError: 410
+        299,  // UnknownContentError: other 4xx
+        401,  // InternalServerError: 500
+        402,  // OperationNotImplementedError: 501
+        403,  // ServiceUnavailableError: 503
+        499,  // UnknownServerError: other 5xx
+        301,  // ProtocolUnknownError: any other status the layer does not expect
+    };
+    if (code == 0) return false;
+    return std::find(std::begin(kStatusNames), std::end(kStatusNames), code) == std::end(kStatusNames);
+}
+
+std::optional<std::string> unread_limit_error(std::size_t request_unread, std::size_t all_unread) {
+    if (request_unread > kMaxUnreadPerRequest)
+        return "response too large: more than " + std::to_string(kMaxUnreadPerRequest) +
+               " bytes of this answer are waiting to be read";
+    if (all_unread > kMaxUnreadInAll)
+        return "response too large: more than " + std::to_string(kMaxUnreadInAll) +
+               " bytes of answers are waiting to be read";
+    return std::nullopt;
+}
+
 }  // namespace norvanta::framework

@@ -2,6 +2,7 @@
 // rules browsers apply to fetch, kept apart from the network code.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,5 +48,20 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
                            int hops, const std::function<bool(std::string_view)>& in_scope);
 
 std::string scope_refusal(std::string_view url);  // "url not allowed on the configured scope: <url>"
+
+// For an answer that came with an HTTP status: true when the failure the network layer reports
+// with it (`code`, a QNetworkReply::NetworkError) is a failure of the transfer itself (the
+// connection broke, the body was cut short or corrupt), false when it is only the layer's name
+// for the status (400, 404, 500...), which reaches the page as an answer like any other.
+bool is_transfer_failure(int code);
+
+// How much of the answers the module holds for the page before the page reads it: per request
+// and for all requests together. An answer past either bound fails with `unread_limit_error`.
+inline constexpr std::size_t kMaxUnreadPerRequest = std::size_t(64) << 20;
+inline constexpr std::size_t kMaxUnreadInAll = std::size_t(256) << 20;
+
+// The refusal when `request_unread` more bytes for one request (`all_unread` for all requests,
+// that one included) would pass a bound; none within both.
+std::optional<std::string> unread_limit_error(std::size_t request_unread, std::size_t all_unread);
 
 }  // namespace norvanta::framework

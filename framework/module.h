@@ -15,6 +15,9 @@ class App;
 struct ModuleCall {
     std::string command;  // the part after "|"
     Json args = Json::object();
+    // GUI thread: true while the document that made the call is still its page's current one
+    // (empty for calls made by no page).
+    std::function<bool()> caller_current;
 };
 
 // Answers a module call exactly once, from any thread.

@@ -62,6 +62,13 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
       throw asError(e);
     }
     if (signal) signal.removeEventListener('abort', cancel);
+    // The cookies the native side lets this page read (the CSRF token) join the page's own
+    // cookies before the answer is handed over; null drops the page's copy.
+    if (head.pageCookies && typeof head.pageCookies === 'object') {
+      for (const [name, value] of Object.entries(head.pageCookies)) {
+        document.cookie = value === null ? name + '=; Max-Age=0; Path=/' : name + '=' + value + '; Path=/';
+      }
+    }
 
     const bodyRid = head.rid;
     let finished = false;

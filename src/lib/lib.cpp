@@ -16,6 +16,7 @@
 #include "lib/generated_context.h"
 #include "plugins/calendar-mirror/lib.h"
 #include "plugins/mobile-auth/lib.h"
+#include "lib/quit_signals.h"
 #include "lib/setup.h"
 
 namespace norvanta {
@@ -114,6 +115,9 @@ int run(int argc, char** argv) {
     if (!links.empty())
         app->emit_when_listened(std::string(kDeepLinkEvent), to_json_text(string_list_to_json_value(links)));
 
+    // A session that ends (SIGTERM) or Ctrl-C quits as the tray's "quit" does, so the web
+    // profile (the session's cookies) is written out.
+    quit_on_signals(*app);
     int code = app->run();
     std::fflush(nullptr);
     app->shutdown();

@@ -1,12 +1,16 @@
 // The http module in the program's window, against a server on the development API address:
-// headers the page may not send, and redirects followed as browsers follow them.
+// headers the page may not send, redirects followed as browsers follow them, every status
+// handed to the page with its body, transfers that fail, and the bounds on what it holds.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +30,9 @@ constexpr int kDevelopmentPort = 5066;
 //   /tab      302 to "/ec<TAB>ho"
 //   /loop     302 to /loop
 //   /echo     200 with "<method> <body> <x-a header>"
+//   /status/<n>  status n with the JSON body {"detail":"status <n>"} and the header X-Status: n
+//   /cut      a head that announces 1000 bytes, 10 of them, then the connection closes
+//   /big/<n>  200 with n MiB; how much went out is kept per path (sent_of)
 class DevServer {
 public:
     bool start() {
@@ -63,6 +70,15 @@ public:
         std::lock_guard lock(mutex_);
         requests_.clear();
     }
+    struct Sent {
+        std::size_t bytes = 0;
+        bool ended = false;
+    };
+    // How much of a /big answer went out, and whether its connection has ended.
+    Sent sent_of(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        return sent_[path];
+    }
 
 private:
     void serve() {
@@ -74,6 +90,7 @@ private:
             // One thread per connection: the engine may open connections it sends nothing on.
             timeval limit{2, 0};
             ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
             connections_.emplace_back([this, client] {
                 answer(client);
                 ::close(client);
@@ -135,6 +152,16 @@ private:
             reply = redirect(302, "/ec\tho");
         } else if (path == "/loop") {
             reply = redirect(302, "/loop");
+        } else if (path.rfind("/status/", 0) == 0) {
+            const std::string n = path.substr(8);
+            const std::string text = "{\"detail\":\"status " + n + "\"}";
+            reply = "HTTP/1.1 " + n + " Status\r\nContent-Type: application/json\r\nX-Status: " + n +
+                    "\r\nContent-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+        } else if (path == "/cut") {
+            reply = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789";
+        } else if (path.rfind("/big/", 0) == 0) {
+            send_big(client, path, std::size_t(std::stoul(path.substr(5))) << 20);
+            return;
         } else if (path == "/echo") {
             std::string text = method + " " + body + " " + header(head, "x-a");
             reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
@@ -145,12 +172,32 @@ private:
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
     }
 
+    void send_big(int client, const std::string& path, std::size_t size) {
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size) +
+            "\r\nConnection: close\r\n\r\n";
+        ::send(client, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string chunk(1 << 20, 'x');
+        std::size_t sent = 0;
+        while (sent < size && !stop_) {
+            ssize_t n = ::send(client, chunk.data(), std::min(chunk.size(), size - sent), MSG_NOSIGNAL);
+            if (n < 0 && errno == EAGAIN) continue;  // the receive timeout: the reader is slow
+            if (n <= 0) break;
+            sent += std::size_t(n);
+            std::lock_guard lock(mutex_);
+            sent_[path].bytes = sent;
+        }
+        std::lock_guard lock(mutex_);
+        sent_[path].ended = true;
+    }
+
     int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::vector<std::thread> connections_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::map<std::string, Sent> sent_;
 };
 
 // fetch through the page's shim: "<status> <body>" or "error: <message>".
@@ -216,4 +263,94 @@ TEST(HttpModule, HeadersAndRedirects) {
     server.clear();
     EXPECT_EQ(page_fetch(program, "/loop"), "error: too many redirects: http://127.0.0.1:5066/loop");
     EXPECT_EQ(server.requests().size(), 21u);
+}
+
+// Every answer that has a status reaches the page with its status, headers and body, whatever
+// the status; only a transfer that fails is an error.
+TEST(HttpModule, EveryStatusReachesThePageWithItsBody) {
+    auto server = std::make_unique<DevServer>();
+    if (!server->start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+
+    auto answer = [&](const std::string& url, const std::string& init) {
+        auto value =
+            program.evaluate("window.__NORVANTA__.http.fetch(" + norvanta::to_json_text(Json(url)) + ", " + init +
+                             ").then(async (r) => r.status + ' ' + r.headers.get('x-status') + ' ' + "
+                             "await r.text()).catch((e) => 'error: ' + (e && e.name) + ': ' + (e && e.message))");
+        return value && value->is_string() ? value->get<std::string>() : "evaluation failed";
+    };
+    for (int status : {400, 401, 403, 404, 405, 409, 410, 413, 418, 422, 429, 500, 501, 502, 503}) {
+        const std::string n = std::to_string(status);
+        for (const char* init : {"{}", "{method: 'POST', body: '{}'}"})
+            EXPECT_EQ(answer("http://127.0.0.1:5066/status/" + n, init),
+                      n + " " + n + " {\"detail\":\"status " + n + "\"}")
+                << init;
+    }
+
+    // Failures without a status, or a transfer that broke off, are errors.
+    const std::string cut = answer("http://127.0.0.1:5066/cut", "{}");
+    EXPECT_EQ(cut.substr(0, 7), "error: ") << cut;
+    EXPECT_EQ(answer("http://127.0.0.1:5066/echo",
+                     "(() => { const c = new AbortController(); c.abort(); return { "
+                     "signal: c.signal }; })()"),
+              "error: AbortError: The user aborted a request.");
+    // Nothing but loopback (a network namespace of its own): the name of the development host
+    // does not resolve.
+    if (QDir("/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot) == QStringList{"lo"})
+        EXPECT_EQ(answer("https://api-dev.orrinvale.com/api/v1/auth/me", "{}"),
+                  "error: Error: Host api-dev.orrinvale.com not found");
+    server.reset();
+    EXPECT_EQ(answer("http://127.0.0.1:5066/echo", "{}"), "error: Error: Connection refused");
+}
+
+namespace {
+
+// The resident memory of the process, in MiB.
+long resident_mib(qint64 pid) {
+    QFile file(QString("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return -1;
+}
+
+}  // namespace
+
+// What the module holds for the page is bounded, and let go once the page that asked is gone.
+TEST(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
+    DevServer server;
+    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    auto held_in_page = [&](const std::string& name, const std::string& path) {
+        return program.evaluate("window.__NORVANTA__.http.fetch('http://127.0.0.1:5066" + path +
+                                "').then((r) => { window." + name + " = r; return r.status; }, String)");
+    };
+
+    // Three answers within the bounds are held whole until the page reads them, or goes.
+    const long before = resident_mib(program.pid());
+    for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
+        ASSERT_EQ(held_in_page(std::string("__held") + path[8], path), Json(200));
+    for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
+        ASSERT_TRUE(wait_until([&] { return server.sent_of(path).ended; }, 60000)) << path;
+    EXPECT_EQ(server.sent_of("/big/48?c").bytes, std::size_t(48) << 20);
+    const long holding = resident_mib(program.pid());
+    EXPECT_GT(holding - before, 100) << before << " MiB before, " << holding << " MiB holding";
+
+    // An answer nobody reads, past the bound per request: the module stops taking it and the page
+    // reads a clear error.
+    ASSERT_EQ(held_in_page("__past", "/big/80"), Json(200));
+    ASSERT_TRUE(wait_until([&] { return server.sent_of("/big/80").ended; }, 60000));
+    EXPECT_EQ(program.evaluate("(async () => { const reader = window.__past.body.getReader();"
+                               " try { while (!(await reader.read()).done); return 'read'; }"
+                               " catch (e) { return e.message; } })()"),
+              Json("response too large: more than 67108864 bytes of this answer are waiting to be read"));
+
+    ASSERT_TRUE(program.devtools("Page.reload", Json::object()));
+    EXPECT_TRUE(wait_until([&] { return resident_mib(program.pid()) < holding - 100; }, 20000))
+        << before << " MiB before, " << holding << " MiB holding, " << resident_mib(program.pid())
+        << " MiB after the page went";
 }

@@ -1,5 +1,6 @@
 // Registration, sign-in, a reload and sign-out in the program's own window against the
-// development cloud service; the page's requests go through the native http module.
+// development cloud service; the page's requests go through the native http module. The session
+// outlives a program ended by its session, and writes go out once, with their CSRF token.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -7,8 +8,12 @@
 #include <QRandomGenerator>
 #include <signal.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "cloud_service.h"
 #include "harness.h"
+#include "sign_in.h"
 
 using namespace e2e;
 
@@ -176,4 +181,71 @@ TEST(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
         60000);
     ASSERT_TRUE(statuses && statuses->size() == 48) << (statuses ? statuses->dump() : "no result");
     for (std::size_t i = 0; i < statuses->size(); ++i) EXPECT_EQ((*statuses)[i], i % 2 ? 401 : 200) << i;
+}
+
+TEST(Session, StaysSignedInWhenTheProgramIsEndedBySigterm) {
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+    const std::string email = unique_email("window-restart");
+    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
+    Sandbox sandbox;
+    {
+        Program first(sandbox, {});
+        ASSERT_TRUE(attach_and_sign_in(first, email, kSeedPassword));
+        // The desktop session ends: the program quits as its tray item "quit" makes it.
+        ASSERT_EQ(::kill(pid_t(first.pid()), SIGTERM), 0);
+        ASSERT_TRUE(first.wait_for_exit(30000)) << first.error_output();
+        EXPECT_EQ(first.exit_code(), 0) << first.error_output();
+        EXPECT_EQ(first.error_output().find("crashed"), std::string::npos) << first.error_output();
+    }
+    // Started again on the same folders, the first page finds the session and goes on to the day.
+    Program second(sandbox, {});
+    ASSERT_TRUE(second.attach()) << second.error_output();
+    EXPECT_TRUE(page_true(second, "location.pathname.replace(/\\/$/, '') === '/today'", 30000))
+        << page_path(second) << " " << second.error_output();
+}
+
+TEST(Session, WritesFromTheWindowCarryTheirCsrfTokenTheFirstTime) {
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+    const std::string email = unique_email("window-csrf");
+    auto seeded = seed(
+        Json{{"users", Json::array({seed_account(email, "en-US")})},
+             {"tasks",
+              Json::array(
+                  {{{"user", email}, {"title", "Water the plants"}, {"must_do_today", true}, {"status", "active"}}})}},
+        "tasks");
+    ASSERT_TRUE(seeded);
+    const std::string row = "[data-testid=timeline-row][data-task-id=" + js_string(seeded_id(*seeded, "tasks")) + "]";
+    ASSERT_TRUE(control("DELETE", "/requests"));
+
+    Sandbox sandbox;
+    Program program(sandbox, {});
+    ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword));
+    // One more write: the task completed from its row menu.
+    ASSERT_TRUE(click_when_there(program, row + " [data-testid=row-menu-button]")) << program.error_output();
+    ASSERT_TRUE(click_when_there(program, "[data-testid=row-complete]"));
+    ASSERT_TRUE(
+        page_true(program, "document.querySelector(" + js_string(row) + ")?.dataset.kind === 'completed'", 30000))
+        << program.error_output();
+
+    // Each write went out once and was taken; no token had to be fetched.
+    auto log = control("GET", "/requests");
+    ASSERT_TRUE(log && log->contains("requests"));
+    std::vector<std::string> writes;
+    int token_requests = 0;
+    for (const auto& r : (*log)["requests"]) {
+        const std::string method = r.value("method", ""), path = r.value("path", "");
+        const int status = r.value("status", 0);
+        if (path.find("/auth/csrf") != std::string::npos) ++token_requests;
+        if (method != "GET" && method != "HEAD" && method != "OPTIONS")
+            writes.push_back(method + " " + path + " " + std::to_string(status));
+    }
+    EXPECT_EQ(token_requests, 0) << log->dump();
+    ASSERT_GE(writes.size(), 2u) << log->dump();
+    EXPECT_EQ(writes.front(), "POST /api/v1/auth/login 200") << log->dump();
+    for (const auto& w : writes) EXPECT_EQ(w.find(" 403"), std::string::npos) << log->dump();
+    std::vector<std::string> sorted = writes;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << log->dump();
 }
