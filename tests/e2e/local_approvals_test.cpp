@@ -1,0 +1,202 @@
+// Approvals of this computer's agent service in the real program's window: the devices tab shows
+// exactly what each waiting request will run (an MCP server, tool and arguments; a file path; a
+// program line), and approving one on its card runs it through the real agent service.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <sys/types.h>
+
+#include "cloud_service.h"
+#include "harness.h"
+#include "page_driver.h"
+#include "seed.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kStep = 5000;
+
+// The inner text of the first element with `testid` whose text holds `part`, or "".
+std::string card_text(Program& program, const std::string& testid, const std::string& part) {
+    auto v = program.evaluate("(() => { const c = [...document.querySelectorAll('[data-testid=\"" + testid +
+                                  "\"]')].find((e) => e.innerText.includes(" + norvanta::to_json_text(Json(part)) +
+                                  ")); return c ? c.innerText : ''; })()",
+                              kStep);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+// Clicks the button labelled `label` inside that element; false when there is none to click.
+bool click_in_card(Program& program, const std::string& testid, const std::string& part, const std::string& label) {
+    auto v = program.evaluate(
+        "(() => { const c = [...document.querySelectorAll('[data-testid=\"" + testid +
+            "\"]')].find((e) => e.innerText.includes(" + norvanta::to_json_text(Json(part)) +
+            ")); const b = c && [...c.querySelectorAll('button')].find((x) => x.innerText.trim() === " +
+            norvanta::to_json_text(Json(label)) +
+            " && !x.disabled); if (!b) return false; b.click(); return true; })()",
+        kStep);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+bool click_testid(Program& program, const std::string& testid) {
+    auto v = program.evaluate("(() => { const el = document.querySelector('[data-testid=\"" + testid +
+                                  "\"]'); if (!el || el.disabled) return false; el.click(); return true; })()",
+                              kStep);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+bool click_button(Program& program, const std::string& label) {
+    auto v = program.evaluate(
+        "(() => { const b = [...document.querySelectorAll('button')].find((x) => x.innerText.trim() === " +
+            norvanta::to_json_text(Json(label)) +
+            " && !x.disabled); if (!b) return false; b.click(); return true; })()",
+        kStep);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+std::string body(Program& program) {
+    auto v = program.evaluate("document.body ? document.body.innerText.slice(0, 4000) : ''", kStep);
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(text));
+}
+
+std::string read_file(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+// Ends the agent service this run's home started, should a failed test leave it running.
+struct AgentServiceGuard {
+    std::string home;
+    ~AgentServiceGuard() {
+        auto meta = norvanta::parse_json(read_file(home + "/runtime.json"));
+        if (meta && meta->contains("pid") && (*meta)["pid"].is_number_integer()) {
+            const qint64 pid = (*meta)["pid"].get<qint64>();
+            if (pid > 1) ::kill(pid_t(pid), SIGTERM);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
+    CloudService cloud;
+    ASSERT_TRUE(cloud.start()) << "the development cloud service could not be started";
+    Sandbox sandbox;
+    const std::string home = sandbox.root + "/agent-home";
+    QDir().mkpath(QString::fromStdString(home));
+    AgentServiceGuard guard{home};
+    const std::string echo_server = std::string(NORVANTA_SOURCE_DIR) + "/agentd/test/fixtures/mcp-echo-server.mjs";
+    ASSERT_NO_FATAL_FAILURE(
+        write_file(home + "/config.json", norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
+    ASSERT_NO_FATAL_FAILURE(
+        write_file(home + "/mcp.json",
+                   norvanta::to_json_text(
+                       Json{{"mcpServers", {{"echo", {{"command", "node"}, {"args", Json::array({echo_server})}}}}}})));
+    // The service's own hook for queueing approvals (requests from the cloud connection wait the same way).
+    Program program(sandbox, {{},
+                              {{"NORVANTA_HOME", home},
+                               {"NORVANTA_AGENTD_TEST_HOOKS", "1"},
+                               {"LANG", "en_US.UTF-8"},
+                               {"LC_ALL", "en_US.UTF-8"},
+                               {"LANGUAGE", ""}}});
+    ASSERT_TRUE(program.attach()) << program.error_output();
+    const int status = register_in_page(program, unique_email("approvals"), "Approval Tester", "en-US");
+    ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
+    navigate(program, "/settings/local-runtime/");
+
+    // Pair this machine so the devices tab lists it with its local approvals.
+    ASSERT_TRUE(wait_until([&] { return click_testid(program, "start-daemon"); }, 30000)) << body(program);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            program.evaluate(
+                "(() => { const el = document.querySelector('[data-testid=\"device-name-input\"]'); if (!el) return "
+                "false; Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, 'Approval "
+                "desk'); el.dispatchEvent(new Event('input', { bubbles: true })); return true; })()",
+                kStep);
+            return click_testid(program, "pair-device");
+        },
+        60000))
+        << body(program);
+    ASSERT_TRUE(wait_until([&] { return body(program).find("Paired") != std::string::npos; }, 60000)) << body(program);
+
+    const std::string target = sandbox.root + "/approved.txt";
+    const Json requests = Json::array({
+        {{"kind", "invoke_mcp_tool"},
+         {"summary", "Echo through the MCP server"},
+         {"payload", {{"serverName", "echo"}, {"toolName", "echo"}, {"arguments", {{"text", "from the card"}}}}}},
+        {{"kind", "write_file"},
+         {"summary", "Write the approved file"},
+         {"payload", {{"path", target}, {"content", "written after approval"}, {"overwrite", true}}}},
+        {{"kind", "command"},
+         {"summary", "Print a greeting"},
+         {"payload", {{"command", "sh"}, {"args", Json::array({"-c", "echo hello"})}}}},
+    });
+    for (const auto& request : requests) {
+        Json answer =
+            program.invoke("invoke_local_agent_rpc",
+                           {{"method", "test_enqueue_approval"}, {"params", request}, {"longRunning", false}});
+        ASSERT_TRUE(answer.value("ok", false)) << norvanta::to_json_text(answer);
+    }
+
+    ASSERT_TRUE(wait_until([&] { return click_testid(program, "tab-devices"); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return click_button(program, "Approvals and runs"); }, 30000)) << body(program);
+
+    // Each card names exactly what will run.
+    const std::pair<std::string, std::vector<std::string>> cards[] = {
+        {"Echo through the MCP server", {"echo / echo", "\"text\": \"from the card\""}},
+        {"Write the approved file", {target, "Overwrite"}},
+        {"Print a greeting", {"sh -c 'echo hello'"}},
+    };
+    for (const auto& [title, parts] : cards) {
+        ASSERT_TRUE(wait_until([&] { return !card_text(program, "local-approval", title).empty(); }, 30000))
+            << body(program);
+        const std::string text = card_text(program, "local-approval", title);
+        for (const auto& part : parts) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        EXPECT_EQ(text.find("written after approval"), std::string::npos) << "a file's content is not shown";
+    }
+
+    // Pictures of the waiting cards for a look (not a check): set NORVANTA_E2E_SCREENSHOTS to a folder.
+    if (const std::string folder = screenshot_folder(); !folder.empty()) {
+        for (const auto& [width, height] : kShotSizes) {
+            set_window_size(program, width, height, 500);
+            pause(1200);
+            EXPECT_TRUE(save_screenshot(program, folder + "/window-local-approvals-" + std::to_string(width) + ".png"));
+        }
+    }
+
+    // Approving on the card runs the request through the agent service.
+    for (const auto& [title, parts] : cards) {
+        ASSERT_TRUE(wait_until([&] { return click_in_card(program, "local-approval", title, "Approve"); }, 30000))
+            << title << "\n"
+            << body(program);
+        ASSERT_TRUE(wait_until([&] { return card_text(program, "local-approval", title).empty(); }, 30000)) << title;
+    }
+    EXPECT_TRUE(wait_until([&] { return read_file(target) == "written after approval"; }, 30000));
+    for (const auto& [title, parts] : cards) {
+        EXPECT_TRUE(wait_until(
+            [&] {
+                click_button(program, "Refresh");
+                return card_text(program, "local-run", title).find("Completed") != std::string::npos;
+            },
+            30000))
+            << title << ": " << card_text(program, "local-run", title) << "\n"
+            << body(program);
+        // The recorded run shows the same details as its approval card.
+        const std::string run = card_text(program, "local-run", title);
+        for (const auto& part : parts) EXPECT_NE(run.find(part), std::string::npos) << part << " in " << run;
+    }
+    // The history keeps the file's path and size, never its content.
+    EXPECT_EQ(read_file(home + "/run-history.json").find("written after approval"), std::string::npos);
+
+    program.invoke("stop_local_agent_service");
+}
