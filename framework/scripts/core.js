@@ -27,7 +27,7 @@ if (!window.__NORVANTA_INTERNALS__) {
 
   const transport = window.qt && window.qt.webChannelTransport;
   if (transport) {
-    const channel = new QWebChannel(transport, (ready) => {
+    new QWebChannel(transport, (ready) => {
       bridge = ready.objects.norvanta;
       // The first message of this document: from here on the bridge answers this document only.
       bridge.attach(documentToken);
@@ -49,9 +49,6 @@ if (!window.__NORVANTA_INTERNALS__) {
       });
       for (const send of queued.splice(0)) send();
     });
-    // The channel numbers this document's messages from far away from where an earlier
-    // document's were, so a late answer to one of those matches none of this document's calls.
-    if (channel) channel.execId = 1 + random32() * 1024;
   }
 
   const invoke = (cmd, args) => new Promise((resolve, reject) => {
