@@ -213,7 +213,7 @@ export function CompanionPage() {
                   </article>
                 ))
               ) : (
-                <p className="py-8 text-center text-sm text-stone-500">暂无活动记录</p>
+                <p className="py-8 text-center text-sm text-stone-400">暂无活动记录</p>
               )
             ) : c.records.length ? (
               c.records.map((r) => (
@@ -229,7 +229,7 @@ export function CompanionPage() {
                 </article>
               ))
             ) : (
-              <p className="py-8 text-center text-sm text-stone-500">暂无提取的关键点</p>
+              <p className="py-8 text-center text-sm text-stone-400">暂无提取的关键点</p>
             )}
           </div>
         </aside>
