@@ -48,7 +48,7 @@ struct MainPage {
     const char* name;
     const char* path;
     const char* title_key;  // the text of the page's heading ("{total}" stands for a count)
-    bool navigation;        // the desktop navigation is on the page
+    bool navigation;        // the navigation and the assistant button are on the page
 };
 
 const MainPage kMainPages[] = {
@@ -99,8 +99,13 @@ TEST_P(LanguageInWindow, EveryMainPageSpeaksTheChosenLanguageAfterAFullLoad) {
         ASSERT_TRUE(open_page(program, page.path)) << program.error_output();
         EXPECT_TRUE(page_true(program, heading_reads(message(locale, page.title_key)), 20000))
             << "heading: " << page_text(program, "[data-testid=page-title]");
-        if (page.navigation)
+        if (page.navigation) {
             EXPECT_TRUE(page_true(program, body_has(message(locale, "DesktopSidebar.nav.inbox")), 10000));
+            // Every main page with the navigation carries the assistant button, in both places.
+            EXPECT_TRUE(page_true(
+                program, "!!document.querySelector('#aiFabDesktop') && !!document.querySelector('#aiFabMobile')",
+                10000));
+        }
         if (!folder.empty())
             for (auto [width, height] : kShotSizes)
                 EXPECT_TRUE(shoot(program, width, height, shot_path(folder, page.name, locale, width, height)));
