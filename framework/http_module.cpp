@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <deque>
 #include <map>
 #include <memory>
 #ifdef __GLIBC__
@@ -38,13 +39,47 @@ constexpr const char* kPageCookie = "zolmet_csrf";
 // How often requests of documents that are gone are looked for while any request is held.
 constexpr int kSweepIntervalMs = 1000;
 
+// How much of an answer one read hands to the page at most, so that no single message over the
+// page's channel carries a whole large answer.
+constexpr qsizetype kReadChunk = qsizetype(1) << 20;
+
+// An answer's bytes the page has not read yet, in the pieces they came in.
+class UnreadBody {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void append(QByteArray data) {
+        size_ += std::size_t(data.size());
+        pieces_.push_back(std::move(data));
+    }
+    // The front pieces up to `limit` bytes (the first piece whole, whatever its size).
+    QByteArray take(qsizetype limit) {
+        QByteArray out;
+        while (!pieces_.empty() && (out.isEmpty() || out.size() + pieces_.front().size() <= limit)) {
+            if (out.isEmpty()) out = std::move(pieces_.front());
+            else out.append(pieces_.front());
+            pieces_.pop_front();
+        }
+        size_ -= std::size_t(out.size());
+        return out;
+    }
+    void clear() {
+        pieces_.clear();
+        size_ = 0;
+    }
+
+private:
+    std::deque<QByteArray> pieces_;
+    std::size_t size_ = 0;
+};
+
 struct Fetch {
     QPointer<QNetworkReply> reply;  // of the current hop
     OutgoingRequest request;        // the current hop
     int hops = 0;                   // redirects followed so far
     std::optional<ModuleResponder> send_waiter;
     std::optional<ModuleResponder> read_waiter;
-    QByteArray body;
+    UnreadBody body;
     Json head;  // the answer's head, kept once it arrived: the reply may be gone before the page asks
     bool head_ready = false;
     bool finished = false;
@@ -89,7 +124,7 @@ struct HttpState : std::enable_shared_from_this<HttpState> {
     // The bytes of answers held for the page and not read yet, all requests together.
     std::size_t unread() const {
         std::size_t total = 0;
-        for (const auto& [rid, fetch] : fetches) total += std::size_t(fetch->body.size());
+        for (const auto& [rid, fetch] : fetches) total += fetch->body.size();
         return total;
     }
 };
@@ -154,10 +189,10 @@ void answer_send(Fetch& fetch) {
 // Answers a waiting read when there is something to say; true when the fetch is over.
 bool answer_read(Fetch& fetch) {
     if (!fetch.read_waiter) return false;
-    if (!fetch.body.isEmpty()) {
-        bool done = fetch.finished && fetch.error.empty();
-        (*fetch.read_waiter)(Reply::resolve(Json{{"data", fetch.body.toBase64().toStdString()}, {"done", done}}));
-        fetch.body.clear();
+    if (!fetch.body.empty()) {
+        const QByteArray chunk = fetch.body.take(kReadChunk);
+        bool done = fetch.finished && fetch.error.empty() && fetch.body.empty();
+        (*fetch.read_waiter)(Reply::resolve(Json{{"data", chunk.toBase64().toStdString()}, {"done", done}}));
         fetch.read_waiter.reset();
         return done;
     }
@@ -212,8 +247,8 @@ void fail_fetch(const std::shared_ptr<HttpState>& state, Fetch& f, std::int64_t 
         reply->deleteLater();
     }
     f.error = std::move(error);
-    const std::size_t freed = std::size_t(f.body.size());
-    f.body = QByteArray();
+    const std::size_t freed = f.body.size();
+    f.body.clear();
     give_back(freed);
     f.finished = true;
     // Kept until the page asks for its answer; gone once the failure was told.
@@ -262,7 +297,7 @@ bool take_body(const std::shared_ptr<HttpState>& state, Fetch& f, QNetworkReply*
     const QByteArray data = reply->readAll();
     if (data.isEmpty()) return true;
     const std::size_t size = std::size_t(data.size());
-    if (auto refusal = unread_limit_error(std::size_t(f.body.size()) + size, state->unread() + size)) {
+    if (auto refusal = unread_limit_error(f.body.size() + size, state->unread() + size)) {
         fail_fetch(state, f, rid, *refusal);
         return false;
     }
@@ -318,7 +353,7 @@ void sweep_gone(const std::shared_ptr<HttpState>& state) {
     for (const auto& [rid, fetch] : state->fetches) {
         if (!fetch->caller_gone()) continue;
         gone.push_back(rid);
-        freed += std::size_t(fetch->body.size());
+        freed += fetch->body.size();
     }
     for (std::int64_t rid : gone) cancel(state, rid);
     give_back(freed);
