@@ -1,6 +1,5 @@
 // The http module: the page's requests to the allowed API origins, made natively. Every URL
-// (and every redirect target) is checked against the HTTP scope before anything is sent. A
-// request goes out once the cookies the web view kept on disk are in the module's jar; what
+// (and every redirect target) is checked against the HTTP scope before anything is sent. What
 // the module holds for the page is bounded and let go once the page that asked is gone.
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -374,15 +373,11 @@ void start_fetch(const std::shared_ptr<HttpState>& state, const ModuleCall& call
     state->fetches[rid] = fetch;
     state->manager();
     if (!state->sweeper->isActive()) state->sweeper->start();
-    // The first requests of a launch wait until the stored cookies (the session) are in the jar.
-    std::weak_ptr<Fetch> weak = fetch;
-    state->jar->when_loaded([state, weak, rid] {
-        auto f = weak.lock();
-        auto it = state->fetches.find(rid);
-        if (!f || it == state->fetches.end() || it->second != f || f->finished) return;
-        send_hop(state, f, rid);
-    });
-    respond(Reply::resolve(Json(rid)));
+    send_hop(state, fetch, rid);
+    // The page learns the readable cookie as the request starts, so that a write it makes next
+    // carries the token even before this answer arrives.
+    respond(Reply::resolve(Json{
+        {"rid", rid}, {"pageCookies", page_cookies(state->jar, QUrl(QString::fromStdString(fetch->request.url)))}}));
 }
 
 void cancel(const std::shared_ptr<HttpState>& state, std::int64_t rid) {
