@@ -2,7 +2,9 @@
 
 #include <QHostAddress>
 #include <QNetworkCookie>
+#include <QDateTime>
 #include <QWebEngineCookieStore>
+#include <sqlite3.h>
 
 namespace norvanta::framework {
 
@@ -28,8 +30,47 @@ QList<QNetworkCookie> SharedCookieJar::cookiesForUrl(const QUrl& url) const {
     return QNetworkCookieJar::cookiesForUrl(secure);
 }
 
-SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent)
+QList<QNetworkCookie> stored_cookies(const QString& file) {
+    QList<QNetworkCookie> cookies;
+    sqlite3* db = nullptr;
+    if (file.isEmpty() || sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                          nullptr) != SQLITE_OK) {
+        if (db) sqlite3_close(db);
+        return cookies;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    sqlite3_stmt* row = nullptr;
+    const char* query =
+        "SELECT host_key, name, value, path, expires_utc, is_secure, is_httponly FROM cookies "
+        "WHERE is_persistent = 1 AND value != ''";
+    if (sqlite3_prepare_v2(db, query, -1, &row, nullptr) == SQLITE_OK) {
+        // The engine counts expiry in microseconds since 1601-01-01 (UTC).
+        constexpr qint64 kEpochFrom1601Ms = 11644473600000;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        auto text = [&](int column) {
+            return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                              sqlite3_column_bytes(row, column));
+        };
+        while (sqlite3_step(row) == SQLITE_ROW) {
+            const qint64 expires = sqlite3_column_int64(row, 4) / 1000 - kEpochFrom1601Ms;
+            if (expires <= now) continue;
+            QNetworkCookie cookie(text(1), text(2));
+            cookie.setDomain(QString::fromUtf8(text(0)));
+            cookie.setPath(QString::fromUtf8(text(3)));
+            cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(expires, Qt::UTC));
+            cookie.setSecure(sqlite3_column_int(row, 5) != 0);
+            cookie.setHttpOnly(sqlite3_column_int(row, 6) != 0);
+            cookies.push_back(cookie);
+        }
+    }
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+    return cookies;
+}
+
+SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent, const QString& cookie_file)
     : QNetworkCookieJar(parent), store_(store) {
+    for (const QNetworkCookie& cookie : stored_cookies(cookie_file)) insertCookie(cookie);
     if (!store) return;
     connect(store, &QWebEngineCookieStore::cookieAdded, this,
             [this](const QNetworkCookie& cookie) { insertCookie(cookie); });

@@ -106,7 +106,8 @@ struct HttpState : std::enable_shared_from_this<HttpState> {
     QNetworkAccessManager& manager() {
         if (!network) {
             network = new QNetworkAccessManager(&app->profile());
-            jar = new SharedCookieJar(app->profile().cookieStore());
+            jar = new SharedCookieJar(app->profile().cookieStore(), nullptr,
+                                      app->profile().persistentStoragePath() + QStringLiteral("/Cookies"));
             network->setCookieJar(jar);
             // Redirects are followed here, one new request per hop, so that every hop passes
             // the scope and the method rules before anything is sent.

@@ -183,10 +183,7 @@ TEST(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
     for (std::size_t i = 0; i < statuses->size(); ++i) EXPECT_EQ((*statuses)[i], i % 2 ? 401 : 200) << i;
 }
 
-// Disabled: the program now quits cleanly on SIGTERM and the profile writes the session cookie to
-// disk, but the http module's jar does not receive the cookies the web view read from disk (the
-// store lists none of them), so the restarted page's first requests go out without the session.
-TEST(Session, DISABLED_StaysSignedInWhenTheProgramIsEndedBySigterm) {
+TEST(Session, StaysSignedInWhenTheProgramIsEndedBySigterm) {
     CloudService cloud;
     ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
     const std::string email = unique_email("window-restart");
