@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "bench/invoke_bench.h"
+#include "bench/writes_bench.h"
 #include "config/assets.h"
 #include "framework/asset_cache.h"
 
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
     const std::string dist = NORVANTA_WEB_DIST;
     if (argc == 2 && std::string(argv[1]) == "--launch-app") return norvanta::bench::launch_app_child();
     if (argc == 2 && std::string(argv[1]) == "--bare-view") return norvanta::bench::bare_view_child(dist);
+#ifdef NORVANTA_BENCH_WRITES
+    if (argc == 2 && std::string(argv[1]) == "--writes") return norvanta::bench::writes_bench_child();
+#endif
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
     bench_assets(dist);
@@ -177,6 +181,18 @@ int main(int argc, char** argv) {
             app.size(), ours, bare_loaded, ours / bare_loaded, bare_started, ours / bare_started);
         std::fflush(stdout);
     }
+
+#ifdef NORVANTA_BENCH_WRITES
+    // Writes from the window, in a child of its own (it drives the program over its debugging port).
+    if (!std::getenv("BENCH_SKIP_WRITES")) {
+        if (FILE* child = popen((std::string("\"") + argv[0] + "\" --writes").c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, child)) std::fputs(line, stdout);
+            pclose(child);
+            std::fflush(stdout);
+        }
+    }
+#endif
 
     return norvanta::bench::bench_invoke(dist);
 }

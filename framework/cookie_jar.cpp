@@ -2,28 +2,11 @@
 
 #include <QHostAddress>
 #include <QNetworkCookie>
-#include <QTimer>
+#include <QDateTime>
 #include <QWebEngineCookieStore>
-#include <utility>
+#include <sqlite3.h>
 
 namespace norvanta::framework {
-
-namespace {
-
-// The store answers a listing of its cookies without saying when the listing ends, and lists
-// nothing at all while it is empty. A cookie of the jar's own, on a host that never exists and
-// kept for this run only, marks the end: once the store has it, a listing asked for after that
-// holds it too, and holds every cookie the store read from disk before it.
-const QByteArray kMarkerName = QByteArrayLiteral("norvanta-jar-loaded");
-const QUrl kMarkerOrigin(QStringLiteral("https://cookie-jar.norvanta.invalid/"));
-
-bool is_marker(const QNetworkCookie& cookie) {
-    return cookie.name() == kMarkerName && cookie.domain().endsWith(QLatin1String("norvanta.invalid"));
-}
-
-QNetworkCookie marker() { return QNetworkCookie(kMarkerName, QByteArrayLiteral("1")); }
-
-}  // namespace
 
 bool is_loopback_host(const QString& host) {
     const QString name = host.toLower();
@@ -47,48 +30,53 @@ QList<QNetworkCookie> SharedCookieJar::cookiesForUrl(const QUrl& url) const {
     return QNetworkCookieJar::cookiesForUrl(secure);
 }
 
-SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent)
+QList<QNetworkCookie> stored_cookies(const QString& file) {
+    QList<QNetworkCookie> cookies;
+    sqlite3* db = nullptr;
+    if (file.isEmpty() || sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                          nullptr) != SQLITE_OK) {
+        if (db) sqlite3_close(db);
+        return cookies;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    sqlite3_stmt* row = nullptr;
+    const char* query =
+        "SELECT host_key, name, value, path, expires_utc, is_secure, is_httponly FROM cookies "
+        "WHERE is_persistent = 1 AND value != ''";
+    if (sqlite3_prepare_v2(db, query, -1, &row, nullptr) == SQLITE_OK) {
+        // The engine counts expiry in microseconds since 1601-01-01 (UTC).
+        constexpr qint64 kEpochFrom1601Ms = 11644473600000;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        auto text = [&](int column) {
+            return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                              sqlite3_column_bytes(row, column));
+        };
+        while (sqlite3_step(row) == SQLITE_ROW) {
+            const qint64 expires = sqlite3_column_int64(row, 4) / 1000 - kEpochFrom1601Ms;
+            if (expires <= now) continue;
+            QNetworkCookie cookie(text(1), text(2));
+            cookie.setDomain(QString::fromUtf8(text(0)));
+            cookie.setPath(QString::fromUtf8(text(3)));
+            cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(expires, Qt::UTC));
+            cookie.setSecure(sqlite3_column_int(row, 5) != 0);
+            cookie.setHttpOnly(sqlite3_column_int(row, 6) != 0);
+            cookies.push_back(cookie);
+        }
+    }
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+    return cookies;
+}
+
+SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent, const QString& cookie_file)
     : QNetworkCookieJar(parent), store_(store) {
-    if (!store) {
-        loaded_ = true;
-        return;
-    }
+    for (const QNetworkCookie& cookie : stored_cookies(cookie_file)) insertCookie(cookie);
+    if (!store) return;
     connect(store, &QWebEngineCookieStore::cookieAdded, this,
-            [this](const QNetworkCookie& cookie) { cookie_added(cookie); });
-    connect(store, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& cookie) {
-        if (!is_marker(cookie)) deleteCookie(cookie);
-    });
-    store->setCookie(marker(), kMarkerOrigin);
+            [this](const QNetworkCookie& cookie) { insertCookie(cookie); });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie& cookie) { deleteCookie(cookie); });
     store->loadAllCookies();
-    QTimer::singleShot(kLoadWaitMs, this, [this] { finish_loading(); });
-}
-
-void SharedCookieJar::cookie_added(const QNetworkCookie& cookie) {
-    if (!is_marker(cookie)) {
-        insertCookie(cookie);
-        return;
-    }
-    if (loaded_) return;
-    // The first sight (the store took the marker, or a listing held it) is followed by a listing
-    // of its own; the second sight ends the wait. A listing comes as one run of signals, so the
-    // end is taken once the run is over and every cookie of it is in.
-    if (++marker_seen_ == 1) {
-        if (store_) store_->loadAllCookies();
-        return;
-    }
-    QTimer::singleShot(0, this, [this] { finish_loading(); });
-}
-
-void SharedCookieJar::finish_loading() {
-    if (loaded_) return;
-    loaded_ = true;
-    if (store_) store_->deleteCookie(marker(), kMarkerOrigin);
-    for (auto& work : std::exchange(waiting_, {})) work();
-}
-
-void SharedCookieJar::when_loaded(std::function<void()> work) {
-    if (loaded_) work();
-    else waiting_.push_back(std::move(work));
 }
 
 bool SharedCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) {

@@ -1,13 +1,11 @@
 // The http module's cookie jar, kept equal to the web view's cookie store in both
 // directions, so requests of the page and of the module carry one session. The web view's
-// store keeps the cookies on disk; the jar is complete once the store has listed them.
+// store keeps the cookies on disk.
 #pragma once
 
 #include <QNetworkCookieJar>
 #include <QPointer>
 #include <QUrl>
-#include <functional>
-#include <vector>
 
 class QWebEngineCookieStore;
 
@@ -20,30 +18,21 @@ bool is_loopback_host(const QString& host);
 // loopback host: 127.0.0.0/8, ::1, "localhost" and names under ".localhost".
 bool sends_secure_cookies(const QUrl& url);
 
+// The persistent cookies the web view's profile kept in its cookie file (`file`, the engine's
+// SQLite cookie table), leaving out those that expired; none when the file cannot be read.
+QList<QNetworkCookie> stored_cookies(const QString& file);
+
 class SharedCookieJar : public QNetworkCookieJar {
 public:
-    SharedCookieJar(QWebEngineCookieStore* store, QObject* parent = nullptr);
+    // `cookie_file`: the profile's cookie file, read at once, so that the first request of a
+    // launch carries the stored session (the store lists none of the cookies it read from disk).
+    SharedCookieJar(QWebEngineCookieStore* store, QObject* parent = nullptr, const QString& cookie_file = {});
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
     // The cookies for the URL, `Secure` ones included wherever `sends_secure_cookies` holds.
     QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;
 
-    // True once the cookies the store kept on disk are in the jar (at once without a store).
-    bool loaded() const { return loaded_; }
-    // Runs `work` once the jar is loaded: at once when it is, else when loading ends.
-    void when_loaded(std::function<void()> work);
-
-    // How long requests wait for the stored cookies at most; a store that never answers leaves
-    // the jar with what it has by then.
-    static constexpr int kLoadWaitMs = 5000;
-
 private:
-    void cookie_added(const QNetworkCookie& cookie);
-    void finish_loading();
-
     QPointer<QWebEngineCookieStore> store_;
-    bool loaded_ = false;
-    int marker_seen_ = 0;
-    std::vector<std::function<void()>> waiting_;
 };
 
 }  // namespace norvanta::framework

@@ -1,6 +1,5 @@
 // The http module: the page's requests to the allowed API origins, made natively. Every URL
-// (and every redirect target) is checked against the HTTP scope before anything is sent. A
-// request goes out once the cookies the web view kept on disk are in the module's jar; what
+// (and every redirect target) is checked against the HTTP scope before anything is sent. What
 // the module holds for the page is bounded and let go once the page that asked is gone.
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -10,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <deque>
 #include <map>
 #include <memory>
 #ifdef __GLIBC__
@@ -38,13 +38,47 @@ constexpr const char* kPageCookie = "zolmet_csrf";
 // How often requests of documents that are gone are looked for while any request is held.
 constexpr int kSweepIntervalMs = 1000;
 
+// How much of an answer one read hands to the page at most, so that no single message over the
+// page's channel carries a whole large answer.
+constexpr qsizetype kReadChunk = qsizetype(1) << 20;
+
+// An answer's bytes the page has not read yet, in the pieces they came in.
+class UnreadBody {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void append(QByteArray data) {
+        size_ += std::size_t(data.size());
+        pieces_.push_back(std::move(data));
+    }
+    // The front pieces up to `limit` bytes (the first piece whole, whatever its size).
+    QByteArray take(qsizetype limit) {
+        QByteArray out;
+        while (!pieces_.empty() && (out.isEmpty() || out.size() + pieces_.front().size() <= limit)) {
+            if (out.isEmpty()) out = std::move(pieces_.front());
+            else out.append(pieces_.front());
+            pieces_.pop_front();
+        }
+        size_ -= std::size_t(out.size());
+        return out;
+    }
+    void clear() {
+        pieces_.clear();
+        size_ = 0;
+    }
+
+private:
+    std::deque<QByteArray> pieces_;
+    std::size_t size_ = 0;
+};
+
 struct Fetch {
     QPointer<QNetworkReply> reply;  // of the current hop
     OutgoingRequest request;        // the current hop
     int hops = 0;                   // redirects followed so far
     std::optional<ModuleResponder> send_waiter;
     std::optional<ModuleResponder> read_waiter;
-    QByteArray body;
+    UnreadBody body;
     Json head;  // the answer's head, kept once it arrived: the reply may be gone before the page asks
     bool head_ready = false;
     bool finished = false;
@@ -72,7 +106,8 @@ struct HttpState : std::enable_shared_from_this<HttpState> {
     QNetworkAccessManager& manager() {
         if (!network) {
             network = new QNetworkAccessManager(&app->profile());
-            jar = new SharedCookieJar(app->profile().cookieStore());
+            jar = new SharedCookieJar(app->profile().cookieStore(), nullptr,
+                                      app->profile().persistentStoragePath() + QStringLiteral("/Cookies"));
             network->setCookieJar(jar);
             // Redirects are followed here, one new request per hop, so that every hop passes
             // the scope and the method rules before anything is sent.
@@ -89,7 +124,7 @@ struct HttpState : std::enable_shared_from_this<HttpState> {
     // The bytes of answers held for the page and not read yet, all requests together.
     std::size_t unread() const {
         std::size_t total = 0;
-        for (const auto& [rid, fetch] : fetches) total += std::size_t(fetch->body.size());
+        for (const auto& [rid, fetch] : fetches) total += fetch->body.size();
         return total;
     }
 };
@@ -154,10 +189,10 @@ void answer_send(Fetch& fetch) {
 // Answers a waiting read when there is something to say; true when the fetch is over.
 bool answer_read(Fetch& fetch) {
     if (!fetch.read_waiter) return false;
-    if (!fetch.body.isEmpty()) {
-        bool done = fetch.finished && fetch.error.empty();
-        (*fetch.read_waiter)(Reply::resolve(Json{{"data", fetch.body.toBase64().toStdString()}, {"done", done}}));
-        fetch.body.clear();
+    if (!fetch.body.empty()) {
+        const QByteArray chunk = fetch.body.take(kReadChunk);
+        bool done = fetch.finished && fetch.error.empty() && fetch.body.empty();
+        (*fetch.read_waiter)(Reply::resolve(Json{{"data", chunk.toBase64().toStdString()}, {"done", done}}));
         fetch.read_waiter.reset();
         return done;
     }
@@ -212,8 +247,8 @@ void fail_fetch(const std::shared_ptr<HttpState>& state, Fetch& f, std::int64_t 
         reply->deleteLater();
     }
     f.error = std::move(error);
-    const std::size_t freed = std::size_t(f.body.size());
-    f.body = QByteArray();
+    const std::size_t freed = f.body.size();
+    f.body.clear();
     give_back(freed);
     f.finished = true;
     // Kept until the page asks for its answer; gone once the failure was told.
@@ -262,7 +297,7 @@ bool take_body(const std::shared_ptr<HttpState>& state, Fetch& f, QNetworkReply*
     const QByteArray data = reply->readAll();
     if (data.isEmpty()) return true;
     const std::size_t size = std::size_t(data.size());
-    if (auto refusal = unread_limit_error(std::size_t(f.body.size()) + size, state->unread() + size)) {
+    if (auto refusal = unread_limit_error(f.body.size() + size, state->unread() + size)) {
         fail_fetch(state, f, rid, *refusal);
         return false;
     }
@@ -318,7 +353,7 @@ void sweep_gone(const std::shared_ptr<HttpState>& state) {
     for (const auto& [rid, fetch] : state->fetches) {
         if (!fetch->caller_gone()) continue;
         gone.push_back(rid);
-        freed += std::size_t(fetch->body.size());
+        freed += fetch->body.size();
     }
     for (std::int64_t rid : gone) cancel(state, rid);
     give_back(freed);
@@ -339,15 +374,11 @@ void start_fetch(const std::shared_ptr<HttpState>& state, const ModuleCall& call
     state->fetches[rid] = fetch;
     state->manager();
     if (!state->sweeper->isActive()) state->sweeper->start();
-    // The first requests of a launch wait until the stored cookies (the session) are in the jar.
-    std::weak_ptr<Fetch> weak = fetch;
-    state->jar->when_loaded([state, weak, rid] {
-        auto f = weak.lock();
-        auto it = state->fetches.find(rid);
-        if (!f || it == state->fetches.end() || it->second != f || f->finished) return;
-        send_hop(state, f, rid);
-    });
-    respond(Reply::resolve(Json(rid)));
+    send_hop(state, fetch, rid);
+    // The page learns the readable cookie as the request starts, so that a write it makes next
+    // carries the token even before this answer arrives.
+    respond(Reply::resolve(Json{
+        {"rid", rid}, {"pageCookies", page_cookies(state->jar, QUrl(QString::fromStdString(fetch->request.url)))}}));
 }
 
 void cancel(const std::shared_ptr<HttpState>& state, std::int64_t rid) {

@@ -17,6 +17,16 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
   const asError = (e) => (e instanceof Error ? e : new Error(typeof e === 'string' ? e : JSON.stringify(e)));
   const NULL_BODY = [101, 103, 204, 205, 304];
 
+  // The cookies the native side lets this page read (the CSRF token) join the page's own
+  // cookies as a request starts and as its answer arrives; null drops the page's copy.
+  const takePageCookies = (answer) => {
+    const cookies = answer && typeof answer === 'object' ? answer.pageCookies : null;
+    if (!cookies || typeof cookies !== 'object') return;
+    for (const [name, value] of Object.entries(cookies)) {
+      document.cookie = value === null ? name + '=; Max-Age=0; Path=/' : name + '=' + value + '; Path=/';
+    }
+  };
+
   // A fetch with the browser's signature whose request travels through the native http module.
   const fetch = async (input, init) => {
     const options = init || {};
@@ -41,9 +51,11 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
 
     let rid;
     try {
-      rid = await invoke('plugin:http|fetch', {
+      const started = await invoke('plugin:http|fetch', {
         clientConfig: { method, url, headers: [...headers.entries()], data },
       });
+      rid = started && typeof started === 'object' ? started.rid : started;
+      takePageCookies(started);
     } catch (e) {
       throw asError(e);
     }
@@ -62,13 +74,7 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
       throw asError(e);
     }
     if (signal) signal.removeEventListener('abort', cancel);
-    // The cookies the native side lets this page read (the CSRF token) join the page's own
-    // cookies before the answer is handed over; null drops the page's copy.
-    if (head.pageCookies && typeof head.pageCookies === 'object') {
-      for (const [name, value] of Object.entries(head.pageCookies)) {
-        document.cookie = value === null ? name + '=; Max-Age=0; Path=/' : name + '=' + value + '; Path=/';
-      }
-    }
+    takePageCookies(head);
 
     const bodyRid = head.rid;
     let finished = false;

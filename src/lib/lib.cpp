@@ -121,6 +121,9 @@ int run(int argc, char** argv) {
     int code = app->run();
     std::fflush(nullptr);
     app->shutdown();
+    // The toolkit application goes last: its end shuts the web engine down, which writes out
+    // what the profile has not saved yet (the session's cookies are written in batches).
+    app.reset();
     std::fflush(nullptr);
     std::_Exit(code);
 }

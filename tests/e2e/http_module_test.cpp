@@ -333,7 +333,7 @@ TEST(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     // Three answers within the bounds are held whole until the page reads them, or goes.
     const long before = resident_mib(program.pid());
     for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
-        ASSERT_EQ(held_in_page(std::string("__held") + path[8], path), Json(200));
+        ASSERT_EQ(held_in_page(std::string("__held") + path[8], path), Json(200)) << path << program.error_output();
     for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
         ASSERT_TRUE(wait_until([&] { return server.sent_of(path).ended; }, 60000)) << path;
     EXPECT_EQ(server.sent_of("/big/48?c").bytes, std::size_t(48) << 20);
@@ -342,12 +342,15 @@ TEST(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
 
     // An answer nobody reads, past the bound per request: the module stops taking it and the page
     // reads a clear error.
-    ASSERT_EQ(held_in_page("__past", "/big/80"), Json(200));
+    // (The failure reaches the page with the head when it came before the page asked for it.)
+    auto past = held_in_page("__past", "/big/80");
     ASSERT_TRUE(wait_until([&] { return server.sent_of("/big/80").ended; }, 60000));
-    EXPECT_EQ(program.evaluate("(async () => { const reader = window.__past.body.getReader();"
-                               " try { while (!(await reader.read()).done); return 'read'; }"
-                               " catch (e) { return e.message; } })()"),
-              Json("response too large: more than 67108864 bytes of this answer are waiting to be read"));
+    if (past == Json(200))
+        past = program.evaluate(
+            "(async () => { const reader = window.__past.body.getReader();"
+            " try { while (!(await reader.read()).done); return 'read'; }"
+            " catch (e) { return String(e); } })()");
+    EXPECT_EQ(past, Json("Error: response too large: more than 67108864 bytes of this answer are waiting to be read"));
 
     ASSERT_TRUE(program.devtools("Page.reload", Json::object()));
     EXPECT_TRUE(wait_until([&] { return resident_mib(program.pid()) < holding - 100; }, 20000))
