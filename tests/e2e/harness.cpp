@@ -153,7 +153,9 @@ QProcessEnvironment environment_for(const Sandbox& sandbox,
     e.insert("HOME", QString::fromStdString(sandbox.home()));
     e.insert("XDG_RUNTIME_DIR", QString::fromStdString(sandbox.runtime()));
     // The program's fallback folders (its single-instance socket among them) stay in the sandbox.
-    e.insert("TMPDIR", QString::fromStdString(sandbox.root));
+    const std::string temp = sandbox.root + "/tmp";
+    ::mkdir(temp.c_str(), 0700);
+    e.insert("TMPDIR", QString::fromStdString(temp));
     e.insert("XDG_DATA_HOME", QString::fromStdString(sandbox.home() + "/.local/share"));
     e.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.home() + "/.config"));
     e.insert("XDG_CACHE_HOME", QString::fromStdString(sandbox.home() + "/.cache"));
