@@ -56,10 +56,6 @@ bool module_command_allowed(std::string_view key) {
            std::end(kGrantedModuleCommands);
 }
 
-std::string command_not_allowed_text(std::string_view key) {
-    return "Command " + std::string(key) + " not allowed by ACL";
-}
-
 std::vector<std::string_view> http_scope_origins(bool dev) {
     std::vector<std::string_view> origins{kProductionApiOrigin};
     if (dev) {
@@ -138,9 +134,5 @@ bool http_url_allowed(std::string_view url, bool dev) {
 }
 
 bool http_url_allowed(std::string_view url) { return http_url_allowed(url, dev_build()); }
-
-std::string url_not_allowed_text(std::string_view url) {
-    return "url not allowed on the configured scope: " + std::string(url);
-}
 
 }  // namespace norvanta::config

@@ -21,9 +21,6 @@ inline constexpr std::string_view kLanDevelopmentApiOrigins[] = {"http://192.168
 // True when the table grants the module command key (e.g. "plugin:http|fetch").
 bool module_command_allowed(std::string_view key);
 
-// "Command <key> not allowed by ACL"
-std::string command_not_allowed_text(std::string_view key);
-
 // The origins of the HTTP scope of this build (production always; development origins
 // only in a development build).
 std::vector<std::string_view> http_scope_origins();
@@ -34,9 +31,6 @@ std::vector<std::string_view> http_scope_origins(bool dev_build);
 // schemes other than http and https, are refused.
 bool http_url_allowed(std::string_view url);
 bool http_url_allowed(std::string_view url, bool dev_build);
-
-// "url not allowed on the configured scope: <url>"
-std::string url_not_allowed_text(std::string_view url);
 
 // A URL's origin, normalised: lower-case scheme and host, the port always given.
 struct UrlOrigin {

@@ -3,8 +3,11 @@
 // that runs once while the application is built.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/command.h"
 
@@ -34,5 +37,14 @@ struct Module {
     // exit status 0 (the single-instance guard, when another instance runs). May be empty.
     std::function<bool(App&)> start;
 };
+
+// A module's commands as a table of names and bodies (function pointers): the body of the
+// command named exactly `name`, or null when the table has none.
+template <class Body, std::size_t N>
+Body module_command(const std::pair<std::string_view, Body> (&table)[N], std::string_view name) {
+    for (const auto& [command, body] : table)
+        if (command == name) return body;
+    return nullptr;
+}
 
 }  // namespace norvanta::framework

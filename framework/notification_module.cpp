@@ -24,6 +24,22 @@ std::string text_of(const Json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The body as plain text for a service that reads markup in bodies (links and images
+// included): shown as typed, nothing in it followed or loaded.
+std::string escape_markup(const std::string& body) {
+    std::string out;
+    out.reserve(body.size());
+    for (char c : body) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 struct NotificationState {
     std::string app_name;
     std::mutex mutex;
@@ -56,25 +72,46 @@ Module notification_module() {
             std::optional<std::int64_t> page_id;
             if (auto id = options.find("id"); id != options.end() && id->is_number_integer())
                 page_id = id->get<std::int64_t>();
-            QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
-            message << QStringLiteral("Norvanta") << quint32(0) << QString::fromStdString(text_of(options, "icon"))
-                    << QString::fromStdString(text_of(options, "title"))
-                    << QString::fromStdString(text_of(options, "body")) << QStringList() << QVariantMap() << qint32(-1);
-            auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message));
+            const std::string icon = text_of(options, "icon");
+            const std::string title = text_of(options, "title");
+            const std::string body = text_of(options, "body");
+            // The bus carries no NUL: the service would show the text cut at it.
+            if (title.find('\0') != std::string::npos || body.find('\0') != std::string::npos) {
+                respond(Reply::reject("notification failed: the title or body holds a NUL character"));
+                return true;
+            }
+            // The service's capabilities first: one that reads markup in bodies gets the body
+            // escaped, so that it shows as typed.
+            auto* asked = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(
+                QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities")));
             QObject::connect(
-                watcher, &QDBusPendingCallWatcher::finished, watcher,
-                [state, page_id, respond](QDBusPendingCallWatcher* w) {
-                    QDBusPendingReply<quint32> reply = *w;
+                asked, &QDBusPendingCallWatcher::finished, asked,
+                [state, page_id, respond, icon, title, body](QDBusPendingCallWatcher* w) {
+                    QDBusPendingReply<QStringList> capabilities = *w;
                     w->deleteLater();
-                    if (reply.isError()) {
-                        respond(Reply::reject("notification failed: " + reply.error().message().toStdString()));
-                        return;
-                    }
-                    if (page_id) {
-                        std::lock_guard guard(state->mutex);
-                        state->server_ids[*page_id] = reply.value();
-                    }
-                    respond(Reply::resolve(Json(nullptr)));
+                    const bool markup =
+                        !capabilities.isError() && capabilities.value().contains(QStringLiteral("body-markup"));
+                    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
+                    message << QStringLiteral("Norvanta") << quint32(0) << QString::fromStdString(icon)
+                            << QString::fromStdString(title)
+                            << QString::fromStdString(markup ? escape_markup(body) : body) << QStringList()
+                            << QVariantMap() << qint32(-1);
+                    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message));
+                    QObject::connect(
+                        watcher, &QDBusPendingCallWatcher::finished, watcher,
+                        [state, page_id, respond](QDBusPendingCallWatcher* sent) {
+                            QDBusPendingReply<quint32> reply = *sent;
+                            sent->deleteLater();
+                            if (reply.isError()) {
+                                respond(Reply::reject("notification failed: " + reply.error().message().toStdString()));
+                                return;
+                            }
+                            if (page_id) {
+                                std::lock_guard guard(state->mutex);
+                                state->server_ids[*page_id] = reply.value();
+                            }
+                            respond(Reply::resolve(Json(nullptr)));
+                        });
                 });
             return true;
         }

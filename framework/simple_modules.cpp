@@ -49,20 +49,30 @@ Module opener_module() {
     return m;
 }
 
+namespace {
+
+using OsCommand = Reply (*)();
+
+constexpr std::pair<std::string_view, OsCommand> kOsCommands[] = {
+    {"locale",
+     [] {
+         std::string tag = locale_tag_from_name(QLocale::system().name().toStdString());
+         return Reply::resolve(tag.empty() ? Json(nullptr) : Json(tag));
+     }},
+    {"platform", [] { return Reply::resolve(Json("linux")); }},
+    {"os_type", [] { return Reply::resolve(Json("linux")); }},
+};
+
+}  // namespace
+
 Module os_module() {
     Module m{"os"};
     m.page_script = module_page_script("os");
     m.invoke = [](const ModuleCall& call, ModuleResponder respond) {
-        if (call.command == "locale") {
-            std::string tag = locale_tag_from_name(QLocale::system().name().toStdString());
-            respond(Reply::resolve(tag.empty() ? Json(nullptr) : Json(tag)));
-            return true;
-        }
-        if (call.command == "platform" || call.command == "os_type") {
-            respond(Reply::resolve(Json("linux")));
-            return true;
-        }
-        return false;
+        OsCommand body = module_command(kOsCommands, call.command);
+        if (!body) return false;
+        respond(body());
+        return true;
     };
     return m;
 }

@@ -1,5 +1,5 @@
-// The single-instance guard: the first launch listens on a user-only local socket; a later
-// launch hands it its arguments and ends.
+// The single-instance guard: the first launch listens on user-only local sockets (one in each
+// folder a launch may look in); a later launch hands the first it reaches its arguments and ends.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -101,51 +102,71 @@ Module single_instance_module(SecondLaunchHandler handler) {
     Module m{"single-instance"};
     m.start = [handler](App& app) {
         const std::string identifier = folder_identifier(app.context());
-        // The first folder that can hold the lock file (and so the socket) is used; a folder
-        // that cannot (read-only, another owner) gives way to the next. Without any, a launch
-        // cannot tell whether another instance runs: it ends with the reason instead of
-        // opening a second window.
+        // Every folder that can hold the lock file (and so a socket) is used; one that cannot
+        // (read-only, another owner) is left out. Without any, a launch cannot tell whether
+        // another instance runs: it ends with the reason instead of opening a second window.
         std::string reasons;
-        std::optional<InstancePaths> paths;
-        int lock = -1;
+        std::vector<InstancePaths> usable;
+        std::vector<int> locks;
         for (const auto& candidate :
              instance_path_candidates(identifier, env_value("XDG_RUNTIME_DIR"), env_value("TMPDIR"), getuid())) {
             auto opened = open_instance_lock(candidate, getuid());
             if (opened) {
-                paths = candidate;
-                lock = *opened;
-                break;
+                usable.push_back(candidate);
+                locks.push_back(*opened);
+            } else {
+                reasons += (reasons.empty() ? "" : "; ") + opened.error();
             }
-            reasons += (reasons.empty() ? "" : "; ") + opened.error();
         }
-        if (!paths) {
+        if (usable.empty()) {
             std::fprintf(stderr, "启动应用失败: single instance unavailable: %s\n",
                          reasons.empty() ? "no folder for its socket" : reasons.c_str());
             std::fflush(nullptr);
             std::_Exit(101);
         }
-        ::flock(lock, LOCK_EX);
+        // Launches whose lists differ take the locks they share in one order (by folder), so
+        // two at once never wait on each other.
+        std::vector<std::size_t> order(usable.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return usable[a].dir < usable[b].dir; });
+        for (std::size_t i : order) ::flock(locks[i], LOCK_EX);
 
         Json message = {{"argv", string_list_to_json_value(app.arguments())},
                         {"cwd", QDir::currentPath().toStdString()}};
-        bool forwarded = forward_to_running(paths->socket, to_json_text(message) + "\n");
-        bool keep_running = !forwarded;
+        bool forwarded = false;
+        for (const auto& paths : usable)
+            if ((forwarded = forward_to_running(paths.socket, to_json_text(message) + "\n"))) break;
+        const bool keep_running = !forwarded;
         if (keep_running) {
-            ::unlink(paths->socket.c_str());  // left over by an instance that ended
-            auto* server = new QLocalServer(QCoreApplication::instance());
-            server->setSocketOptions(QLocalServer::UserAccessOption);
-            if (!server->listen(QString::fromStdString(paths->socket))) {
-                std::fprintf(stderr, "启动应用失败: single instance unavailable: %s: %s\n", paths->socket.c_str(),
-                             server->errorString().toLocal8Bit().constData());
+            std::string refused;
+            int listening = 0;
+            for (const auto& paths : usable) {
+                ::unlink(paths.socket.c_str());  // left over by an instance that ended
+                auto* server = new QLocalServer(QCoreApplication::instance());
+                server->setSocketOptions(QLocalServer::UserAccessOption);
+                if (!server->listen(QString::fromStdString(paths.socket))) {
+                    refused +=
+                        (refused.empty() ? "" : "; ") + paths.socket + ": " + server->errorString().toStdString();
+                    delete server;
+                    continue;
+                }
+                ++listening;
+                QObject::connect(server, &QLocalServer::newConnection, server, [&app, server, handler] {
+                    while (QLocalSocket* socket = server->nextPendingConnection())
+                        serve_connection(app, socket, handler);
+                });
+            }
+            if (listening == 0) {
+                std::fprintf(stderr, "启动应用失败: single instance unavailable: %s\n", refused.c_str());
                 std::fflush(nullptr);
                 std::_Exit(101);
             }
-            QObject::connect(server, &QLocalServer::newConnection, server, [&app, server, handler] {
-                while (QLocalSocket* socket = server->nextPendingConnection()) serve_connection(app, socket, handler);
-            });
         }
-        ::flock(lock, LOCK_UN);
-        ::close(lock);
+        for (int lock : locks) {
+            ::flock(lock, LOCK_UN);
+            ::close(lock);
+        }
         return keep_running;
     };
     return m;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace norvanta::framework {
@@ -33,12 +34,23 @@ std::vector<InstancePaths> instance_path_candidates(const std::string& identifie
                                                     const std::optional<std::string>& runtime_dir,
                                                     const std::optional<std::string>& temp_dir, uid_t uid) {
     std::vector<InstancePaths> candidates;
-    if (absolute(runtime_dir) && is_private_dir(*runtime_dir, uid))
-        if (auto paths = paths_in(*runtime_dir, identifier)) candidates.push_back(*paths);
+    auto add = [&](std::optional<InstancePaths> paths) {
+        if (!paths) return;
+        for (const auto& known : candidates)
+            if (known.dir == paths->dir) return;
+        candidates.push_back(std::move(*paths));
+    };
+    if (absolute(runtime_dir)) {
+        // The folder itself, wherever links lead: the same folder given another way is the same place.
+        if (char* resolved = ::realpath(runtime_dir->c_str(), nullptr)) {
+            std::string dir = resolved;
+            std::free(resolved);
+            if (is_private_dir(dir, uid)) add(paths_in(dir, identifier));
+        }
+    }
     std::string temp = absolute(temp_dir) ? *temp_dir : "/tmp";
     while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
-    if (auto paths = paths_in(temp + "/" + identifier + "-" + std::to_string(uid), identifier))
-        candidates.push_back(*paths);
+    add(paths_in(temp + "/" + identifier + "-" + std::to_string(uid), identifier));
     return candidates;
 }
 

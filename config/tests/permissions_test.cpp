@@ -38,12 +38,6 @@ TEST(Permissions, ModuleCommandTable) {
     for (const auto& c : cases) EXPECT_EQ(module_command_allowed(c.key), c.allowed) << c.key;
 }
 
-TEST(Permissions, Texts) {
-    EXPECT_EQ(command_not_allowed_text("plugin:fs|read_file"), "Command plugin:fs|read_file not allowed by ACL");
-    EXPECT_EQ(url_not_allowed_text("https://evil.example/x"),
-              "url not allowed on the configured scope: https://evil.example/x");
-}
-
 TEST(Permissions, HttpScopeMatchesTheParsedOriginExactly) {
     struct Case {
         std::string url;

@@ -27,6 +27,9 @@ TEST(SingleInstancePaths, CandidatesInOrder) {
     ::mkdir(runtime.c_str(), 0700);
     ::mkdir(open_runtime.c_str(), 0755);
     const std::string too_long = base + "/" + std::string(120, 'x');
+    const std::string link = base + "/link", open_link = base + "/open-link";
+    ::symlink(runtime.c_str(), link.c_str());
+    ::symlink(open_runtime.c_str(), open_link.c_str());
     const uid_t uid = ::getuid();
     struct Case {
         std::optional<std::string> runtime;
@@ -35,6 +38,9 @@ TEST(SingleInstancePaths, CandidatesInOrder) {
     } cases[] = {
         {runtime, std::nullopt, {runtime, "/tmp/app-" + std::to_string(uid)}},
         {runtime + "/", base + "/", {runtime, base + "/app-" + std::to_string(uid)}},
+        // a link leads to the folder itself; one to a folder others may enter is left out
+        {link, base, {runtime, base + "/app-" + std::to_string(uid)}},
+        {open_link, base, {base + "/app-" + std::to_string(uid)}},
         // a folder others may enter, a relative path, a socket path too long for the system
         {open_runtime, base, {base + "/app-" + std::to_string(uid)}},
         {std::string("run"), std::string("tmp"), {"/tmp/app-" + std::to_string(uid)}},

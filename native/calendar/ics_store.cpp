@@ -10,6 +10,7 @@
 #include "core/base64.h"
 #include "core/env.h"
 #include "core/uuid.h"
+#include "native/calendar/dates.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,13 +104,13 @@ std::optional<std::string> text_of(icalcomponent* component, icalproperty_kind k
     return std::string(value);
 }
 
-// The text as an iCalendar TEXT value can hold it: no control characters but tab and
-// line feed.
+// The text as an iCalendar TEXT value can hold it: no control characters (DEL included)
+// but tab and line feed.
 std::string shown_text(std::string_view text) {
     std::string out;
     for (char c : text) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 || c == '\t' || c == '\n') out += c;
+        if ((u >= 0x20 && u != 0x7f) || c == '\t' || c == '\n') out += c;
     }
     return out;
 }
@@ -167,16 +168,33 @@ std::optional<Micros> parse_micros(std::string_view text) {
     return text[0] == '-' ? -value : value;
 }
 
-// The instant as the DTSTART/DTEND value written for it: whole seconds, rounded down,
-// held within the years 0000 to 3000, which the library writes.
-icaltimetype utc_time(Micros micros) {
-    constexpr std::int64_t kLastWritable = 32535215999;  // 3000-12-31T23:59:59Z
+// Whole seconds, rounded down.
+std::int64_t whole_seconds(Micros micros) {
     std::int64_t seconds = micros / 1000000;
     if (micros % 1000000 < 0) --seconds;
+    return seconds;
+}
+
+icaltimetype utc_time_of_seconds(std::int64_t seconds) {
+    constexpr std::int64_t kLastWritable = kLastCalendarInstant / 1000000;
     constexpr std::int64_t kFirstWritable = -62167219200;  // 0000-01-01T00:00:00Z
     if (seconds > kLastWritable) seconds = kLastWritable;
     if (seconds < kFirstWritable) seconds = kFirstWritable;
     return icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0, icaltimezone_get_utc_timezone());
+}
+
+// The instant as the DTSTART value written for it: whole seconds, rounded down, held within
+// the years the library writes (a sync writes only the years 0001 to 3000).
+icaltimetype utc_time(Micros micros) { return utc_time_of_seconds(whole_seconds(micros)); }
+
+// The DTEND value written for an event: as DTSTART, but always at least a second after the
+// written start (an end in the start's second would make DTEND equal DTSTART, which no
+// event may have).
+icaltimetype end_time(Micros start, Micros end) {
+    const std::int64_t first = whole_seconds(start);
+    std::int64_t seconds = whole_seconds(end);
+    if (seconds <= first) seconds = first + 1;
+    return utc_time_of_seconds(seconds);
 }
 
 // The property's text, or the exact text kept beside it while the property still shows it.
@@ -191,10 +209,13 @@ std::optional<std::string> exact_text(icalcomponent* vevent, icalproperty_kind k
     return value;
 }
 
-Micros exact_instant(icalcomponent* vevent, icaltimetype written, const char* exact_name) {
+// The instant of the written value, or the exact instant kept beside it while the value is the
+// one written for it (`written_for`).
+template <class WrittenFor>
+Micros exact_instant(icalcomponent* vevent, icaltimetype written, const char* exact_name, WrittenFor written_for) {
     if (auto exact = x_value(vevent, exact_name)) {
         auto micros = parse_micros(*exact);
-        if (micros && same_fields(utc_time(*micros), written)) return *micros;
+        if (micros && same_fields(written_for(*micros), written)) return *micros;
     }
     return micros_of(written);
 }
@@ -207,9 +228,13 @@ CalendarEvent read_event(icalcomponent* vevent, const std::string& handle, const
     event.notes = exact_text(vevent, ICAL_DESCRIPTION_PROPERTY, kExactNotesProperty, shown_text);
     event.url = exact_text(vevent, ICAL_URL_PROPERTY, kExactUrlProperty, shown_url);
     icaltimetype start = icalcomponent_get_dtstart(vevent);
-    event.start = exact_instant(vevent, start, kExactStartProperty);
+    event.start = exact_instant(vevent, start, kExactStartProperty, utc_time);
     icaltimetype end = icalcomponent_get_dtend(vevent);
-    event.end = icaltime_is_null_time(end) ? event.start : exact_instant(vevent, end, kExactEndProperty);
+    const Micros written_start = event.start;
+    event.end = icaltime_is_null_time(end) ? event.start
+                                           : exact_instant(vevent, end, kExactEndProperty, [written_start](Micros m) {
+                                                 return end_time(written_start, m);
+                                             });
     event.time_zone = x_value(vevent, kTimeZoneProperty).value_or("");
     return event;
 }
@@ -236,7 +261,7 @@ void write_event(icalcomponent* vevent, const CalendarEvent& event) {
                icalproperty_new_description);
     write_text(vevent, ICAL_URL_PROPERTY, event.url, kExactUrlProperty, shown_url, icalproperty_new_url);
     replace(vevent, ICAL_DTSTART_PROPERTY, icalproperty_new_dtstart(utc_time(event.start)));
-    replace(vevent, ICAL_DTEND_PROPERTY, icalproperty_new_dtend(utc_time(event.end)));
+    replace(vevent, ICAL_DTEND_PROPERTY, icalproperty_new_dtend(end_time(event.start, event.end)));
     set_x(vevent, kExactStartProperty, std::to_string(event.start));
     set_x(vevent, kExactEndProperty, std::to_string(event.end));
     if (event.time_zone.empty()) remove_x(vevent, kTimeZoneProperty);

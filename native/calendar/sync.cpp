@@ -49,6 +49,8 @@ Result<NormalisedItem> normalise(const Json& item) {
     auto end = parse_calendar_date(member_text(item, "endAt"));
     if (!start || !end || *end <= *start)
         return fail("invalid_request", "Calendar sync event has an invalid date range");
+    if (*start < kFirstCalendarInstant || *end > kLastCalendarInstant)
+        return fail("invalid_request", "Calendar sync event has a date outside the years 0001 to 3000");
     return NormalisedItem{std::move(title), std::move(notes), std::move(deep_link), *start, *end};
 }
 

@@ -139,6 +139,7 @@ TEST_F(CalendarSyncTest, ItemsFailValidationBeforeAnythingIsCommitted) {
     };
     const char* missing = "Calendar sync event is missing a title or deep link";
     const char* range = "Calendar sync event has an invalid date range";
+    const char* years = "Calendar sync event has a date outside the years 0001 to 3000";
     std::vector<Case> cases = {
         {Item{.title = " \t\u3000"}, missing},
         {Item{.link = ""}, missing},
@@ -149,6 +150,11 @@ TEST_F(CalendarSyncTest, ItemsFailValidationBeforeAnythingIsCommitted) {
         {Item{.end = "2025-03-01T09:00:00.000Z"}, range},
         {Item{.end = "2025-03-01T08:00:00Z"}, range},
         {Item{.start = ""}, range},
+        {Item{.start = "0000-12-31T23:59:59.999Z"}, years},
+        {Item{.start = "0001-01-01T00:30:00+01:00"}, years},
+        {Item{.end = "3000-12-31T23:59:59.001Z"}, years},
+        {Item{.end = "3001-01-01T00:00:00Z"}, years},
+        {Item{.start = "9999-12-31T22:00:00Z", .end = "9999-12-31T23:00:00Z"}, years},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(item_json(c.item).dump());
@@ -343,7 +349,7 @@ TEST_F(CalendarSyncTest, InstantsAtTheEndsOfTheRangeCompareWithoutOverflow) {
     data->events[0].notes = "Mirrored from Norvanta.";
     data->events[0].start = std::numeric_limits<Micros>::max();
     data->events[0].end = std::numeric_limits<Micros>::min();
-    EXPECT_EQ(counts(sync({Item{.start = "0000-01-01T00:00:00Z", .end = "9999-12-31T23:59:59.999Z"}})),
+    EXPECT_EQ(counts(sync({Item{.start = "0001-01-01T00:00:00Z", .end = "3000-12-31T23:59:59Z"}})),
               Json::parse("[0,1,0,1]"));
 }
 

@@ -137,9 +137,14 @@ TEST_F(IcsStoreTest, EveryFieldThePayloadAllowsReadsBackExactly) {
          "a\rb\x01"
          "c\td",
          "x\r\ny\x1b", "norvanta://task/c", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
-        {"year 0000", "t", "", "norvanta://task/y0", "0000-01-01T00:00:00Z", "0000-01-02T00:00:00.5Z"},
-        {"year 9999", "t", "", "norvanta://task/y9", "9999-12-31T22:00:00.250Z", "9999-12-31T23:59:59.999Z"},
+        {"DEL in texts",
+         "a\x7f"
+         "b",
+         "n\x7f", "norvanta://task/d", "2025-03-01T09:00:00Z", "2025-03-01T10:00:00Z"},
+        {"year 0001", "t", "", "norvanta://task/y1", "0001-01-01T00:00:00Z", "0001-01-02T00:00:00.5Z"},
+        {"year 3000", "t", "", "norvanta://task/y3", "3000-12-31T22:00:00.250Z", "3000-12-31T23:59:59Z"},
         {"fractions", "t", "", "norvanta://task/f", "2025-03-01T09:00:00.999Z", "2025-03-01T09:00:01.001Z"},
+        {"under a second", "t", "", "norvanta://task/s", "2025-03-01T09:00:00.100Z", "2025-03-01T09:00:00.600Z"},
     };
     Json items = Json::array();
     for (const auto& c : cases)
@@ -159,6 +164,18 @@ TEST_F(IcsStoreTest, EveryFieldThePayloadAllowsReadsBackExactly) {
         EXPECT_EQ(events[i].start, *parse_calendar_date(c.start)) << c.what;
         EXPECT_EQ(events[i].end, *parse_calendar_date(c.end)) << c.what;
     }
+    // The file holds what other readers accept: no raw DEL, and an end after the start.
+    std::string text;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".ics") continue;
+        std::ifstream in(entry.path());
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(text.find('\x7f'), std::string::npos);
+    EXPECT_NE(text.find("SUMMARY:ab\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("DTSTART:20250301T090000Z\r\nDTEND:20250301T090001Z\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("DTEND:30001231T235959Z\r\n"), std::string::npos) << text;
+
     Json second = sync(items);
     EXPECT_EQ(second["payload"]["createdCount"], 0) << second.dump();
     EXPECT_EQ(second["payload"]["updatedCount"], 0) << second.dump();

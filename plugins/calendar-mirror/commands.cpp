@@ -59,18 +59,14 @@ constexpr std::pair<std::string_view, CalendarCommand> kCommands[] = {
     {"sync_snapshot", sync_snapshot},
 };
 
-CalendarCommand find_command(std::string_view name) {
-    for (const auto& [command, body] : kCommands)
-        if (command == name) return body;
-    return nullptr;
-}
-
 }  // namespace
 
-bool is_calendar_mirror_command(const std::string& name) { return find_command(name) != nullptr; }
+bool is_calendar_mirror_command(const std::string& name) {
+    return framework::module_command(kCommands, name) != nullptr;
+}
 
 Reply run_calendar_mirror_command(const CalendarBridge& bridge, const framework::ModuleCall& call) {
-    CalendarCommand body = find_command(call.command);
+    CalendarCommand body = framework::module_command(kCommands, call.command);
     if (!body) return plugins::reject_with_error(plugins::plugin_error("unknown_command", call.command));
     return body(bridge, call.args);
 }

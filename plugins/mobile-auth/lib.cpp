@@ -37,12 +37,6 @@ constexpr std::pair<std::string_view, MobileAuthCommand> kCommands[] = {
      }},
 };
 
-MobileAuthCommand find_command(std::string_view name) {
-    for (const auto& [command, body] : kCommands)
-        if (command == name) return body;
-    return nullptr;
-}
-
 }  // namespace
 
 framework::Module mobile_auth_module() {
@@ -55,7 +49,7 @@ framework::Module mobile_auth_module() {
     };
     module.start = [slot](framework::App& app) { return slot->runner.attach(app); };
     module.invoke = [slot](const framework::ModuleCall& call, framework::ModuleResponder respond) {
-        MobileAuthCommand body = find_command(call.command);
+        MobileAuthCommand body = framework::module_command(kCommands, call.command);
         if (!body) return false;
         slot->runner.run([slot, body, call, respond = std::move(respond)] {
             std::optional<mobile_auth::MobileAuth> auth;

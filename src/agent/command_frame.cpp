@@ -1,5 +1,7 @@
 #include "agent/command_frame.h"
 
+#include <stdexcept>
+
 #include "agent/client.h"
 #include "agent/fs_util.h"
 #include "agent/home.h"
@@ -16,8 +18,16 @@ Result<Json> call_agent(Ensure ensure, const std::string& method, const Json& pa
 }
 
 void add_request_command(CommandRegistry& registry, std::string name, CommandMode mode, RequestPlanner plan) {
-    CommandBody body = [plan](const CommandCall& call, AppHost&) { return run_request(plan(call)); };
-    registry.add(std::move(name), mode, std::move(body), std::move(plan));
+    if (mode != CommandMode::AgentRequest && mode != CommandMode::AgentStartThenRequest)
+        throw std::logic_error("a request command runs as AgentRequest or AgentStartThenRequest: " + name);
+    const bool start_first = mode == CommandMode::AgentStartThenRequest;
+    RequestPlanner planned = [plan = std::move(plan), start_first](const CommandCall& call) {
+        RequestPlan made = plan(call);
+        if (auto* request = std::get_if<ServiceRequest>(&made)) request->ensure_running = start_first;
+        return made;
+    };
+    CommandBody body = [planned](const CommandCall& call, AppHost&) { return run_request(planned(call)); };
+    registry.add(std::move(name), mode, std::move(body), std::move(planned));
 }
 
 Reply run_request(RequestPlan plan) {
@@ -27,15 +37,15 @@ Reply run_request(RequestPlan plan) {
                                      request.timeout_secs));
 }
 
-ServiceRequest service_request(Ensure ensure, std::string method, Json params, std::uint64_t timeout_secs,
+ServiceRequest service_request(std::string method, Json params, std::uint64_t timeout_secs,
                                std::function<Reply(const Result<Json>&)> answer) {
-    return ServiceRequest{ensure == Ensure::Yes, std::move(method), std::move(params), timeout_secs, std::move(answer)};
+    return ServiceRequest{false, std::move(method), std::move(params), timeout_secs, std::move(answer)};
 }
 
 ServiceRequest read_request(std::string method, Json params, std::uint64_t timeout_secs,
                             std::function<Reply(const Result<Json>&)> answer) {
-    ServiceRequest request =
-        service_request(Ensure::Yes, std::move(method), std::move(params), timeout_secs, std::move(answer));
+    ServiceRequest request = service_request(std::move(method), std::move(params), timeout_secs, std::move(answer));
+    request.ensure_running = true;
     request.changes_nothing = true;
     return request;
 }

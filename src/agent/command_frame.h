@@ -54,14 +54,15 @@ enum class Ensure { Yes, No };
 Result<Json> call_agent(Ensure ensure, const std::string& method, const Json& params, std::uint64_t timeout_secs);
 
 // Registers a command that is one request to the service: `plan` and, made from it, the body
-// that sends the request and waits for it.
+// that sends the request and waits for it. `mode` is `AgentRequest` or `AgentStartThenRequest`
+// and alone decides whether the service is started first.
 void add_request_command(CommandRegistry& registry, std::string name, CommandMode mode, RequestPlanner plan);
 
 // A plan carried out on the calling thread: `call_agent`, then the plan's answer.
 Reply run_request(RequestPlan plan);
 
 // The request of a plan: the service's method and params, with the reply made by `answer`.
-ServiceRequest service_request(Ensure ensure, std::string method, Json params, std::uint64_t timeout_secs,
+ServiceRequest service_request(std::string method, Json params, std::uint64_t timeout_secs,
                                std::function<Reply(const Result<Json>&)> answer);
 
 // A request whose method changes nothing in the service, to a service that must run: it may be

@@ -16,7 +16,7 @@ RequestPlan pair_local_device(const CommandCall& call) {
     auto name = args.required<std::string>("name");
     if (args.failure()) return reject_failure(args);
     Json params = {{"serverUrl", server_url}, {"accessToken", access_token}, {"name", name}};
-    return service_request(Ensure::Yes, "pair_device", std::move(params), kShortReadTimeoutSecs, raw_reply);
+    return service_request("pair_device", std::move(params), kShortReadTimeoutSecs, raw_reply);
 }
 
 RequestPlan set_local_device_credentials(const CommandCall& call) {
@@ -37,11 +37,11 @@ RequestPlan set_local_device_credentials(const CommandCall& call) {
                    {"deviceFamily", value_or_null(device_family)},
                    {"clientVersion", value_or_null(client_version)},
                    {"autoConnect", true}};
-    return service_request(Ensure::Yes, "set_device_credentials", std::move(params), kShortReadTimeoutSecs, raw_reply);
+    return service_request("set_device_credentials", std::move(params), kShortReadTimeoutSecs, raw_reply);
 }
 
 RequestPlan clear_local_device_credentials(const CommandCall&) {
-    return service_request(Ensure::No, "clear_device_credentials", Json::object(), kShortReadTimeoutSecs, raw_reply);
+    return service_request("clear_device_credentials", Json::object(), kShortReadTimeoutSecs, raw_reply);
 }
 
 Reply update_local_device_name_command(const CommandCall& call, AppHost&) {
@@ -54,11 +54,12 @@ Reply update_local_device_name_command(const CommandCall& call, AppHost&) {
 }  // namespace
 
 void register_device_commands(CommandRegistry& registry) {
-    add_request_command(registry, "pair_local_device", CommandMode::Serial, pair_local_device);
-    add_request_command(registry, "set_local_device_credentials", CommandMode::Serial, set_local_device_credentials);
-    add_request_command(registry, "clear_local_device_credentials", CommandMode::Serial,
+    add_request_command(registry, "pair_local_device", CommandMode::AgentStartThenRequest, pair_local_device);
+    add_request_command(registry, "set_local_device_credentials", CommandMode::AgentStartThenRequest,
+                        set_local_device_credentials);
+    add_request_command(registry, "clear_local_device_credentials", CommandMode::AgentRequest,
                         clear_local_device_credentials);
-    registry.add("update_local_device_name", CommandMode::Serial, update_local_device_name_command);
+    registry.add("update_local_device_name", CommandMode::AgentWorker, update_local_device_name_command);
 }
 
 }  // namespace norvanta::agent

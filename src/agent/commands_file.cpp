@@ -16,7 +16,7 @@ RequestPlan read_local_file(const CommandCall& call) {
     auto max_bytes = args.optional<std::uint32_t>("maxBytes");
     if (args.failure()) return reject_failure(args);
     Json params = {{"path", path}, {"encoding", encoding.value_or("utf8")}, {"maxBytes", value_or_null(max_bytes)}};
-    return service_request(Ensure::Yes, "read_file", std::move(params), kShortReadTimeoutSecs, raw_reply);
+    return service_request("read_file", std::move(params), kShortReadTimeoutSecs, raw_reply);
 }
 
 RequestPlan write_local_file(const CommandCall& call) {
@@ -26,7 +26,7 @@ RequestPlan write_local_file(const CommandCall& call) {
     auto overwrite = args.optional<bool>("overwrite");
     if (args.failure()) return reject_failure(args);
     Json params = {{"path", path}, {"content", content}, {"overwrite", overwrite.value_or(true)}};
-    return service_request(Ensure::Yes, "write_file", std::move(params), kShortReadTimeoutSecs, raw_reply);
+    return service_request("write_file", std::move(params), kShortReadTimeoutSecs, raw_reply);
 }
 
 RequestPlan watch_local_path(const CommandCall& call) {
@@ -35,7 +35,7 @@ RequestPlan watch_local_path(const CommandCall& call) {
     auto recursive = args.optional<bool>("recursive");
     if (args.failure()) return reject_failure(args);
     Json params = {{"path", path}, {"recursive", recursive.value_or(false)}};
-    return service_request(Ensure::Yes, "watch_path", std::move(params), kShortReadTimeoutSecs,
+    return service_request("watch_path", std::move(params), kShortReadTimeoutSecs,
                            decoded_answer<LocalFileWatch>("agentd_watch_decode_failed:"));
 }
 
@@ -50,7 +50,7 @@ RequestPlan poll_local_watch_events(const CommandCall& call) {
     auto clear = args.optional<bool>("clear");
     if (args.failure()) return reject_failure(args);
     Json params = {{"watchId", value_or_null(watch_id)}, {"clear", clear.value_or(true)}};
-    return service_request(Ensure::Yes, "poll_watch_events", std::move(params), kShortReadTimeoutSecs,
+    return service_request("poll_watch_events", std::move(params), kShortReadTimeoutSecs,
                            decoded_answer<std::vector<LocalFileWatchEvent>>("agentd_watch_events_decode_failed:"));
 }
 
@@ -58,18 +58,19 @@ RequestPlan unwatch_local_path(const CommandCall& call) {
     ArgumentReader args(call);
     auto watch_id = args.required<std::string>("watchId");
     if (args.failure()) return reject_failure(args);
-    return service_request(Ensure::Yes, "unwatch_path", Json{{"watchId", watch_id}}, kShortReadTimeoutSecs, raw_reply);
+    return service_request("unwatch_path", Json{{"watchId", watch_id}}, kShortReadTimeoutSecs, raw_reply);
 }
 
 }  // namespace
 
 void register_file_commands(CommandRegistry& registry) {
-    add_request_command(registry, "read_local_file", CommandMode::Serial, read_local_file);
-    add_request_command(registry, "write_local_file", CommandMode::Serial, write_local_file);
-    add_request_command(registry, "watch_local_path", CommandMode::Serial, watch_local_path);
-    add_request_command(registry, "list_local_watches", CommandMode::Serial, list_local_watches);
-    add_request_command(registry, "poll_local_watch_events", CommandMode::Serial, poll_local_watch_events);
-    add_request_command(registry, "unwatch_local_path", CommandMode::Serial, unwatch_local_path);
+    add_request_command(registry, "read_local_file", CommandMode::AgentStartThenRequest, read_local_file);
+    add_request_command(registry, "write_local_file", CommandMode::AgentStartThenRequest, write_local_file);
+    add_request_command(registry, "watch_local_path", CommandMode::AgentStartThenRequest, watch_local_path);
+    add_request_command(registry, "list_local_watches", CommandMode::AgentStartThenRequest, list_local_watches);
+    add_request_command(registry, "poll_local_watch_events", CommandMode::AgentStartThenRequest,
+                        poll_local_watch_events);
+    add_request_command(registry, "unwatch_local_path", CommandMode::AgentStartThenRequest, unwatch_local_path);
 }
 
 }  // namespace norvanta::agent

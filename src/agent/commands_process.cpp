@@ -37,7 +37,7 @@ RequestPlan start_local_process(const CommandCall& call) {
     auto detached = args.optional<bool>("detached");
     if (args.failure()) return reject_failure(args);
     params["detached"] = detached.value_or(false);
-    return service_request(Ensure::Yes, "start_process", std::move(params), kShortReadTimeoutSecs,
+    return service_request("start_process", std::move(params), kShortReadTimeoutSecs,
                            decoded_answer<LocalManagedProcess>("agentd_process_decode_failed:"));
 }
 
@@ -88,7 +88,7 @@ RequestPlan stop_local_process(const CommandCall& call) {
     auto signal = args.optional<std::string>("signal");
     if (args.failure()) return reject_failure(args);
     Json params = {{"processId", process_id}, {"signal", signal.value_or("SIGTERM")}};
-    return service_request(Ensure::Yes, "stop_process", std::move(params), kShortReadTimeoutSecs,
+    return service_request("stop_process", std::move(params), kShortReadTimeoutSecs,
                            decoded_answer<LocalManagedProcess>("agentd_process_stop_decode_failed:"));
 }
 
@@ -133,23 +133,24 @@ RequestPlan run_local_command(const CommandCall& call) {
     ArgumentReader args(call);
     Json params = command_run_params(args);
     if (args.failure()) return reject_failure(args);
-    return service_request(Ensure::Yes, "run_local_command", std::move(params), kLongReadTimeoutSecs,
+    return service_request("run_local_command", std::move(params), kLongReadTimeoutSecs,
                            decoded_answer<LocalCommandExecutionResult>("agentd_command_decode_failed:"));
 }
 
 }  // namespace
 
 void register_process_commands(CommandRegistry& registry) {
-    add_request_command(registry, "start_local_process", CommandMode::Serial, start_local_process);
-    add_request_command(registry, "list_local_processes", CommandMode::Serial, list_local_processes);
-    add_request_command(registry, "get_local_process", CommandMode::Serial, get_local_process);
-    add_request_command(registry, "poll_local_process_output", CommandMode::Serial, poll_local_process_output);
-    add_request_command(registry, "read_local_process_log", CommandMode::Serial, read_local_process_log);
-    add_request_command(registry, "stop_local_process", CommandMode::Serial, stop_local_process);
-    add_request_command(registry, "wait_local_process", CommandMode::Async, wait_local_process);
-    registry.add("start_local_skill_process", CommandMode::Serial, start_local_skill_process);
-    registry.add("run_local_skill", CommandMode::Async, run_local_skill);
-    add_request_command(registry, "run_local_command", CommandMode::Async, run_local_command);
+    add_request_command(registry, "start_local_process", CommandMode::AgentStartThenRequest, start_local_process);
+    add_request_command(registry, "list_local_processes", CommandMode::AgentStartThenRequest, list_local_processes);
+    add_request_command(registry, "get_local_process", CommandMode::AgentStartThenRequest, get_local_process);
+    add_request_command(registry, "poll_local_process_output", CommandMode::AgentStartThenRequest,
+                        poll_local_process_output);
+    add_request_command(registry, "read_local_process_log", CommandMode::AgentStartThenRequest, read_local_process_log);
+    add_request_command(registry, "stop_local_process", CommandMode::AgentStartThenRequest, stop_local_process);
+    add_request_command(registry, "wait_local_process", CommandMode::AgentStartThenRequest, wait_local_process);
+    registry.add("start_local_skill_process", CommandMode::AgentWorker, start_local_skill_process);
+    registry.add("run_local_skill", CommandMode::AgentWorker, run_local_skill);
+    add_request_command(registry, "run_local_command", CommandMode::AgentStartThenRequest, run_local_command);
 }
 
 }  // namespace norvanta::agent

@@ -23,7 +23,7 @@ RequestPlan invoke_local_agent_rpc(const CommandCall& call) {
     auto long_running = args.optional<bool>("longRunning");
     if (args.failure()) return Reply::reject(*args.failure());
     const std::uint64_t timeout = long_running.value_or(false) ? kLongReadTimeoutSecs : kShortReadTimeoutSecs;
-    return service_request(Ensure::No, method, params.value_or(Json::object()), timeout, raw_reply);
+    return service_request(method, params.value_or(Json::object()), timeout, raw_reply);
 }
 
 Reply get_local_agent_status(const CommandCall&, AppHost&) { return reply_from(build_local_agent_status()); }
@@ -47,12 +47,12 @@ Reply list_local_mcp_servers(const CommandCall&, AppHost&) {
 }  // namespace
 
 void register_service_commands(CommandRegistry& registry) {
-    registry.add("start_local_agent_service", CommandMode::Async, start_local_agent_service);
-    registry.add("stop_local_agent_service", CommandMode::Async, stop_local_agent_service);
-    add_request_command(registry, "invoke_local_agent_rpc", CommandMode::Async, invoke_local_agent_rpc);
-    registry.add("get_local_agent_status", CommandMode::Async, get_local_agent_status);
-    registry.add("list_local_skills", CommandMode::Async, list_local_skills);
-    registry.add("list_local_mcp_servers", CommandMode::Async, list_local_mcp_servers);
+    registry.add("start_local_agent_service", CommandMode::AgentWorker, start_local_agent_service);
+    registry.add("stop_local_agent_service", CommandMode::AgentWorker, stop_local_agent_service);
+    add_request_command(registry, "invoke_local_agent_rpc", CommandMode::AgentRequest, invoke_local_agent_rpc);
+    registry.add("get_local_agent_status", CommandMode::AgentWorker, get_local_agent_status);
+    registry.add("list_local_skills", CommandMode::AgentWorker, list_local_skills);
+    registry.add("list_local_mcp_servers", CommandMode::AgentWorker, list_local_mcp_servers);
 }
 
 }  // namespace norvanta::agent

@@ -61,11 +61,19 @@ public:
 };
 
 // How a command runs:
-//   AtOnce  synchronous and never waits on I/O: on the GUI thread, unless serial calls are
-//           queued before it (then behind them, on the serial worker);
-//   Serial  synchronous: in call order, one at a time, on the serial worker;
-//   Async   on a worker thread of its own kind.
-enum class CommandMode { AtOnce, Serial, Async };
+//   AtOnce        synchronous and never waits on I/O: on the GUI thread, unless serial calls
+//                 are queued before it (then behind them, on the serial worker);
+//   Serial        synchronous: in call order, one at a time, on the serial worker;
+//   Async         on a worker thread of its own kind.
+// The local agent service's commands, none of which waits behind another:
+//   AgentRequest  one request to the service as it runs, sent from the GUI thread's event loop;
+//                 it never starts the service (none answering is the connection error);
+//   AgentStartThenRequest
+//                 as AgentRequest, but a service that does not answer its probe is started
+//                 first (on a worker of its own, since starting waits);
+//   AgentWorker   a body that waits on the service or the agent home (and may start the
+//                 service): on a worker of its own.
+enum class CommandMode { AtOnce, Serial, Async, AgentRequest, AgentStartThenRequest, AgentWorker };
 
 // A command body: reads its arguments from the call and answers once.
 using CommandBody = std::function<Reply(const CommandCall& call, AppHost& host)>;
@@ -76,7 +84,9 @@ using CommandBody = std::function<Reply(const CommandCall& call, AppHost& host)>
 // request; `answer` turns the request's outcome into the reply. The command's body runs the
 // same two halves with a blocking request.
 struct ServiceRequest {
-    bool ensure_running = false;  // probed (before the request, or beside a read); one that fails is started
+    // Set from the command's mode (`AgentStartThenRequest`): probed (before the request, or
+    // beside a read); one that fails is started.
+    bool ensure_running = false;
     std::string method;
     Json params;
     std::uint64_t timeout_secs = 0;

@@ -9,6 +9,7 @@
 #include "desktop_auth/commands.h"
 #include "lib/agent_requests.h"
 #include "lib/own_commands.h"
+#include "lib/thread_start.h"
 #include "mobile_auth/commands.h"
 #include "shell/commands.h"
 
@@ -43,56 +44,100 @@ CommandRegistry build_command_registry() {
     return registry;
 }
 
-std::set<std::string> agent_service_command_names() {
-    CommandRegistry agent;
-    register_agent_commands(agent);
-    auto names = agent.names();
-    return {names.begin(), names.end()};
+namespace {
+
+std::unique_ptr<QThreadPool> serial_pool() {
+    auto pool = std::make_unique<QThreadPool>();
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
+    return pool;
 }
 
-AppDispatcher::AppDispatcher(framework::App& app, CommandRegistry registry)
-    : app_(app), host_(app), registry_(std::move(registry)), agent_commands_(agent_service_command_names()) {
-    serial_.setMaxThreadCount(1);
-    serial_.setExpiryTimeout(-1);
+std::unique_ptr<QThreadPool> agent_pool() {
+    auto pool = std::make_unique<QThreadPool>();
     // Calls to the service mostly wait on a socket; a worker each, up to a bound far above
     // what the page runs at once.
-    agent_.setMaxThreadCount(256);
+    pool->setMaxThreadCount(256);
+    return pool;
 }
 
+bool is_agent_mode(CommandMode mode) {
+    return mode == CommandMode::AgentRequest || mode == CommandMode::AgentStartThenRequest ||
+           mode == CommandMode::AgentWorker;
+}
+
+// The answer to a call whose work got no thread.
+Reply refused_thread_reply(CommandMode mode, const std::string& message) {
+    const char* prefix = is_agent_mode(mode) ? "agentd_blocking_task_failed:" : "command_thread_failed:";
+    return Reply::reject(prefix + message);
+}
+
+}  // namespace
+
+AppDispatcher::AppDispatcher(framework::App& app, CommandRegistry registry)
+    : app_(app), host_(app), registry_(std::move(registry)), serial_(serial_pool()), agent_(agent_pool()) {}
+
 AppDispatcher::~AppDispatcher() {
-    serial_.waitForDone();
-    agent_.waitForDone();
+    serial_->waitForDone();
+    agent_->waitForDone();
+}
+
+void AppDispatcher::start(std::unique_ptr<QThreadPool>& pool, CommandMode mode, const framework::Responder& respond,
+                          std::function<void()> work) {
+    Status started = start_on_pool(*pool, std::move(work));
+    if (started) return;
+    // The pool counts the thread that never started as busy for ever: it is let go (never
+    // waited for) and a new one takes its place.
+    const bool serial = pool.get() == serial_.get();
+    (void)pool.release();
+    pool = serial ? serial_pool() : agent_pool();
+    respond(refused_thread_reply(mode, started.error()));
+}
+
+void AppDispatcher::start_pooled(QThreadPool& pool, CommandMode mode, const framework::Responder& respond,
+                                 std::function<void()> work) {
+    Status started = start_on_pool(pool, std::move(work));
+    if (!started) respond(refused_thread_reply(mode, started.error()));
 }
 
 bool AppDispatcher::handle(framework::Invoke& invoke) {
     const CommandEntry* entry = registry_.entry(invoke.call.name);
     if (!entry) return false;
     CommandBody body = entry->body;
-    if (agent_commands_.contains(invoke.call.name)) {
-        if (entry->plan) {
-            send_to_agent(invoke, *entry);
-            return true;
-        }
-        agent_.start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
+    const CommandMode mode = entry->mode;
+    switch (mode) {
+    case CommandMode::AgentRequest:
+    case CommandMode::AgentStartThenRequest: send_to_agent(invoke, *entry); return true;
+    case CommandMode::AgentWorker:
+        start(agent_, mode, invoke.respond, [this, body, call = std::move(invoke.call), respond = invoke.respond] {
             respond(run_body(body, call, host_));
         });
         return true;
-    }
-    if (entry->mode == CommandMode::Async) {
-        app_.pool().start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
-            respond(run_body(body, call, host_));
-        });
+    case CommandMode::Async:
+        start_pooled(app_.pool(), mode, invoke.respond,
+                     [this, body, call = std::move(invoke.call), respond = invoke.respond] {
+                         respond(run_body(body, call, host_));
+                     });
         return true;
+    case CommandMode::AtOnce:
+    case CommandMode::Serial: break;
     }
-    if (queued_.load() == 0 && entry->mode == CommandMode::AtOnce) {
+    if (queued_.load() == 0 && mode == CommandMode::AtOnce) {
         invoke.respond(run_body(body, invoke.call, host_));
         return true;
     }
     ++queued_;
-    serial_.start([this, body, call = std::move(invoke.call), respond = invoke.respond] {
-        respond(run_body(body, call, host_));
-        --queued_;
-    });
+    const framework::Responder respond = invoke.respond;
+    start(
+        serial_, mode,
+        [this, respond](Reply refused) {
+            --queued_;  // the work never runs
+            respond(std::move(refused));
+        },
+        [this, body, call = std::move(invoke.call), respond] {
+            respond(run_body(body, call, host_));
+            --queued_;
+        });
     return true;
 }
 
@@ -108,11 +153,13 @@ void AppDispatcher::send_to_agent(framework::Invoke& invoke, const CommandEntry&
         answered->store(true);
         respond(std::move(reply));
     };
-    send_service_request(std::move(std::get<ServiceRequest>(plan)), respond, [this, respond](ServiceRequest request) {
-        agent_.start([request = std::move(request), respond] {
-            respond(guarded<Reply>([&] { return agent::start_and_send(request); }));
-        });
-    });
+    const CommandMode mode = entry.mode;
+    send_service_request(std::move(std::get<ServiceRequest>(plan)), respond,
+                         [this, respond, mode](ServiceRequest request) {
+                             start(agent_, mode, respond, [request = std::move(request), respond] {
+                                 respond(guarded<Reply>([&] { return agent::start_and_send(request); }));
+                             });
+                         });
     if (!answered->load()) invoke.answer_later();
 }
 

@@ -4,7 +4,6 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "core/command.h"
@@ -16,16 +15,13 @@ namespace norvanta {
 // Every subsystem's bodies, by command name.
 CommandRegistry build_command_registry();
 
-// The commands that wait on the local agent service.
-std::set<std::string> agent_service_command_names();
-
-// Runs the bodies, each as its registration says. Commands that are one request to the agent
-// service send it from the GUI thread's event loop (no thread waits for the service; starting
-// a service that does not answer its probe is left to a worker). Other commands that wait on
-// the agent service each get a worker of their own (a hung or dead service holds up nobody but
-// its own callers, and each call ends within its own time limit); other asynchronous ones run
-// on the app's pool; serial ones in call order on one serial worker; those that run at once on
-// the GUI thread when nothing is queued before them.
+// Runs the bodies, each as its mode says. Commands that are one request to the agent service
+// send it from the GUI thread's event loop (no thread waits for the service; starting a service
+// that does not answer its probe is left to a worker). Other commands that wait on the agent
+// service each get a worker of their own (a hung or dead service holds up nobody but its own
+// callers, and each call ends within its own time limit); other asynchronous ones run on the
+// app's pool; serial ones in call order on one serial worker; those that run at once on the GUI
+// thread when nothing is queued before them.
 class AppDispatcher {
 public:
     AppDispatcher(framework::App& app, CommandRegistry registry);
@@ -36,12 +32,19 @@ private:
     // A command that is one request to the service: sent from the GUI thread's event loop.
     void send_to_agent(framework::Invoke& invoke, const CommandEntry& entry);
 
+    // Runs `work` on the pool; when the system refuses the thread, answers the call with the
+    // mode's error instead, and a pool of ours is replaced (one whose thread never started
+    // cannot be waited for).
+    void start(std::unique_ptr<QThreadPool>& pool, CommandMode mode, const framework::Responder& respond,
+               std::function<void()> work);
+    void start_pooled(QThreadPool& pool, CommandMode mode, const framework::Responder& respond,
+                      std::function<void()> work);
+
     framework::App& app_;
     FrameworkAppHost host_;
     CommandRegistry registry_;
-    std::set<std::string> agent_commands_;
-    QThreadPool serial_;
-    QThreadPool agent_;
+    std::unique_ptr<QThreadPool> serial_;
+    std::unique_ptr<QThreadPool> agent_;
     std::atomic<int> queued_{0};
 };
 

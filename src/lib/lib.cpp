@@ -18,6 +18,7 @@
 #include "plugins/mobile-auth/lib.h"
 #include "lib/quit_signals.h"
 #include "lib/setup.h"
+#include "lib/thread_start.h"
 
 namespace norvanta {
 
@@ -64,11 +65,19 @@ QtMessageHandler g_previous_handler = nullptr;
 
 // The toolkit ends the process itself (abort, status 134) when it cannot open a display; and
 // when the system refuses it a thread it only warns, after which whatever waits for that thread
-// waits forever. Both end the launch here with the program's own start-up error and status 101.
+// waits forever. During start-up both end the launch here with the program's own start-up
+// error and status 101; once the program runs, this handler is gone.
 void start_up_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg || message.startsWith(QStringLiteral("QThread::start: Thread creation error")))
         fatal("启动应用失败: " + message.toStdString());
     if (g_previous_handler) g_previous_handler(type, context, message);
+}
+
+// Start-up is over (the window exists and the setup hook has run): from here a refused thread
+// fails the one command that needed it.
+void leave_start_up() {
+    qInstallMessageHandler(g_previous_handler);
+    install_running_message_handler();
 }
 
 }  // namespace
@@ -91,7 +100,11 @@ framework::AppBuilder program_builder(const std::vector<std::string>& launch_lin
     builder.invoke_handler([&dispatcher](framework::App&, framework::Invoke& call) {
         return dispatcher && app_invoke_handler(*dispatcher, call);
     });
-    builder.setup(setup_app);
+    builder.setup([](framework::App& app) {
+        Status status = setup_app(app);
+        if (status) leave_start_up();
+        return status;
+    });
     return builder;
 }
 

@@ -1,5 +1,8 @@
 #include "lib/setup.h"
 
+#include <QWebEngineView>
+#include <QWidget>
+
 #include "log/log.h"
 #include "shell/locale.h"
 
@@ -15,9 +18,19 @@ void handle_tray_menu_event(framework::App& app, const std::string& item_id) {
         log::info(log::kShellTarget, "user requested quit");
         app.exit(0);
     } else if (item_id == kTrayShowId) {
+        if (QWidget* window = app.webview("main")) restore_window(*window);
         app.show_window("main");
         app.focus_window("main");
     }
+}
+
+void restore_window(QWidget& window) {
+    // Showing alone leaves a minimised window minimised; it comes back as it was (maximised
+    // or not) and active.
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 Status setup_app(framework::App& app) {

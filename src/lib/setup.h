@@ -3,6 +3,8 @@
 
 #include <string>
 
+class QWidget;
+
 #include "core/result.h"
 #include "framework/app.h"
 #include "state/app_state.h"
@@ -16,7 +18,12 @@ Status setup_app(framework::App& app);
 // The two tray items for a language.
 std::vector<framework::TrayItem> build_tray_menu(ShellLocale locale);
 
-// Tray menu clicks: "quit" logs and exits 0; "show" shows and focuses "main"; others nothing.
+// Tray menu clicks: "quit" logs and exits 0; "show" restores, shows and focuses "main"; others
+// nothing.
 void handle_tray_menu_event(framework::App& app, const std::string& item_id);
+
+// Brings a window back for the user: no longer minimised (maximised if it was), shown, raised
+// and active (GUI thread).
+void restore_window(QWidget& window);
 
 }  // namespace norvanta

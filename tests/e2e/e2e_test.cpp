@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.h"
 #include "tray_watcher.h"
@@ -183,6 +184,38 @@ TEST(EndToEnd, AnUnusableRuntimeFolderFallsBackAndASecondLaunchStillHandsOver) {
             return links && *links == Json::array({Json::array({"norvanta://auth/desktop/callback?code=2"})});
         },
         20000));
+}
+
+TEST(EndToEnd, ASecondLaunchFindsTheRunningInstanceWhateverItsRuntimeFolder) {
+    Sandbox sandbox;
+    ASSERT_EQ(::symlink(sandbox.runtime().c_str(), (sandbox.root + "/run-link").c_str()), 0);
+    Program first(sandbox, {{}, {{"NORVANTA_LOG", "info"}}});
+    ASSERT_TRUE(first.attach()) << first.error_output();
+    auto listening = first.evaluate(
+        "window.__NORVANTA__.event.listen('deep-link://new-url', e => { (window.__links = window.__links || [])"
+        ".push(e.payload[0]); }).then(() => true)");
+    ASSERT_EQ(listening, Json(true));
+
+    const struct {
+        const char* what;
+        std::string runtime;
+    } cases[] = {
+        {"trailing-slash", sandbox.runtime() + "/"},
+        {"unset", kUnset},
+        {"relative", "run"},
+        {"link", sandbox.root + "/run-link"},
+    };
+    Json expected = Json::array();
+    for (const auto& c : cases) {
+        const std::string link = std::string("norvanta://auth/desktop/callback?case=") + c.what;
+        Finished second = run_to_end(sandbox, {link}, {{"XDG_RUNTIME_DIR", c.runtime}}, 60000);
+        ASSERT_TRUE(second.exited) << c.what;
+        EXPECT_EQ(second.code, 0) << c.what << "\n" << second.error_output;
+        EXPECT_EQ(second.error_output.find(kStarting), std::string::npos) << c.what;  // no second window
+        expected.push_back(link);
+        EXPECT_TRUE(wait_until([&] { return first.evaluate("window.__links || null") == expected; }, 20000))
+            << c.what << ": " << first.evaluate("window.__links || null").value_or(Json()).dump();
+    }
 }
 
 TEST(EndToEnd, AStartThatCannotGoOnEndsWithTheStartUpErrorAndStatus101) {

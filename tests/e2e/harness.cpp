@@ -152,6 +152,10 @@ QProcessEnvironment environment_for(const Sandbox& sandbox,
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert("HOME", QString::fromStdString(sandbox.home()));
     e.insert("XDG_RUNTIME_DIR", QString::fromStdString(sandbox.runtime()));
+    // The program's fallback folders (its single-instance socket among them) stay in the sandbox.
+    const std::string temp = sandbox.root + "/tmp";
+    ::mkdir(temp.c_str(), 0700);
+    e.insert("TMPDIR", QString::fromStdString(temp));
     e.insert("XDG_DATA_HOME", QString::fromStdString(sandbox.home() + "/.local/share"));
     e.insert("XDG_CONFIG_HOME", QString::fromStdString(sandbox.home() + "/.config"));
     e.insert("XDG_CACHE_HOME", QString::fromStdString(sandbox.home() + "/.cache"));
@@ -165,7 +169,10 @@ QProcessEnvironment environment_for(const Sandbox& sandbox,
     if (!flags.isEmpty()) flags += ' ';
     flags += "--host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1\"";
     e.insert("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    for (const auto& [name, value] : env) e.insert(QString::fromStdString(name), QString::fromStdString(value));
+    for (const auto& [name, value] : env) {
+        if (value == kUnset) e.remove(QString::fromStdString(name));
+        else e.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
     return e;
 }
 

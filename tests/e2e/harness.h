@@ -104,6 +104,9 @@ private:
 // template message.
 extern const char* const kRawChannelScript;
 
+// An environment value that removes the variable from the program's environment.
+inline const std::string kUnset = "\x01unset";
+
 // Starts `program` with `args` in the sandbox (no remote debugging) and waits for it.
 struct Finished {
     bool exited = false;

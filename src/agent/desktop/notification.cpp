@@ -35,6 +35,9 @@ std::string escape_notification_markup(const std::string& body) {
 }
 
 Result<Json> show_local_notification(const std::string& title, const std::string& body) {
+    // The bus carries no NUL: the service would show the text cut at it.
+    if (title.find('\0') != std::string::npos || body.find('\0') != std::string::npos)
+        return fail("notification_failed:the title or body holds a NUL character");
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return fail("notification_failed:" + bus.lastError().message().toStdString());
 

@@ -12,7 +12,8 @@ namespace norvanta {
 // How long one call to the notification service may take.
 inline constexpr int kNotificationTimeoutMs = 5000;
 
-// {"ok": true}, or "notification_failed:" + the bus's description of the error.
+// {"ok": true}, or "notification_failed:" + the bus's description of the error. A title or
+// body that holds a NUL is refused before anything is sent.
 Result<Json> show_local_notification(const std::string& title, const std::string& body);
 
 // The body as plain text for a service that reads markup in bodies.

@@ -15,7 +15,9 @@ namespace {
 
 ServiceRequest request(Ensure ensure, std::string method = "m", Json params = Json::object(),
                        std::uint64_t timeout_secs = 5) {
-    return service_request(ensure, std::move(method), std::move(params), timeout_secs, raw_reply);
+    ServiceRequest made = service_request(std::move(method), std::move(params), timeout_secs, raw_reply);
+    made.ensure_running = ensure == Ensure::Yes;
+    return made;
 }
 
 std::string text(const std::optional<Reply>& reply) {

@@ -33,7 +33,9 @@ bool run_until(const std::function<bool()>& done) {
 }
 
 ServiceRequest request(Ensure ensure, std::string method) {
-    return service_request(ensure, std::move(method), Json::object(), 5, raw_reply);
+    ServiceRequest made = service_request(std::move(method), Json::object(), 5, raw_reply);
+    made.ensure_running = ensure == Ensure::Yes;
+    return made;
 }
 
 }  // namespace

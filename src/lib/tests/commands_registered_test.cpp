@@ -28,44 +28,44 @@ constexpr Expected kPageCommands[] = {
     {"get_system_info", AtOnce},
     {"get_shell_locale", AtOnce},
     {"set_shell_locale", AtOnce},
-    {"read_local_file", Serial},
-    {"write_local_file", Serial},
-    {"watch_local_path", Serial},
-    {"list_local_watches", Serial},
-    {"poll_local_watch_events", Serial},
-    {"unwatch_local_path", Serial},
-    {"start_local_process", Serial},
-    {"list_local_processes", Serial},
-    {"get_local_process", Serial},
-    {"poll_local_process_output", Serial},
-    {"read_local_process_log", Serial},
-    {"stop_local_process", Serial},
-    {"wait_local_process", Async},
-    {"run_local_command", Async},
-    {"start_local_skill_process", Serial},
-    {"run_local_skill", Async},
-    {"list_local_skills", Async},
-    {"install_local_skill_from_clawhub", Async},
-    {"uninstall_local_skill", Async},
-    {"setup_local_python_skill_env", Async},
-    {"ensure_local_managed_python", Async},
-    {"get_local_mcp_catalog", Async},
-    {"list_local_mcp_servers", Async},
-    {"invoke_local_mcp_tool", Async},
-    {"list_local_approvals", Async},
-    {"approve_local_approval", Serial},
-    {"deny_local_approval", Serial},
-    {"list_local_run_history", Async},
-    {"sync_local_capabilities", Async},
-    {"update_local_capability_preferences", Async},
-    {"pair_local_device", Serial},
-    {"set_local_device_credentials", Serial},
-    {"clear_local_device_credentials", Serial},
-    {"update_local_device_name", Serial},
-    {"start_local_agent_service", Async},
-    {"stop_local_agent_service", Async},
-    {"get_local_agent_status", Async},
-    {"invoke_local_agent_rpc", Async},
+    {"read_local_file", AgentStartThenRequest},
+    {"write_local_file", AgentStartThenRequest},
+    {"watch_local_path", AgentStartThenRequest},
+    {"list_local_watches", AgentStartThenRequest},
+    {"poll_local_watch_events", AgentStartThenRequest},
+    {"unwatch_local_path", AgentStartThenRequest},
+    {"start_local_process", AgentStartThenRequest},
+    {"list_local_processes", AgentStartThenRequest},
+    {"get_local_process", AgentStartThenRequest},
+    {"poll_local_process_output", AgentStartThenRequest},
+    {"read_local_process_log", AgentStartThenRequest},
+    {"stop_local_process", AgentStartThenRequest},
+    {"wait_local_process", AgentStartThenRequest},
+    {"run_local_command", AgentStartThenRequest},
+    {"start_local_skill_process", AgentWorker},
+    {"run_local_skill", AgentWorker},
+    {"list_local_skills", AgentWorker},
+    {"install_local_skill_from_clawhub", AgentStartThenRequest},
+    {"uninstall_local_skill", AgentWorker},
+    {"setup_local_python_skill_env", AgentWorker},
+    {"ensure_local_managed_python", AgentStartThenRequest},
+    {"get_local_mcp_catalog", AgentRequest},
+    {"list_local_mcp_servers", AgentWorker},
+    {"invoke_local_mcp_tool", AgentStartThenRequest},
+    {"list_local_approvals", AgentRequest},
+    {"approve_local_approval", AgentRequest},
+    {"deny_local_approval", AgentRequest},
+    {"list_local_run_history", AgentRequest},
+    {"sync_local_capabilities", AgentRequest},
+    {"update_local_capability_preferences", AgentStartThenRequest},
+    {"pair_local_device", AgentStartThenRequest},
+    {"set_local_device_credentials", AgentStartThenRequest},
+    {"clear_local_device_credentials", AgentRequest},
+    {"update_local_device_name", AgentWorker},
+    {"start_local_agent_service", AgentWorker},
+    {"stop_local_agent_service", AgentWorker},
+    {"get_local_agent_status", AgentWorker},
+    {"invoke_local_agent_rpc", AgentRequest},
     {"get_local_clipboard", Serial},
     {"set_local_clipboard", Serial},
     {"show_local_notification", Serial},
@@ -114,9 +114,35 @@ TEST(CommandRegistration, EveryPageCommandHasOneBodyThatRunsAsItMust) {
         ASSERT_NE(entry, nullptr) << command.name << " has no body";
         EXPECT_TRUE(entry->body) << command.name;
         EXPECT_EQ(entry->mode, command.mode) << command.name;
+        // A request command's plan is what the dispatcher sends; nothing else has one.
+        const bool request = command.mode == AgentRequest || command.mode == AgentStartThenRequest;
+        EXPECT_EQ(static_cast<bool>(entry->plan), request) << command.name;
     }
     const auto names = registry.names();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+}
+
+TEST(CommandRegistration, TheModeAloneDecidesWhetherTheServiceIsStartedFirst) {
+    const CommandRegistry registry = build_command_registry();
+    const struct {
+        const char* name;
+        Json args;
+    } cases[] = {
+        {"deny_local_approval", {{"approvalId", "a1"}}},
+        {"invoke_local_agent_rpc", {{"method", "list_processes"}}},
+        {"clear_local_device_credentials", Json::object()},
+        {"read_local_file", {{"path", "/tmp/x"}}},
+        {"list_local_processes", Json::object()},
+        {"pair_local_device", {{"serverUrl", "http://127.0.0.1:1"}, {"accessToken", "t"}, {"name", "n"}}},
+    };
+    for (const auto& c : cases) {
+        const CommandEntry* entry = registry.entry(c.name);
+        ASSERT_TRUE(entry && entry->plan) << c.name;
+        RequestPlan plan = entry->plan(CommandCall{c.name, c.args, false});
+        auto* request = std::get_if<ServiceRequest>(&plan);
+        ASSERT_NE(request, nullptr) << c.name;
+        EXPECT_EQ(request->ensure_running, entry->mode == AgentStartThenRequest) << c.name;
+    }
 }
 
 TEST(CommandRegistration, EveryNameTheInterfaceCallsHasABody) {

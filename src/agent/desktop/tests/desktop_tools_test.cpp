@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
@@ -13,6 +14,7 @@
 
 #include "agent/desktop/notification.h"
 #include "agent/desktop/commands.h"
+#include "framework/modules.h"
 #include "test_support/fake_host.h"
 
 namespace norvanta {
@@ -123,6 +125,55 @@ TEST_F(NotificationTest, MarkupIsEscapedForServicesThatReadIt) {
     std::lock_guard lock(service->mutex);
     EXPECT_EQ(service->calls.at(0).at(3).toString(), QStringLiteral("<t>"));
     EXPECT_EQ(service->calls.at(0).at(4).toString(), QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; co"));
+}
+
+// The page's notification module, as the page calls it: the answer once it has come.
+std::optional<Reply> notify_from_page(const Json& options) {
+    std::optional<Reply> answer;
+    framework::Module module = framework::notification_module();
+    const bool known = module.invoke(framework::ModuleCall{"notify", Json{{"options", options}}},
+                                     [&answer](Reply reply) { answer = std::move(reply); });
+    EXPECT_TRUE(known);
+    QElapsedTimer clock;
+    clock.start();
+    while (!answer && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return answer;
+}
+
+TEST_F(NotificationTest, BothPathsSendPlainTextToServicesThatReadMarkup) {
+    {
+        std::lock_guard lock(service->mutex);
+        service->capabilities = {QStringLiteral("body"), QStringLiteral("body-markup")};
+    }
+    const std::string body = "<a href=\"file:///etc/passwd\">x</a><img src=file:///tmp/p.png> & co";
+    const QString shown =
+        QStringLiteral("&lt;a href=\"file:///etc/passwd\"&gt;x&lt;/a&gt;&lt;img src=file:///tmp/p.png&gt; &amp; co");
+    auto answer = notify_from_page({{"title", "Reminder"}, {"body", body}});
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->ok) << answer->json;
+    ASSERT_TRUE(show_local_notification("Reminder", body));
+    std::lock_guard lock(service->mutex);
+    ASSERT_EQ(service->calls.size(), 2u);
+    for (const auto& call : service->calls) {
+        EXPECT_EQ(call.at(3).toString(), QStringLiteral("Reminder"));
+        EXPECT_EQ(call.at(4).toString(), shown);
+    }
+}
+
+TEST_F(NotificationTest, ANulInTitleOrBodyIsRefusedAndNothingIsShown) {
+    FakeHost host(register_desktop_commands);
+    const std::string nul("cut\0here", 8);
+    const struct { std::string title, body; } cases[] = {{nul, "b"}, {"t", nul}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(host.call("show_local_notification", {{"title", c.title}, {"body", c.body}}).json,
+                  "\"notification_failed:the title or body holds a NUL character\"");
+        auto answer = notify_from_page({{"title", c.title}, {"body", c.body}});
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(answer->ok);
+        EXPECT_EQ(answer->json, "\"notification failed: the title or body holds a NUL character\"");
+    }
+    std::lock_guard lock(service->mutex);
+    EXPECT_TRUE(service->calls.empty());
 }
 
 TEST_F(NotificationTest, FailuresKeepThePrefix) {
