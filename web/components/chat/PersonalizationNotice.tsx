@@ -79,7 +79,7 @@ export function PersonalizationNotice({ personalization }: { personalization: As
             </pre>
           ) : null}
           <div className="mt-2 flex flex-wrap gap-2">
-            <a href="/settings" className="rounded bg-amber-500 px-2 py-1 text-white">
+            <a href="/settings" className="rounded bg-amber-500 px-2 py-1 text-stone-950">
               {t("content.goToSettings")}
             </a>
             <button

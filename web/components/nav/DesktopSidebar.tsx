@@ -23,7 +23,7 @@ export function DesktopSidebar({
       data-testid="desktop-sidebar"
     >
       <div className="flex items-center gap-3">
-        <span className="flex h-9 w-9 items-center justify-center rounded-full bg-amber-500 font-semibold text-white">
+        <span className="flex h-9 w-9 items-center justify-center rounded-full bg-amber-500 font-semibold text-stone-950">
           {brandInitial ?? name.charAt(0)}
         </span>
         <span className="font-semibold">{name}</span>

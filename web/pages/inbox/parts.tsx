@@ -9,6 +9,7 @@ import type { InboxItem } from "@/model/types";
 import { applyTranscript } from "@/components/voice/transcript";
 import { captureRequestOf, type CaptureRequest } from "./capture";
 import { inboxCardLabel } from "./cardLabel";
+import { Button } from "@/components/ui/Button";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
 export type InboxFilter = (typeof FILTERS)[number];
@@ -74,15 +75,16 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
                 {recording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
               </button>
             ) : null}
-            <button
+            <Button
               type="button"
               onClick={() => void submit()}
               disabled={!text.trim() || sending}
               aria-label={t("placeholder")}
-              className="rounded-full bg-amber-500 p-1.5 text-white disabled:opacity-40"
+              shape="pill"
+              className="p-1.5"
             >
               <Send className="h-4 w-4" />
-            </button>
+            </Button>
           </div>
         }
       />
@@ -270,18 +272,19 @@ function EditorButtons({
         </button>
       ) : null}
       {fields.category === "task" ? (
-        <button
+        <Button
           type="button"
           onClick={async () => {
             await saveFirst();
             handlers.onMakeTask(Boolean(item.task_id));
           }}
-          className="inline-flex w-full items-center justify-center gap-1.5 rounded-full bg-amber-500 px-4 py-2 text-sm font-semibold text-white hover:bg-amber-600"
+          shape="pill"
+          className="inline-flex w-full items-center justify-center gap-1.5 px-4 py-2 text-sm"
           data-testid="inbox-detail-decompose"
         >
           <Sparkles className="h-4 w-4" />{" "}
           {item.task_id ? t("Inbox.detail.continueDecompose") : t("Inbox.detail.helpDecompose")}
-        </button>
+        </Button>
       ) : null}
       {onSaved || fields.dirty ? (
         <button

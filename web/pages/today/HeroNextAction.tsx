@@ -6,6 +6,7 @@ import { useTranslations } from "use-intl";
 import type { TimelineTaskItem } from "@/components/timeline";
 import { displayedStep, heroDescription } from "./heroText";
 import { useStarterVoice } from "./slots";
+import { Button } from "@/components/ui/Button";
 
 const card =
   "rounded-3xl border border-amber-100 bg-gradient-to-br from-amber-50 via-white to-orange-50 p-4 shadow-sm sm:p-6 dark:border-stone-800 dark:from-stone-900 dark:via-stone-900 dark:to-stone-900";
@@ -55,14 +56,15 @@ export function DefaultHero({
       </h2>
       <p className="mt-2 text-sm text-stone-600 dark:text-stone-300">{description}</p>
       <div className="mt-5 flex flex-wrap items-center gap-2">
-        <button
+        <Button
           type="button"
           onClick={onStart}
-          className="inline-flex items-center gap-2 rounded-full bg-amber-500 px-5 py-2.5 text-sm font-semibold text-white shadow hover:bg-amber-600"
+          shape="pill"
+          className="inline-flex items-center gap-2 px-5 py-2.5 text-sm shadow"
         >
           <Play className="h-4 w-4" />
           {t("defaults.primaryLabel")}
-        </button>
+        </Button>
         <button
           type="button"
           onClick={onAskAi}
@@ -189,17 +191,18 @@ export function StarterHero({
             {voice.recording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
           </button>
         ) : null}
-        <button
+        <Button
           type="button"
           onClick={() => void submit()}
           disabled={busy || text.trim() === ""}
           data-testid="starter-submit"
           aria-label={tp("hero.starter.submit")}
-          className="inline-flex h-10 shrink-0 items-center gap-2 rounded-full bg-amber-500 px-4 text-sm font-semibold text-white hover:bg-amber-600 disabled:cursor-not-allowed disabled:opacity-50"
+          shape="pill"
+          className="inline-flex h-10 shrink-0 items-center gap-2 px-4 text-sm"
         >
           {busy ? <Loader2 className="h-4 w-4 animate-spin" /> : <Send className="h-4 w-4" />}
           <span className="hidden sm:inline">{tp("hero.starter.submit")}</span>
-        </button>
+        </Button>
       </div>
       {voice?.indicator ?? null}
       {error ? (
@@ -222,13 +225,9 @@ export function EmptyHero({ header, onOpenInbox }: { header: ReactNode; onOpenIn
         </span>
         <h2 className="text-xl font-semibold text-stone-900 dark:text-stone-50">{t("empty.title")}</h2>
         <p className="text-sm text-stone-600 dark:text-stone-300">{t("empty.description")}</p>
-        <button
-          type="button"
-          onClick={onOpenInbox}
-          className="mt-2 rounded-full bg-amber-500 px-5 py-2.5 text-sm font-semibold text-white shadow hover:bg-amber-600"
-        >
+        <Button type="button" onClick={onOpenInbox} shape="pill" className="mt-2 px-5 py-2.5 text-sm shadow">
           {t("empty.cta")}
-        </button>
+        </Button>
       </div>
     </section>
   );

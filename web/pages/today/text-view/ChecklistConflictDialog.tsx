@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { useLocale, useTranslations } from "use-intl";
 import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import type { ConflictRecord } from "./useChecklistTextMode";
+import { Button } from "@/components/ui/Button";
 
 export function formatSnapshotTime(value: string, timeZone: string, locale: string): string {
   const at = Date.parse(value);
@@ -94,14 +95,14 @@ export function ChecklistConflictDialog({
           >
             {t("cancelConflictDialog")}
           </button>
-          <button
+          <Button
             type="button"
             onClick={onReplaceWithLatest}
-            className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-white hover:bg-amber-600"
+            className="px-4 py-2 text-sm"
             data-testid="checklist-overwrite"
           >
             {t("overwriteWithLatest")}
-          </button>
+          </Button>
         </div>
       </div>
     </JourneyResponsiveModal>
