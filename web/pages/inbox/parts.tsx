@@ -4,7 +4,7 @@ import clsx from "clsx";
 import { Mic, MicOff, Send, Sparkles, Trash2, X } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
 import { AdornedInput } from "@/components/ui/pieces";
-import { useVoiceCapture } from "@/components/page-slots/slots";
+import { useDictation } from "@/components/voice/useDictation";
 import type { InboxItem } from "@/model/types";
 import { applyTranscript } from "@/components/voice/transcript";
 import { captureRequestOf, type CaptureRequest } from "./capture";
@@ -20,13 +20,16 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
   const [text, setText] = useState("");
   const [dictated, setDictated] = useState(false);
   const [sending, setSending] = useState(false);
-  const voice = useVoiceCapture({
-    onTranscript: (part) => {
-      setText((field) => applyTranscript(field, part, { separator: " " }));
-      setDictated(true);
+  const voice = useDictation(
+    {
+      onTranscript: (part) => {
+        setText((field) => applyTranscript(field, part, { separator: " " }));
+        setDictated(true);
+      },
+      onError: (err) => console.error("Voice input error:", err),
     },
-    onError: (err) => console.error("Voice input error:", err),
-  });
+    { testId: "inbox-voice-indicator" },
+  );
   const submit = async () => {
     const request = captureRequestOf(text, dictated);
     if (!request || sending) return;

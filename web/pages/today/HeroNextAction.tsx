@@ -5,7 +5,7 @@ import { AlarmClockOff, Loader2, Mic, MicOff, Play, Send, Sparkles, Split } from
 import { useTranslations } from "use-intl";
 import type { TimelineTaskItem } from "@/components/timeline";
 import { displayedStep, heroDescription } from "./heroText";
-import { useStarterVoice } from "./slots";
+import { useDictation } from "@/components/voice/useDictation";
 import { Button } from "@/components/ui/Button";
 
 const card =
@@ -121,18 +121,21 @@ export function StarterHero({
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
-  const voice = useStarterVoice({
-    onTranscript: (spoken) => {
-      if (!spoken) return;
-      // Each dictated piece goes on its own line.
-      setText((current) => (current === "" ? spoken : current + "\n" + spoken));
-      setError(null);
+  const voice = useDictation(
+    {
+      onTranscript: (spoken) => {
+        if (!spoken) return;
+        // Each dictated piece goes on its own line.
+        setText((current) => (current === "" ? spoken : current + "\n" + spoken));
+        setError(null);
+      },
+      onError: (err) => {
+        console.error("Starter voice input error:", err);
+        setError(t("errors.voiceInputFailed"));
+      },
     },
-    onError: (err) => {
-      console.error("Starter voice input error:", err);
-      setError(t("errors.voiceInputFailed"));
-    },
-  });
+    { testId: "starter-voice-indicator", className: "mt-2" },
+  );
 
   const submit = async () => {
     if (busy) return;
