@@ -4,19 +4,21 @@ import { useLocale, useTranslations } from "use-intl";
 import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import type { ConflictRecord } from "./useChecklistTextMode";
 import { Button } from "@/components/ui/Button";
+import { formatLocalizedDateTime } from "@/locale/format";
 
 export function formatSnapshotTime(value: string, timeZone: string, locale: string): string {
   const at = Date.parse(value);
   if (Number.isNaN(at)) return value;
   try {
-    return new Intl.DateTimeFormat(locale, {
+    const options: Intl.DateTimeFormatOptions = {
       timeZone,
       month: "2-digit",
       day: "2-digit",
       hour: "2-digit",
       minute: "2-digit",
       hourCycle: "h23",
-    }).format(new Date(at));
+    };
+    return formatLocalizedDateTime(at, locale, options) ?? value;
   } catch {
     return value;
   }
