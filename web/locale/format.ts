@@ -12,6 +12,16 @@ export function formatLocalizedDateTime(
   return new Intl.DateTimeFormat(normalizeAppLocale(locale), options).format(date);
 }
 
+/** Date and time in numbers, as `Date.prototype.toLocaleString` shows them. */
+export const NUMERIC_DATE_TIME: Intl.DateTimeFormatOptions = {
+  year: "numeric",
+  month: "numeric",
+  day: "numeric",
+  hour: "numeric",
+  minute: "numeric",
+  second: "numeric",
+};
+
 export function formatLocalizedNumber(value: number, locale?: string, options?: Intl.NumberFormatOptions): string {
   return new Intl.NumberFormat(normalizeAppLocale(locale), options).format(value);
 }

@@ -12,6 +12,7 @@ import { normalizeUploadAttachment, UPLOAD_INGESTED_EVENT } from "@/components/a
 import { applyTranscript } from "@/components/voice/transcript";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
+import { Button } from "@/components/ui/Button";
 
 const messageOf = (err: unknown) => (err instanceof Error && err.message ? err.message : undefined);
 
@@ -176,15 +177,16 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
         >
           <ImagePlus className="h-5 w-5" aria-hidden="true" />
         </button>
-        <button
+        <Button
           type="button"
           data-testid="capture-submit"
           disabled={saving || text.trim() === ""}
           onClick={() => void submit()}
-          className="ml-auto rounded-lg bg-amber-500 px-4 py-2 text-sm font-medium text-stone-950 hover:bg-amber-600 disabled:opacity-40"
+          shape="square"
+          className="ml-auto px-4 py-2 text-sm"
         >
           {saving ? t("capture.actions.submitting") : t("capture.actions.submit")}
-        </button>
+        </Button>
       </div>
     </div>
   );

@@ -5,6 +5,7 @@ import { ChevronDown, ChevronRight, Loader2 } from "lucide-react";
 import { deviceApi } from "@/api";
 import type { ChatArtifact } from "@/model/types";
 import type { Translate } from "./chatRules";
+import { formatLocalizedDateTime, NUMERIC_DATE_TIME } from "@/locale/format";
 
 type DeviceRunArtifact = Extract<ChatArtifact, { artifact_type: "device_run" }>;
 
@@ -37,7 +38,8 @@ function RunItem({ run, t, locale }: { run: DeviceRunArtifact; t: Translate; loc
   const canQuery = !!run.device_id && !!run.run_id;
   const expandable = !!(run.stdout || run.error_message || run.stderr) || canQuery;
   const approval = run.approval as { summary?: unknown } | undefined;
-  const when = (v: unknown) => (typeof v === "string" && v ? new Date(v).toLocaleString(locale) : "—");
+  const when = (v: unknown) =>
+    typeof v === "string" && v ? (formatLocalizedDateTime(v, locale, NUMERIC_DATE_TIME) ?? v) : "—";
 
   const query = async () => {
     setQuerying(true);

@@ -19,6 +19,7 @@ import { LazyMarkdown } from "./LazyMarkdown";
 import { PersonalizationNotice } from "./PersonalizationNotice";
 import type { AIResponseMeta, PanelMessage, PendingAction, StepDraft } from "./types";
 import { useQuickChat } from "./useQuickChat";
+import { Button } from "@/components/ui/Button";
 
 export interface QuickChatPanelProps {
   pendingAction?: PendingAction | null;
@@ -467,17 +468,18 @@ export function QuickChatPanel({
             <Mic className="h-5 w-5" aria-hidden="true" />
             {voice.state.isRecording ? <VoiceIndicator active={voice.state.isSpeaking} /> : null}
           </button>
-          <button
+          <Button
             type="button"
             data-testid="chat-send"
             aria-label={t("sendAriaLabel")}
             title={t("sendAriaLabel")}
             disabled={disabled || !text.trim()}
             onClick={submit}
-            className="mb-1 rounded-full bg-amber-500 p-2 text-stone-950 hover:bg-amber-600 disabled:opacity-40"
+            shape="pill"
+            className="mb-1 p-2"
           >
             <Send className="h-5 w-5" aria-hidden="true" />
-          </button>
+          </Button>
         </div>
       </div>
     </div>

@@ -1,4 +1,5 @@
 import { useState, type FormEvent } from "react";
+import { Button } from "@/components/ui/Button";
 
 /** A small pad that catches a stray thought without leaving the page. */
 export function DistractionPad({
@@ -41,13 +42,9 @@ export function DistractionPad({
           <button type="button" className="rounded-xl px-3 py-2 text-sm text-stone-600" onClick={onClose}>
             取消
           </button>
-          <button
-            type="submit"
-            className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950"
-            data-testid="distraction-save"
-          >
+          <Button type="submit" className="px-4 py-2 text-sm" data-testid="distraction-save">
             保存
-          </button>
+          </Button>
         </div>
       </form>
     </div>

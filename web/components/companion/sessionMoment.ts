@@ -1,4 +1,5 @@
 // When something in a companion session happened, as the review pages show it.
+import { formatLocalizedDateTime } from "@/locale/format";
 
 /**
  * Month, day, hour and minute in the reader's locale; null when there is no moment yet (a session
@@ -6,13 +7,8 @@
  */
 export function sessionMoment(value: string | null | undefined, locale: string): string | null {
   if (!value) return null;
-  const d = new Date(value);
-  return Number.isNaN(d.getTime())
-    ? value
-    : new Intl.DateTimeFormat(locale, {
-        month: "2-digit",
-        day: "2-digit",
-        hour: "2-digit",
-        minute: "2-digit",
-      }).format(d);
+  return (
+    formatLocalizedDateTime(value, locale, { month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit" }) ??
+    value
+  );
 }

@@ -5,6 +5,7 @@ import { useLocale, useTranslations } from "use-intl";
 import { taskApi, type TaskRecord } from "@/api/operations/tasks";
 import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { formatLocalizedDateTime } from "@/locale/format";
+import { Button } from "@/components/ui/Button";
 
 export interface RecordPanelTask {
   id: string;
@@ -102,13 +103,9 @@ export function JourneyTaskRecordPanel({
       </div>
       <div className="flex items-center justify-between gap-3">
         <p className="text-sm text-stone-600 dark:text-stone-300">{headline}</p>
-        <button
-          type="button"
-          onClick={() => setOpen(true)}
-          className="rounded-full bg-amber-500 px-3 py-1.5 text-sm font-medium text-stone-950"
-        >
+        <Button type="button" onClick={() => setOpen(true)} shape="pill" className="px-3 py-1.5 text-sm">
           {t("submit")}
-        </button>
+        </Button>
       </div>
       <h3 className="text-xs font-semibold uppercase tracking-wide text-stone-400">{t("historyTitle")}</h3>
       {loading ? (
@@ -180,14 +177,15 @@ export function JourneyTaskRecordPanel({
             />
           </label>
           {error ? <p className="text-sm text-rose-600">{error}</p> : null}
-          <button
+          <Button
             type="button"
             disabled={sending}
             onClick={() => void save()}
-            className="w-full rounded-full bg-amber-500 px-4 py-2 font-medium text-stone-950 disabled:opacity-60"
+            shape="pill"
+            className="w-full px-4 py-2"
           >
             {sending ? t("submitPending") : t("submit")}
-          </button>
+          </Button>
         </div>
       </JourneyResponsiveModal>
     </section>

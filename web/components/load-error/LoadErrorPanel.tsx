@@ -1,5 +1,6 @@
 // A page's load failure: the error text and a button that loads again.
 import type { ReactNode } from "react";
+import { Button } from "@/components/ui/Button";
 
 export function LoadErrorPanel({
   error,
@@ -15,13 +16,9 @@ export function LoadErrorPanel({
       <p className="text-sm text-rose-700" role="alert">
         {error}
       </p>
-      <button
-        type="button"
-        className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950"
-        onClick={onRetry}
-      >
+      <Button type="button" className="px-4 py-2 text-sm" onClick={onRetry}>
         {retryLabel}
-      </button>
+      </Button>
     </div>
   );
 }

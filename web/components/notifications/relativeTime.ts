@@ -1,4 +1,5 @@
 // How long ago a notification arrived, in the reader's language.
+import { formatLocalizedDateTime } from "@/locale/format";
 export type RelativeTimeText = (
   key: "now" | "minutesAgo" | "hoursAgo" | "daysAgo",
   values?: { count: number },
@@ -14,9 +15,5 @@ export function relativeTimeOf(createdAt: string, now: number, t: RelativeTimeTe
   if (hours < 24) return t("hoursAgo", { count: hours });
   const days = Math.floor(hours / 24);
   if (days < 7) return t("daysAgo", { count: days });
-  try {
-    return new Intl.DateTimeFormat(locale, { month: "short", day: "numeric" }).format(new Date(at));
-  } catch {
-    return new Date(at).toISOString().slice(0, 10);
-  }
+  return formatLocalizedDateTime(at, locale, { month: "short", day: "numeric" })!;
 }

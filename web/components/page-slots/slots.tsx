@@ -3,13 +3,10 @@
 //   AssistantModalSlot   -> the AI modal (chat, capture and timer tabs)
 //   QuickTimerSlot       -> the quick-timer provider and its toast around a page
 //   QuickTimerPanelSlot  -> the quick-timer panel inside the focus page's overlay
-//   useVoiceCapture      -> dictation into the inbox capture field
 import { useEffect, useState, type ReactNode } from "react";
 import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
 import { JourneyDashboard } from "@/components/journeys/JourneyDashboard";
 import { QuickTimerPanel } from "@/components/quick-timer";
-import { useVADSTTController } from "@/components/voice/useVADSTTController";
-import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import type { AiHelperTab, PendingAction } from "@/model/aiAssist";
 
 export interface AssistantState {
@@ -67,38 +64,6 @@ export function QuickTimerPanelSlot({
   onStarted: () => void;
 }): ReactNode {
   return <QuickTimerPanel onCancel={onCancel} onStarted={onStarted} />;
-}
-
-export interface VoiceCapture {
-  recording: boolean;
-  start: () => void;
-  stop: () => Promise<void> | void;
-  /** The voice activity indicator shown while recording. */
-  indicator?: ReactNode;
-}
-
-/** Dictation for the inbox capture field: each transcription with text goes to `onTranscript`. */
-export function useVoiceCapture(handlers: {
-  onTranscript: (text: string) => void;
-  onError: (error: unknown) => void;
-}): VoiceCapture | null {
-  const voice = useVADSTTController({
-    onTranscription: (result) => {
-      if (result.text.trim()) handlers.onTranscript(result.text);
-    },
-    onError: (error) => handlers.onError(error),
-  });
-  const recording = voice.state.isRecording;
-  return {
-    recording,
-    start: () => void voice.startRecording(),
-    stop: () => voice.stopRecording(),
-    indicator: recording ? (
-      <span className="relative inline-flex h-5 w-5 align-middle" data-testid="inbox-voice-indicator">
-        <VoiceIndicator active={voice.state.isSpeaking} />
-      </span>
-    ) : undefined,
-  };
 }
 
 /** The journey hub on the inbox's journeys tab (built with the journeys); opens its create dialog when `createTrigger` grows. */

@@ -2,6 +2,7 @@
 import { useTranslations } from "use-intl";
 import clsx from "clsx";
 import { useQuickTimer } from "./QuickTimerProvider";
+import { Button } from "@/components/ui/Button";
 
 const PRESETS = [5, 10, 30, 60] as const;
 const TICKS = Array.from({ length: 60 }, (_, i) => i);
@@ -89,17 +90,18 @@ export function QuickTimerPanel({ onCancel, onStarted }: { onCancel?: () => void
         >
           {t("actions.cancel")}
         </button>
-        <button
+        <Button
           type="button"
           data-testid="quick-timer-start"
           onClick={() => {
             timer.start();
             onStarted?.();
           }}
-          className="min-w-[7rem] rounded-lg bg-amber-500 px-4 py-2 text-sm font-medium text-stone-950 hover:bg-amber-600"
+          shape="square"
+          className="min-w-[7rem] px-4 py-2 text-sm"
         >
           {t("actions.startCountdown")}
-        </button>
+        </Button>
       </div>
     </div>
   );

@@ -1,7 +1,13 @@
-// Small shared pieces of the pages.
-import { forwardRef, type ButtonHTMLAttributes, type InputHTMLAttributes, type ReactNode } from "react";
+// Small shared pieces of the pages; the button, card, field and progress pieces live in files of
+// their own and are offered here as well.
+import type { ReactNode } from "react";
 import clsx from "clsx";
 import { Check } from "lucide-react";
+
+export { Button, PrimaryButton } from "./Button";
+export { Card, GlassCard } from "./Card";
+export { AdornedInput, Field, GlassInput } from "./Field";
+export { ProgressBar } from "./ProgressBar";
 
 const LOGO_SIZES = { sm: 48, md: 64, lg: 80 } as const;
 
@@ -16,93 +22,6 @@ export function BrandLogo({ size = "lg" }: { size?: keyof typeof LOGO_SIZES }) {
       style={{ width: px, height: px }}
       loading={size === "lg" ? "eager" : "lazy"}
     />
-  );
-}
-
-export function GlassCard({ children, className }: { children: ReactNode; className?: string }) {
-  return (
-    <div
-      className={clsx(
-        "rounded-3xl border border-white/60 bg-white/70 p-6 shadow-xl backdrop-blur dark:border-white/10 dark:bg-stone-900/70",
-        className,
-      )}
-    >
-      {children}
-    </div>
-  );
-}
-
-const inputClass =
-  "w-full rounded-xl border bg-white/80 px-4 py-3 text-sm outline-none focus:border-amber-500 focus:ring-2 focus:ring-amber-200 dark:bg-stone-900/80";
-
-export const GlassInput = forwardRef<
-  HTMLInputElement,
-  InputHTMLAttributes<HTMLInputElement> & { label?: ReactNode; error?: ReactNode }
->(function GlassInput({ label, error, className, id, ...rest }, ref) {
-  return (
-    <label className="block space-y-1" htmlFor={id}>
-      {label ? <span className="text-sm font-medium">{label}</span> : null}
-      <input
-        ref={ref}
-        id={id}
-        className={clsx(inputClass, error ? "border-red-500" : "border-stone-200 dark:border-stone-700", className)}
-        {...rest}
-      />
-      {error ? <span className="text-xs text-red-600">{error}</span> : null}
-    </label>
-  );
-});
-
-export const AdornedInput = forwardRef<
-  HTMLInputElement,
-  InputHTMLAttributes<HTMLInputElement> & { leftAdornment?: ReactNode; rightAdornment?: ReactNode }
->(function AdornedInput({ leftAdornment, rightAdornment, className, ...rest }, ref) {
-  return (
-    <div className="relative">
-      {leftAdornment ? <div className="absolute inset-y-0 left-3 flex items-center">{leftAdornment}</div> : null}
-      <input
-        ref={ref}
-        className={clsx(
-          inputClass,
-          "border-stone-200 dark:border-stone-700",
-          leftAdornment && "pl-11",
-          rightAdornment && "pr-11",
-          className,
-        )}
-        {...rest}
-      />
-      {rightAdornment ? <div className="absolute inset-y-0 right-3 flex items-center">{rightAdornment}</div> : null}
-    </div>
-  );
-});
-
-export function PrimaryButton({
-  fullWidth = true,
-  className,
-  ...rest
-}: ButtonHTMLAttributes<HTMLButtonElement> & { fullWidth?: boolean }) {
-  return (
-    <button
-      className={clsx(
-        "rounded-xl bg-amber-500 px-5 py-3 text-sm font-semibold text-stone-950 shadow hover:bg-amber-600 disabled:cursor-not-allowed disabled:opacity-60",
-        fullWidth && "w-full",
-        className,
-      )}
-      {...rest}
-    />
-  );
-}
-
-export function ProgressBar({ total, current }: { total: number; current: number }) {
-  return (
-    <div className="flex gap-1" role="progressbar" aria-valuemin={0} aria-valuemax={total} aria-valuenow={current}>
-      {Array.from({ length: Math.max(0, total) }, (_, i) => (
-        <span
-          key={i}
-          className={clsx("h-1.5 flex-1 rounded-full", i < current ? "bg-amber-500" : "bg-stone-200 dark:bg-stone-700")}
-        />
-      ))}
-    </div>
   );
 }
 

@@ -12,11 +12,10 @@ import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import { linkedMessageText } from "./variantRules";
 import { useVariantCompanion } from "./useVariantCompanion";
+import { formatLocalizedDateTime } from "@/locale/format";
 
 const clock = (ms: number) =>
-  new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false }).format(
-    new Date(ms),
-  );
+  formatLocalizedDateTime(ms, "zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false })!;
 const panel = "rounded-3xl border border-amber-100 bg-white p-4 shadow-sm dark:border-stone-800 dark:bg-stone-900";
 
 function VariantPage() {

@@ -10,11 +10,10 @@ import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { DistractionPad } from "@/components/companion/DistractionPad";
 import { RECORD_LABELS, shownTitle } from "@/components/companion/feed";
 import { useCompanion } from "./useCompanion";
+import { formatLocalizedDateTime } from "@/locale/format";
 
 const clock = (ms: number) =>
-  new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false }).format(
-    new Date(ms),
-  );
+  formatLocalizedDateTime(ms, "zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false })!;
 
 export function CompanionPage() {
   useStoredLanguage();

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Feather, Loader2, LogOut, Pause, Play, Timer, X } from "lucide-react";
 import { useTranslations } from "use-intl";
 import { dialLabel, dialProgress } from "./rules";
+import { Button } from "@/components/ui/Button";
 
 const iconButton =
   "group relative flex items-center rounded-full p-2.5 text-stone-500 hover:bg-white/70 hover:text-stone-900 dark:text-stone-400 dark:hover:bg-stone-800 dark:hover:text-stone-50";
@@ -249,14 +250,9 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
           className="min-h-[12rem] w-full flex-1 resize-none rounded-3xl border border-stone-200 bg-white p-4 text-base outline-none focus:ring-2 focus:ring-amber-200 dark:border-stone-700 dark:bg-stone-900"
           data-testid="focus-distraction-input"
         />
-        <button
-          type="button"
-          onClick={save}
-          className="rounded-full bg-amber-500 px-4 py-3 font-semibold text-stone-950 hover:bg-amber-600"
-          data-testid="focus-distraction-save"
-        >
+        <Button type="button" onClick={save} shape="pill" className="px-4 py-3" data-testid="focus-distraction-save">
           {t("save")}
-        </button>
+        </Button>
       </div>
     </div>
   );

@@ -31,6 +31,7 @@ import {
   InboxMobileDrawer,
   type InboxFilter,
 } from "./parts";
+import { Button } from "@/components/ui/Button";
 
 const NARROW = "(max-width: 767px)";
 const isNarrow = () => typeof window !== "undefined" && window.matchMedia?.(NARROW).matches === true;
@@ -273,14 +274,15 @@ export function InboxPage() {
                 <button type="button" onClick={disarm} className="rounded-full px-3 py-1.5 text-sm text-stone-500">
                   {t("common.cancel")}
                 </button>
-                <button
+                <Button
                   type="button"
                   onClick={() => void organize()}
-                  className="rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-stone-950"
+                  shape="pill"
+                  className="px-4 py-1.5 text-sm"
                   data-testid="inbox-organize-confirm"
                 >
                   {t("organize.confirm")}
-                </button>
+                </Button>
               </>
             ) : (
               <button
@@ -296,13 +298,14 @@ export function InboxPage() {
             )}
           </div>
         ) : (
-          <button
+          <Button
             type="button"
             onClick={() => setCreateTrigger((n) => n + 1)}
-            className="inline-flex items-center gap-1.5 rounded-full bg-amber-500 px-4 py-1.5 text-sm font-semibold text-stone-950"
+            shape="pill"
+            className="inline-flex items-center gap-1.5 px-4 py-1.5 text-sm"
           >
             <Plus className="h-4 w-4" /> {t("newJourney")}
-          </button>
+          </Button>
         )}
       </div>
       <InboxTaskTabs active={tab} inboxCount={count} journeyCount={journeyCount} />

@@ -1,4 +1,5 @@
 // The time label of an inbox card, by whole days since the item was captured.
+import { formatLocalizedDateTime } from "@/locale/format";
 const DAY_MS = 24 * 60 * 60 * 1000;
 
 export type CardLabel =
@@ -17,8 +18,8 @@ export function inboxCardLabel(
   if (!at || !Number.isFinite(at.getTime())) return { kind: "none" };
   const days = Math.floor((now.getTime() - at.getTime()) / DAY_MS);
   if (days <= 0)
-    return { kind: "time", text: new Intl.DateTimeFormat(locale, { hour: "2-digit", minute: "2-digit" }).format(at) };
+    return { kind: "time", text: formatLocalizedDateTime(at, locale, { hour: "2-digit", minute: "2-digit" })! };
   if (days === 1) return { kind: "yesterday" };
-  if (days < 7) return { kind: "weekday", text: new Intl.DateTimeFormat(locale, { weekday: "short" }).format(at) };
-  return { kind: "date", text: new Intl.DateTimeFormat(locale, { month: "short", day: "numeric" }).format(at) };
+  if (days < 7) return { kind: "weekday", text: formatLocalizedDateTime(at, locale, { weekday: "short" })! };
+  return { kind: "date", text: formatLocalizedDateTime(at, locale, { month: "short", day: "numeric" })! };
 }

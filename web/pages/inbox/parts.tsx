@@ -4,11 +4,12 @@ import clsx from "clsx";
 import { Mic, MicOff, Send, Sparkles, Trash2, X } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
 import { AdornedInput } from "@/components/ui/pieces";
-import { useVoiceCapture } from "@/components/page-slots/slots";
+import { useDictation } from "@/components/voice/useDictation";
 import type { InboxItem } from "@/model/types";
 import { applyTranscript } from "@/components/voice/transcript";
 import { captureRequestOf, type CaptureRequest } from "./capture";
 import { inboxCardLabel } from "./cardLabel";
+import { Button } from "@/components/ui/Button";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
 export type InboxFilter = (typeof FILTERS)[number];
@@ -19,13 +20,16 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
   const [text, setText] = useState("");
   const [dictated, setDictated] = useState(false);
   const [sending, setSending] = useState(false);
-  const voice = useVoiceCapture({
-    onTranscript: (part) => {
-      setText((field) => applyTranscript(field, part, { separator: " " }));
-      setDictated(true);
+  const voice = useDictation(
+    {
+      onTranscript: (part) => {
+        setText((field) => applyTranscript(field, part, { separator: " " }));
+        setDictated(true);
+      },
+      onError: (err) => console.error("Voice input error:", err),
     },
-    onError: (err) => console.error("Voice input error:", err),
-  });
+    { testId: "inbox-voice-indicator" },
+  );
   const submit = async () => {
     const request = captureRequestOf(text, dictated);
     if (!request || sending) return;
@@ -74,15 +78,16 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
                 {recording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
               </button>
             ) : null}
-            <button
+            <Button
               type="button"
               onClick={() => void submit()}
               disabled={!text.trim() || sending}
               aria-label={t("placeholder")}
-              className="rounded-full bg-amber-500 p-1.5 text-stone-950 disabled:opacity-40"
+              shape="pill"
+              className="p-1.5"
             >
               <Send className="h-4 w-4" />
-            </button>
+            </Button>
           </div>
         }
       />
@@ -270,18 +275,19 @@ function EditorButtons({
         </button>
       ) : null}
       {fields.category === "task" ? (
-        <button
+        <Button
           type="button"
           onClick={async () => {
             await saveFirst();
             handlers.onMakeTask(Boolean(item.task_id));
           }}
-          className="inline-flex w-full items-center justify-center gap-1.5 rounded-full bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950 hover:bg-amber-600"
+          shape="pill"
+          className="inline-flex w-full items-center justify-center gap-1.5 px-4 py-2 text-sm"
           data-testid="inbox-detail-decompose"
         >
           <Sparkles className="h-4 w-4" />{" "}
           {item.task_id ? t("Inbox.detail.continueDecompose") : t("Inbox.detail.helpDecompose")}
-        </button>
+        </Button>
       ) : null}
       {onSaved || fields.dirty ? (
         <button

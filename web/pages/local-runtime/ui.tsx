@@ -1,6 +1,7 @@
 // Small building blocks shared by the local runtime page's panels.
 import type { ButtonHTMLAttributes, InputHTMLAttributes, ReactNode, TextareaHTMLAttributes } from "react";
 import clsx from "clsx";
+import { BUTTON_TONES } from "@/components/ui/Button";
 
 export function Panel({
   title,
@@ -73,7 +74,7 @@ export function Button({
       type={type}
       className={clsx(
         "inline-flex items-center justify-center gap-1.5 rounded-lg px-3 py-1.5 text-sm font-medium transition disabled:cursor-not-allowed disabled:opacity-50",
-        variant === "primary" && "bg-amber-500 text-stone-950 shadow-sm hover:bg-amber-600",
+        variant === "primary" && [BUTTON_TONES.primary, "shadow-sm"],
         variant === "secondary" &&
           "border border-stone-300 bg-white hover:bg-stone-50 dark:border-stone-600 dark:bg-stone-800 dark:hover:bg-stone-700",
         variant === "danger" &&

@@ -14,6 +14,7 @@ import {
   type Period,
   type ReviewJourney,
 } from "./journeyReviewRules";
+import { formatLocalizedDateTime } from "@/locale/format";
 
 export interface JourneyWeeklyReviewData {
   has_data?: boolean;
@@ -27,10 +28,7 @@ export interface JourneyWeeklyReviewData {
 }
 
 function shortDate(text: string, locale: string): string | null {
-  const d = new Date(text);
-  return Number.isNaN(d.getTime())
-    ? null
-    : new Intl.DateTimeFormat(locale, { month: "numeric", day: "numeric" }).format(d);
+  return formatLocalizedDateTime(text, locale, { month: "numeric", day: "numeric" }) ?? null;
 }
 
 export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWeeklyReviewData; period?: Period }) {

@@ -17,6 +17,7 @@ import {
   radarValuePoints,
   type RadarAxis,
 } from "./reviewRules";
+import { Button } from "@/components/ui/Button";
 
 export const card =
   "rounded-3xl border border-amber-100 bg-white p-5 shadow-sm dark:border-stone-800 dark:bg-stone-900";
@@ -183,14 +184,14 @@ export function StrategySuggestionCard({
           </li>
         ))}
       </ul>
-      <button
+      <Button
         type="button"
         disabled={sending || selected.size === 0}
         onClick={() => void apply()}
-        className="mt-3 rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950 disabled:opacity-50"
+        className="mt-3 px-4 py-2 text-sm"
       >
         {sending ? t("applying") : t("apply")}
-      </button>
+      </Button>
     </section>
   );
 }

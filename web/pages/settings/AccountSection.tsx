@@ -7,6 +7,7 @@ import { toast } from "@/components/toast/store";
 import { DefaultAvatar } from "./DefaultAvatar";
 import { useResolvedProtectedMediaUrl } from "@/components/attachments/useResolvedProtectedMediaUrl";
 import { isImageFile, shownName, shownSyncStatus, uploadedPath } from "./settingsRules";
+import { BUTTON_TONES } from "@/components/ui/Button";
 
 function Avatar({ path, name, failureText }: { path: string; name: string; failureText: string }) {
   const url = useResolvedProtectedMediaUrl(path.trim() || undefined, { filename: "avatar", errorMessage: failureText });
@@ -198,7 +199,7 @@ export function AccountSection({
               type="button"
               disabled={saving || uploading}
               onClick={() => void save()}
-              className={clsx(buttonBase, "bg-amber-500 text-stone-950 hover:bg-amber-600")}
+              className={clsx(buttonBase, BUTTON_TONES.primary)}
               data-testid="account-save"
             >
               {saving ? t("saving") : t("save")}

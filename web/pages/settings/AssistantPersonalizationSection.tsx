@@ -12,6 +12,7 @@ import {
   personalizationPayload,
   type PersonalizationFields,
 } from "./settingsRules";
+import { Button } from "@/components/ui/Button";
 
 type Tab = "profile" | "personality" | "background";
 const TABS: Tab[] = ["profile", "personality", "background"];
@@ -195,15 +196,15 @@ export function AssistantPersonalizationSection({
         </div>
       ) : null}
       <div className="flex justify-end">
-        <button
+        <Button
           type="button"
           disabled={saving || !changed}
           onClick={() => onSave(personalizationPayload(fields), false)}
-          className="flex items-center gap-2 rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950 disabled:opacity-60"
+          className="flex items-center gap-2 px-4 py-2 text-sm"
         >
           {saving ? <Loader2 className="h-4 w-4 animate-spin" aria-hidden="true" /> : null}
           {saving ? t("footer.saving") : changed ? t("footer.save") : t("footer.saved")}
-        </button>
+        </Button>
       </div>
     </section>
   );

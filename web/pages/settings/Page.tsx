@@ -20,6 +20,7 @@ import { DeleteAccountButton } from "./DeleteAccountButton";
 import { GeneralSection, LocalRuntimeOverviewCard } from "./GeneralSection";
 import { KELVRAPreferencesSection } from "./PreferencesSection";
 import { canChangePreference } from "./settingsRules";
+import { Button } from "@/components/ui/Button";
 
 function Frame({ children }: { children: React.ReactNode }) {
   const assistant = useAiHelperModalState();
@@ -189,13 +190,9 @@ export default function SettingsPage() {
     body = (
       <div className="flex flex-col items-center gap-3 py-20 text-center" data-testid="settings-load-error">
         <p className="text-sm text-stone-600 dark:text-stone-300">{t("loadError")}</p>
-        <button
-          type="button"
-          onClick={() => void load()}
-          className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950"
-        >
+        <Button type="button" onClick={() => void load()} className="px-4 py-2 text-sm">
           {t("retry")}
-        </button>
+        </Button>
       </div>
     );
   } else if (!data) {

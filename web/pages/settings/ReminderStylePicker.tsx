@@ -3,6 +3,7 @@ import { Check, ChevronDown } from "lucide-react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { REMINDER_STYLES, shownReminderStyle } from "./settingsRules";
+import { Button } from "@/components/ui/Button";
 
 const WIDE_QUERY = 768;
 
@@ -140,13 +141,9 @@ export function ReminderStylePicker({
               <p className="text-sm text-stone-500">{t("reminderStyle.sheetDescription")}</p>
             </div>
             <StyleList stored={stored} onChoose={choose} disabled={disabled} />
-            <button
-              type="button"
-              onClick={() => setOpen(false)}
-              className="w-full rounded-xl bg-amber-500 py-3 text-sm font-semibold text-stone-950"
-            >
+            <Button type="button" onClick={() => setOpen(false)} className="w-full py-3 text-sm">
               {t("reminderStyle.done")}
-            </button>
+            </Button>
           </div>
         </div>
       ) : null}

@@ -24,6 +24,7 @@ import { TaskStepCard } from "./TaskStepCard";
 import { chipClass } from "./chips";
 import { moveId } from "./stepOrder";
 import type { TaskPageModel } from "./useTaskPage";
+import { Button } from "@/components/ui/Button";
 
 const DENSITY_LABELS = ["minimal", "balanced", "detailed"] as const;
 
@@ -348,13 +349,9 @@ export function TaskDecomposeView({
                 >
                   {t("addStep.cancel")}
                 </button>
-                <button
-                  type="button"
-                  onClick={submitStep}
-                  className="rounded-full bg-amber-500 px-3 py-1 text-sm font-medium text-stone-950"
-                >
+                <Button type="button" onClick={submitStep} shape="pill" className="px-3 py-1 text-sm">
                   {t("addStep.confirm")}
-                </button>
+                </Button>
               </div>
             )}
           </section>
@@ -371,15 +368,16 @@ export function TaskDecomposeView({
         >
           {fromToday ? "更新日程" : t("actions.schedule")}
         </button>
-        <button
+        <Button
           type="button"
           disabled={model.working}
           onClick={onStart}
-          className="flex-1 rounded-full bg-amber-500 px-4 py-2.5 text-sm font-semibold text-stone-950 hover:bg-amber-600 disabled:opacity-60"
+          shape="pill"
+          className="flex-1 px-4 py-2.5 text-sm"
           data-testid="task-start-action"
         >
           {fromToday ? "继续下一步" : t("actions.start")}
-        </button>
+        </Button>
       </div>
     </div>
   );

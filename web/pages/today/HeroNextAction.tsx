@@ -5,7 +5,8 @@ import { AlarmClockOff, Loader2, Mic, MicOff, Play, Send, Sparkles, Split } from
 import { useTranslations } from "use-intl";
 import type { TimelineTaskItem } from "@/components/timeline";
 import { displayedStep, heroDescription } from "./heroText";
-import { useStarterVoice } from "./slots";
+import { useDictation } from "@/components/voice/useDictation";
+import { Button } from "@/components/ui/Button";
 
 const card =
   "rounded-3xl border border-amber-100 bg-gradient-to-br from-amber-50 via-white to-orange-50 p-4 shadow-sm sm:p-6 dark:border-stone-800 dark:from-stone-900 dark:via-stone-900 dark:to-stone-900";
@@ -55,14 +56,15 @@ export function DefaultHero({
       </h2>
       <p className="mt-2 text-sm text-stone-600 dark:text-stone-300">{description}</p>
       <div className="mt-5 flex flex-wrap items-center gap-2">
-        <button
+        <Button
           type="button"
           onClick={onStart}
-          className="inline-flex items-center gap-2 rounded-full bg-amber-500 px-5 py-2.5 text-sm font-semibold text-stone-950 shadow hover:bg-amber-600"
+          shape="pill"
+          className="inline-flex items-center gap-2 px-5 py-2.5 text-sm shadow"
         >
           <Play className="h-4 w-4" />
           {t("defaults.primaryLabel")}
-        </button>
+        </Button>
         <button
           type="button"
           onClick={onAskAi}
@@ -119,18 +121,21 @@ export function StarterHero({
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
-  const voice = useStarterVoice({
-    onTranscript: (spoken) => {
-      if (!spoken) return;
-      // Each dictated piece goes on its own line.
-      setText((current) => (current === "" ? spoken : current + "\n" + spoken));
-      setError(null);
+  const voice = useDictation(
+    {
+      onTranscript: (spoken) => {
+        if (!spoken) return;
+        // Each dictated piece goes on its own line.
+        setText((current) => (current === "" ? spoken : current + "\n" + spoken));
+        setError(null);
+      },
+      onError: (err) => {
+        console.error("Starter voice input error:", err);
+        setError(t("errors.voiceInputFailed"));
+      },
     },
-    onError: (err) => {
-      console.error("Starter voice input error:", err);
-      setError(t("errors.voiceInputFailed"));
-    },
-  });
+    { testId: "starter-voice-indicator", className: "mt-2" },
+  );
 
   const submit = async () => {
     if (busy) return;
@@ -189,17 +194,18 @@ export function StarterHero({
             {voice.recording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
           </button>
         ) : null}
-        <button
+        <Button
           type="button"
           onClick={() => void submit()}
           disabled={busy || text.trim() === ""}
           data-testid="starter-submit"
           aria-label={tp("hero.starter.submit")}
-          className="inline-flex h-10 shrink-0 items-center gap-2 rounded-full bg-amber-500 px-4 text-sm font-semibold text-stone-950 hover:bg-amber-600 disabled:cursor-not-allowed disabled:opacity-50"
+          shape="pill"
+          className="inline-flex h-10 shrink-0 items-center gap-2 px-4 text-sm"
         >
           {busy ? <Loader2 className="h-4 w-4 animate-spin" /> : <Send className="h-4 w-4" />}
           <span className="hidden sm:inline">{tp("hero.starter.submit")}</span>
-        </button>
+        </Button>
       </div>
       {voice?.indicator ?? null}
       {error ? (
@@ -222,13 +228,9 @@ export function EmptyHero({ header, onOpenInbox }: { header: ReactNode; onOpenIn
         </span>
         <h2 className="text-xl font-semibold text-stone-900 dark:text-stone-50">{t("empty.title")}</h2>
         <p className="text-sm text-stone-600 dark:text-stone-300">{t("empty.description")}</p>
-        <button
-          type="button"
-          onClick={onOpenInbox}
-          className="mt-2 rounded-full bg-amber-500 px-5 py-2.5 text-sm font-semibold text-stone-950 shadow hover:bg-amber-600"
-        >
+        <Button type="button" onClick={onOpenInbox} shape="pill" className="mt-2 px-5 py-2.5 text-sm shadow">
           {t("empty.cta")}
-        </button>
+        </Button>
       </div>
     </section>
   );

@@ -4,12 +4,9 @@
 //   TodayTopbarSlot       -> the Today top bar (greeting menu, bell, avatar, native sync bridge)
 //   ScheduleArrangeSlot   -> the reschedule / optimise dialog
 //   TodayAssistantSlot    -> the AI modal (the page frame carries the assistant buttons)
-//   useStarterVoice       -> the starter hero's dictation
 import { useEffect, useState, type ReactNode } from "react";
 import type { PendingAction, AiHelperTab } from "@/model/aiAssist";
 import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
-import { useVADSTTController } from "@/components/voice/useVADSTTController";
-import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import { Topbar, type TodayTopbarProps } from "./top-bar/Topbar";
 import { ScheduleArrange, type ScheduleArrangeRequest } from "./arrange/ScheduleArrange";
 
@@ -69,31 +66,4 @@ export function TodayAssistantSlot({
       }}
     />
   );
-}
-
-export interface StarterVoice {
-  recording: boolean;
-  toggle: () => void;
-  indicator?: ReactNode;
-}
-
-/** Dictation into the starter hero: each final transcription, with the microphone's indicator. */
-export function useStarterVoice(handlers: {
-  onTranscript: (text: string) => void;
-  onError: (error: unknown) => void;
-}): StarterVoice | null {
-  const voice = useVADSTTController({
-    onTranscription: (result) => handlers.onTranscript(result.text.trim()),
-    onError: (error) => handlers.onError(error),
-  });
-  const recording = voice.state.isRecording;
-  return {
-    recording,
-    toggle: () => (recording ? voice.stopRecording() : void voice.startRecording()),
-    indicator: recording ? (
-      <span className="relative mt-2 inline-flex h-5 w-5 align-middle" data-testid="starter-voice-indicator">
-        <VoiceIndicator active={voice.state.isSpeaking} />
-      </span>
-    ) : undefined,
-  };
 }

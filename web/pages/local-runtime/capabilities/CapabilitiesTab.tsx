@@ -6,11 +6,11 @@ import { Badge, Button, Notice, Panel, tone } from "../ui";
 import type { LocalAgentSectionState } from "../useLocalAgentSection";
 import { CAPABILITY_PACKS, CAPABILITY_PROFILES, PROFILE_KEYS } from "./packs";
 import { LocalRecommendedSkillsPanel } from "../skills/LocalRecommendedSkillsPanel";
+import { formatLocalizedDateTime, NUMERIC_DATE_TIME } from "@/locale/format";
 
 function time(value: string | null | undefined, locale: string) {
   if (!value) return undefined;
-  const d = new Date(value);
-  return Number.isNaN(d.getTime()) ? value : d.toLocaleString(locale);
+  return formatLocalizedDateTime(value, locale, NUMERIC_DATE_TIME) ?? value;
 }
 
 function ManagedPythonPanel({ section }: { section: LocalAgentSectionState }) {

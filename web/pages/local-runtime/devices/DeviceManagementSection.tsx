@@ -7,6 +7,7 @@ import type { LocalApproval, LocalRunHistoryItem } from "@/native/localAgentType
 import { Badge, Button, Notice, Panel, TextField, tone } from "../ui";
 import { RUN_KIND_LABELS, RUN_STATUS_LABELS, requestDetails, runTitle, type RequestOrigin } from "./requestDetails";
 import type { LocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
+import { formatLocalizedDateTime, NUMERIC_DATE_TIME } from "@/locale/format";
 
 type T = ReturnType<typeof useTranslations<"LocalRuntime">>;
 
@@ -14,8 +15,7 @@ const DEVICE_STATUSES = ["online", "offline", "pairing", "error"] as const;
 
 function formatTime(value: string | null | undefined, locale: string): string | undefined {
   if (!value) return undefined;
-  const d = new Date(value);
-  return Number.isNaN(d.getTime()) ? value : d.toLocaleString(locale);
+  return formatLocalizedDateTime(value, locale, NUMERIC_DATE_TIME) ?? value;
 }
 
 function kindLabel(t: T, kind: string | null | undefined): string {

@@ -7,6 +7,7 @@ import type { LocalMcpCatalog, LocalMcpServerCatalog } from "@/native/localAgent
 import { Badge, Button, Notice, Panel, Pre, TextArea, tone } from "../ui";
 import { shortErrorText } from "../errors";
 import { draftToolArguments, parseToolArguments } from "./draft";
+import { formatLocalizedDateTime, NUMERIC_DATE_TIME } from "@/locale/format";
 
 export function pickSelection(catalog: LocalMcpCatalog | null, server: string | null, tool: string | null) {
   const servers = catalog?.servers ?? [];
@@ -19,8 +20,7 @@ export function pickSelection(catalog: LocalMcpCatalog | null, server: string | 
 
 function time(value: string | null | undefined, locale: string) {
   if (!value) return "";
-  const d = new Date(value);
-  return Number.isNaN(d.getTime()) ? value : d.toLocaleString(locale);
+  return formatLocalizedDateTime(value, locale, NUMERIC_DATE_TIME) ?? value;
 }
 
 export function LocalMcpWorkbench({

@@ -3,19 +3,22 @@ import { useEffect, useState } from "react";
 import { useLocale, useTranslations } from "use-intl";
 import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import type { ConflictRecord } from "./useChecklistTextMode";
+import { Button } from "@/components/ui/Button";
+import { formatLocalizedDateTime } from "@/locale/format";
 
 export function formatSnapshotTime(value: string, timeZone: string, locale: string): string {
   const at = Date.parse(value);
   if (Number.isNaN(at)) return value;
   try {
-    return new Intl.DateTimeFormat(locale, {
+    const options: Intl.DateTimeFormatOptions = {
       timeZone,
       month: "2-digit",
       day: "2-digit",
       hour: "2-digit",
       minute: "2-digit",
       hourCycle: "h23",
-    }).format(new Date(at));
+    };
+    return formatLocalizedDateTime(at, locale, options) ?? value;
   } catch {
     return value;
   }
@@ -94,14 +97,14 @@ export function ChecklistConflictDialog({
           >
             {t("cancelConflictDialog")}
           </button>
-          <button
+          <Button
             type="button"
             onClick={onReplaceWithLatest}
-            className="rounded-xl bg-amber-500 px-4 py-2 text-sm font-semibold text-stone-950 hover:bg-amber-600"
+            className="px-4 py-2 text-sm"
             data-testid="checklist-overwrite"
           >
             {t("overwriteWithLatest")}
-          </button>
+          </Button>
         </div>
       </div>
     </JourneyResponsiveModal>
