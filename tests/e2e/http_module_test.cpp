@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class HttpModule : public InWindow {};
 
 namespace {
 
@@ -164,14 +166,13 @@ std::string page_fetch(Program& program, const std::string& path, const std::str
 }  // namespace
 
 // Needs answers given after the call was taken to reach the page.
-TEST(HttpModule, HeadersAndRedirects) {
+TEST_F(HttpModule, HeadersAndRedirects) {
     DevServer server;
     // Where another program (the development cloud service) holds the address, run the suite
     // in a network namespace of its own: unshare -n sh -c 'ip link set lo up; ...'.
     if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
 
     // Refused before anything is sent.
     struct Refusal {

@@ -7,10 +7,11 @@
 #include <QRandomGenerator>
 #include <signal.h>
 
-#include "cloud_service.h"
-#include "harness.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class Session : public InWindow {};
 
 namespace {
 
@@ -113,12 +114,10 @@ void go_to(Program& program, const std::string& path) {
 
 }  // namespace
 
-TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
-    CloudService cloud;
-    if (!cloud.start()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(Session, RegisterSignInReloadAndSignOutInTheWindow) {
+    if (!start_cloud()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     const std::string email = "window-" + std::to_string(QRandomGenerator::global()->generate64()) + "@example.test";
     const std::string password = "calm-pace-42";
 
@@ -155,12 +154,10 @@ TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
     EXPECT_TRUE(shows(program, "/login", ""));
 }
 
-TEST(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
-    CloudService cloud;
-    if (!cloud.start()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
+    if (!start_cloud()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     // Loopback answers often finish before the page asks for their head; each must still arrive.
     auto statuses = program.evaluate(
         "(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) +
