@@ -2,19 +2,16 @@
 // modal, a message goes to the development cloud service and its reply streams into the chat.
 #include <gtest/gtest.h>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "page_driver.h"
-#include "seed.h"
+#include "in_window.h"
 
 using namespace e2e;
 
-TEST(EndToEnd, TheAssistantModalFromTodaySendsAMessageAndStreamsTheReply) {
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service is not reachable on 127.0.0.1:5066";
-    Sandbox sandbox;
-    Program program(sandbox, {{}, {}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+class AssistantInWindow : public InWindow {};
+
+TEST_F(AssistantInWindow, TheModalFromTodaySendsAMessageAndStreamsTheReply) {
+    ASSERT_TRUE(start_cloud());
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
 
     // A new account, signed in from the page itself (the session cookie is shared with the HTTP module).
     const int status = register_in_page(program, unique_email("window-assistant"), "Ada");

@@ -3,10 +3,7 @@
 // there is used as it is; otherwise one is started from cloud/ for this run.
 #include <gtest/gtest.h>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "page_driver.h"
-#include "seed.h"
+#include "in_window.h"
 
 using namespace e2e;
 
@@ -18,10 +15,12 @@ bool seed_user(const std::string& email, const std::string& password) {
         .has_value();
 }
 
-class AuthPages : public ::testing::Test {
+class AuthPages : public InWindow {
 protected:
-    void SetUp() override { ASSERT_TRUE(cloud_.start()) << "the development cloud service did not come up"; }
-    CloudService cloud_;
+    void SetUp() override {
+        InWindow::SetUp();
+        ASSERT_TRUE(start_cloud());
+    }
 };
 
 }  // namespace
@@ -31,9 +30,8 @@ TEST_F(AuthPages, SignInFromAGuardedPageLandsOnToday) {
     const std::string password = "window-pass-3";
     ASSERT_TRUE(seed_user(email, password));
 
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
 
     // Signed out: the guarded page gives way to the sign-in page, with no next.
     ASSERT_TRUE(open_page(program, "/today"));
@@ -63,9 +61,8 @@ TEST_F(AuthPages, SignInFromAGuardedPageLandsOnToday) {
 }
 
 TEST_F(AuthPages, RegistrationStartsOnboarding) {
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
 
     ASSERT_TRUE(open_page(program, "/register"));
     ASSERT_TRUE(wait_for_react(program, "[data-testid=register-submit]"));
@@ -95,9 +92,8 @@ TEST_F(AuthPages, Screenshots) {
     const std::string folder = screenshot_folder();
     if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
 
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
 
     const std::vector<std::string> locales = {"en-US", "zh-CN", "fr-FR", "es-ES"};
     const std::vector<std::pair<std::string, std::string>> pages = {

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <sys/stat.h>
 
-#include "harness.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class Bridge : public InWindow {};
 
 namespace {
 
@@ -59,13 +61,13 @@ std::string settle_on_static_page(Program& program) {
 
 }  // namespace
 
-TEST(Bridge, CommandsOfEveryKindAnswerInTheWindow) {
-    Sandbox sandbox;
+TEST_F(Bridge, CommandsOfEveryKindAnswerInTheWindow) {
+    Sandbox& sandbox = this->sandbox();
     const std::string calendars = sandbox.home() + "/.local/share/norvanta/calendars";
     write_private_file(calendars, "permission", "3");  // calendar access granted before
     use_own_agent_port(sandbox);
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
 
     // Answered at once, on the GUI thread.
     EXPECT_EQ(program.invoke("greet", {{"name", "Ada"}}), invoke_result(true, "Hello, Ada! Welcome to Norvanta!"));
@@ -127,10 +129,9 @@ TEST(Bridge, CommandsOfEveryKindAnswerInTheWindow) {
     EXPECT_NE(read_text(file).find("Write the quarterly letter"), std::string::npos) << file;
 }
 
-TEST(Bridge, ConcurrentCallsEachGetTheirOwnAnswerOnce) {
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(Bridge, ConcurrentCallsEachGetTheirOwnAnswerOnce) {
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     ASSERT_EQ(settle_on_static_page(program), "") << program.error_output();
     // 50 asynchronous calls at once, each with a value of its own that its answer names; the
     // wire is watched for how many answers arrive.
@@ -164,10 +165,9 @@ TEST(Bridge, ConcurrentCallsEachGetTheirOwnAnswerOnce) {
     EXPECT_EQ((*answers)["answers"], 50);
 }
 
-TEST(Bridge, DeeplyNestedArgumentsAreRefusedAndTheProgramLives) {
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(Bridge, DeeplyNestedArgumentsAreRefusedAndTheProgramLives) {
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     ASSERT_TRUE(attach_raw_channel(program));
     // 300k levels (about 600 KB) where a module, a pooled command and the agent pass-through read
     // free JSON; the page itself could not even write such a value.
@@ -196,12 +196,11 @@ TEST(Bridge, DeeplyNestedArgumentsAreRefusedAndTheProgramLives) {
     EXPECT_EQ(program.invoke("greet", {{"name", "Ada"}}), invoke_result(true, "Hello, Ada! Welcome to Norvanta!"));
 }
 
-TEST(Bridge, LinksAndScriptsCannotTakeTheWindowElsewhere) {
+TEST_F(Bridge, LinksAndScriptsCannotTakeTheWindowElsewhere) {
     ForeignSite site;
-    Sandbox sandbox;
     // The refused address goes to the system's browser: here a program that does nothing.
-    Program program(sandbox, {{}, {{"BROWSER", "true"}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch({{}, {{"BROWSER", "true"}}}));
+    Program& program = this->program();
     ASSERT_EQ(settle_on_static_page(program), "") << program.error_output();
     const std::string home = program.evaluate("location.href").value_or(Json("")).get<std::string>();
     for (const std::string how : {"location.href = " + js(site.url()),
@@ -215,12 +214,12 @@ TEST(Bridge, LinksAndScriptsCannotTakeTheWindowElsewhere) {
     EXPECT_EQ(program.invoke("greet", {{"name", "Ada"}}), invoke_result(true, "Hello, Ada! Welcome to Norvanta!"));
 }
 
-TEST(Bridge, AForeignPageAfterNavigationGetsNoAnswerAndNoKey) {
+TEST_F(Bridge, AForeignPageAfterNavigationGetsNoAnswerAndNoKey) {
     ForeignSite site;
-    Sandbox sandbox;
+    Sandbox& sandbox = this->sandbox();
     use_own_agent_port(sandbox);
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     ASSERT_TRUE(attach_raw_channel(program));
     auto templ = program.evaluate("window.__raw.template");
     ASSERT_TRUE(templ && templ->is_object());
@@ -267,10 +266,10 @@ TEST(Bridge, AForeignPageAfterNavigationGetsNoAnswerAndNoKey) {
     EXPECT_EQ(refusal, js(Json("Command greet not allowed by ACL")));
 }
 
-TEST(Bridge, ALinkOfASecondLaunchWaitsForAListener) {
-    Sandbox sandbox;
-    Program first(sandbox, {{}, {{"NORVANTA_LOG", "info"}}});
-    ASSERT_TRUE(first.attach()) << first.error_output();
+TEST_F(Bridge, ALinkOfASecondLaunchWaitsForAListener) {
+    Sandbox& sandbox = this->sandbox();
+    ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "info"}}}));
+    Program& first = program();
     // Every page of the interface listens for links; a plain file of the app (its page scripts,
     // no interface) does not.
     ASSERT_TRUE(

@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class HttpModule : public InWindow {};
 
 namespace {
 
@@ -211,14 +213,13 @@ std::string page_fetch(Program& program, const std::string& path, const std::str
 }  // namespace
 
 // Needs answers given after the call was taken to reach the page.
-TEST(HttpModule, HeadersAndRedirects) {
+TEST_F(HttpModule, HeadersAndRedirects) {
     DevServer server;
     // Where another program (the development cloud service) holds the address, run the suite
     // in a network namespace of its own: unshare -n sh -c 'ip link set lo up; ...'.
     if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
 
     // Refused before anything is sent.
     struct Refusal {
@@ -267,7 +268,7 @@ TEST(HttpModule, HeadersAndRedirects) {
 
 // Every answer that has a status reaches the page with its status, headers and body, whatever
 // the status; only a transfer that fails is an error.
-TEST(HttpModule, EveryStatusReachesThePageWithItsBody) {
+TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
     auto server = std::make_unique<DevServer>();
     if (!server->start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
     Sandbox sandbox;
@@ -319,7 +320,7 @@ long resident_mib(qint64 pid) {
 }  // namespace
 
 // What the module holds for the page is bounded, and let go once the page that asked is gone.
-TEST(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
+TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     DevServer server;
     if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
     Sandbox sandbox;

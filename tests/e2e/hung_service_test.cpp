@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
+#include "in_window.h"
 
 using namespace e2e;
 
@@ -60,19 +60,18 @@ private:
 }  // namespace
 
 // The program with a hung service in its agent home; a start finds nothing to run, so the
-// service stays hung for the whole start wait (about 27 s).
-struct HungSetup {
-    Sandbox sandbox;
-    HungService hung;
-    std::string agent_home = sandbox.root + "/agent";
-    std::unique_ptr<Program> program;
-
-    HungSetup() {
+// service stays hung for the whole start wait (about 27 s). The program ends before the service.
+class HungAgentService : public InWindow {
+protected:
+    void SetUp() override {
+        InWindow::SetUp();
+        const std::string agent_home = sandbox().root + "/agent";
         QDir().mkpath(QString::fromStdString(agent_home));
         std::ofstream(agent_home + "/runtime.json") << R"({"port":)" << hung.port() << R"(,"token":"t","pid":1})";
-        program = std::make_unique<Program>(
-            sandbox, Program::Options{{}, {{"NORVANTA_HOME", agent_home}, {"NORVANTA_NODE_PATH", "/bin/true"}}});
+        ASSERT_TRUE(launch({{}, {{"NORVANTA_HOME", agent_home}, {"NORVANTA_NODE_PATH", "/bin/true"}}}));
     }
+
+    HungService hung;
 };
 
 // More calls to the service than the app's pool has workers, kept in window.__waiting.
@@ -85,10 +84,8 @@ constexpr const char* kCallTheHungService = R"(
         window.__waiting.push(__settle(window.__NORVANTA__.core.invoke('run_local_command', { command: 'sleep', args: ['60'] })));
 )";
 
-TEST(HungAgentService, GreetAnswersAtOnceWhileCallsToTheServiceWait) {
-    HungSetup setup;
-    Program& program = *setup.program;
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(HungAgentService, GreetAnswersAtOnceWhileCallsToTheServiceWait) {
+    Program& program = this->program();
     auto greet = program.evaluate(std::string("(async () => {") + kCallTheHungService + R"(
         const started = performance.now();
         const greet = await __settle(window.__NORVANTA__.core.invoke('greet', { name: 'Ada' }));
@@ -101,10 +98,8 @@ TEST(HungAgentService, GreetAnswersAtOnceWhileCallsToTheServiceWait) {
 }
 
 // Needs answers given after the call was taken to reach the page.
-TEST(HungAgentService, OtherCommandsAnswerAndEveryWaitingCallEndsWithTheSharedStart) {
-    HungSetup setup;
-    Program& program = *setup.program;
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(HungAgentService, OtherCommandsAnswerAndEveryWaitingCallEndsWithTheSharedStart) {
+    Program& program = this->program();
     auto quick = program.evaluate(std::string("(async () => {") + kCallTheHungService + R"(
         window.__settled = 0;
         window.__waiting.forEach((p) => p.then(() => { window.__settled++; }));

@@ -4,19 +4,13 @@
 // photographed at 1280x800 and 390x844 in every language.
 #include <gtest/gtest.h>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "sign_in.h"
+#include "in_window.h"
 
 using namespace e2e;
 
-namespace {
+class JourneysInWindow : public InWindow {};
 
-// Waits for the window's page, opens the sign-in page with `locale` as the visitor's choice, signs
-// in and waits for "/today".
-::testing::AssertionResult sign_in(Program& program, const std::string& email, const std::string& locale) {
-    return attach_and_sign_in(program, email, kSeedPassword, locale);
-}
+namespace {
 
 struct SeededJourney {
     std::string email;
@@ -51,15 +45,12 @@ std::optional<SeededJourney> seed_journey(const std::string& locale) {
 
 }  // namespace
 
-TEST(JourneysInWindow, SeededJourneyShowsItsStagesAndCheckins) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+TEST_F(JourneysInWindow, SeededJourneyShowsItsStagesAndCheckins) {
+    ASSERT_TRUE(start_cloud());
     auto person = seed_journey("en-US");
     ASSERT_TRUE(person);
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(sign_in(program, person->email, "en-US")) << program.error_output();
+    ASSERT_TRUE(launch_signed_in(person->email, "en-US"));
+    Program& program = this->program();
 
     navigate(program, "/journeys/" + person->journey_id);
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=journey-detail]')", 30000))
@@ -82,15 +73,12 @@ TEST(JourneysInWindow, SeededJourneyShowsItsStagesAndCheckins) {
         << program.error_output();
 }
 
-TEST(JourneysInWindow, WeeklyReviewShowsItsCardsAndTheJourneyTab) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+TEST_F(JourneysInWindow, WeeklyReviewShowsItsCardsAndTheJourneyTab) {
+    ASSERT_TRUE(start_cloud());
     auto person = seed_journey("en-US");
     ASSERT_TRUE(person);
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(sign_in(program, person->email, "en-US")) << program.error_output();
+    ASSERT_TRUE(launch_signed_in(person->email, "en-US"));
+    Program& program = this->program();
 
     navigate(program, "/review/");
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=review-overview]')", 30000))
@@ -109,20 +97,18 @@ TEST(JourneysInWindow, WeeklyReviewShowsItsCardsAndTheJourneyTab) {
                   5000));
 }
 
-TEST(JourneysInWindow, LooksFinishedInEveryLanguage) {
+TEST_F(JourneysInWindow, LooksFinishedInEveryLanguage) {
     const std::string folder = screenshot_folder();
     if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+    ASSERT_TRUE(start_cloud());
     const std::vector<std::pair<std::string, std::string>> locales = {
         {"en-US", "Next step"}, {"zh-CN", "下一步"}, {"fr-FR", "Prochaine étape"}, {"es-ES", "Siguiente paso"}};
     for (const auto& [locale, next_step] : locales) {
         auto person = seed_journey(locale);
         ASSERT_TRUE(person);
-        Sandbox sandbox;
-        Program program(sandbox, {});
-        ASSERT_TRUE(sign_in(program, person->email, locale)) << locale;
+        next_run();
+        ASSERT_TRUE(launch_signed_in(person->email, locale)) << locale;
+        Program& program = this->program();
         // Today adopts the stored language first; the pages opened after it keep it.
         ASSERT_TRUE(page_true(
             program, "document.querySelector('[data-testid=mode-default]')?.textContent === " + js_string(next_step),

@@ -9,12 +9,11 @@
 #include <csignal>
 #include <sys/types.h>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "page_driver.h"
-#include "seed.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class LocalRuntimeWindow : public InWindow {};
 
 namespace {
 
@@ -88,10 +87,8 @@ private:
     Program& program_;
 };
 
-// Attaches to the window, signs up a new account from the page with `locale` and opens the local
-// runtime page.
+// Signs up a new account from the window's page with `locale` and opens the local runtime page.
 void sign_up_and_open(Program& program, const std::string& locale) {
-    ASSERT_TRUE(program.attach()) << program.error_output();
     const int status = register_in_page(program, unique_email("window"), "Window Tester", locale);
     ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
     navigate(program, "/settings/local-runtime/");
@@ -134,12 +131,12 @@ struct AgentServiceGuard {
 
 }  // namespace
 
-TEST(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service could not be started";
-    Sandbox sandbox;
+TEST_F(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
+    ASSERT_TRUE(start_cloud());
+    Sandbox& sandbox = this->sandbox();
     AgentServiceGuard guard{sandbox};
-    Program program(sandbox, options_for(sandbox));
+    ASSERT_TRUE(launch(options_for(sandbox)));
+    Program& program = this->program();
     ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, "en-US"));
     Page page(program);
 
@@ -174,12 +171,12 @@ TEST(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
     if (HasFailure()) stop_service(program);
 }
 
-TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service could not be started";
-    Sandbox sandbox;
+TEST_F(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
+    ASSERT_TRUE(start_cloud());
+    Sandbox& sandbox = this->sandbox();
     AgentServiceGuard guard{sandbox};
-    Program program(sandbox, options_for(sandbox));
+    ASSERT_TRUE(launch(options_for(sandbox)));
+    Program& program = this->program();
     ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, "en-US"));
     Page page(program);
 
@@ -205,17 +202,18 @@ TEST(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
 
 // Screenshots of the page in the window for a look (not a check): set NORVANTA_E2E_SCREENSHOTS to a
 // folder.
-TEST(LocalRuntimeWindow, Screenshots) {
+TEST_F(LocalRuntimeWindow, Screenshots) {
     const std::string folder = screenshot_folder();
     if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+    ASSERT_TRUE(start_cloud());
     const std::pair<const char*, const char*> locales[] = {
         {"en-US", "en_US.UTF-8"}, {"zh-CN", "zh_CN.UTF-8"}, {"fr-FR", "fr_FR.UTF-8"}, {"es-ES", "es_ES.UTF-8"}};
     for (const auto& [tag, lang] : locales) {
-        Sandbox sandbox;
+        next_run();
+        Sandbox& sandbox = this->sandbox();
         AgentServiceGuard guard{sandbox};
-        Program program(sandbox, options_for(sandbox, lang));
+        ASSERT_TRUE(launch(options_for(sandbox, lang)));
+        Program& program = this->program();
         ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, tag));
         Page page(program);
         ASSERT_TRUE(page.click("start-daemon"));

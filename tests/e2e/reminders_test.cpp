@@ -22,11 +22,11 @@
 #include <mutex>
 #include <sys/stat.h>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "sign_in.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class RemindersInWindow : public InWindow {};
 
 namespace {
 
@@ -119,10 +119,8 @@ std::string calendar_text(const std::string& folder) {
 
 }  // namespace
 
-TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDesktop) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+TEST_F(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDesktop) {
+    ASSERT_TRUE(start_cloud());
     PrivateBus bus;
     if (!bus.start()) GTEST_SKIP() << "no private session bus (dbus-daemon)";
 
@@ -145,7 +143,7 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
     const std::string water = (*seeded)["tasks"][0]["id"].get<std::string>();
     const std::string bank = (*seeded)["tasks"][1]["id"].get<std::string>();
 
-    Sandbox sandbox;
+    Sandbox& sandbox = this->sandbox();
     // Calendar access was given earlier (the consent prompt is a dialog of its own).
     const std::string calendars = sandbox.home() + "/.local/share/norvanta/calendars";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(calendars)));
@@ -156,8 +154,8 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
         permission.write("3\n");
     }
 
-    Program program(sandbox, {{}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address}}});
-    ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword));
+    ASSERT_TRUE(launch_signed_in(email, "en-US", {{}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address}}}));
+    Program& program = this->program();
 
     // The scheduled tasks land in the calendar file; the draft does not.
     ASSERT_TRUE(wait_until(
@@ -210,12 +208,10 @@ TEST(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDeskto
         << program.error_output();
 }
 
-TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
+TEST_F(RemindersInWindow, LooksFinishedInEveryLanguage) {
     const std::string folder = screenshot_folder();
     if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+    ASSERT_TRUE(start_cloud());
     for (const std::string locale : {"en-US", "zh-CN", "fr-FR", "es-ES"}) {
         const std::string email = unique_email("window-bell-" + locale);
         auto seeded = seed(Json{
@@ -243,9 +239,9 @@ TEST(RemindersInWindow, LooksFinishedInEveryLanguage) {
                  {{"user", email}, {"type", "task_completed"}, {"title", "Finished: Morning walk"}, {"is_read", true}},
              })}});
         ASSERT_TRUE(seeded) << locale;
-        Sandbox sandbox;
-        Program program(sandbox, {});
-        ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword, locale)) << locale;
+        next_run();
+        ASSERT_TRUE(launch_signed_in(email, locale)) << locale;
+        Program& program = this->program();
         ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-badge]')", 30000))
             << locale;
         for (auto [width, height] : kShotSizes) {

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "harness.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class Routes : public InWindow {};
 
 namespace {
 
@@ -52,13 +54,12 @@ new Promise((resolve) => setTimeout(resolve, 250)).then(() => ({
 
 }  // namespace
 
-TEST(Routes, EveryRouteStartsInTheWindowWithoutUncaughtErrors) {
+TEST_F(Routes, EveryRouteStartsInTheWindowWithoutUncaughtErrors) {
     const auto addresses = route_addresses();
     ASSERT_GE(addresses.size(), 20u) << "route table not read from " << NORVANTA_ROUTE_TABLE;
 
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     ASSERT_TRUE(program.devtools("Page.enable", Json::object()));
     ASSERT_TRUE(program.devtools("Page.addScriptToEvaluateOnNewDocument", Json{{"source", kErrorRecorder}}));
 

@@ -14,8 +14,11 @@
 #include "cloud_service.h"
 #include "harness.h"
 #include "sign_in.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class Session : public InWindow {};
 
 namespace {
 
@@ -118,12 +121,10 @@ void go_to(Program& program, const std::string& path) {
 
 }  // namespace
 
-TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
-    CloudService cloud;
-    if (!cloud.start()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(Session, RegisterSignInReloadAndSignOutInTheWindow) {
+    if (!start_cloud()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     const std::string email = "window-" + std::to_string(QRandomGenerator::global()->generate64()) + "@example.test";
     const std::string password = "calm-pace-42";
 
@@ -160,12 +161,10 @@ TEST(Session, RegisterSignInReloadAndSignOutInTheWindow) {
     EXPECT_TRUE(shows(program, "/login", ""));
 }
 
-TEST(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
-    CloudService cloud;
-    if (!cloud.start()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
+    if (!start_cloud()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     // Loopback answers often finish before the page asks for their head; each must still arrive.
     auto statuses = program.evaluate(
         "(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) +
@@ -183,7 +182,7 @@ TEST(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
     for (std::size_t i = 0; i < statuses->size(); ++i) EXPECT_EQ((*statuses)[i], i % 2 ? 401 : 200) << i;
 }
 
-TEST(Session, StaysSignedInWhenTheProgramIsEndedBySigterm) {
+TEST_F(Session, StaysSignedInWhenTheProgramIsEndedBySigterm) {
     CloudService cloud;
     ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
     const std::string email = unique_email("window-restart");
@@ -205,7 +204,7 @@ TEST(Session, StaysSignedInWhenTheProgramIsEndedBySigterm) {
         << page_path(second) << " " << second.error_output();
 }
 
-TEST(Session, WritesFromTheWindowCarryTheirCsrfTokenTheFirstTime) {
+TEST_F(Session, WritesFromTheWindowCarryTheirCsrfTokenTheFirstTime) {
     CloudService cloud;
     ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
     const std::string email = unique_email("window-csrf");

@@ -5,11 +5,11 @@
 #include <tuple>
 #include <vector>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "sign_in.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class TaskInWindow : public InWindow {};
 
 namespace {
 
@@ -56,12 +56,10 @@ std::optional<Seeded> seed_day(const std::string& locale, const std::vector<std:
 
 }  // namespace
 
-TEST(TaskInWindow, PagesLookFinishedInEveryLanguage) {
+TEST_F(TaskInWindow, PagesLookFinishedInEveryLanguage) {
     const std::string folder = screenshot_folder();
     if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+    ASSERT_TRUE(start_cloud());
     const std::vector<std::pair<std::string, std::vector<std::string>>> locales = {
         {"en-US",
          {"Write the weekly report", "Outline three highlights", "Draft the summary", "Buy oat milk tomorrow morning"}},
@@ -75,9 +73,9 @@ TEST(TaskInWindow, PagesLookFinishedInEveryLanguage) {
     for (const auto& [locale, titles] : locales) {
         auto person = seed_day(locale, titles);
         ASSERT_TRUE(person);
-        Sandbox sandbox;
-        Program program(sandbox, {});
-        ASSERT_TRUE(attach_and_sign_in(program, person->email, kSeedPassword, locale)) << locale;
+        next_run();
+        ASSERT_TRUE(launch_signed_in(person->email, locale)) << locale;
+        Program& program = this->program();
         // Today adopts the stored language; the pages opened from it keep it.
         ASSERT_TRUE(page_true(
             program, "document.querySelector('[data-testid=hero-title]')?.textContent === " + js_string(titles[1]),
@@ -103,16 +101,13 @@ TEST(TaskInWindow, PagesLookFinishedInEveryLanguage) {
     }
 }
 
-TEST(TaskInWindow, OpenFromTodayBreakDownAndFocusOnTheFirstStep) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+TEST_F(TaskInWindow, OpenFromTodayBreakDownAndFocusOnTheFirstStep) {
+    ASSERT_TRUE(start_cloud());
     auto person = seed_person("Plan the garden");
     ASSERT_TRUE(person);
 
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(attach_and_sign_in(program, person->email, kSeedPassword, "en-US"));
+    ASSERT_TRUE(launch_signed_in(person->email, "en-US"));
+    Program& program = this->program();
 
     // Open the task from its row: without steps it opens the task page, not the focus page.
     const std::string row = row_selector(person->report_id);

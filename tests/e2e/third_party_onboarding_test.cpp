@@ -10,12 +10,12 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "page_driver.h"
-#include "seed.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class ThirdPartySignIn : public InWindow {};
+class Onboarding : public InWindow {};
 
 namespace {
 
@@ -82,16 +82,15 @@ bool second_launch(const Sandbox& sandbox, const std::string& link) {
 
 }  // namespace
 
-TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "development cloud service unavailable";
+TEST_F(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
+    ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("google");
     ASSERT_EQ(seed_third_party("google", email), 200);
 
-    Sandbox sandbox;
+    Sandbox& sandbox = this->sandbox();
     FakeBrowser browser(sandbox);
-    Program program(sandbox, {{}, {{"PATH", browser.path_env()}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch({{}, {{"PATH", browser.path_env()}}}));
+    Program& program = this->program();
 
     // An expired flow is refused: its callback finds no flow and the visitor is asked to sign in.
     std::string expired = google_callback(program, browser);
@@ -132,16 +131,15 @@ TEST(ThirdPartySignIn, DesktopFlowComesBackAsADeepLinkAndIsRedeemedOnce) {
     EXPECT_TRUE(program.running()) << program.error_output();
 }
 
-TEST(ThirdPartySignIn, AppleRunsInTheDesktopSessionAndReturnsAtOnce) {
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "development cloud service unavailable";
+TEST_F(ThirdPartySignIn, AppleRunsInTheDesktopSessionAndReturnsAtOnce) {
+    ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("apple");
     ASSERT_EQ(seed_third_party("apple", email), 200);
 
-    Sandbox sandbox;
+    Sandbox& sandbox = this->sandbox();
     FakeBrowser browser(sandbox);
-    Program program(sandbox, {{}, {{"PATH", browser.path_env()}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch({{}, {{"PATH", browser.path_env()}}}));
+    Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/onboarding?step=1"));
     ASSERT_TRUE(click_when_ready(program, "[data-testid=onboarding-apple]"));
     // The service's start answers the callback at once, which ends the session window.
@@ -157,16 +155,15 @@ TEST(ThirdPartySignIn, AppleRunsInTheDesktopSessionAndReturnsAtOnce) {
     EXPECT_EQ((*me).value("email", ""), email) << norvanta::to_json_text(*me);
 }
 
-TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "development cloud service unavailable";
+TEST_F(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
+    ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("first");
     ASSERT_EQ(seed_third_party("google", email), 200);
 
-    Sandbox sandbox;
+    Sandbox& sandbox = this->sandbox();
     FakeBrowser browser(sandbox);
-    Program program(sandbox, {{}, {{"PATH", browser.path_env()}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch({{}, {{"PATH", browser.path_env()}}}));
+    Program& program = this->program();
 
     std::string callback = google_callback(program, browser);
     ASSERT_FALSE(callback.empty()) << program.error_output();
@@ -220,15 +217,14 @@ TEST(Onboarding, ANewAccountsFirstStartGoesThroughTheSurveyToToday) {
 
 // Not a check: pictures of these pages in the window, at a desktop and a phone size, in every
 // language, for a person to look at; set NORVANTA_E2E_SCREENSHOTS to a folder.
-TEST(Onboarding, Screenshots) {
+TEST_F(Onboarding, Screenshots) {
     const std::string dir = screenshot_folder();
     if (dir.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
-    Sandbox sandbox;
+    ASSERT_TRUE(start_cloud());
+    Sandbox& sandbox = this->sandbox();
     FakeBrowser browser(sandbox);
-    Program program(sandbox, {{}, {{"PATH", browser.path_env()}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch({{}, {{"PATH", browser.path_env()}}}));
+    Program& program = this->program();
     ASSERT_TRUE(program.devtools("Page.enable", Json::object()));
 
     const std::vector<std::pair<std::string, std::string>> pages = {

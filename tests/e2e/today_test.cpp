@@ -4,11 +4,11 @@
 // in every language.
 #include <gtest/gtest.h>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "sign_in.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class TodayInWindow : public InWindow {};
 
 namespace {
 
@@ -48,16 +48,13 @@ const Json kEnglish = {{"report", "Write the weekly report"},
 
 }  // namespace
 
-TEST(TodayInWindow, SignInShowsTheSeededDayAndCompletesATask) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+TEST_F(TodayInWindow, SignInShowsTheSeededDayAndCompletesATask) {
+    ASSERT_TRUE(start_cloud());
     auto person = seed_person("en-US", kEnglish);
     ASSERT_TRUE(person);
 
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(attach_and_sign_in(program, person->email, kSeedPassword, "en-US"));
+    ASSERT_TRUE(launch_signed_in(person->email, "en-US"));
+    Program& program = this->program();
 
     // The seeded tasks are shown, the hero proposes the must-do task's first step.
     const std::string report = row_selector(person->report_id);
@@ -84,12 +81,10 @@ TEST(TodayInWindow, SignInShowsTheSeededDayAndCompletesATask) {
         program, "document.querySelector('[data-testid=hero-title]')?.textContent === 'Call the dentist'", 30000));
 }
 
-TEST(TodayInWindow, LooksFinishedInEveryLanguage) {
+TEST_F(TodayInWindow, LooksFinishedInEveryLanguage) {
     const std::string folder = screenshot_folder();
     if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+    ASSERT_TRUE(start_cloud());
     const std::vector<std::pair<std::string, Json>> locales = {
         {"en-US", kEnglish},
         {"zh-CN",
@@ -108,9 +103,9 @@ TEST(TodayInWindow, LooksFinishedInEveryLanguage) {
     for (const auto& [locale, titles] : locales) {
         auto person = seed_person(locale, titles);
         ASSERT_TRUE(person);
-        Sandbox sandbox;
-        Program program(sandbox, {});
-        ASSERT_TRUE(attach_and_sign_in(program, person->email, kSeedPassword, locale)) << locale;
+        next_run();
+        ASSERT_TRUE(launch_signed_in(person->email, locale)) << locale;
+        Program& program = this->program();
         ASSERT_TRUE(page_true(program,
                               "document.querySelector('[data-testid=hero-title]')?.textContent === " +
                                   js_string(titles["outline"].get<std::string>()),

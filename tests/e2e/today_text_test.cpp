@@ -6,11 +6,11 @@
 
 #include <QString>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "sign_in.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class TodayTextInWindow : public InWindow {};
 
 namespace {
 
@@ -116,17 +116,14 @@ const char* kSaveState = "document.querySelector('[data-testid=checklist-text-mo
 
 }  // namespace
 
-TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+TEST_F(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
+    ASSERT_TRUE(start_cloud());
     auto email = seed_person("en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary",
                                        "Intro", "Call the dentist"});
     ASSERT_TRUE(email);
 
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     ASSERT_TRUE(sign_in(program, *email, "en-US")) << program.error_output();
 
     // The address asks for the text view: the page opens the checklist.
@@ -167,12 +164,10 @@ TEST(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
     EXPECT_EQ(program.evaluate(kSaveState), Json("idle"));
 }
 
-TEST(TodayTextInWindow, LooksFinishedInEveryLanguage) {
+TEST_F(TodayTextInWindow, LooksFinishedInEveryLanguage) {
     const std::string folder = screenshot_folder();
     if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+    ASSERT_TRUE(start_cloud());
     const std::vector<std::pair<std::string, std::vector<std::string>>> locales = {
         {"en-US",
          {"Write the weekly report", "Outline three highlights", "Draft the summary", "Intro", "Call the dentist"}},
@@ -187,9 +182,9 @@ TEST(TodayTextInWindow, LooksFinishedInEveryLanguage) {
     for (const auto& [locale, titles] : locales) {
         auto email = seed_person(locale, titles);
         ASSERT_TRUE(email);
-        Sandbox sandbox;
-        Program program(sandbox, {});
-        ASSERT_TRUE(program.attach()) << program.error_output();
+        next_run();
+        ASSERT_TRUE(launch());
+        Program& program = this->program();
         ASSERT_TRUE(sign_in(program, *email, locale)) << locale;
         ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-content')", 60000)) << locale;
         // "[] <title>" becomes "[y] <title>": back over the title and the space to between the

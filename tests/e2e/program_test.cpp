@@ -1,14 +1,18 @@
-// The real program under a virtual display, driven through its window's page.
+// The program as a whole under a virtual display, driven through its window's page: page calls and
+// log lines, the permission table, the tray and its language, one instance handed the links of a
+// second launch, and a start that cannot go on.
 #include <gtest/gtest.h>
 #include <QFileInfo>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "harness.h"
+#include "in_window.h"
 #include "tray_watcher.h"
 
 using namespace e2e;
+
+class ProgramInWindow : public InWindow {};
 
 namespace {
 
@@ -19,10 +23,9 @@ Json invoke_result(bool ok, Json value) { return Json{{"ok", ok}, {"value", std:
 
 }  // namespace
 
-TEST(EndToEnd, PageCallsAndLogLines) {
-    Sandbox sandbox;
-    Program program(sandbox, {{}, {{"NORVANTA_LOG", "info"}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(ProgramInWindow, PageCallsAndLogLines) {
+    ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "info"}}}));
+    Program& program = this->program();
 
     EXPECT_EQ(program.invoke("greet", {{"name", "Ada"}}), invoke_result(true, "Hello, Ada! Welcome to Norvanta!"));
     EXPECT_EQ(program.invoke("greet"),
@@ -41,19 +44,17 @@ TEST(EndToEnd, PageCallsAndLogLines) {
     EXPECT_NE(log.find("kelvra_app_native_lib"), std::string::npos);
 }
 
-TEST(EndToEnd, WithoutALogFilterTheSetUpLinesStayOut) {
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(ProgramInWindow, WithoutALogFilterTheSetUpLinesStayOut) {
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     std::string log = program.error_output();
     EXPECT_EQ(log.find(kStarting), std::string::npos);
     EXPECT_EQ(log.find(kStarted), std::string::npos);
 }
 
-TEST(EndToEnd, ModuleCommandsOutsideThePermissionTableAreRefused) {
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(ProgramInWindow, ModuleCommandsOutsideThePermissionTableAreRefused) {
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     for (const char* key : {"plugin:fs|read_file", "plugin:shell|execute", "plugin:process|exit", "plugin:window|title",
                             "plugin:notification|listChannels", "plugin:deep-link|get_current",
                             "plugin:mobile-auth|sign_in_with_apple"}) {
@@ -71,13 +72,11 @@ TEST(EndToEnd, ModuleCommandsOutsideThePermissionTableAreRefused) {
     EXPECT_EQ(*refused, "true url not allowed on the configured scope: https://api.orrinvale.com@evil.example/x");
 }
 
-TEST(EndToEnd, ShellLocaleChangesTheTrayLabels) {
-    ensure_qt();
+TEST_F(ProgramInWindow, ShellLocaleChangesTheTrayLabels) {
     TrayWatcher watcher;
     if (!watcher.start()) GTEST_SKIP() << "no session bus, or another watcher runs";
-    Sandbox sandbox;
-    Program program(sandbox, {{}, {{"NORVANTA_LOG", "info"}, {"LANGUAGE", "fr_CA"}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "info"}, {"LANGUAGE", "fr_CA"}}}));
+    Program& program = this->program();
 
     std::optional<std::string> item;
     ASSERT_TRUE(wait_until([&] { return (item = watcher.item_of(program.pid())).has_value(); }, 30000));
@@ -102,7 +101,7 @@ TEST(EndToEnd, ShellLocaleChangesTheTrayLabels) {
         << tray_item_property(*item, "ToolTip");
     // The web profile keeps its folders under the identifier.
     EXPECT_TRUE(
-        QFileInfo(QString::fromStdString(sandbox.home() + "/.local/share/com.orrinvale.norvanta/QtWebEngine/main"))
+        QFileInfo(QString::fromStdString(sandbox().home() + "/.local/share/com.orrinvale.norvanta/QtWebEngine/main"))
             .isDir());
     // The page keeps the tray in step with its own locale too: it sends its locale at mount and
     // again when it adopts the system language, and either call may land after ours. So the
@@ -125,10 +124,10 @@ TEST(EndToEnd, ShellLocaleChangesTheTrayLabels) {
     EXPECT_NE(program.error_output().find("user requested quit"), std::string::npos);
 }
 
-TEST(EndToEnd, SecondLaunchHandsItsLinksToTheRunningInstance) {
-    Sandbox sandbox;
-    Program first(sandbox, {{}, {{"NORVANTA_LOG", "info"}}});
-    ASSERT_TRUE(first.attach()) << first.error_output();
+TEST_F(ProgramInWindow, SecondLaunchHandsItsLinksToTheRunningInstance) {
+    Sandbox& sandbox = this->sandbox();
+    ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "info"}}}));
+    Program& first = program();
     auto listening = first.evaluate(
         "window.__NORVANTA__.event.listen('deep-link://new-url', e => { (window.__links = window.__links || [])"
         ".push(e.payload); }).then(() => true)");
@@ -159,16 +158,16 @@ TEST(EndToEnd, SecondLaunchHandsItsLinksToTheRunningInstance) {
     EXPECT_EQ(first.evaluate("window.__links.length"), Json(1));
 }
 
-TEST(EndToEnd, AnUnusableRuntimeFolderFallsBackAndASecondLaunchStillHandsOver) {
-    Sandbox sandbox;
+TEST_F(ProgramInWindow, AnUnusableRuntimeFolderFallsBackAndASecondLaunchStillHandsOver) {
+    Sandbox& sandbox = this->sandbox();
     // A runtime folder whose socket path is too long for the system: the socket goes to the
     // temporary folder instead (here the sandbox's own).
     const std::string runtime = sandbox.root + "/" + std::string(110, 'r');
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
     const std::vector<std::pair<std::string, std::string>> env = {
         {"NORVANTA_LOG", "info"}, {"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", sandbox.root}};
-    Program first(sandbox, {{}, env});
-    ASSERT_TRUE(first.attach()) << first.error_output();
+    ASSERT_TRUE(launch({{}, env}));
+    Program& first = program();
     auto listening = first.evaluate(
         "window.__NORVANTA__.event.listen('deep-link://new-url', e => { (window.__links = window.__links || [])"
         ".push(e.payload); }).then(() => true)");
@@ -186,8 +185,8 @@ TEST(EndToEnd, AnUnusableRuntimeFolderFallsBackAndASecondLaunchStillHandsOver) {
         20000));
 }
 
-TEST(EndToEnd, ASecondLaunchFindsTheRunningInstanceWhateverItsRuntimeFolder) {
-    Sandbox sandbox;
+TEST_F(ProgramInWindow, ASecondLaunchFindsTheRunningInstanceWhateverItsRuntimeFolder) {
+    Sandbox& sandbox = this->sandbox();
     ASSERT_EQ(::symlink(sandbox.runtime().c_str(), (sandbox.root + "/run-link").c_str()), 0);
     Program first(sandbox, {{}, {{"NORVANTA_LOG", "info"}}});
     ASSERT_TRUE(first.attach()) << first.error_output();
@@ -218,8 +217,8 @@ TEST(EndToEnd, ASecondLaunchFindsTheRunningInstanceWhateverItsRuntimeFolder) {
     }
 }
 
-TEST(EndToEnd, AStartThatCannotGoOnEndsWithTheStartUpErrorAndStatus101) {
-    Sandbox sandbox;
+TEST_F(ProgramInWindow, AStartThatCannotGoOnEndsWithTheStartUpErrorAndStatus101) {
+    Sandbox& sandbox = this->sandbox();
     // No display to open.
     Finished no_display =
         run_to_end(sandbox, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}}, 60000);
@@ -238,11 +237,10 @@ TEST(EndToEnd, AStartThatCannotGoOnEndsWithTheStartUpErrorAndStatus101) {
     EXPECT_NE(no_threads.error_output.find("启动应用失败: "), std::string::npos) << no_threads.error_output;
 }
 
-TEST(EndToEnd, ALinkGivenAtLaunchReachesTheFirstListener) {
-    Sandbox sandbox;
+TEST_F(ProgramInWindow, ALinkGivenAtLaunchReachesTheFirstListener) {
     const std::string link = "norvanta://auth/desktop/callback?state=s";
-    Program program(sandbox, {{link}, {}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch({{link}, {}}));
+    Program& program = this->program();
     // The interface's own sign-in listener is the first one: it records every callback it acts on.
     EXPECT_TRUE(wait_until(
         [&] {
