@@ -32,8 +32,11 @@ int seed_third_party(const std::string& provider, const std::string& email, cons
 int register_in_page(Program& program, const std::string& email, const std::string& display_name,
                      const std::string& locale) {
     const std::string locale_header = locale.empty() ? "" : ", \"x-zolmet-ui-locale\": " + js_string(locale);
+    // The page's own start may fetch a new CSRF token between ours and the request (the cookie then
+    // no longer matches): a refusal for that is tried again with a fresh token, as no account was made.
     auto status = program.evaluate(R"((async () => {
   const base = "http://127.0.0.1:5066/api/v1";
+  for (let attempt = 0; ; attempt++) {
   const csrf = (await (await fetch(base + "/auth/csrf", { credentials: "include" })).json()).csrf_token;
   const res = await fetch(base + "/auth/register", {
     method: "POST",
@@ -44,7 +47,10 @@ int register_in_page(Program& program, const std::string& email, const std::stri
                                    js_string(email) + R"(, password: )" + js_string(kSeedPassword) +
                                    R"(, display_name: )" + js_string(display_name) + R"( }),
   });
-  return res.status;
+  const refused = res.status === 403 && (await res.clone().json().catch(() => ({}))).detail === "csrf_failed";
+  if (!refused || attempt >= 2) return res.status;
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  }
 })())");
     return status && status->is_number_integer() ? status->get<int>() : -1;
 }
