@@ -10,6 +10,7 @@
 
 #include "framework/modules.h"
 #include "framework/page_scripts.h"
+#include "native/text/markup.h"
 
 namespace norvanta::framework {
 
@@ -22,22 +23,6 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 std::string text_of(const Json& object, const char* key) {
     auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The body as plain text for a service that reads markup in bodies (links and images
-// included): shown as typed, nothing in it followed or loaded.
-std::string escape_markup(const std::string& body) {
-    std::string out;
-    out.reserve(body.size());
-    for (char c : body) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 struct NotificationState {
@@ -94,8 +79,8 @@ Module notification_module() {
                     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
                     message << QStringLiteral("Norvanta") << quint32(0) << QString::fromStdString(icon)
                             << QString::fromStdString(title)
-                            << QString::fromStdString(markup ? escape_markup(body) : body) << QStringList()
-                            << QVariantMap() << qint32(-1);
+                            << QString::fromStdString(markup ? text::escape_notification_markup(body) : body)
+                            << QStringList() << QVariantMap() << qint32(-1);
                     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message));
                     QObject::connect(
                         watcher, &QDBusPendingCallWatcher::finished, watcher,

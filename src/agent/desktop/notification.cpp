@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "native/text/markup.h"
+
 namespace norvanta {
 namespace {
 
@@ -19,20 +21,6 @@ QDBusMessage call(QDBusConnection& bus, const QString& method, const QList<QVari
 }
 
 }  // namespace
-
-std::string escape_notification_markup(const std::string& body) {
-    std::string out;
-    out.reserve(body.size());
-    for (char c : body) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 Result<Json> show_local_notification(const std::string& title, const std::string& body) {
     // The bus carries no NUL: the service would show the text cut at it.
@@ -51,7 +39,7 @@ Result<Json> show_local_notification(const std::string& title, const std::string
         capabilities.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
         return fail("notification_failed:" + capabilities.errorMessage().toStdString());
 
-    const std::string shown_body = markup ? escape_notification_markup(body) : body;
+    const std::string shown_body = markup ? text::escape_notification_markup(body) : body;
     QDBusMessage reply =
         call(bus, QStringLiteral("Notify"),
              {QStringLiteral("Norvanta"), QVariant::fromValue(0u), QString(), QString::fromStdString(title),

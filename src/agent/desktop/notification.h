@@ -16,7 +16,4 @@ inline constexpr int kNotificationTimeoutMs = 5000;
 // body that holds a NUL is refused before anything is sent.
 Result<Json> show_local_notification(const std::string& title, const std::string& body);
 
-// The body as plain text for a service that reads markup in bodies.
-std::string escape_notification_markup(const std::string& body);
-
 }  // namespace norvanta
