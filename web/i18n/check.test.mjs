@@ -26,6 +26,10 @@ const ENGLISH_ONLY_IN_FR_ES = [
   "AuthLogin.errors.user_not_active",
 ];
 
+// Besides the catalog's original keys: the accessible names of the assistant's close and send
+// buttons and of the timer dial, and the messages for a failed step save, Today row action, focus
+// completion and a torn reply (AiHelperModal, ChatPanel, QuickTimer, TaskDecompose, FocusPage,
+// TodayPage).
 const EXPECTED_KEYS_PER_NAMESPACE = {
   Metadata: 5,
   Manifest: 3,
@@ -41,8 +45,8 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   GeneralSection: 5,
   DeleteAccount: 8,
   OverviewCards: 2,
-  TodayPage: 114,
-  QuickTimer: 10,
+  TodayPage: 116,
+  QuickTimer: 11,
   TodayStarterPrompt: 11,
   Onboarding: 88,
   AuthLogin: 53,
@@ -54,17 +58,17 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   Notifications: 39,
   InboxPage: 29,
   TasksPage: 34,
-  ChatPanel: 137,
-  FocusPage: 48,
+  ChatPanel: 139,
+  FocusPage: 50,
   TaskDecomposeScreen: 6,
-  TaskDecompose: 42,
+  TaskDecompose: 44,
   SettingsDetailShell: 1,
   LocalRuntime: 469,
   PrivacyPage: 8,
   TermsPage: 8,
   HeroNextAction: 19,
   AIFabButton: 3,
-  AiHelperModal: 17,
+  AiHelperModal: 18,
   TimelineSection: 30,
   PersonalizationNotice: 15,
   CompanionSessionsCard: 13,
@@ -110,7 +114,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1911);
+  assert.equal(flat["en-US"].size, 1921);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
