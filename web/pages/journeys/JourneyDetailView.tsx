@@ -10,12 +10,11 @@ import { StageDialog } from "./StageDialog";
 import { TaskDialog } from "./TaskDialog";
 import { TaskGroup } from "./parts";
 import { useJourneyDetail } from "./useJourneyDetail";
+import { formatLocalizedDateTime } from "@/locale/format";
 
 function monthDay(value: string | null | undefined, locale: string): string | null {
   if (!value) return null;
-  const d = new Date(value);
-  if (Number.isNaN(d.getTime())) return "-";
-  return new Intl.DateTimeFormat(locale, { month: "numeric", day: "numeric" }).format(d);
+  return formatLocalizedDateTime(value, locale, { month: "numeric", day: "numeric" }) ?? "-";
 }
 
 export function JourneyDetailView({ journeyId }: { journeyId: string }) {

@@ -1,4 +1,5 @@
 // Shared rules of the local process views: constants, statuses and the parsing of typed inputs.
+import { NUMERIC_DATE_TIME, formatLocalizedDateTime } from "@/locale/format";
 
 export const LOCAL_PROCESS_LOG_TAIL_MAX_BYTES = 131072;
 export const LOCAL_PROCESS_MAX_PREVIEW_CHARS = 120000;
@@ -30,9 +31,7 @@ export function formatLocalProcessError(error: unknown): string {
 
 export function formatLocalProcessTimestamp(value: string | null | undefined, locale = "zh-CN"): string | undefined {
   if (!value) return undefined;
-  const date = new Date(value);
-  if (Number.isNaN(date.getTime())) return value;
-  return date.toLocaleString(locale);
+  return formatLocalizedDateTime(value, locale, NUMERIC_DATE_TIME) ?? value;
 }
 
 export type StatusTone = "running" | "stopping" | "success" | "warning" | "danger" | "idle";
