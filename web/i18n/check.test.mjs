@@ -27,9 +27,9 @@ const ENGLISH_ONLY_IN_FR_ES = [
 ];
 
 // Besides the catalog's original keys: the accessible names of the assistant's close and send
-// buttons and of the timer dial, and the messages for a failed step save, Today row action, focus
-// completion and a torn reply (AiHelperModal, ChatPanel, QuickTimer, TaskDecompose, FocusPage,
-// TodayPage).
+// buttons, of the timer dial and of the set-up progress, and the messages for a failed step save,
+// Today row action, focus completion and a torn reply (AiHelperModal, ChatPanel, QuickTimer,
+// Onboarding, TaskDecompose, FocusPage, TodayPage).
 const EXPECTED_KEYS_PER_NAMESPACE = {
   Metadata: 5,
   Manifest: 3,
@@ -48,7 +48,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   TodayPage: 116,
   QuickTimer: 11,
   TodayStarterPrompt: 11,
-  Onboarding: 88,
+  Onboarding: 89,
   AuthLogin: 53,
   AuthRegister: 64,
   ThirdPartyAuth: 14,
@@ -114,7 +114,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1921);
+  assert.equal(flat["en-US"].size, 1922);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
