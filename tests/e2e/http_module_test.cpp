@@ -271,9 +271,8 @@ TEST_F(HttpModule, HeadersAndRedirects) {
 TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
     auto server = std::make_unique<DevServer>();
     if (!server->start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
 
     auto answer = [&](const std::string& url, const std::string& init) {
         auto value =
@@ -323,9 +322,8 @@ long resident_mib(qint64 pid) {
 TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     DevServer server;
     if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     auto held_in_page = [&](const std::string& name, const std::string& path) {
         return program.evaluate("window.__NORVANTA__.http.fetch('http://127.0.0.1:5066" + path +
                                 "').then((r) => { window." + name + " = r; return r.status; }, String)");

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "sign_in.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class LanguageInWindow : public InWindow, public ::testing::WithParamInterface<const char*> {};
 
 namespace {
 
@@ -73,24 +73,19 @@ std::string heading_reads(const std::string& text) {
 
 std::string body_has(const std::string& text) { return "document.body.innerText.includes(" + js_string(text) + ")"; }
 
-class LanguageInWindow : public ::testing::TestWithParam<const char*> {};
-
 }  // namespace
 
 TEST_P(LanguageInWindow, EveryMainPageSpeaksTheChosenLanguageAfterAFullLoad) {
     const std::string locale = GetParam();
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+    ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("window-language");
     ASSERT_TRUE(
         seed(Json{{"users", Json::array({seed_account(email, locale)})},
                   {"tasks", Json::array({{{"user", email}, {"title", "Water the plants"}, {"status", "active"}}})}},
              "tasks"));
 
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword, locale));
+    ASSERT_TRUE(launch_signed_in(email, locale));
+    Program& program = this->program();
     const std::string folder = screenshot_folder();
 
     for (const MainPage& page : kMainPages) {
@@ -136,17 +131,14 @@ INSTANTIATE_TEST_SUITE_P(Languages, LanguageInWindow, ::testing::ValuesIn(kLocal
                              return name;
                          });
 
-TEST(LanguageInWindow, TheStoredLanguageWinsOverAnAdoptedSystemLanguage) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+TEST_F(LanguageInWindow, TheStoredLanguageWinsOverAnAdoptedSystemLanguage) {
+    ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("window-language-stored");
     ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "zh-CN")})}}));
 
     // A fresh window on a French system: the interface adopts French before anyone signs in.
-    Sandbox sandbox;
-    Program program(sandbox, {{}, {{"LANG", "fr_FR.UTF-8"}, {"LC_ALL", "fr_FR.UTF-8"}, {"LANGUAGE", "fr_FR"}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch({{}, {{"LANG", "fr_FR.UTF-8"}, {"LC_ALL", "fr_FR.UTF-8"}, {"LANGUAGE", "fr_FR"}}}));
+    Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/login/"));
     ASSERT_TRUE(page_true(program, "document.cookie.includes('norvanta-ui-locale=fr-FR')", 20000))
         << program.evaluate("document.cookie").value_or(Json());
@@ -172,13 +164,10 @@ TEST(LanguageInWindow, TheStoredLanguageWinsOverAnAdoptedSystemLanguage) {
             << request.dump();
 }
 
-TEST(LanguageInWindow, AShortPasswordGetsTheRegistrationPagesOwnMessage) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(LanguageInWindow, AShortPasswordGetsTheRegistrationPagesOwnMessage) {
+    ASSERT_TRUE(start_cloud());
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     for (const std::string locale : {"en-US", "zh-CN"}) {
         SCOPED_TRACE(locale);
         program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js_string(locale) +

@@ -9,12 +9,11 @@
 #include <csignal>
 #include <sys/types.h>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "page_driver.h"
-#include "seed.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class LocalApprovalsWindow : public InWindow {};
 
 namespace {
 
@@ -88,11 +87,9 @@ struct AgentServiceGuard {
 
 }  // namespace
 
-TEST(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service could not be started";
-    Sandbox sandbox;
-    const std::string home = sandbox.root + "/agent-home";
+TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
+    ASSERT_TRUE(start_cloud());
+    const std::string home = sandbox().root + "/agent-home";
     QDir().mkpath(QString::fromStdString(home));
     AgentServiceGuard guard{home};
     const std::string echo_server = std::string(NORVANTA_SOURCE_DIR) + "/agentd/test/fixtures/mcp-echo-server.mjs";
@@ -103,13 +100,13 @@ TEST(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
                    norvanta::to_json_text(
                        Json{{"mcpServers", {{"echo", {{"command", "node"}, {"args", Json::array({echo_server})}}}}}})));
     // The service's own hook for queueing approvals (requests from the cloud connection wait the same way).
-    Program program(sandbox, {{},
-                              {{"NORVANTA_HOME", home},
-                               {"NORVANTA_AGENTD_TEST_HOOKS", "1"},
-                               {"LANG", "en_US.UTF-8"},
-                               {"LC_ALL", "en_US.UTF-8"},
-                               {"LANGUAGE", ""}}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch({{},
+                        {{"NORVANTA_HOME", home},
+                         {"NORVANTA_AGENTD_TEST_HOOKS", "1"},
+                         {"LANG", "en_US.UTF-8"},
+                         {"LC_ALL", "en_US.UTF-8"},
+                         {"LANGUAGE", ""}}}));
+    Program& program = this->program();
     const int status = register_in_page(program, unique_email("approvals"), "Approval Tester", "en-US");
     ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
     navigate(program, "/settings/local-runtime/");
@@ -129,7 +126,7 @@ TEST(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
         << body(program);
     ASSERT_TRUE(wait_until([&] { return body(program).find("Paired") != std::string::npos; }, 60000)) << body(program);
 
-    const std::string target = sandbox.root + "/approved.txt";
+    const std::string target = sandbox().root + "/approved.txt";
     const Json requests = Json::array({
         {{"kind", "invoke_mcp_tool"},
          {"summary", "Echo through the MCP server"},

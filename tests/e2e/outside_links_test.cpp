@@ -9,13 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "page_driver.h"
-#include "seed.h"
-#include "sign_in.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class OutsideLinks : public InWindow {};
 
 namespace {
 
@@ -57,14 +55,11 @@ int page_targets(Program& program) {
 
 }  // namespace
 
-TEST(OutsideLinks, TheCrisisPagesInstitutionButtonReachesTheSystemOpenerOnce) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
-    Sandbox sandbox;
-    StandInOpener opener(sandbox);
-    Program program(sandbox, {{}, {opener.path_entry()}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(OutsideLinks, TheCrisisPagesInstitutionButtonReachesTheSystemOpenerOnce) {
+    ASSERT_TRUE(start_cloud());
+    StandInOpener opener(sandbox());
+    ASSERT_TRUE(launch({{}, {opener.path_entry()}}));
+    Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/crisis"));
     ASSERT_TRUE(wait_for_react(program, "[data-testid=crisis-institution]", 30000));
     ASSERT_TRUE(mouse_click(program, "[data-testid=crisis-institution]"));
@@ -83,11 +78,10 @@ TEST(OutsideLinks, TheCrisisPagesInstitutionButtonReachesTheSystemOpenerOnce) {
     }
 }
 
-TEST(OutsideLinks, NewWindowsGoOutsideOnlyForOpenableSchemes) {
-    Sandbox sandbox;
-    StandInOpener opener(sandbox);
-    Program program(sandbox, {{}, {opener.path_entry()}});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(OutsideLinks, NewWindowsGoOutsideOnlyForOpenableSchemes) {
+    StandInOpener opener(sandbox());
+    ASSERT_TRUE(launch({{}, {opener.path_entry()}}));
+    Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/welcome"));
     const std::string home = page_path(program);
     struct Case {
@@ -120,16 +114,13 @@ TEST(OutsideLinks, NewWindowsGoOutsideOnlyForOpenableSchemes) {
               (Json{{"ok", true}, {"value", "Hello, Ada! Welcome to Norvanta!"}}));
 }
 
-TEST(OutsideLinks, SettingsPrivacyPolicyShowsTheAppsOwnPageInTheWindow) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+TEST_F(OutsideLinks, SettingsPrivacyPolicyShowsTheAppsOwnPageInTheWindow) {
+    ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("outside-links");
     ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
-    Sandbox sandbox;
-    StandInOpener opener(sandbox);
-    Program program(sandbox, {{}, {opener.path_entry()}});
-    ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword, "en-US"));
+    StandInOpener opener(sandbox());
+    ASSERT_TRUE(launch_signed_in(email, "en-US", {{}, {opener.path_entry()}}));
+    Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/settings"));
     const std::string privacy = "[data-testid=general-section] button";
     ASSERT_TRUE(wait_for_react(program, privacy, 30000));

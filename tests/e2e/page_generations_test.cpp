@@ -3,10 +3,11 @@
 // that stays because its navigation was stopped gets every answer.
 #include <gtest/gtest.h>
 
-#include "harness.h"
-#include "page_driver.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class PageGenerations : public InWindow {};
 
 namespace {
 
@@ -23,11 +24,10 @@ bool start_agent(Program& program) {
 
 }  // namespace
 
-TEST(PageGenerations, CallsOfALeavingPageReachNoOtherDocument) {
-    Sandbox sandbox;
-    use_own_agent_port(sandbox);
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(PageGenerations, CallsOfALeavingPageReachNoOtherDocument) {
+    use_own_agent_port(sandbox());
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/welcome"));
     ASSERT_TRUE(start_agent(program)) << program.error_output();
     for (int round = 0; round < 3; ++round) {
@@ -70,11 +70,10 @@ TEST(PageGenerations, CallsOfALeavingPageReachNoOtherDocument) {
     }
 }
 
-TEST(PageGenerations, APageWhoseNavigationWasStoppedGetsEveryAnswer) {
-    Sandbox sandbox;
-    use_own_agent_port(sandbox);
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+TEST_F(PageGenerations, APageWhoseNavigationWasStoppedGetsEveryAnswer) {
+    use_own_agent_port(sandbox());
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/welcome"));
     ASSERT_TRUE(start_agent(program)) << program.error_output();
     auto kept =

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <iostream>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "sign_in.h"
+#include "in_window.h"
 
 using namespace e2e;
+
+class PagesAccess : public InWindow {};
 
 namespace {
 
@@ -118,18 +118,15 @@ bool type_into_text_area(Program& program, const std::string& selector, const st
 
 }  // namespace
 
-TEST(PagesAccess, NoCriticalAxeViolationOnAnyPageOrDialog) {
-    ensure_qt();
+TEST_F(PagesAccess, NoCriticalAxeViolationOnAnyPageOrDialog) {
     const auto routes = route_addresses();
     ASSERT_GE(routes.size(), 20u) << "route table not read from " << NORVANTA_ROUTE_TABLE;
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+    ASSERT_TRUE(start_cloud());
     const std::string email = seed_person("window-access", 3);
     ASSERT_FALSE(email.empty());
 
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(program.attach()) << program.error_output();
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
     ASSERT_TRUE(set_window_size(program, 1280, 800));
     Axe axe(program);
     ASSERT_TRUE(axe.available()) << "axe-core is missing: run npm ci in web/";
@@ -206,15 +203,12 @@ TEST(PagesAccess, NoCriticalAxeViolationOnAnyPageOrDialog) {
     EXPECT_TRUE(program.running()) << program.error_output();
 }
 
-TEST(PagesAccess, OnAPhoneTheInboxDrawerSavesWithATap) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+TEST_F(PagesAccess, OnAPhoneTheInboxDrawerSavesWithATap) {
+    ASSERT_TRUE(start_cloud());
     const std::string email = seed_person("window-drawer", 1);
     ASSERT_FALSE(email.empty());
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword, "en-US"));
+    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    Program& program = this->program();
     ASSERT_TRUE(set_window_size(program, 390, 844));
     ASSERT_TRUE(open_page(program, "/inbox"));
     ASSERT_TRUE(click_when_ready(program, "[data-testid=inbox-card]"));
@@ -246,15 +240,12 @@ TEST(PagesAccess, OnAPhoneTheInboxDrawerSavesWithATap) {
         << program.error_output();
 }
 
-TEST(PagesAccess, OnAPhoneTheLastTodayRowMenuStaysOnScreen) {
-    ensure_qt();
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start());
+TEST_F(PagesAccess, OnAPhoneTheLastTodayRowMenuStaysOnScreen) {
+    ASSERT_TRUE(start_cloud());
     const std::string email = seed_person("window-rowmenu", 8);
     ASSERT_FALSE(email.empty());
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword, "en-US"));
+    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    Program& program = this->program();
     ASSERT_TRUE(set_window_size(program, 390, 844));
     ASSERT_TRUE(open_page(program, "/today"));
     ASSERT_TRUE(page_true(program, "document.querySelectorAll('[data-testid=timeline-row]').length === 8", 30000))

@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "cloud_service.h"
-#include "harness.h"
-#include "sign_in.h"
 #include "in_window.h"
 
 using namespace e2e;
@@ -183,14 +180,12 @@ TEST_F(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
 }
 
 TEST_F(Session, StaysSignedInWhenTheProgramIsEndedBySigterm) {
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+    ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("window-restart");
     ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
-    Sandbox sandbox;
     {
-        Program first(sandbox, {});
-        ASSERT_TRUE(attach_and_sign_in(first, email, kSeedPassword));
+        ASSERT_TRUE(launch_signed_in(email));
+        Program& first = program();
         // The desktop session ends: the program quits as its tray item "quit" makes it.
         ASSERT_EQ(::kill(pid_t(first.pid()), SIGTERM), 0);
         ASSERT_TRUE(first.wait_for_exit(30000)) << first.error_output();
@@ -198,15 +193,14 @@ TEST_F(Session, StaysSignedInWhenTheProgramIsEndedBySigterm) {
         EXPECT_EQ(first.error_output().find("crashed"), std::string::npos) << first.error_output();
     }
     // Started again on the same folders, the first page finds the session and goes on to the day.
-    Program second(sandbox, {});
-    ASSERT_TRUE(second.attach()) << second.error_output();
+    ASSERT_TRUE(launch());
+    Program& second = program();
     EXPECT_TRUE(page_true(second, "location.pathname.replace(/\\/$/, '') === '/today'", 30000))
         << page_path(second) << " " << second.error_output();
 }
 
 TEST_F(Session, WritesFromTheWindowCarryTheirCsrfTokenTheFirstTime) {
-    CloudService cloud;
-    ASSERT_TRUE(cloud.start()) << "the development cloud service did not come up on port " << kCloudPort;
+    ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("window-csrf");
     auto seeded = seed(
         Json{{"users", Json::array({seed_account(email, "en-US")})},
@@ -218,9 +212,8 @@ TEST_F(Session, WritesFromTheWindowCarryTheirCsrfTokenTheFirstTime) {
     const std::string row = "[data-testid=timeline-row][data-task-id=" + js_string(seeded_id(*seeded, "tasks")) + "]";
     ASSERT_TRUE(control("DELETE", "/requests"));
 
-    Sandbox sandbox;
-    Program program(sandbox, {});
-    ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword));
+    ASSERT_TRUE(launch_signed_in(email));
+    Program& program = this->program();
     // One more write: the task completed from its row menu.
     ASSERT_TRUE(click_when_there(program, row + " [data-testid=row-menu-button]")) << program.error_output();
     ASSERT_TRUE(click_when_there(program, "[data-testid=row-complete]"));
