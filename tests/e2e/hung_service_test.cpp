@@ -93,8 +93,10 @@ TEST_F(HungAgentService, GreetAnswersAtOnceWhileCallsToTheServiceWait) {
     })())");
     ASSERT_TRUE(greet) << program.error_output();
     EXPECT_EQ((*greet)["greet"], (Json{{"ok", true}, {"value", "Hello, Ada! Welcome to Norvanta!"}}));
-    // Queued behind the service's calls it would wait for their start wait at least (27 s).
-    EXPECT_LT((*greet)["ms"].get<double>(), 5000.0);
+    // Queued behind the service's calls it would wait for their start wait at least (27 s). Alone it
+    // answers in about 10 ms; on a loaded machine the GUI thread first takes the 46 calls before it,
+    // which has taken several seconds, so the bound sits well below the start wait, not near zero.
+    EXPECT_LT((*greet)["ms"].get<double>(), 15000.0);
 }
 
 // Needs answers given after the call was taken to reach the page.
