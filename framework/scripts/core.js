@@ -27,7 +27,7 @@ if (!window.__NORVANTA_INTERNALS__) {
 
   const transport = window.qt && window.qt.webChannelTransport;
   if (transport) {
-    new QWebChannel(transport, (ready) => {
+    const channel = new QWebChannel(transport, (ready) => {
       bridge = ready.objects.norvanta;
       // The first message of this document: from here on the bridge answers this document only.
       bridge.attach(documentToken);
@@ -49,6 +49,16 @@ if (!window.__NORVANTA_INTERNALS__) {
       });
       for (const send of queued.splice(0)) send();
     });
+    // The engine hands a channel answer to whatever document is current when it arrives, so the
+    // answer to a message the previous document sent just before it left can reach this one,
+    // under that document's message number. This document numbers its own messages from a random
+    // start (the channel's first, its set-up, is already out), so no such number is one of its
+    // own, and an answer to a number it never sent is dropped instead of breaking the channel.
+    channel.execId = random32() * 256;
+    const handleResponse = channel.handleResponse;
+    channel.handleResponse = (message) => {
+      if (message && Object.prototype.hasOwnProperty.call(channel.execCallbacks, message.id)) handleResponse(message);
+    };
   }
 
   const invoke = (cmd, args) => new Promise((resolve, reject) => {

@@ -283,13 +283,17 @@ std::optional<Json> Program::devtools(const std::string& method, const Json& par
         auto text = socket_.receive(int(timeout_ms - timer.elapsed()));
         if (!text) return std::nullopt;
         auto message = norvanta::parse_json(*text);
-        if (message && message->value("id", -1) == id) {
+        if (!message) continue;
+        if (message->value("id", -1) == id) {
             if (message->contains("error")) return std::nullopt;
             return (*message)["result"];
         }
+        if (message->contains("method")) events_.push_back(std::move(*message));
     }
     return std::nullopt;
 }
+
+std::vector<Json> Program::take_devtools_events() { return std::exchange(events_, {}); }
 
 std::optional<Json> Program::evaluate(const std::string& expression, int timeout_ms) {
     auto result =

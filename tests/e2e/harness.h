@@ -70,6 +70,9 @@ public:
     Json invoke(const std::string& command, const Json& args = Json::object());
     // Sends a DevTools command; its result.
     std::optional<Json> devtools(const std::string& method, const Json& params, int timeout_ms = 30000);
+    // The DevTools events that arrived while commands waited for their results, oldest first
+    // (the domains a test enabled); taken, so the next call returns only newer ones.
+    std::vector<Json> take_devtools_events();
 
     bool wait_for_exit(int timeout_ms);
     int exit_code() const { return process_.exitCode(); }
@@ -84,6 +87,7 @@ private:
     int next_id_ = 1;
     std::string stderr_;
     WebSocket socket_;
+    std::vector<Json> events_;
 };
 
 // A page of another origin, served on loopback.

@@ -336,8 +336,11 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
         ASSERT_TRUE(wait_until([&] { return server.sent_of(path).ended; }, 60000)) << path;
     EXPECT_EQ(server.sent_of("/big/48?c").bytes, std::size_t(48) << 20);
-    const long holding = resident_mib(program.pid());
-    EXPECT_GT(holding - before, 100) << before << " MiB before, " << holding << " MiB holding";
+    // The server is done once the last bytes are in its socket; a loaded program may still be
+    // taking the last few MiB out of the sockets' buffers.
+    long holding = 0;
+    EXPECT_TRUE(wait_until([&] { return (holding = resident_mib(program.pid())) - before > 100; }, 20000))
+        << before << " MiB before, " << holding << " MiB holding";
 
     // An answer nobody reads, past the bound per request: the module stops taking it and the page
     // reads a clear error.

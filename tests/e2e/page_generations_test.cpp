@@ -95,3 +95,30 @@ TEST_F(PageGenerations, APageWhoseNavigationWasStoppedGetsEveryAnswer) {
     EXPECT_NE((*kept)[3].get<std::string>().find("after-stop\\n"), std::string::npos) << (*kept)[3];
     EXPECT_EQ(program.evaluate("window.__stays === true && location.pathname.startsWith('/welcome')"), Json(true));
 }
+
+// The engine hands a channel answer to whatever document is current when it arrives: an answer to
+// a message the previous document sent, under that document's message number, settles no call of
+// this one and breaks nothing.
+TEST_F(PageGenerations, AnAnswerUnderAnotherDocumentsMessageNumberSettlesNoCallHere) {
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
+    ASSERT_TRUE(open_page(program, "/welcome"));
+    auto outcome = program.evaluate(R"JS(
+      (() => {
+        const t = qt.webChannelTransport;
+        const call = window.__NORVANTA__.core.invoke('greet', { name: 'Ada' }).then(String, (e) => 'rejected ' + e);
+        // Before the real answer can come: answers to the first messages a document sends.
+        let thrown = 0;
+        for (let id = 0; id < 5000; id++) {
+          const answer = { type: 10, id, data: { now: true, ok: true, json: '"an answer for another document"' } };
+          try { t.onmessage({ data: JSON.stringify(answer) }); } catch (_) { thrown++; }
+        }
+        return call.then((greet) => ({ greet, thrown }));
+      })()
+    )JS");
+    ASSERT_TRUE(outcome) << program.error_output();
+    EXPECT_EQ(*outcome, (Json{{"greet", "Hello, Ada! Welcome to Norvanta!"}, {"thrown", 0}}));
+    // The channel still works.
+    EXPECT_EQ(program.invoke("greet", {{"name", "Bo"}}),
+              (Json{{"ok", true}, {"value", "Hello, Bo! Welcome to Norvanta!"}}));
+}

@@ -52,6 +52,21 @@ new Promise((resolve) => setTimeout(resolve, 250)).then(() => ({
 }))
 )JS";
 
+// The uncaught exceptions DevTools reported since the last call, in full: the page's own error
+// event hides the details of an error thrown in a script of another origin ("Script error.").
+std::string reported_exceptions(Program& program) {
+    std::string out;
+    for (const Json& event : program.take_devtools_events()) {
+        if (event.value("method", "") != "Runtime.exceptionThrown") continue;
+        const Json& details = event["params"]["exceptionDetails"];
+        out += "\n" + details.value("text", "") + " " + details.value("url", "") + ":" +
+               std::to_string(details.value("lineNumber", -1)) + ":" +
+               std::to_string(details.value("columnNumber", -1));
+        if (details.contains("exception")) out += " " + details["exception"].value("description", "");
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST_F(Routes, EveryRouteStartsInTheWindowWithoutUncaughtErrors) {
@@ -61,6 +76,7 @@ TEST_F(Routes, EveryRouteStartsInTheWindowWithoutUncaughtErrors) {
     ASSERT_TRUE(launch());
     Program& program = this->program();
     ASSERT_TRUE(program.devtools("Page.enable", Json::object()));
+    ASSERT_TRUE(program.devtools("Runtime.enable", Json::object()));
     ASSERT_TRUE(program.devtools("Page.addScriptToEvaluateOnNewDocument", Json{{"source", kErrorRecorder}}));
 
     for (const auto& address : addresses) {
@@ -83,7 +99,9 @@ TEST_F(Routes, EveryRouteStartsInTheWindowWithoutUncaughtErrors) {
             ASSERT_TRUE(state) << program.error_output();
             EXPECT_TRUE(settled && (*state)["started"].get<bool>()) << norvanta::to_json_text(*state);
             EXPECT_FALSE((*state)["failure"].get<bool>()) << norvanta::to_json_text(*state);
-            EXPECT_EQ((*state)["errors"], Json::array()) << norvanta::to_json_text(*state);
+            EXPECT_EQ((*state)["errors"], Json::array())
+                << norvanta::to_json_text(*state) << reported_exceptions(program);
+            program.take_devtools_events();
         }
     }
     EXPECT_TRUE(program.running()) << program.error_output();
