@@ -84,19 +84,19 @@ constexpr const char* kCallTheHungService = R"(
         window.__waiting.push(__settle(window.__NORVANTA__.core.invoke('run_local_command', { command: 'sleep', args: ['60'] })));
 )";
 
-TEST_F(HungAgentService, GreetAnswersAtOnceWhileCallsToTheServiceWait) {
+TEST_F(HungAgentService, GreetAnswersWhileCallsToTheServiceWait) {
     Program& program = this->program();
     auto greet = program.evaluate(std::string("(async () => {") + kCallTheHungService + R"(
-        const started = performance.now();
+        window.__settled = 0;
+        window.__waiting.forEach((p) => p.then(() => { window.__settled++; }));
         const greet = await __settle(window.__NORVANTA__.core.invoke('greet', { name: 'Ada' }));
-        return { greet, ms: performance.now() - started };
+        return { greet, settled: window.__settled };
     })())");
     ASSERT_TRUE(greet) << program.error_output();
     EXPECT_EQ((*greet)["greet"], (Json{{"ok", true}, {"value", "Hello, Ada! Welcome to Norvanta!"}}));
-    // Queued behind the service's calls it would wait for their start wait at least (27 s). Alone it
-    // answers in about 10 ms; on a loaded machine the GUI thread first takes the 46 calls before it,
-    // which has taken several seconds, so the bound sits well below the start wait, not near zero.
-    EXPECT_LT((*greet)["ms"].get<double>(), 15000.0);
+    // Queued behind the service's calls it would answer only once their start wait (27 s) ended
+    // them; it answers while every one of them still waits.
+    EXPECT_EQ((*greet)["settled"], 0) << "greet answered after a call to the hung service ended";
 }
 
 // Needs answers given after the call was taken to reach the page.
