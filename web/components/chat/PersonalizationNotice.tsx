@@ -1,5 +1,5 @@
 // A hint above the composer while the assistant's personal setup is incomplete.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { useTranslations } from "use-intl";
 import { UserCog } from "lucide-react";
 import type { AssistantPersonalization } from "@/model/types";
@@ -10,6 +10,7 @@ const COPY_NOTICE_MS = 1800;
 
 export function PersonalizationNotice({ personalization }: { personalization: AssistantPersonalization }) {
   const t = useTranslations("PersonalizationNotice");
+  const stateId = useId();
   const [open, setOpen] = useState(false);
   const [copy, setCopy] = useState<"copied" | "failed" | undefined>();
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -52,13 +53,16 @@ export function PersonalizationNotice({ personalization }: { personalization: As
     <div className="relative" onMouseEnter={keepOpen} onMouseLeave={closeSoon}>
       <button
         type="button"
-        aria-label={t("trigger.ariaLabel")}
+        aria-describedby={stateId}
         onClick={() => setOpen((v) => !v)}
         className="flex items-center gap-1 rounded-full border border-amber-200 bg-amber-50 px-3 py-1 text-xs text-amber-800 dark:border-amber-800 dark:bg-amber-950/40 dark:text-amber-200"
       >
         <UserCog className="h-3.5 w-3.5" aria-hidden="true" />
         {t("trigger.button")}
       </button>
+      <span id={stateId} className="sr-only">
+        {t("trigger.ariaLabel")}
+      </span>
       {open ? (
         <div
           role="dialog"

@@ -1,13 +1,13 @@
 // The frame of a main page: the desktop sidebar, the mobile bottom navigation with the centre
 // assistant button, the floating desktop assistant button, the assistant dialog and the quick timer.
 // A page that drives the assistant itself (opens it on an action, refreshes after a reply) hands
-// in its own opener and dialog; otherwise the frame keeps a plain one.
-import { useCallback, useState, type ReactNode } from "react";
-import type { AiHelperTab } from "@/model/aiAssist";
+// in its own `useAiHelperModalState`; otherwise the frame keeps a plain one.
+import type { ReactNode } from "react";
 import { DesktopSidebar } from "@/components/nav/DesktopSidebar";
 import { MobileBottomNav } from "@/components/nav/MobileBottomNav";
 import { AIFabButton } from "@/components/assistant-button/AIFabButton";
 import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
+import { useAiHelperModalState, type AiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
 import { QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
 import { useStoredLanguage } from "./useStoredLanguage";
 
@@ -16,19 +16,14 @@ function StoredLanguage() {
   return null;
 }
 
-export interface PageAssistant {
-  onOpen: (tab: AiHelperTab) => void;
-  /** The page's assistant dialog, shown in place of the frame's own. */
-  dialog: ReactNode;
-}
-
 export interface MainPageFrameProps {
   activeKey: string;
   /** Ids of the mobile and desktop assistant buttons. */
   fabIds: { mobile: string; desktop: string };
   children: ReactNode;
   mainClassName?: string;
-  assistant?: PageAssistant;
+  /** The page's own assistant state, in place of the frame's. */
+  assistant?: AiHelperModalState;
   /** Layers of the page that sit between its content and the mobile navigation (drawers, dialogs). */
   overlays?: ReactNode;
   /** False on a page that loads the user's preferences and adopts their language itself. */
@@ -44,14 +39,8 @@ export function MainPageFrame({
   overlays,
   adoptStoredLanguage = true,
 }: MainPageFrameProps) {
-  const [open, setOpen] = useState(false);
-  const [tab, setTab] = useState<AiHelperTab>("chat");
-  const [clearToken, setClearToken] = useState(0);
-  const openOn = useCallback((next: AiHelperTab) => {
-    setTab(next ?? "chat");
-    setClearToken((n) => n + 1);
-    setOpen(true);
-  }, []);
+  const own = useAiHelperModalState();
+  const { openOn, modalProps } = assistant ?? own;
   return (
     <QuickTimerProvider>
       {adoptStoredLanguage ? <StoredLanguage /> : null}
@@ -67,25 +56,12 @@ export function MainPageFrame({
         {overlays}
         <MobileBottomNav
           activeKey={activeKey}
-          center={<AIFabButton id={fabIds.mobile} className="-mt-6" onAction={assistant?.onOpen ?? openOn} />}
+          center={<AIFabButton id={fabIds.mobile} className="-mt-6" onAction={openOn} />}
         />
         <div className="fixed bottom-8 right-8 z-40 hidden md:block">
-          <AIFabButton id={fabIds.desktop} showDesktopTooltip onAction={assistant?.onOpen ?? openOn} />
+          <AIFabButton id={fabIds.desktop} showDesktopTooltip onAction={openOn} />
         </div>
-        {assistant ? (
-          assistant.dialog
-        ) : (
-          <AiHelperModal
-            open={open}
-            activeTab={tab}
-            onClose={() => setOpen(false)}
-            onTabChange={setTab}
-            pendingAction={null}
-            clearComposerContextToken={clearToken}
-            onPendingActionConsumed={() => undefined}
-            onAIResponse={() => undefined}
-          />
-        )}
+        <AiHelperModal {...modalProps} />
       </div>
       <QuickTimerToast />
     </QuickTimerProvider>

@@ -12,13 +12,8 @@ import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
 import { toast } from "@/components/toast/store";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
-import {
-  AssistantModalSlot,
-  CLOSED_ASSISTANT,
-  JourneyDashboardSlot,
-  type AssistantState,
-} from "@/components/page-slots/slots";
-import type { AiHelperTab } from "@/model/aiAssist";
+import { JourneyDashboardSlot } from "@/components/page-slots/slots";
+import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
 import type { InboxItem } from "@/model/types";
 import type { CaptureRequest } from "./capture";
 import { makeTaskFromItem } from "./makeTask";
@@ -64,7 +59,6 @@ export function InboxPage() {
   const [undoing, setUndoing] = useState(false);
   const [journeyCount, setJourneyCount] = useState(0);
   const [createTrigger, setCreateTrigger] = useState(0);
-  const [assistant, setAssistant] = useState<AssistantState>(CLOSED_ASSISTANT);
   const filterRef = useRef(filter);
   filterRef.current = filter;
 
@@ -84,6 +78,7 @@ export function InboxPage() {
   useEffect(() => {
     void load();
   }, [filter, load]);
+  const assistant = useAiHelperModalState({ onTasksChanged: () => void load() });
 
   usePageRefreshRequest("inbox", load);
 
@@ -229,10 +224,6 @@ export function InboxPage() {
     disarm();
   }, [tab, disarm]);
 
-  const openAssistant = useCallback(
-    (tabName: AiHelperTab) => setAssistant({ open: true, tab: tabName, pendingAction: null }),
-    [],
-  );
   const editorHandlers = (item: InboxItem) => ({
     onSave: (content: string, category: string) => save(item, content, category),
     onMakeTask: (autoDecompose: boolean) => void makeTask(item, { autoDecompose }),
@@ -317,18 +308,7 @@ export function InboxPage() {
       activeKey="inbox"
       fabIds={FAB_IDS}
       adoptStoredLanguage={false}
-      assistant={{
-        onOpen: openAssistant,
-        dialog: (
-          <AssistantModalSlot
-            state={assistant}
-            onOpen={openAssistant}
-            onClose={() => setAssistant((s) => ({ ...s, open: false, pendingAction: null }))}
-            onPendingActionConsumed={() => setAssistant((s) => ({ ...s, pendingAction: null }))}
-            onTasksChanged={() => void load()}
-          />
-        ),
-      }}
+      assistant={assistant}
       overlays={
         drawerOpen && selected ? (
           <InboxMobileDrawer item={selected} handlers={editorHandlers(selected)} onClose={() => setDrawerOpen(false)} />

@@ -77,6 +77,8 @@ export function ReminderStylePicker({
   const [open, setOpen] = useState(false);
   const anchor = useRef<HTMLDivElement>(null);
   const stored = shownReminderStyle(value);
+  // The button's name starts with the style it shows, then says what it chooses.
+  const label = t(`reminderStyle.options.${stored}.label`);
 
   useEffect(() => {
     if (!open) return;
@@ -107,12 +109,12 @@ export function ReminderStylePicker({
         disabled={disabled}
         aria-haspopup="listbox"
         aria-expanded={open}
-        aria-label={t("reminderStyle.picker")}
+        aria-label={t("reminderStyle.picker", { style: label })}
         onClick={() => setOpen((v) => !v)}
         data-testid="reminder-style-button"
         className="flex items-center gap-2 rounded-xl border border-stone-200 bg-white px-3 py-2 text-sm disabled:opacity-60 dark:border-stone-700 dark:bg-stone-900"
       >
-        {t(`reminderStyle.options.${stored}.label`)}
+        {label}
         <ChevronDown className="h-4 w-4" aria-hidden="true" />
       </button>
       {open && wide ? (

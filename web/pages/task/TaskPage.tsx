@@ -4,9 +4,10 @@ import clsx from "clsx";
 import { ArrowLeft } from "lucide-react";
 import { useNavigate, useParams, useSearchParams } from "react-router";
 import { useTranslations } from "use-intl";
-import { AssistantModalSlot, CLOSED_ASSISTANT, type AssistantState } from "@/components/page-slots/slots";
+import { AiHelperModal } from "@/components/ai-modal/AiHelperModal";
+import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
 import { JourneyTaskRecordPanel } from "@/components/journey-records/JourneyTaskRecordPanel";
-import { handleTaskAiAssist, type AiHelperTab, type PendingAction } from "@/model/aiAssist";
+import { handleTaskAiAssist } from "@/model/aiAssist";
 import type { AiQuickAction, TaskStep } from "@/model/types";
 import { DecomposeLoadingBanner } from "./DecomposeLoadingBanner";
 import { TaskDecomposeView } from "./TaskDecomposeView";
@@ -56,20 +57,12 @@ export function TaskPage() {
   const autoDecompose = params.get("autoDecompose") === "1";
   const model = useTaskPage(id, source, autoDecompose);
   const [tab, setTab] = useState<"detail" | "history">("detail");
-  const [assistant, setAssistant] = useState<AssistantState>(CLOSED_ASSISTANT);
+  const assistant = useAiHelperModalState();
 
   const goBack = useCallback(() => {
     if (window.history.length > 1) navigate(-1);
     else navigate("/today");
   }, [navigate]);
-  const openAiHelper = useCallback(
-    (tabName: AiHelperTab) => setAssistant({ open: true, tab: tabName, pendingAction: null }),
-    [],
-  );
-  const openAiHelperWithAction = useCallback(
-    (action: PendingAction) => setAssistant({ open: true, tab: "chat", pendingAction: action }),
-    [],
-  );
 
   const onQuickAction = (step: TaskStep, action: AiQuickAction) => {
     if (!model.task) return;
@@ -77,8 +70,8 @@ export function TaskPage() {
       task: model.task,
       step: { id: step.id, title: step.title, description: step.description ?? undefined },
       quickAction: action,
-      openAiHelper,
-      openAiHelperWithAction,
+      openAiHelper: assistant.openOn,
+      openAiHelperWithAction: assistant.openWithAction,
     });
   };
 
@@ -175,12 +168,7 @@ export function TaskPage() {
         </h1>
         {body}
       </main>
-      <AssistantModalSlot
-        state={assistant}
-        onOpen={openAiHelper}
-        onClose={() => setAssistant((s) => ({ ...s, open: false, pendingAction: null }))}
-        onPendingActionConsumed={() => setAssistant((s) => ({ ...s, pendingAction: null }))}
-      />
+      <AiHelperModal {...assistant.modalProps} />
     </div>
   );
 }

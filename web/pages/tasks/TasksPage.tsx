@@ -11,7 +11,7 @@ import { toast } from "@/components/toast/store";
 import { keepClearOfToasts } from "@/components/toast/keepClear";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { buildTaskPageHref } from "@/components/links/taskHref";
-import { AssistantModalSlot, CLOSED_ASSISTANT, type AssistantState } from "@/components/page-slots/slots";
+import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
 import {
   TimelineSection,
   toTimelineTaskItem,
@@ -19,7 +19,7 @@ import {
   type TimelineTaskItem,
 } from "@/components/timeline";
 import { formatLocalizedDateTime } from "@/locale/format";
-import { handleTimelineTaskAiAssist, type AiHelperTab, type PendingAction } from "@/model/aiAssist";
+import { handleTimelineTaskAiAssist } from "@/model/aiAssist";
 import { normalizeTaskCompletion, taskDisplayStatus } from "@/model/tasks";
 import type { AiQuickAction, Task } from "@/model/types";
 import {
@@ -70,7 +70,6 @@ export function TasksPage() {
   const [results, setResults] = useState<Task[]>([]);
   const [resultTotal, setResultTotal] = useState(0);
   const [searching, setSearching] = useState(false);
-  const [assistant, setAssistant] = useState<AssistantState>(CLOSED_ASSISTANT);
   const searchGeneration = useRef(0);
   const moreButtons = useRef<Partial<Record<Bucket, HTMLButtonElement | null>>>({});
   const queryRef = useRef(query);
@@ -155,6 +154,7 @@ export function TasksPage() {
   }, [runSearch, fullLoad]);
 
   usePageRefreshRequest("tasks", refresh);
+  const assistant = useAiHelperModalState({ onTasksChanged: refresh });
 
   const loadMore = async (bucket: Bucket) => {
     const state = buckets[bucket];
@@ -237,11 +237,6 @@ export function TasksPage() {
     );
   const openTask = (id: string, autoFocusTitle = false) =>
     navigate(buildTaskPageHref(id, { sourcePage: "tasks", autoFocusTitle }));
-  const openAssistant = useCallback((tab: AiHelperTab) => setAssistant({ open: true, tab, pendingAction: null }), []);
-  const openAssistantWithAction = useCallback(
-    (pendingAction: PendingAction) => setAssistant({ open: true, tab: "chat", pendingAction }),
-    [],
-  );
 
   const emptyTitle = query ? t("empty.searchTitle") : filter === "all" ? t("empty.allTitle") : t("empty.filteredTitle");
   const emptyDescription = query
@@ -263,18 +258,7 @@ export function TasksPage() {
       fabIds={FAB_IDS}
       mainClassName="mx-auto w-full min-w-0 max-w-4xl flex-1 px-4 pb-28 pt-6 sm:px-6 sm:pb-56 md:pb-40 md:pt-10"
       adoptStoredLanguage={false}
-      assistant={{
-        onOpen: openAssistant,
-        dialog: (
-          <AssistantModalSlot
-            state={assistant}
-            onOpen={openAssistant}
-            onClose={() => setAssistant((s) => ({ ...s, open: false, pendingAction: null }))}
-            onPendingActionConsumed={() => setAssistant((s) => ({ ...s, pendingAction: null }))}
-            onTasksChanged={refresh}
-          />
-        ),
-      }}
+      assistant={assistant}
     >
       <header className="space-y-4">
         <div className="flex items-center justify-between gap-3">
@@ -416,8 +400,8 @@ export function TasksPage() {
                 quickAction: chip,
                 treatDraftAsDecompose: true,
                 openDecomposeTask: (x) => openTask(x.id),
-                openAiHelper: openAssistant,
-                openAiHelperWithAction: openAssistantWithAction,
+                openAiHelper: assistant.openOn,
+                openAiHelperWithAction: assistant.openWithAction,
               })
             }
             onToggleMustDoToday={(id, value) => action(() => taskApi.update(id, { must_do_today: value }))}

@@ -8,6 +8,7 @@ import { toast } from "@/components/toast/store";
 import { requestPageRefresh } from "@/lib/refresh/refreshFlags";
 import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
 import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
+import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
 import { useAuth } from "@/lib/auth/AuthProvider";
 import { TimelineSection, type TimelineSectionData, type TimelineTaskItem } from "@/components/timeline";
 import { buildTaskPageHref } from "@/components/links/taskHref";
@@ -17,8 +18,6 @@ import {
   createPendingAction,
   createPromptOnlyPendingAction,
   handleTaskAiAssist,
-  type AiHelperTab,
-  type PendingAction,
 } from "@/model/aiAssist";
 import type { AiQuickAction } from "@/model/types";
 import { useStoredLocaleSync } from "@/locale/hooks";
@@ -28,7 +27,7 @@ import { AiWorkIndicator } from "./AiWorkIndicator";
 import { greetingOf, statusLineOf } from "./greeting";
 import { DefaultHero, EmptyHero, HeroSkeleton, StarterHero } from "./HeroNextAction";
 import { RescheduleAlert } from "./RescheduleAlert";
-import { ScheduleArrangeSlot, TodayAssistantSlot, TodayTopbarSlot, type AssistantState } from "./slots";
+import { ScheduleArrangeSlot, TodayTopbarSlot } from "./slots";
 import type { ScheduleArrangeRequest } from "./arrange/ScheduleArrange";
 import { buildStarterPrompt, starterTaskCount } from "./starterPrompt";
 import { TodayModeSwitch, markedChoice, type ModeChoice } from "./TodayModeSwitch";
@@ -82,20 +81,8 @@ export function TodayPage() {
   usePageRefreshRequest("today", refreshAsFlagged);
 
   // The assistant.
-  const [assistant, setAssistant] = useState<AssistantState>({
-    open: false,
-    tab: "chat",
-    pendingAction: null,
-    clearComposerToken: 0,
-  });
-  const openAssistant = useCallback((tab: AiHelperTab) => {
-    setAssistant((s) => ({ open: true, tab, pendingAction: null, clearComposerToken: s.clearComposerToken + 1 }));
-  }, []);
-  const openAssistantWithAction = useCallback((action: PendingAction) => {
-    setAssistant((s) => ({ ...s, open: true, tab: "chat", pendingAction: action }));
-  }, []);
-  const closeAssistant = useCallback(() => setAssistant((s) => ({ ...s, open: false, pendingAction: null })), []);
-  const consumeAction = useCallback(() => setAssistant((s) => ({ ...s, pendingAction: null })), []);
+  const assistant = useAiHelperModalState({ onTasksChanged: refreshAsFlagged });
+  const { openOn: openAssistant, openWithAction: openAssistantWithAction } = assistant;
 
   // The arrange dialog.
   const [arrange, setArrange] = useState<ScheduleArrangeRequest | null>(null);
@@ -281,18 +268,7 @@ export function TodayPage() {
       fabIds={FAB_IDS}
       mainClassName="mx-auto w-full min-w-0 max-w-3xl flex-1 px-4 pb-28 pt-6 sm:px-6 md:pb-12 md:pt-10"
       adoptStoredLanguage={false}
-      assistant={{
-        onOpen: openAssistant,
-        dialog: (
-          <TodayAssistantSlot
-            state={assistant}
-            onOpen={openAssistant}
-            onClose={closeAssistant}
-            onPendingActionConsumed={consumeAction}
-            onTasksChanged={refreshAsFlagged}
-          />
-        ),
-      }}
+      assistant={assistant}
       overlays={
         <ScheduleArrangeSlot
           request={arrange}

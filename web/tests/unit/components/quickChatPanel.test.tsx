@@ -259,7 +259,10 @@ describe("QuickChatPanel", () => {
       suggested_template: "",
     });
     renderPanel();
-    await screen.findByText(en.PersonalizationNotice.trigger.button);
+    // Its name is the text it shows; the missing setup is its description.
+    const trigger = await screen.findByRole("button", { name: en.PersonalizationNotice.trigger.button });
+    const described = trigger.getAttribute("aria-describedby") ?? "";
+    expect(document.getElementById(described)?.textContent).toBe(en.PersonalizationNotice.trigger.ariaLabel);
   });
 
   it("two device runs with the same run id leave one entry, the later one", async () => {
