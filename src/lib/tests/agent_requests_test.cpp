@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "agent/command_frame.h"
 #include "fake_agentd.h"
@@ -43,7 +46,15 @@ ServiceRequest request(Ensure ensure, std::string method) {
 TEST(AgentRequests, ManyAtOnceOnOneThreadEachWithItsAnswer) {
     app();
     TempHome home;
-    FakeAgentd fake([](const RecordedRequest& request) { return FakeAgentd::ok(request.method); }, "tok");
+    // The service holds its answers until every request is out, so an answer the loop below has
+    // could only come from a call that waited for it.
+    std::atomic<bool> all_sent{false};
+    FakeAgentd fake(
+        [&all_sent](const RecordedRequest& request) {
+            while (!all_sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return FakeAgentd::ok(request.method);
+        },
+        "tok");
     fake.publish(home.path());
     constexpr int kCalls = 20;
     std::vector<std::optional<Reply>> answers(kCalls);
@@ -54,6 +65,7 @@ TEST(AgentRequests, ManyAtOnceOnOneThreadEachWithItsAnswer) {
             [&answers, i](Reply reply) { answers[i] = std::move(reply); }, [&starts](ServiceRequest) { ++starts; });
     // Nothing waited: the service answers while the event loop runs.
     EXPECT_TRUE(std::none_of(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); }));
+    all_sent = true;
     ASSERT_TRUE(run_until(
         [&] { return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); }); }));
     for (int i = 0; i < kCalls; ++i) {
