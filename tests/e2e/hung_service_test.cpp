@@ -74,6 +74,10 @@ protected:
     HungService hung;
 };
 
+// How long the evaluations wait: well past the service's start wait, so a command queued behind the
+// waiting calls shows as an answer that came after them, not as an evaluation that timed out.
+constexpr int kPatientMs = 120000;
+
 // More calls to the service than the app's pool has workers, kept in window.__waiting.
 constexpr const char* kCallTheHungService = R"(
     window.__settle = (p) => p.then((v) => ({ ok: true, value: v }), (e) => ({ ok: false, value: e }));
@@ -89,14 +93,17 @@ TEST_F(HungAgentService, GreetAnswersWhileCallsToTheServiceWait) {
     auto greet = program.evaluate(std::string("(async () => {") + kCallTheHungService + R"(
         window.__settled = 0;
         window.__waiting.forEach((p) => p.then(() => { window.__settled++; }));
+        const started = performance.now();
         const greet = await __settle(window.__NORVANTA__.core.invoke('greet', { name: 'Ada' }));
-        return { greet, settled: window.__settled };
-    })())");
+        return { greet, settled: window.__settled, ms: performance.now() - started };
+    })())",
+                                  kPatientMs);
     ASSERT_TRUE(greet) << program.error_output();
     EXPECT_EQ((*greet)["greet"], (Json{{"ok", true}, {"value", "Hello, Ada! Welcome to Norvanta!"}}));
     // Queued behind the service's calls it would answer only once their start wait (27 s) ended
     // them; it answers while every one of them still waits.
-    EXPECT_EQ((*greet)["settled"], 0) << "greet answered after a call to the hung service ended";
+    EXPECT_EQ((*greet)["settled"], 0) << "greet answered after a call to the hung service ended, " << (*greet)["ms"]
+                                      << " ms after it was asked";
 }
 
 // Needs answers given after the call was taken to reach the page.
@@ -105,14 +112,17 @@ TEST_F(HungAgentService, OtherCommandsAnswerAndEveryWaitingCallEndsWithTheShared
     auto quick = program.evaluate(std::string("(async () => {") + kCallTheHungService + R"(
         window.__settled = 0;
         window.__waiting.forEach((p) => p.then(() => { window.__settled++; }));
+        const started = performance.now();
         const hotkeys = await __settle(window.__NORVANTA__.core.invoke('list_local_hotkeys', {}));
         const locale = await __settle(window.__NORVANTA__.core.invoke('get_shell_locale', {}));
-        return { hotkeys: hotkeys.ok, locale: locale.ok, settled: window.__settled };
-    })())");
+        return { hotkeys: hotkeys.ok, locale: locale.ok, settled: window.__settled, ms: performance.now() - started };
+    })())",
+                                  kPatientMs);
     ASSERT_TRUE(quick) << program.error_output();
     EXPECT_EQ((*quick)["hotkeys"], true);
     EXPECT_EQ((*quick)["locale"], true);
-    EXPECT_EQ((*quick)["settled"], 0) << "a call to the hung service ended before the other commands answered";
+    EXPECT_EQ((*quick)["settled"], 0) << "a call to the hung service ended before the other commands answered, "
+                                      << (*quick)["ms"] << " ms after they were asked";
 
     // The calls share one start and all end with its outcome, not one start after another.
     auto waited = program.evaluate("Promise.all(window.__waiting)", 120000);
