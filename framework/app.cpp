@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -28,6 +30,7 @@
 #include "framework/permission_requests.h"
 #include "framework/scheme.h"
 #include "framework/tray.h"
+#include "framework/work_pool.h"
 
 namespace norvanta::framework {
 
@@ -87,7 +90,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(int argc, char** argv, AppContext
     QCoreApplication::setApplicationVersion(QString::fromStdString(impl->context.version));
     QGuiApplication::setDesktopFileName(QString::fromStdString(desktop_name));
     impl->qapp = std::make_unique<QApplication>(impl->qt_argc, impl->qt_argv);
-    impl->pool.setMaxThreadCount(std::max(32, QThread::idealThreadCount() * 4));
+    impl->pool.set_max_threads(std::max(32, QThread::idealThreadCount() * 4));
 
     auto app = std::make_unique<App>(std::move(impl));
     auto& d = app->impl();
@@ -108,12 +111,53 @@ App::App(std::unique_ptr<Impl> impl) : d_(std::move(impl)) { d_->app = this; }
 App::~App() = default;
 
 App::Impl::~Impl() {
-    pool.waitForDone(2000);
     trays.clear();
     for (auto& [label, view] : windows) delete view;
     windows.clear();
     delete profile;
     profile = nullptr;
+}
+
+namespace {
+
+// How long running work and the pages' answers may take to end once the loop has ended, and
+// how long a page may take to show the answers it was sent.
+constexpr int kWorkWindDownMs = 3000;
+constexpr int kPageWindDownMs = 1500;
+
+// Handles events until `done` or `timeout_ms` passed.
+void handle_events_until(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeout_ms) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+}  // namespace
+
+bool App::Impl::work_settled() const {
+    if (!pool.idle() || page_work->load() != 0) return false;
+    for (const auto& other : other_pools)
+        if (!other->idle()) return false;
+    return true;
+}
+
+void App::Impl::wind_down() {
+    auto hooks = std::move(quit_hooks);
+    quit_hooks.clear();
+    for (auto& hook : hooks) hook();
+    handle_events_until([this] { return work_settled(); }, kWorkWindDownMs);
+    // Each page has run what it was sent once it answers a script sent after it.
+    auto pending = std::make_shared<int>(0);
+    for (auto& bridge : bridges) {
+        if (!bridge || !bridge->page()) continue;
+        ++*pending;
+        bridge->page()->runJavaScript(QStringLiteral("0"), [pending](const QVariant&) { --*pending; });
+    }
+    handle_events_until([pending] { return *pending == 0; }, kPageWindDownMs);
 }
 
 int App::run() {
@@ -129,8 +173,12 @@ int App::run() {
             }
         }
     });
-    return d_->qapp->exec();
+    const int code = d_->qapp->exec();
+    d_->wind_down();
+    return code;
 }
+
+void App::on_quit(std::function<void()> hook) { d_->quit_hooks.push_back(std::move(hook)); }
 
 void App::shutdown() {
     d_->trays.clear();
@@ -138,7 +186,6 @@ void App::shutdown() {
     d_->windows.clear();
     delete d_->profile;
     d_->profile = nullptr;
-    d_->pool.waitForDone(2000);
 }
 
 void App::exit(int code) {
@@ -175,6 +222,10 @@ void App::run_on_main_thread(const std::function<void()>& work) {
 
 void App::post_to_main_thread(std::function<void()> work) { post_to_gui(std::move(work)); }
 
-QThreadPool& App::pool() { return d_->pool; }
+WorkPool& App::pool() { return d_->pool; }
+
+WorkPool& App::add_pool(int max_threads, std::chrono::milliseconds idle_expiry) {
+    return *d_->other_pools.emplace_back(std::make_unique<WorkPool>(max_threads, idle_expiry));
+}
 
 }  // namespace norvanta::framework

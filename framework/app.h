@@ -2,6 +2,7 @@
 // application commands, one setup hook, the context, the event loop and the exit code.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,11 +19,11 @@
 
 class QWebEngineView;
 class QWebEngineProfile;
-class QThreadPool;
 
 namespace norvanta::framework {
 
 class App;
+class WorkPool;
 
 // Answers one call exactly once, from any thread; the answer reaches the page on the GUI thread.
 using Responder = std::function<void(Reply)>;
@@ -81,12 +82,17 @@ public:
     App& operator=(const App&) = delete;
 
     // Creates the configured windows, runs the setup hook and the event loop; the exit code.
-    // When a start hook ended the launch (another instance runs), returns 0 at once.
+    // When a start hook ended the launch (another instance runs), returns 0 at once. However the
+    // loop ends (tray, signal, last window closed), the quit hooks run next, and running work
+    // and the answers it gives to the pages get a few seconds to end; then it returns.
     int run();
+    // Runs on the GUI thread once the event loop has ended, before running work is waited for
+    // (e.g. closing what a worker waits on, so that it ends with its cancel answer).
+    void on_quit(std::function<void()> hook);
     // Ends the event loop with this exit code (any thread).
     void exit(int code);
-    // After the loop: closes the windows and the web profile (its stores are written out)
-    // and gives running work a short time to end.
+    // After the loop: closes the windows and the web profile (its stores are written out).
+    // Work still running is not waited for.
     void shutdown();
 
     const AppContext& context() const;
@@ -128,7 +134,10 @@ public:
     std::optional<std::vector<TrayItem>> tray_menu(const std::string& id) const;
 
     // The pool that runs asynchronous work.
-    QThreadPool& pool();
+    WorkPool& pool();
+    // A pool of its own (e.g. one thread for work in call order), living as long as the
+    // application and waited for on quit as `pool` is.
+    WorkPool& add_pool(int max_threads, std::chrono::milliseconds idle_expiry);
     QWebEngineProfile& profile();
 
     Impl& impl() { return *d_; }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <QPointer>
-#include <QThreadPool>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include "framework/app.h"
 #include "framework/bridge.h"
+#include "framework/work_pool.h"
 
 class QApplication;
 class QWebEngineProfile;
@@ -54,9 +56,16 @@ struct App::Impl {
     // Events kept until a page listens for them (GUI thread only).
     std::vector<std::pair<std::string, std::string>> held_events;
 
-    QThreadPool pool;
+    WorkPool pool{32};
+    // Pools made for others (App::add_pool); waited for on quit like `pool`.
+    std::deque<std::unique_ptr<WorkPool>> other_pools;
+    std::vector<std::function<void()>> quit_hooks;
 
     ~Impl();
+    // After the event loop: the quit hooks, then running work and the pages' answers are given a
+    // bounded time to end while events are still handled.
+    void wind_down();
+    bool work_settled() const;
     QWebEngineProfile& ensure_profile();
     void create_window(const WindowSpec& spec);
     void dispatch(PageBridge& bridge, const std::string& name, const std::string& args_json, double call_id);

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QThreadPool>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -24,6 +23,7 @@
 #include "framework/app.h"
 #include "framework/modules.h"
 #include "framework/single_instance_paths.h"
+#include "framework/work_pool.h"
 
 namespace norvanta::framework {
 
@@ -31,16 +31,20 @@ namespace {
 
 constexpr qint64 kMaxMessage = 1 << 20;
 
-// Hands the launch over to a running instance; false when none listens.
-bool forward_to_running(const std::string& socket_path, const std::string& message) {
+constexpr int kHandOverMs = 5000;
+
+enum class HandOver { NoneListens, Taken, NotTaken };
+
+// Hands the launch over to a running instance, which confirms it has taken it.
+HandOver forward_to_running(const std::string& socket_path, const std::string& message) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return HandOver::NoneListens;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket_path.c_str(), sizeof(address.sun_path) - 1);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);
-        return false;
+        return HandOver::NoneListens;
     }
     std::size_t sent = 0;
     while (sent < message.size()) {
@@ -48,14 +52,17 @@ bool forward_to_running(const std::string& socket_path, const std::string& messa
         if (n <= 0) break;
         sent += std::size_t(n);
     }
-    // Wait for the running instance to take it (or to close the connection).
+    // Wait for the running instance to take it: its "ok" line.
+    std::string answer;
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) > 0) {
-        char ack[8];
-        (void)::recv(fd, ack, sizeof ack, 0);
+    while (answer.size() < 3 && ::poll(&p, 1, kHandOverMs) > 0) {
+        char buffer[8];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, std::size_t(n));
     }
     ::close(fd);
-    return true;
+    return answer.rfind("ok\n", 0) == 0 ? HandOver::Taken : HandOver::NotTaken;
 }
 
 uid_t peer_uid(qintptr descriptor) {
@@ -92,7 +99,9 @@ void serve_connection(App& app, QLocalSocket* socket, const SecondLaunchHandler&
                 if (arg.is_string()) argv.push_back(arg.get<std::string>());
         std::string cwd;
         if (auto it = message->find("cwd"); it != message->end() && it->is_string()) cwd = it->get<std::string>();
-        app.pool().start([&app, handler, argv = std::move(argv), cwd = std::move(cwd)] { handler(app, argv, cwd); });
+        auto hand_over = [&app, handler, argv = std::move(argv), cwd = std::move(cwd)] { handler(app, argv, cwd); };
+        // Without a thread the handler runs here: it only queues the links and raises the window.
+        if (!app.pool().start(hand_over)) hand_over();
     });
 }
 
@@ -134,10 +143,21 @@ Module single_instance_module(SecondLaunchHandler handler) {
 
         Json message = {{"argv", string_list_to_json_value(app.arguments())},
                         {"cwd", QDir::currentPath().toStdString()}};
-        bool forwarded = false;
+        HandOver hand_over = HandOver::NoneListens;
         for (const auto& paths : usable)
-            if ((forwarded = forward_to_running(paths.socket, to_json_text(message) + "\n"))) break;
-        const bool keep_running = !forwarded;
+            if ((hand_over = forward_to_running(paths.socket, to_json_text(message) + "\n")) != HandOver::NoneListens)
+                break;
+        if (hand_over == HandOver::NotTaken) {
+            // An instance runs but does not answer (it hangs, or it is ending): this launch can
+            // neither hand over nor open a second window.
+            std::fprintf(stderr,
+                         "启动应用失败: another instance is running but did not take this launch within %d s; "
+                         "end it or try again\n",
+                         kHandOverMs / 1000);
+            std::fflush(nullptr);
+            std::_Exit(101);
+        }
+        const bool keep_running = hand_over == HandOver::NoneListens;
         if (keep_running) {
             std::string refused;
             int listening = 0;

@@ -1,6 +1,7 @@
 // The exported calendar functions, wired to the iCalendar store in the user's data
 // folder and the stored authorisation.
 #include <cstdlib>
+#include <optional>
 
 #include "native/calendar/consent_dialog.h"
 #include "native/calendar/envelope.h"
@@ -18,7 +19,19 @@ extern "C" char* calendar_mirror_macos_get_permission_status_json(void) {
 }
 
 extern "C" char* calendar_mirror_macos_request_permission_json(void) {
-    int status = request_calendar_authorization(default_calendar_folder(), ask_calendar_consent);
+    bool interrupted = false;
+    int status = request_calendar_authorization(default_calendar_folder(), [&interrupted]() -> std::optional<bool> {
+        switch (ask_calendar_consent()) {
+        case ConsentAnswer::Allowed: return true;
+        case ConsentAnswer::Refused: return false;
+        case ConsentAnswer::Interrupted: interrupted = true; return std::nullopt;
+        case ConsentAnswer::NobodyAsked: break;
+        }
+        return std::nullopt;
+    });
+    // A prompt the program's quit closed unanswered: denied for this request, nothing stored,
+    // so that the next launch asks again.
+    if (interrupted && status == NotDetermined) status = Denied;
     return calendar_envelope_to_c_string(calendar_ok_envelope(calendar_permission_status_payload(status)));
 }
 

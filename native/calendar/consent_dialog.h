@@ -2,12 +2,15 @@
 // worker thread waits for the answer.
 #pragma once
 
-#include <optional>
-
 namespace norvanta::calendar {
 
-// True when the user allows access, false when refused; none without a display or
-// when called on the GUI thread (which would wait on itself).
-std::optional<bool> ask_calendar_consent();
+enum class ConsentAnswer {
+    Allowed,
+    Refused,
+    NobodyAsked,  // no display, or called on the GUI thread (which would wait on itself)
+    Interrupted,  // the program quit while the prompt was open (or before it opened)
+};
+
+ConsentAnswer ask_calendar_consent();
 
 }  // namespace norvanta::calendar

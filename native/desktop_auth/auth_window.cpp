@@ -170,10 +170,13 @@ QWidget* main_window() {
 
 }  // namespace
 
-void start_desktop_auth_session(const QUrl& start_url, const std::string& callback_scheme,
-                                std::function<void(std::string)> done) {
+std::function<void()> start_desktop_auth_session(const QUrl& start_url, const std::string& callback_scheme,
+                                                 std::function<void(std::string)> done) {
     auto* window = new AuthWindow(main_window(), std::move(done));
     window->open_session(start_url, callback_scheme);
+    return [window = QPointer<AuthWindow>(window)] {
+        if (window) window->close();
+    };
 }
 
 }  // namespace norvanta::desktop_auth

@@ -11,8 +11,9 @@ class QUrl;
 namespace norvanta::desktop_auth {
 
 // Opens the session window for the start URL; `done` is called once, on the GUI
-// thread, with the reply text. Must run on the GUI thread.
-void start_desktop_auth_session(const QUrl& start_url, const std::string& callback_scheme,
-                                std::function<void(std::string)> done);
+// thread, with the reply text. Must run on the GUI thread. Returns what closes the window
+// (as the user does: the session ends as cancelled).
+std::function<void()> start_desktop_auth_session(const QUrl& start_url, const std::string& callback_scheme,
+                                                 std::function<void(std::string)> done);
 
 }  // namespace norvanta::desktop_auth

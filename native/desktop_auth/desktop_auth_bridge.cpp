@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +16,7 @@
 #include "native/desktop_auth/session_rules.h"
 #include "native/desktop_auth_bridge.h"
 #include "native/gui/gui_thread.h"
+#include "native/gui/gui_wait.h"
 #include "native/text/utf8.h"
 
 namespace {
@@ -42,15 +43,15 @@ std::string run_session(const char* start_url, const char* callback_scheme) {
     static std::atomic<bool> session_open{false};
     if (session_open.exchange(true)) return "err:failed";
 
-    auto reply = std::make_shared<std::promise<std::string>>();
-    auto result = reply->get_future();
     QUrl url(QString::fromUtf8(start.data(), static_cast<qsizetype>(start.size())), QUrl::StrictMode);
     std::string scheme_text(scheme);
-    bool posted = gui::post_to_gui_thread([url, scheme_text, reply] {
-        desktop_auth::start_desktop_auth_session(url, scheme_text,
-                                                 [reply](std::string text) { reply->set_value(std::move(text)); });
-    });
-    std::string text = posted ? result.get() : std::string("err:failed");
+    // The program's quit closes the window: the session ends as cancelled.
+    std::optional<std::string> reply = gui::show_and_wait<std::string>(
+        [url, scheme_text](std::function<void(std::string)> answer) {
+            return desktop_auth::start_desktop_auth_session(url, scheme_text, std::move(answer));
+        },
+        "err:cancelled");
+    std::string text = reply.value_or("err:failed");
     session_open.store(false);
     return text;
 }

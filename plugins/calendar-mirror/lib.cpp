@@ -29,13 +29,15 @@ framework::Module calendar_mirror_module() {
         if (!calendar_mirror::is_calendar_mirror_command(call.command)) return false;
         // The bridge blocks (a permission request until the user answers): the body runs on
         // the application's pool, never on the GUI thread.
-        state->runner.run([state, call, respond = std::move(respond)] {
-            if (!state->registered.load()) {
-                std::fprintf(stderr, "calendar-mirror: command called before the module was set up\n");
-                std::abort();
-            }
-            respond(calendar_mirror::run_calendar_mirror_command(calendar_mirror::native_calendar_bridge(), call));
-        });
+        state->runner.run(
+            [state, call, respond] {
+                if (!state->registered.load()) {
+                    std::fprintf(stderr, "calendar-mirror: command called before the module was set up\n");
+                    std::abort();
+                }
+                respond(calendar_mirror::run_calendar_mirror_command(calendar_mirror::native_calendar_bridge(), call));
+            },
+            respond);
         return true;
     };
     return module;

@@ -51,18 +51,20 @@ framework::Module mobile_auth_module() {
     module.invoke = [slot](const framework::ModuleCall& call, framework::ModuleResponder respond) {
         MobileAuthCommand body = framework::module_command(kCommands, call.command);
         if (!body) return false;
-        slot->runner.run([slot, body, call, respond = std::move(respond)] {
-            std::optional<mobile_auth::MobileAuth> auth;
-            {
-                std::lock_guard lock(slot->mutex);
-                auth = slot->auth;
-            }
-            if (!auth) {
-                std::fprintf(stderr, "mobile-auth: command called before the module was set up\n");
-                std::abort();
-            }
-            respond(body(*auth, CommandCall{call.command, call.args, false}));
-        });
+        slot->runner.run(
+            [slot, body, call, respond] {
+                std::optional<mobile_auth::MobileAuth> auth;
+                {
+                    std::lock_guard lock(slot->mutex);
+                    auth = slot->auth;
+                }
+                if (!auth) {
+                    std::fprintf(stderr, "mobile-auth: command called before the module was set up\n");
+                    std::abort();
+                }
+                respond(body(*auth, CommandCall{call.command, call.args, false}));
+            },
+            respond);
         return true;
     };
     return module;

@@ -1,6 +1,6 @@
 #include "lib/dispatcher.h"
 
-#include <QRunnable>
+#include <chrono>
 #include <exception>
 
 #include "agent/commands.h"
@@ -9,7 +9,6 @@
 #include "desktop_auth/commands.h"
 #include "lib/agent_requests.h"
 #include "lib/own_commands.h"
-#include "lib/thread_start.h"
 #include "mobile_auth/commands.h"
 #include "shell/commands.h"
 
@@ -46,20 +45,9 @@ CommandRegistry build_command_registry() {
 
 namespace {
 
-std::unique_ptr<QThreadPool> serial_pool() {
-    auto pool = std::make_unique<QThreadPool>();
-    pool->setMaxThreadCount(1);
-    pool->setExpiryTimeout(-1);
-    return pool;
-}
-
-std::unique_ptr<QThreadPool> agent_pool() {
-    auto pool = std::make_unique<QThreadPool>();
-    // Calls to the service mostly wait on a socket; a worker each, up to a bound far above
-    // what the page runs at once.
-    pool->setMaxThreadCount(256);
-    return pool;
-}
+// Calls to the service mostly wait on a socket; a worker each, up to a bound far above what
+// the page runs at once.
+constexpr int kAgentThreads = 256;
 
 bool is_agent_mode(CommandMode mode) {
     return mode == CommandMode::AgentRequest || mode == CommandMode::AgentStartThenRequest ||
@@ -75,28 +63,16 @@ Reply refused_thread_reply(CommandMode mode, const std::string& message) {
 }  // namespace
 
 AppDispatcher::AppDispatcher(framework::App& app, CommandRegistry registry)
-    : app_(app), host_(app), registry_(std::move(registry)), serial_(serial_pool()), agent_(agent_pool()) {}
+    : app_(app),
+      host_(app),
+      registry_(std::move(registry)),
+      // One thread that never expires runs serial work in call order.
+      serial_(app.add_pool(1, std::chrono::milliseconds(0))),
+      agent_(app.add_pool(kAgentThreads, std::chrono::seconds(30))) {}
 
-AppDispatcher::~AppDispatcher() {
-    serial_->waitForDone();
-    agent_->waitForDone();
-}
-
-void AppDispatcher::start(std::unique_ptr<QThreadPool>& pool, CommandMode mode, const framework::Responder& respond,
+void AppDispatcher::start(framework::WorkPool& pool, CommandMode mode, const framework::Responder& respond,
                           std::function<void()> work) {
-    Status started = start_on_pool(*pool, std::move(work));
-    if (started) return;
-    // The pool counts the thread that never started as busy for ever: it is let go (never
-    // waited for) and a new one takes its place.
-    const bool serial = pool.get() == serial_.get();
-    (void)pool.release();
-    pool = serial ? serial_pool() : agent_pool();
-    respond(refused_thread_reply(mode, started.error()));
-}
-
-void AppDispatcher::start_pooled(QThreadPool& pool, CommandMode mode, const framework::Responder& respond,
-                                 std::function<void()> work) {
-    Status started = start_on_pool(pool, std::move(work));
+    Status started = pool.start(std::move(work));
     if (!started) respond(refused_thread_reply(mode, started.error()));
 }
 
@@ -114,10 +90,9 @@ bool AppDispatcher::handle(framework::Invoke& invoke) {
         });
         return true;
     case CommandMode::Async:
-        start_pooled(app_.pool(), mode, invoke.respond,
-                     [this, body, call = std::move(invoke.call), respond = invoke.respond] {
-                         respond(run_body(body, call, host_));
-                     });
+        start(app_.pool(), mode, invoke.respond, [this, body, call = std::move(invoke.call), respond = invoke.respond] {
+            respond(run_body(body, call, host_));
+        });
         return true;
     case CommandMode::AtOnce:
     case CommandMode::Serial: break;

@@ -1,13 +1,13 @@
 // The application's command dispatcher: every call whose name has no "plugin:" prefix.
 #pragma once
 
-#include <QThreadPool>
 #include <atomic>
 #include <memory>
 #include <string>
 
 #include "core/command.h"
 #include "framework/app.h"
+#include "framework/work_pool.h"
 #include "lib/app_host.h"
 
 namespace norvanta {
@@ -25,7 +25,6 @@ CommandRegistry build_command_registry();
 class AppDispatcher {
 public:
     AppDispatcher(framework::App& app, CommandRegistry registry);
-    ~AppDispatcher();
     bool handle(framework::Invoke& call);
 
 private:
@@ -33,18 +32,15 @@ private:
     void send_to_agent(framework::Invoke& invoke, const CommandEntry& entry);
 
     // Runs `work` on the pool; when the system refuses the thread, answers the call with the
-    // mode's error instead, and a pool of ours is replaced (one whose thread never started
-    // cannot be waited for).
-    void start(std::unique_ptr<QThreadPool>& pool, CommandMode mode, const framework::Responder& respond,
+    // mode's error instead (the pool stays usable: later work gets a thread once there are some).
+    void start(framework::WorkPool& pool, CommandMode mode, const framework::Responder& respond,
                std::function<void()> work);
-    void start_pooled(QThreadPool& pool, CommandMode mode, const framework::Responder& respond,
-                      std::function<void()> work);
 
     framework::App& app_;
     FrameworkAppHost host_;
     CommandRegistry registry_;
-    std::unique_ptr<QThreadPool> serial_;
-    std::unique_ptr<QThreadPool> agent_;
+    framework::WorkPool& serial_;
+    framework::WorkPool& agent_;
     std::atomic<int> queued_{0};
 };
 

@@ -1,5 +1,6 @@
 #include "lib/lib.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <pthread.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@
 #include "plugins/mobile-auth/lib.h"
 #include "lib/quit_signals.h"
 #include "lib/setup.h"
-#include "lib/thread_start.h"
+#include "native/gui/gui_wait.h"
 
 namespace norvanta {
 
@@ -66,19 +67,16 @@ QtMessageHandler g_previous_handler = nullptr;
 // The toolkit ends the process itself (abort, status 134) when it cannot open a display; and
 // when the system refuses it a thread it only warns, after which whatever waits for that thread
 // waits forever. During start-up both end the launch here with the program's own start-up
-// error and status 101; once the program runs, this handler is gone.
+// error and status 101; once the program runs, this handler is gone (the program's own work
+// runs on worker pools that fail just the work a refused thread was for).
 void start_up_message_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg || message.startsWith(QStringLiteral("QThread::start: Thread creation error")))
         fatal("启动应用失败: " + message.toStdString());
     if (g_previous_handler) g_previous_handler(type, context, message);
 }
 
-// Start-up is over (the window exists and the setup hook has run): from here a refused thread
-// fails the one command that needed it.
-void leave_start_up() {
-    qInstallMessageHandler(g_previous_handler);
-    install_running_message_handler();
-}
+// Start-up is over (the window exists and the setup hook has run).
+void leave_start_up() { qInstallMessageHandler(g_previous_handler); }
 
 }  // namespace
 
@@ -131,6 +129,9 @@ int run(int argc, char** argv) {
     // A session that ends (SIGTERM) or Ctrl-C quits as the tray's "quit" does, so the web
     // profile (the session's cookies) is written out.
     quit_on_signals(*app);
+    // On quit, a prompt or sign-in window a command waits on is closed and the command answered
+    // as cancelled, so that its worker ends.
+    app->on_quit([] { norvanta::gui::end_gui_waits(); });
     int code = app->run();
     std::fflush(nullptr);
     app->shutdown();

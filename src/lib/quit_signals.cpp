@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -16,9 +17,17 @@ namespace norvanta {
 namespace {
 
 int g_signal_pipe[2] = {-1, -1};
+std::atomic<bool> g_quit_asked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free flag");
 
-// Only hands the signal to the event loop: nothing else may run inside a signal handler.
+// Only hands the first signal to the event loop: nothing else may run inside a signal handler.
+// Any later one, of either kind, ends the process at once by that signal's default effect.
 void on_signal(int number) {
+    if (g_quit_asked.exchange(true)) {
+        ::signal(number, SIG_DFL);
+        ::raise(number);  // delivered as the handler returns
+        return;
+    }
     const int saved = errno;
     const char byte = char(number);
     [[maybe_unused]] ssize_t written = ::write(g_signal_pipe[1], &byte, 1);
@@ -40,8 +49,7 @@ void quit_on_signals(framework::App& app) {
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    // The handler serves once; the next signal has its default effect.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 }
