@@ -103,11 +103,15 @@ TEST_F(QuitWhilePending, TheTraysQuitEndsTheProgramAndCancelsTheCommand) {
         Program& program = this->program();
         std::optional<std::string> item;
         ASSERT_TRUE(wait_until([&] { return (item = watcher.item_of(program.pid())).has_value(); }, 30000));
-        std::vector<MenuItem> menu;
-        ASSERT_TRUE(wait_until([&] { return (menu = tray_menu_items(*item)).size() == 2; }, 30000));
-        quit_while_pending(program, pending, [&] { ASSERT_TRUE(click_tray_item(*item, menu[1].id)); });
+        // "quit" is the second item. The page may replace the items (its locale) while the menu is
+        // read, so the click is made again until the program has taken it.
+        auto click_quit = [&] {
+            std::vector<MenuItem> menu = tray_menu_items(*item);
+            if (menu.size() == 2) click_tray_item(*item, menu[1].id);
+            return program.error_output().find("user requested quit") != std::string::npos;
+        };
+        quit_while_pending(program, pending, [&] { ASSERT_TRUE(wait_until(click_quit, 30000)); });
         if (HasFatalFailure()) return;
-        EXPECT_NE(program.error_output().find("user requested quit"), std::string::npos);
         expect_answer_on_next_launch(pending);
         next_run();
     }
