@@ -25,7 +25,7 @@ namespace {
 constexpr std::string_view kLogTarget = "norvanta_framework::http";
 
 // How long reading the rows may take at most; the engine's own file takes a few milliseconds.
-constexpr auto kReadingTime = std::chrono::seconds(2);
+constexpr auto kReadingTime = std::chrono::seconds(5);
 
 // The engine counts expiry in microseconds since 1601-01-01 (UTC).
 constexpr qint64 kEpochFrom1601Ms = 11644473600000;
