@@ -606,6 +606,10 @@ TEST_F(HttpModule, ACookieFileThatCannotBeUsedDoesNotHoldUpTheLaunch) {
         EXPECT_EQ(page_fetch(program(), "/cookies"), "200 ok");
         EXPECT_NE(program().error_output().find("Cookies is ignored: not a regular file"), std::string::npos)
             << program().error_output();
+        // Nothing hangs on it at the end either (a hung instance would take every later launch).
+        ASSERT_EQ(::kill(pid_t(program().pid()), SIGTERM), 0);
+        ASSERT_TRUE(program().wait_for_exit(30000)) << program().error_output();
+        EXPECT_EQ(program().exit_code(), 0) << program().error_output();
     }
     next_run();
     {
