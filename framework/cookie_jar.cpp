@@ -1,12 +1,170 @@
 #include "framework/cookie_jar.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkCookie>
-#include <QDateTime>
+#include <QSet>
 #include <QWebEngineCookieStore>
-#include <sqlite3.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "framework/cookie_rules.h"
+#include "log/log.h"
 
 namespace norvanta::framework {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "norvanta_framework::http";
+
+// How long reading the rows may take at most; the engine's own file takes a few milliseconds.
+constexpr auto kReadingTime = std::chrono::seconds(5);
+
+// The engine counts expiry in microseconds since 1601-01-01 (UTC).
+constexpr qint64 kEpochFrom1601Ms = 11644473600000;
+
+// The base jar's own check of a cookie against the address that set it, which holds the
+// public suffix list.
+class SuffixCheck : public QNetworkCookieJar {
+public:
+    bool accepts_domain(const QString& domain) const {
+        QNetworkCookie cookie("n", "v");
+        cookie.setDomain(QLatin1Char('.') + domain);
+        return validateCookie(cookie, QUrl(QStringLiteral("http://a.") + domain + QLatin1Char('/')));
+    }
+};
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::string error_text(int error) { return std::strerror(error); }
+
+std::string too_large() { return "larger than " + std::to_string(kMaxCookieFileBytes) + " bytes"; }
+
+// The rows of the cookie table in the file's bytes that pass the engine's checks. `left_out`
+// counts the rows not taken, `reason` says why the first of them was not.
+struct Rows {
+    QList<QNetworkCookie> cookies;
+    int left_out = 0;
+    std::string reason;
+    bool bounded = false;  // a bound on rows or time ended the reading
+};
+
+Result<Rows> cookie_rows(const QByteArray& bytes) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return fail("no memory database");
+    }
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    // A file is data here, never code: no single value beyond a cookie's size, nothing the
+    // schema names runs with side effects, and the reading ends once its time is up.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + kReadingTime;
+    bool timed_out = false;
+    struct Clock {
+        std::chrono::steady_clock::time_point deadline;
+        bool* timed_out;
+    } clock{deadline, &timed_out};
+    sqlite3_progress_handler(
+        db, 10000,
+        [](void* data) {
+            auto* c = static_cast<Clock*>(data);
+            if (std::chrono::steady_clock::now() < c->deadline) return 0;
+            *c->timed_out = true;
+            return 1;
+        },
+        &clock);
+
+    const auto size = sqlite3_int64(bytes.size());
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(size)));
+    if (!image) return fail("out of memory");
+    std::memcpy(image, bytes.constData(), std::size_t(size));
+    // A file left in write-ahead mode is read as it stands: its log beside it is not read.
+    if (size >= 20 && image[18] == 2 && image[19] == 2) image[18] = image[19] = 1;
+    if (sqlite3_deserialize(db, "main", image, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        return fail(sqlite3_errmsg(db));
+
+    sqlite3_stmt* row = nullptr;
+    struct Finalizer {
+        sqlite3_stmt** row;
+        ~Finalizer() { sqlite3_finalize(*row); }
+    } finalizer{&row};
+    // Only a table: a view of that name would be a query of the file's own making.
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'cookies'", -1, &row,
+                           nullptr) != SQLITE_OK ||
+        sqlite3_step(row) != SQLITE_ROW)
+        return fail(timed_out ? "reading took too long" : "no cookie table");
+    sqlite3_finalize(row);
+    row = nullptr;
+    const char* query =
+        "SELECT host_key, name, value, path, expires_utc, is_secure, is_httponly FROM cookies "
+        "WHERE is_persistent = 1 AND value != ''";
+    if (sqlite3_prepare_v2(db, query, -1, &row, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
+
+    Rows rows;
+    QSet<QByteArray> seen;  // name, domain and path of the cookies taken
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto text = [&](int column) {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(row, column));
+        return std::string(data ? data : "", std::size_t(sqlite3_column_bytes(row, column)));
+    };
+    int read = 0;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(row)) == SQLITE_ROW) {
+        if (++read > kMaxCookieRowsRead || rows.cookies.size() >= kMaxStoredCookies) {
+            rows.bounded = true;
+            break;
+        }
+        const qint64 expires = sqlite3_column_int64(row, 4) / 1000 - kEpochFrom1601Ms;
+        if (expires <= now) continue;
+        StoredCookie stored{
+            text(0), text(1), text(2), text(3), sqlite3_column_int(row, 5) != 0, sqlite3_column_int(row, 6) != 0};
+        if (auto refusal = refuse_stored_cookie(stored, is_public_suffix)) {
+            if (rows.left_out++ == 0) rows.reason = *refusal;
+            continue;
+        }
+        const QByteArray key = QByteArray::fromStdString(stored.name + '\n' + stored.host + '\n' + stored.path);
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        QNetworkCookie cookie(QByteArray::fromStdString(stored.name), QByteArray::fromStdString(stored.value));
+        cookie.setDomain(QString::fromStdString(stored.host));
+        cookie.setPath(QString::fromStdString(stored.path));
+        cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(expires, Qt::UTC));
+        cookie.setSecure(stored.secure);
+        cookie.setHttpOnly(stored.http_only);
+        rows.cookies.push_back(cookie);
+    }
+    if (timed_out) rows.bounded = true;
+    else if (step != SQLITE_ROW && step != SQLITE_DONE) return fail(sqlite3_errmsg(db));
+    return rows;
+}
+
+}  // namespace
 
 bool is_loopback_host(const QString& host) {
     const QString name = host.toLower();
@@ -20,6 +178,11 @@ bool sends_secure_cookies(const QUrl& url) {
     return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && is_loopback_host(url.host()));
 }
 
+bool is_public_suffix(std::string_view domain) {
+    const SuffixCheck check;
+    return !check.accepts_domain(QString::fromUtf8(domain.data(), qsizetype(domain.size())));
+}
+
 QList<QNetworkCookie> SharedCookieJar::cookiesForUrl(const QUrl& url) const {
     if (url.scheme().toLower() != QLatin1String("http") || !sends_secure_cookies(url))
         return QNetworkCookieJar::cookiesForUrl(url);
@@ -30,47 +193,66 @@ QList<QNetworkCookie> SharedCookieJar::cookiesForUrl(const QUrl& url) const {
     return QNetworkCookieJar::cookiesForUrl(secure);
 }
 
+Result<QByteArray> cookie_file_bytes(const QString& file) {
+    const QByteArray path = QFile::encodeName(file);
+    // Looked at before it is opened: opening a FIFO or a device could wait or act.
+    struct stat seen {};
+    if (::lstat(path.constData(), &seen) != 0)
+        return errno == ENOENT ? Result<QByteArray>(QByteArray()) : fail("cannot be read: " + error_text(errno));
+    if (!S_ISREG(seen.st_mode) && !S_ISLNK(seen.st_mode)) return fail("not a regular file");
+    // Opened without waiting, and checked again: what is open is what gets read.
+    Fd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return errno == ENOENT ? Result<QByteArray>(QByteArray()) : fail("cannot be read: " + error_text(errno));
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return fail("cannot be read: " + error_text(errno));
+    if (!S_ISREG(opened.st_mode)) return fail("not a regular file");
+    if (opened.st_size > kMaxCookieFileBytes) return fail(too_large());
+    QByteArray bytes;
+    bytes.resize(qsizetype(opened.st_size) + 1);
+    qsizetype have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ::read(fd.get(), bytes.data() + have, std::size_t(bytes.size() - have));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail("cannot be read: " + error_text(errno));
+        if (got == 0) break;
+        have += got;
+        // Grown while being read: read on, within the bound.
+        if (have == bytes.size() && have <= kMaxCookieFileBytes)
+            bytes.resize(std::min<qsizetype>(have * 2, kMaxCookieFileBytes + 1));
+    }
+    if (have > kMaxCookieFileBytes) return fail(too_large());
+    bytes.resize(have);
+    return bytes;
+}
+
 QList<QNetworkCookie> stored_cookies(const QString& file) {
-    QList<QNetworkCookie> cookies;
-    sqlite3* db = nullptr;
-    if (file.isEmpty() || sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                          nullptr) != SQLITE_OK) {
-        if (db) sqlite3_close(db);
-        return cookies;
+    if (file.isEmpty()) return {};
+    const std::string name = file.toStdString();
+    auto bytes = cookie_file_bytes(file);
+    if (!bytes) {
+        log::warn(kLogTarget, "cookie file " + name + " is ignored: " + bytes.error());
+        return {};
     }
-    sqlite3_busy_timeout(db, 1000);
-    sqlite3_stmt* row = nullptr;
-    const char* query =
-        "SELECT host_key, name, value, path, expires_utc, is_secure, is_httponly FROM cookies "
-        "WHERE is_persistent = 1 AND value != ''";
-    if (sqlite3_prepare_v2(db, query, -1, &row, nullptr) == SQLITE_OK) {
-        // The engine counts expiry in microseconds since 1601-01-01 (UTC).
-        constexpr qint64 kEpochFrom1601Ms = 11644473600000;
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        auto text = [&](int column) {
-            return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
-                              sqlite3_column_bytes(row, column));
-        };
-        while (sqlite3_step(row) == SQLITE_ROW) {
-            const qint64 expires = sqlite3_column_int64(row, 4) / 1000 - kEpochFrom1601Ms;
-            if (expires <= now) continue;
-            QNetworkCookie cookie(text(1), text(2));
-            cookie.setDomain(QString::fromUtf8(text(0)));
-            cookie.setPath(QString::fromUtf8(text(3)));
-            cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(expires, Qt::UTC));
-            cookie.setSecure(sqlite3_column_int(row, 5) != 0);
-            cookie.setHttpOnly(sqlite3_column_int(row, 6) != 0);
-            cookies.push_back(cookie);
-        }
+    if (bytes->isEmpty()) return {};
+    auto rows = cookie_rows(*bytes);
+    if (!rows) {
+        log::warn(kLogTarget, "cookie file " + name + " is ignored: " + rows.error());
+        return {};
     }
-    sqlite3_finalize(row);
-    sqlite3_close(db);
-    return cookies;
+    if (rows->left_out > 0)
+        log::warn(kLogTarget, "cookie file " + name + ": " + std::to_string(rows->left_out) +
+                                  " cookie(s) left out, the first for: " + rows->reason);
+    if (rows->bounded)
+        log::warn(kLogTarget, "cookie file " + name + ": reading stopped at its bound; " +
+                                  std::to_string(rows->cookies.size()) + " cookie(s) taken");
+    return std::move(rows->cookies);
 }
 
 SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent, const QString& cookie_file)
     : QNetworkCookieJar(parent), store_(store) {
-    for (const QNetworkCookie& cookie : stored_cookies(cookie_file)) insertCookie(cookie);
+    // All at once: the stored cookies are distinct by name, domain and path already.
+    setAllCookies(stored_cookies(cookie_file));
     if (!store) return;
     connect(store, &QWebEngineCookieStore::cookieAdded, this,
             [this](const QNetworkCookie& cookie) { insertCookie(cookie); });

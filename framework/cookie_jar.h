@@ -6,6 +6,9 @@
 #include <QNetworkCookieJar>
 #include <QPointer>
 #include <QUrl>
+#include <cstddef>
+
+#include "core/result.h"
 
 class QWebEngineCookieStore;
 
@@ -18,8 +21,24 @@ bool is_loopback_host(const QString& host);
 // loopback host: 127.0.0.0/8, ::1, "localhost" and names under ".localhost".
 bool sends_secure_cookies(const QUrl& url);
 
+// True when names under `domain` are registered by the public ("com", "co.uk").
+bool is_public_suffix(std::string_view domain);
+
+// The bounds on reading the cookie file: its size (the engine's own file stays far below it),
+// the rows looked at, and the cookies taken (as many as the engine keeps).
+inline constexpr qint64 kMaxCookieFileBytes = qint64(32) << 20;
+inline constexpr int kMaxCookieRowsRead = 20000;
+inline constexpr int kMaxStoredCookies = 3300;
+
+// The bytes of the cookie file, read without waiting on anything: none for a missing file; a
+// failure for anything but a regular file, for a file that cannot be read and for one larger
+// than `kMaxCookieFileBytes`.
+Result<QByteArray> cookie_file_bytes(const QString& file);
+
 // The persistent cookies the web view's profile kept in its cookie file (`file`, the engine's
-// SQLite cookie table), leaving out those that expired; none when the file cannot be read.
+// SQLite cookie table), leaving out those that expired and rows the engine would not take
+// from a server (see cookie_rules.h); none when the file is missing or cannot be used. What is
+// left out, and why, is logged.
 QList<QNetworkCookie> stored_cookies(const QString& file);
 
 class SharedCookieJar : public QNetworkCookieJar {

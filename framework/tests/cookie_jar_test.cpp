@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
-#include <QTemporaryDir>
-
+#include <QFile>
 #include <QNetworkCookie>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
 
 #include "framework/cookie_jar.h"
 
@@ -92,4 +95,147 @@ TEST(CookieJar, ReadsTheStoredCookiesOfTheProfile) {
     SharedCookieJar jar(nullptr, nullptr, file);
     EXPECT_EQ(jar.cookiesForUrl(QUrl("http://127.0.0.1:5066/api/v1/auth/me")).size(), 1);
     EXPECT_TRUE(stored_cookies(dir.filePath("missing")).isEmpty());
+}
+
+namespace {
+
+// Microseconds since 1601-01-01, a year ahead.
+qint64 a_year_ahead() { return (QDateTime::currentMSecsSinceEpoch() + 365LL * 86400000 + 11644473600000) * 1000; }
+
+struct Row {
+    std::string host, name, value, path = "/";
+};
+
+// A cookie file with the engine's columns that matter here, every row persistent and current.
+bool write_cookie_file(const QString& file, const std::vector<Row>& rows) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) return false;
+    bool ok = sqlite3_exec(db,
+                           "CREATE TABLE cookies (host_key TEXT, name TEXT, value TEXT, path TEXT, expires_utc "
+                           "INTEGER, is_secure INTEGER, is_httponly INTEGER, is_persistent INTEGER);"
+                           "BEGIN",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO cookies VALUES (?, ?, ?, ?, ?, 1, 0, 1)", -1, &insert, nullptr) ==
+                   SQLITE_OK;
+    for (const Row& row : rows) {
+        if (!ok) break;
+        int column = 1;
+        for (const std::string* text : {&row.host, &row.name, &row.value, &row.path})
+            sqlite3_bind_text(insert, column++, text->data(), int(text->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 5, a_year_ahead());
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+std::string cookie_header(const SharedCookieJar& jar, const char* url) {
+    std::string header;
+    for (const auto& cookie : jar.cookiesForUrl(QUrl(url))) {
+        if (!header.empty()) header += "; ";
+        header += cookie.toRawForm(QNetworkCookie::NameAndValueOnly).toStdString();
+    }
+    return header;
+}
+
+}  // namespace
+
+TEST(CookieJar, KnowsThePublicSuffixes) {
+    for (const char* domain : {"com", "co.uk", "github.io"}) EXPECT_TRUE(is_public_suffix(domain)) << domain;
+    for (const char* domain : {"orrinvale.com", "example.co.uk", "localhost"})
+        EXPECT_FALSE(is_public_suffix(domain)) << domain;
+}
+
+// Rows a server could never have set are left out of the jar: nothing they hold reaches a
+// request, and the proper row for the local service still does.
+TEST(CookieJar, TakesOnlyRowsThatPassTheEnginesChecks) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Cookies");
+    ASSERT_TRUE(write_cookie_file(file, {
+                                            {"127.0.0.1", "zolmet_session", "good"},
+                                            {"127.0.0.1", "crlf", "1\r\nX-Injected: yes"},
+                                            {"127.0.0.1", "smuggle", "1; zolmet_session=evil"},
+                                            {"127.0.0.1", "nul", std::string("a\0b", 3)},
+                                            {".1", "dot1", "1"},
+                                            {".0.0.1", "dot001", "1"},
+                                            {".127.0.0.1", "dotip", "1"},
+                                            {".com", "suffix", "1"},
+                                            {"127.0.0.1", "zolmet_session", "again"},
+                                        }));
+    const auto cookies = stored_cookies(file);
+    ASSERT_EQ(cookies.size(), 1);
+    EXPECT_EQ(cookies[0].name(), "zolmet_session");
+    SharedCookieJar jar(nullptr, nullptr, file);
+    EXPECT_EQ(cookie_header(jar, "http://127.0.0.1:5066/api/v1/auth/me"), "zolmet_session=good");
+    EXPECT_EQ(cookie_header(jar, "https://example.com/"), "");
+}
+
+// Only a regular file of a bounded size is read, and reading it never waits: a FIFO (nobody
+// writes to it), a folder or a file past the bound is ignored.
+TEST(CookieJar, IgnoresWhatIsNotARegularFileOfBoundedSize) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString large = dir.filePath("large");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxCookieFileBytes + 1));
+    }
+    const QString not_sqlite = dir.filePath("text");
+    {
+        QFile f(not_sqlite);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database\n");
+    }
+    struct Case {
+        QString file;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {fifo, "not a regular file"},
+        {link, "not a regular file"},
+        {dir.path(), "not a regular file"},
+        {large, "larger than 33554432 bytes"},
+    };
+    for (const auto& c : cases) {
+        auto bytes = cookie_file_bytes(c.file);
+        ASSERT_FALSE(bytes) << c.file.toStdString();
+        EXPECT_EQ(bytes.error(), c.failure) << c.file.toStdString();
+        EXPECT_TRUE(stored_cookies(c.file).isEmpty());
+    }
+    auto missing = cookie_file_bytes(dir.filePath("missing"));
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->isEmpty());
+    EXPECT_TRUE(stored_cookies(not_sqlite).isEmpty());
+    // A view in place of the table is not run.
+    const QString view = dir.filePath("view");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(view.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE VIEW cookies AS SELECT '127.0.0.1' AS host_key, 'v' AS name, 'x' AS value, "
+                           "'/' AS path, 99999999999999999 AS expires_utc, 0 AS is_secure, 0 AS is_httponly, "
+                           "1 AS is_persistent",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_TRUE(stored_cookies(view).isEmpty());
+}
+
+// A file of far more rows than the engine keeps: as many cookies as the engine keeps are taken.
+TEST(CookieJar, ReadsALargeFileUpToItsBounds) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Cookies");
+    std::vector<Row> rows;
+    rows.reserve(200000);
+    for (int i = 0; i < 200000; ++i) rows.push_back({"127.0.0.1", "c" + std::to_string(i), "v"});
+    ASSERT_TRUE(write_cookie_file(file, rows));
+    SharedCookieJar jar(nullptr, nullptr, file);
+    EXPECT_EQ(jar.cookiesForUrl(QUrl("http://127.0.0.1:5066/")).size(), kMaxStoredCookies);
 }

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -26,6 +30,16 @@ namespace {
 
 constexpr int kDevelopmentPort = 5066;
 
+// Answers with repeated headers and UTF-8 header values, as /answer/<n> sends them.
+constexpr const char* kAnswerHeads[] = {
+    // A session and a fresh CSRF token in one answer.
+    "Set-Cookie: zolmet_session=s1; Path=/; Max-Age=3600\r\nSet-Cookie: zolmet_csrf=tok; Path=/; "
+    "Max-Age=3600\r\nX-A: 1\r\n",
+    "Link: </a>; rel=preload\r\nLink: </b>; rel=next\r\n",
+    "X-Utf8: caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\r\nX-A: 1\r\nX-A: 2\r\n",
+    "Set-Cookie2: legacy=1\r\nSet-Cookie: a=1; Path=/\r\nLink: </c>\r\nSet-Cookie: b=2; Path=/\r\n",
+};
+
 // A small HTTP server on 127.0.0.1:5066 answering by path; every request is recorded.
 //   /hop/<n>  302 to /hop/<n-1>; /hop/0 redirects out of the scope
 //   /see      303 to /echo;  /temp  307 to /echo;  /moved  301 to /echo
@@ -35,6 +49,9 @@ constexpr int kDevelopmentPort = 5066;
 //   /status/<n>  status n with the JSON body {"detail":"status <n>"} and the header X-Status: n
 //   /cut      a head that announces 1000 bytes, 10 of them, then the connection closes
 //   /big/<n>  200 with n MiB; how much went out is kept per path (sent_of)
+//   /answer/<n>  200 with the header lines kAnswerHeads[n] and the body "answer <n>"
+//   /seed        200 setting the persistent cookie seed=1
+//   /cookies     200 "ok"; the request's head is kept (heads_of)
 class DevServer {
 public:
     bool start() {
@@ -76,6 +93,11 @@ public:
         std::size_t bytes = 0;
         bool ended = false;
     };
+    // The heads of the requests for `path`, oldest first.
+    std::vector<std::string> heads_of(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        return heads_[path];
+    }
     // How much of a /big answer went out, and whether its connection has ended.
     Sent sent_of(const std::string& path) {
         std::lock_guard lock(mutex_);
@@ -135,6 +157,7 @@ private:
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(method + " " + path);
+            heads_[path].push_back(head);
         }
         auto redirect = [&](int status, const std::string& location) {
             return "HTTP/1.1 " + std::to_string(status) + " Redirect\r\nLocation: " + location +
@@ -164,6 +187,17 @@ private:
         } else if (path.rfind("/big/", 0) == 0) {
             send_big(client, path, std::size_t(std::stoul(path.substr(5))) << 20);
             return;
+        } else if (path.rfind("/answer/", 0) == 0) {
+            const std::string n = path.substr(8);
+            const std::string text = "answer " + n;
+            reply = "HTTP/1.1 200 OK\r\n" + std::string(kAnswerHeads[std::stoul(n)]) +
+                    "Content-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+        } else if (path == "/seed") {
+            reply =
+                "HTTP/1.1 200 OK\r\nSet-Cookie: seed=1; Path=/; Max-Age=86400\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n";
+        } else if (path == "/cookies") {
+            reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
         } else if (path == "/echo") {
             std::string text = method + " " + body + " " + header(head, "x-a");
             reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
@@ -200,6 +234,7 @@ private:
     std::mutex mutex_;
     std::vector<std::string> requests_;
     std::map<std::string, Sent> sent_;
+    std::map<std::string, std::vector<std::string>> heads_;
 };
 
 // fetch through the page's shim: "<status> <body>" or "error: <message>".
@@ -358,4 +393,244 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     EXPECT_TRUE(wait_until([&] { return resident_mib(program.pid()) < holding - 100; }, 20000))
         << before << " MiB before, " << holding << " MiB holding, " << resident_mib(program.pid())
         << " MiB after the page went";
+}
+
+namespace {
+
+// The value of a header line in a request's head ("" when there is none).
+std::string header_in(const std::string& head, const std::string& name) {
+    std::string lower = head;
+    for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    auto at = lower.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    at += name.size() + 4;
+    return head.substr(at, head.find("\r\n", at) - at);
+}
+
+// The cookies of a Cookie header, sorted.
+std::vector<std::string> cookies_in(const std::string& header) {
+    std::vector<std::string> cookies;
+    for (std::size_t at = 0; at <= header.size();) {
+        std::size_t end = header.find("; ", at);
+        if (end == std::string::npos) end = header.size();
+        if (end > at) cookies.push_back(header.substr(at, end - at));
+        at = end + 2;
+    }
+    std::sort(cookies.begin(), cookies.end());
+    return cookies;
+}
+
+}  // namespace
+
+// Answers reach the page as a browser's fetch shows them: Set-Cookie never (the jar takes every
+// line of it), other repeated headers joined with ", ", each header byte one character. Header
+// values the page gives go out as it gave them, and a line break never goes out.
+TEST_F(HttpModule, AnswersReachThePageAsFetchShowsThem) {
+    DevServer server;
+    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
+
+    struct Case {
+        int answer;
+        const char* headers;  // the page's headers (JSON), those of the transfer left aside
+        const char* decoded;  // the page's X-Utf8 header read as UTF-8
+    };
+    const Case cases[] = {
+        {0, R"([["x-a","1"]])", ""},
+        {1, R"([["link","</a>; rel=preload, </b>; rel=next"]])", ""},
+        {2, R"([["x-a","1, 2"],["x-utf8","caf\u00c3\u00a9 \u00e6\u0097\u00a5\u00e6\u009c\u00ac"]])",
+         "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"},
+        {3, R"([["link","</c>"]])", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string n = std::to_string(c.answer);
+        auto seen = program.evaluate(
+            "window.__NORVANTA__.http.fetch('http://127.0.0.1:5066/answer/" + n +
+            "').then(async (r) => ({ status: r.status, body: await r.text(),"
+            " headers: [...r.headers].filter(([name]) => !['connection', 'content-length'].includes(name)),"
+            " decoded: new TextDecoder().decode(Uint8Array.from(r.headers.get('x-utf8') || '', (c) => "
+            "c.charCodeAt(0))) }), (e) => ({ error: String(e) }))");
+        ASSERT_TRUE(seen.has_value()) << n;
+        EXPECT_EQ(
+            *seen,
+            (Json{
+                {"status", 200}, {"body", "answer " + n}, {"headers", Json::parse(c.headers)}, {"decoded", c.decoded}}))
+            << n;
+    }
+    // Every Set-Cookie line was taken by the jar, and the page has its readable token.
+    EXPECT_EQ(page_fetch(program, "/cookies"), "200 ok");
+    auto heads = server.heads_of("/cookies");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(cookies_in(header_in(heads[0], "cookie")),
+              (std::vector<std::string>{"a=1", "b=2", "zolmet_csrf=tok", "zolmet_session=s1"}))
+        << heads[0];
+    EXPECT_EQ(program.evaluate("document.cookie.split('; ').includes('zolmet_csrf=tok')"), Json(true));
+
+    // Header values the page gives.
+    server.clear();
+    struct Sent {
+        std::string init;
+        std::string answer;
+    };
+    const Sent sent[] = {
+        {"{headers: {'X-A': 'caf\xC3\xA9'}}", "200 GET  caf\xC3\xA9"},
+        {"{headers: {'X-A': ' \\tspaced\\t '}}", "200 GET  spaced"},
+        {"{headers: {'X-A': 'a\\r\\nX-Injected: yes'}}", "error: Failed to construct 'Headers': Invalid value"},
+    };
+    for (const auto& s : sent) EXPECT_EQ(page_fetch(program, "/echo", s.init), s.answer) << s.init;
+    // A text past Latin-1 (the page's Headers refuses it; the module sends it as UTF-8), and a
+    // line break asked for directly.
+    Json started = program.invoke("plugin:http|fetch",
+                                  {{"clientConfig",
+                                    {{"method", "GET"},
+                                     {"url", "http://127.0.0.1:5066/cookies"},
+                                     {"headers", Json::array({Json::array({"X-A", "\xE6\x97\xA5\xE6\x9C\xAC"})})}}}});
+    ASSERT_EQ(started.value("ok", false), true) << started.dump();
+    Json head = program.invoke("plugin:http|fetch_send", {{"rid", started["value"]["rid"]}});
+    EXPECT_TRUE(head.value("ok", false) && head["value"].value("status", 0) == 200) << head.dump();
+    heads = server.heads_of("/cookies");
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(header_in(heads[1], "x-a"), "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(program.invoke("plugin:http|fetch",
+                             {{"clientConfig",
+                               {{"url", "http://127.0.0.1:5066/echo"},
+                                {"headers", Json::array({Json::array({"X-A", "1\r\nX-Injected: yes"})})}}}}),
+              (Json{{"ok", false}, {"value", "invalid header value for X-A"}}));
+    for (const auto& r : server.requests()) EXPECT_EQ(r.find("Injected"), std::string::npos) << r;
+    for (const auto& h : server.heads_of("/echo")) EXPECT_EQ(h.find("Injected"), std::string::npos) << h;
+}
+
+namespace {
+
+std::string profile_folder(Sandbox& sandbox) {
+    return sandbox.home() + "/.local/share/com.orrinvale.norvanta/QtWebEngine/main";
+}
+
+struct CookieRow {
+    std::string host, name, value;
+};
+
+// Copies of the row named `model` in the engine's cookie file, with host, name and value
+// replaced (the engine's other columns as the model has them).
+::testing::AssertionResult add_cookie_rows(const std::string& file, const std::string& model,
+                                           const std::vector<CookieRow>& rows) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return ::testing::AssertionFailure() << "cannot open " << file;
+    }
+    auto failed = [&](const std::string& what) {
+        auto failure = ::testing::AssertionFailure() << what << ": " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return failure;
+    };
+    const std::string copy = "CREATE TEMP TABLE model AS SELECT * FROM main.cookies WHERE name = '" + model + "'";
+    if (sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed("copy");
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM temp.model", -1, &count, nullptr);
+    const int models = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
+    sqlite3_finalize(count);
+    if (models != 1) return failed("the engine's file holds " + std::to_string(models) + " rows named " + model);
+    int i = 0;
+    for (const CookieRow& row : rows) {
+        sqlite3_stmt* update = nullptr;
+        sqlite3_prepare_v2(db,
+                           "UPDATE temp.model SET host_key = ?1, name = ?2, value = ?3, creation_utc = "
+                           "creation_utc + ?4",
+                           -1, &update, nullptr);
+        sqlite3_bind_text(update, 1, row.host.data(), int(row.host.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 2, row.name.data(), int(row.name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 3, row.value.data(), int(row.value.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(update, 4, ++i);
+        const int step = sqlite3_step(update);
+        sqlite3_finalize(update);
+        if (step != SQLITE_DONE) return failed("update");
+        if (sqlite3_exec(db, "INSERT INTO main.cookies SELECT * FROM temp.model", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+            return failed("insert " + row.name);
+    }
+    sqlite3_close(db);
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Rows added to the engine's own cookie file that no server could have set: none of them reaches
+// a request, while the proper rows still do.
+TEST_F(HttpModule, OnlyProperRowsOfTheCookieFileAreSent) {
+    DevServer server;
+    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(launch());
+    // The engine keeps a persistent cookie from an answer in its file, written as it ends.
+    EXPECT_EQ(page_fetch(program(), "/seed"), "200 ");
+    ASSERT_EQ(::kill(pid_t(program().pid()), SIGTERM), 0);
+    ASSERT_TRUE(program().wait_for_exit(30000)) << program().error_output();
+
+    const std::string file = profile_folder(sandbox()) + "/Cookies";
+    ASSERT_TRUE(add_cookie_rows(file, "seed",
+                                {
+                                    {"127.0.0.1", "zolmet_session", "good"},
+                                    {"127.0.0.1", "crlf", "1\r\nX-Injected: yes"},
+                                    {"127.0.0.1", "lf", "1\nX-Injected: yes"},
+                                    {"127.0.0.1", "smuggle", "1; zolmet_session=evil"},
+                                    {"127.0.0.1", "nul", std::string("a\0b", 3)},
+                                    {".1", "dot1", "1"},
+                                    {".0.0.1", "dot001", "1"},
+                                    {".127.0.0.1", "dotip", "1"},
+                                    {"127.0.0.1 ", "spaced", "1"},
+                                }));
+
+    ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "warn"}}}));
+    EXPECT_EQ(page_fetch(program(), "/cookies"), "200 ok");
+    const auto heads = server.heads_of("/cookies");
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(cookies_in(header_in(heads[0], "cookie")), (std::vector<std::string>{"seed=1", "zolmet_session=good"}))
+        << heads[0];
+    for (const char* unsafe : {"Injected", "evil", "dot", "spaced"})
+        EXPECT_EQ(heads[0].find(unsafe), std::string::npos) << unsafe << " in " << heads[0];
+    EXPECT_EQ(heads[0].find('\0'), std::string::npos) << heads[0];
+    EXPECT_NE(program().error_output().find("cookie(s) left out"), std::string::npos) << program().error_output();
+}
+
+// A FIFO in place of the cookie file, then a file of 200,000 rows: the window comes up as it
+// always does and the module answers (the FIFO is never waited on, the file read within bounds).
+TEST_F(HttpModule, ACookieFileThatCannotBeUsedDoesNotHoldUpTheLaunch) {
+    DevServer server;
+    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    {
+        const std::string folder = profile_folder(sandbox());
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        ASSERT_EQ(::mkfifo((folder + "/Cookies").c_str(), 0600), 0);
+        ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "warn"}}}));
+        EXPECT_EQ(page_fetch(program(), "/cookies"), "200 ok");
+        EXPECT_NE(program().error_output().find("Cookies is ignored: not a regular file"), std::string::npos)
+            << program().error_output();
+        // Nothing hangs on it at the end either (a hung instance would take every later launch).
+        ASSERT_EQ(::kill(pid_t(program().pid()), SIGTERM), 0);
+        ASSERT_TRUE(program().wait_for_exit(30000)) << program().error_output();
+        EXPECT_EQ(program().exit_code(), 0) << program().error_output();
+    }
+    next_run();
+    {
+        const std::string folder = profile_folder(sandbox());
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + "/Cookies").c_str(), &db), SQLITE_OK);
+        const std::string rows =
+            "CREATE TABLE cookies (host_key TEXT, name TEXT, value TEXT, path TEXT, expires_utc INTEGER, "
+            "is_secure INTEGER, is_httponly INTEGER, is_persistent INTEGER);"
+            "INSERT INTO cookies VALUES ('127.0.0.1', 'zolmet_session', 'good', '/', 99999999999999999, 0, 1, 1);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+            "INSERT INTO cookies SELECT '127.0.0.1', 'c' || i, 'v', '/', 99999999999999999, 0, 0, 1 FROM n;";
+        ASSERT_EQ(sqlite3_exec(db, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "warn"}}}));
+        EXPECT_EQ(page_fetch(program(), "/cookies"), "200 ok");
+        const auto heads = server.heads_of("/cookies");
+        ASSERT_EQ(heads.size(), 2u);
+        const auto cookies = cookies_in(header_in(heads[1], "cookie"));
+        EXPECT_TRUE(std::binary_search(cookies.begin(), cookies.end(), "zolmet_session=good"));
+        EXPECT_LE(cookies.size(), 3300u);
+    }
 }
