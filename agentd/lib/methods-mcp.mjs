@@ -93,7 +93,7 @@ export function mcpMethods(ctx) {
 
   const sessions = new Set();
   ctx.closers.push(() => Promise.all([...sessions].map((s) => s.close())));
-  const sessionOptions = { reaper: ctx.reaper ?? null, sessions };
+  const sessionOptions = { sessions };
   // Tests shorten the discovery limit; the service itself always uses its own.
   const hookLimit = Number(ctx.env.NORVANTA_AGENTD_TEST_DISCOVERY_MS);
   const discoveryLimit =
