@@ -128,7 +128,9 @@ class StdioTransport {
       this.serverStatus = status;
       const tail = this.stderrTail.trim().slice(-300);
       const why = `the server exited (${status === null ? 'ended' : exitText(status)})${tail ? `: ${tail}` : ''}`;
-      this.onClosed(new RpcError(status !== null && NOT_STARTED.has(status) ? 'mcp_server_start_failed' : 'mcp_server_failed', why));
+      this.onClosed(
+        new RpcError(status !== null && NOT_STARTED.has(status) ? 'mcp_server_start_failed' : 'mcp_server_failed', why),
+      );
       ended();
     };
     const control = this.child.stdio[3];
@@ -175,7 +177,8 @@ class StdioTransport {
     if (this.failed || start >= chunk.length) return;
     this.partial.push(chunk.subarray(start));
     this.partialBytes += chunk.length - start;
-    if (this.partialBytes > MAX_MESSAGE_BYTES) this.fail(new RpcError('mcp_server_failed', 'a message larger than 16 MiB'));
+    if (this.partialBytes > MAX_MESSAGE_BYTES)
+      this.fail(new RpcError('mcp_server_failed', 'a message larger than 16 MiB'));
   }
 
   line(buf) {
@@ -281,7 +284,10 @@ export class McpSession {
       if (tools.length + list.length > MAX_TOOLS)
         throw new RpcError('mcp_server_failed', `the server offers more than ${MAX_TOOLS} tools`);
       if (this.transport.receivedBytes - firstByte > MAX_TOOL_LIST_BYTES)
-        throw new RpcError('mcp_server_failed', `the tool list is larger than ${MAX_TOOL_LIST_BYTES / 1024 / 1024} MiB`);
+        throw new RpcError(
+          'mcp_server_failed',
+          `the tool list is larger than ${MAX_TOOL_LIST_BYTES / 1024 / 1024} MiB`,
+        );
       for (const t of list) if (isPlainObject(t)) tools.push(t);
       cursor =
         isPlainObject(result) && typeof result.nextCursor === 'string' && result.nextCursor ? result.nextCursor : null;
