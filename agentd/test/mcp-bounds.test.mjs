@@ -61,7 +61,10 @@ test('a redirect to another origin carries no login and no session; one within t
   // The other origin was never reached; within the origin the login and the session went along.
   assert.deepEqual(other.seen, []);
   const moved = same.seen.filter((s) => s.path === '/mcp' && s.method === 'POST');
-  assert.ok(moved.length >= 3);
+  assert.deepEqual(
+    ['initialize', 'tools/list'].filter((rpc) => moved.some((s) => s.rpc === rpc)),
+    ['initialize', 'tools/list'],
+  );
   for (const s of moved) assert.equal(s.headers['x-api-key'], LOGIN['X-Api-Key']);
   for (const s of moved.filter((m) => m.rpc !== 'initialize')) assert.equal(s.headers['mcp-session-id'], 'sess-plain');
 });

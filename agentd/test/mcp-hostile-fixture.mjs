@@ -75,6 +75,9 @@ export async function startHostileMcp(mode, { target = null, after = null } = {}
       return json({ tools: [{ name: 'echo', inputSchema: {} }] });
     });
   });
+  // A loaded machine may leave long gaps between requests: idle connections are kept, so a reused
+  // one is never closed under the client by the server's default five seconds.
+  server.keepAliveTimeout = 120000;
   server.on('connection', (s) => {
     sockets.add(s);
     s.on('close', () => sockets.delete(s));
