@@ -64,15 +64,20 @@ export function serverConfig(name, config) {
 // ends the whole group, so programs the server started do not outlive it either.
 const HOLDER = `
 trap '' TERM
-exec 4<&0 5>&2 2>/dev/null
-( trap - TERM; exec "$@" ) <&4 2>&5 3<&- 4<&- 5<&- &
+exec 4<&0 5>&2 6>&1 0</dev/null 1>/dev/null 2>/dev/null
+( trap - TERM; exec "$@" ) <&4 >&6 2>&5 3<&- 4<&- 5>&- 6>&- &
 server=$!
-( if IFS= read -r _ <&3; then :; else kill -s TERM 0; sleep 2; fi; kill -s KILL 0 ) <&- >/dev/null 2>&1 &
+exec 4<&- 5>&- 6>&-
+( if IFS= read -r _ <&3; then :; else kill -s TERM 0; sleep 2; fi; kill -s KILL 0 ) &
 echo "started $server" >&3
 wait "$server"
 echo "exit $?" >&3
 wait
 `;
+
+// After the server has ended, how long its last output may take to arrive (when a program it
+// started still holds its output open, the end of that output never comes).
+const LAST_OUTPUT_MS = 500;
 
 // Exit statuses of the shell that mean the server's program could not be run at all.
 const NOT_STARTED = new Set([126, 127]);
@@ -146,8 +151,13 @@ class StdioTransport {
           this.serverPid = Number(value);
           started();
         } else if (word === 'exit') {
-          // The shell's own report comes after the last output: let the output be read first.
-          setImmediate(() => this.serverGone(Number(value)));
+          // The last answers may still be in the pipe: they are read before the end is reported.
+          const status = Number(value);
+          const timer = setTimeout(() => this.serverGone(status), LAST_OUTPUT_MS);
+          this.outputEnded.then(() => {
+            clearTimeout(timer);
+            this.serverGone(status);
+          });
         }
       }
     });
@@ -158,6 +168,7 @@ class StdioTransport {
       this.stderrTail = (this.stderrTail + c.toString('utf8')).slice(-2000);
     });
     this.child.stdout.on('data', (c) => this.onData(c));
+    this.outputEnded = new Promise((r) => this.child.stdout.once('end', r));
   }
 
   // Newline-delimited messages; a line longer than the message bound fails the server.
