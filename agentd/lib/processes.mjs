@@ -352,7 +352,12 @@ export class ProcessManager {
       });
       let exitInfo = null;
       child.once('exit', (code, signal) => {
+        // The leader is reaped: neither this manager nor the reaper may signal its group any more.
         p.exited = true;
+        if (p.reaped) {
+          this.reaper.remove(p.pid);
+          p.reaped = false;
+        }
         exitInfo = { code, signal };
         // Output may still be in the pipes; a grandchild that keeps them open must not keep the run alive.
         p.later(2000, () => this.finish(p, exitInfo));
