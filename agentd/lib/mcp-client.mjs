@@ -9,9 +9,11 @@ import { isPlainObject } from './home.mjs';
 import { JsonRpcPeer } from './mcp-rpc.mjs';
 import { HttpTransport, parseMessage } from './mcp-http.mjs';
 import { MAX_MESSAGE_BYTES, MAX_TOOLS, MAX_TOOL_PAGES, MAX_TOOL_LIST_BYTES } from './mcp-limits.mjs';
-import { largeRequest, LARGE_BODY_BYTES } from './reclaim.mjs';
+import { largeRequest } from './reclaim.mjs';
 
 export const PROTOCOL_VERSION = '2025-06-18';
+// A session that received more than this is followed by a garbage collection once it has ended.
+const RECLAIM_AFTER_BYTES = 1024 * 1024;
 // How long a stdio server has to end after SIGTERM before its process group is killed.
 export const STOP_GRACE_MS = 2000;
 
@@ -173,6 +175,7 @@ class StdioTransport {
 
   // Newline-delimited messages; a line longer than the message bound fails the server.
   onData(chunk) {
+    this.receivedBytes += chunk.length;
     let start = 0;
     let nl;
     while (!this.failed && (nl = chunk.indexOf(0x0a, start)) >= 0) {
@@ -195,7 +198,6 @@ class StdioTransport {
   line(buf) {
     const text = buf.toString('utf8').trim();
     if (!text) return;
-    this.receivedBytes += buf.length;
     let msg;
     try {
       msg = parseMessage(text);
@@ -329,6 +331,6 @@ export async function withSession(config, timeoutMs, fn, { sessions = null } = {
   } finally {
     await session.close();
     sessions?.delete(session);
-    if (session.transport.receivedBytes > LARGE_BODY_BYTES) largeRequest()();
+    if (session.transport.receivedBytes > RECLAIM_AFTER_BYTES) largeRequest()();
   }
 }

@@ -109,7 +109,6 @@ export class HttpTransport {
   // Parses and hands on one message; gives the message (null for a text that is not JSON).
   deliver(text) {
     if (this.closed || this.failed) return null;
-    this.receivedBytes += text.length;
     const msg = parseMessage(text);
     if (msg !== null) this.onMessage(msg);
     return msg;
@@ -183,13 +182,19 @@ export class HttpTransport {
         if (m && m.id === expected && m.method === undefined) answered = true;
         return !this.done && !answered;
       });
-      await readLimited(res.body, MAX_STREAM_BYTES, parse);
+      await readLimited(res.body, MAX_STREAM_BYTES, (c) => {
+        this.receivedBytes += c.length;
+        return parse(c);
+      });
       if (expected !== undefined && !answered && !this.done)
         throw new RpcError('mcp_server_failed', 'the event stream ended without an answer');
       return;
     }
     const chunks = [];
-    await readLimited(res.body, MAX_MESSAGE_BYTES, (c) => chunks.push(Buffer.from(c)));
+    await readLimited(res.body, MAX_MESSAGE_BYTES, (c) => {
+      this.receivedBytes += c.length;
+      chunks.push(Buffer.from(c));
+    });
     const text = Buffer.concat(chunks).toString('utf8').trim();
     if (text) this.deliver(text);
   }
