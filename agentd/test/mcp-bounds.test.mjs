@@ -149,10 +149,11 @@ test('a flood of requests from a server closes that server; descriptors stay few
   while (!done) {
     most = Math.max(most, openDescriptors(svc.child.pid));
     replies.push(await health(svc.port));
+    assert.equal((await svc.call('get_status')).ok, true);
   }
   const servers = byName(await reading);
 
-  // The service answered while the flood ran, and the floods ended the servers well within the
+  // The service answered (health and other calls) while the flood ran, and the floods ended the servers well within the
   // discovery limit (a reading the limit ended would fail with mcp_timeout).
   assert.ok(replies.length >= 1);
   for (const r of replies) assert.deepEqual(r, { ok: true, result: { status: 'ok' } });
