@@ -7,6 +7,7 @@ import { acquireLock, releaseLock } from './lock.mjs';
 import { createAgentServer } from './server.mjs';
 import { RpcError } from './errors.mjs';
 import { coreMethods } from './methods-core.mjs';
+import { maskText } from './mask.mjs';
 
 export const DEFAULT_PORT = 43110;
 
@@ -34,9 +35,10 @@ function listen(server, port) {
 
 export async function startAgent({
   env = process.env,
-  log = (line) => process.stderr.write(`norvanta-agentd: ${line}\n`),
+  log: writeLog = (line) => process.stderr.write(`norvanta-agentd: ${line}\n`),
   extraMethods = [],
 } = {}) {
+  const log = (line) => writeLog(maskText(String(line)));
   const paths = homePaths(agentStateDir(env));
   ensureDir(paths.home);
   const owner = acquireLock(paths.lock);

@@ -2,6 +2,7 @@
 import { AsyncLocalStorage } from 'node:async_hooks';
 import { readJsonFile, writeJsonAtomic, nowIso, randomId, isPlainObject } from './home.mjs';
 import { RpcError } from './errors.mjs';
+import { maskText } from './mask.mjs';
 
 export const HISTORY_LIMIT = 300;
 const OUTPUT_KEEP = 4 * 1024;
@@ -18,6 +19,9 @@ const approvedRun = new AsyncLocalStorage();
 export function runApproved(entryId, work) {
   return approvedRun.run(entryId, work);
 }
+
+// Texts of an entry that may quote an address or a server's message: shown masked like every error.
+const MASKED_KEYS = new Set(['summary', 'error_message']);
 
 export class RunHistory {
   constructor(file) {
@@ -46,7 +50,7 @@ export class RunHistory {
       source,
       run_type: runType,
       status,
-      summary,
+      summary: maskText(summary),
       request_payload: requestPayload,
       response_payload: null,
       stdout: null,
@@ -67,7 +71,7 @@ export class RunHistory {
     const item = items.find((i) => i.id === id);
     if (!item) return null;
     for (const [k, v] of Object.entries(patch)) {
-      item[k] = k === 'stdout' || k === 'stderr' ? tailText(v) : v;
+      item[k] = k === 'stdout' || k === 'stderr' ? tailText(v) : MASKED_KEYS.has(k) ? maskText(v) : v;
     }
     this.save(items);
     return item;

@@ -7,10 +7,13 @@ import path from 'node:path';
 import { RpcError } from './errors.mjs';
 import { isPlainObject } from './home.mjs';
 import { JsonRpcPeer } from './mcp-rpc.mjs';
-import { HttpTransport } from './mcp-http.mjs';
+import { HttpTransport, parseMessage } from './mcp-http.mjs';
+import { MAX_MESSAGE_BYTES, MAX_TOOLS, MAX_TOOL_PAGES, MAX_TOOL_LIST_BYTES } from './mcp-limits.mjs';
+import { largeRequest } from './reclaim.mjs';
 
 export const PROTOCOL_VERSION = '2025-06-18';
-const MAX_LINE_BYTES = 16 * 1024 * 1024;
+// A session that received more than this is followed by a garbage collection once it has ended.
+const RECLAIM_AFTER_BYTES = 1024 * 1024;
 // How long a stdio server has to end after SIGTERM before its process group is killed.
 export const STOP_GRACE_MS = 2000;
 
@@ -19,6 +22,8 @@ function stringMap(value) {
   if (isPlainObject(value)) for (const [k, v] of Object.entries(value)) if (typeof v === 'string') out[k] = v;
   return out;
 }
+
+const HEADER_NAME = /^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/;
 
 // How a configured server is reached: {transport "stdio", command, args, env, cwd} or
 // {transport "http", url, headers}.
@@ -33,7 +38,16 @@ export function serverConfig(name, config) {
     }
     if (url.protocol !== 'http:' && url.protocol !== 'https:')
       throw new RpcError('mcp_transport_unsupported', `${name} is reached over ${url.protocol.replace(':', '')}`);
-    return { transport: 'http', url: url.href, headers: stringMap(config.headers) };
+    // fetch would refuse these with a message that quotes them; they are refused here, unquoted.
+    if (url.username || url.password)
+      throw new RpcError('mcp_server_invalid', `${name} has credentials in its url (give them as headers)`);
+    const headers = stringMap(config.headers);
+    for (const [key, value] of Object.entries(headers)) {
+      if (!HEADER_NAME.test(key)) throw new RpcError('mcp_server_invalid', `${name} has an invalid header name`);
+      if (/[\r\n\0]/.test(value))
+        throw new RpcError('mcp_server_invalid', `${name} has an invalid value for header ${key}`);
+    }
+    return { transport: 'http', url: url.href, headers };
   }
   if (typeof config.command !== 'string' || config.command === '')
     throw new RpcError('mcp_server_invalid', `${name} has no command`);
@@ -44,73 +58,178 @@ export function serverConfig(name, config) {
   return { transport: 'stdio', command: config.command, args, env, cwd };
 }
 
-// A stdio server runs in a process group of its own; stopping it ends the whole group, so the
-// programs it started do not outlive it. While it runs, the group is listed with the reaper, which
-// ends it should the service itself be killed.
+// A stdio server runs in a process group of its own, led by a small shell that stays until the
+// server is stopped: the group's id is then always the live leader's pid, never a number the
+// system may have given to another program, so signalling the group cannot reach a stranger. The
+// shell reports on descriptor 3 once the server runs ("started <pid>") and when it has ended
+// ("exit <status>"); when that descriptor is released or closes (the service stopped or died) it
+// ends the whole group, so programs the server started do not outlive it either.
+const HOLDER = `
+trap '' TERM
+exec 4<&0 5>&2 6>&1 0</dev/null 1>/dev/null 2>/dev/null
+( trap - TERM; exec "$@" ) <&4 >&6 2>&5 3<&- 4<&- 5>&- 6>&- &
+server=$!
+exec 4<&- 5>&- 6>&-
+( if IFS= read -r _ <&3; then :; else kill -s TERM 0; sleep 2; fi; kill -s KILL 0 ) &
+echo "started $server" >&3
+wait "$server"
+echo "exit $?" >&3
+wait
+`;
+
+// After the server has ended, how long its last output may take to arrive (when a program it
+// started still holds its output open, the end of that output never comes).
+const LAST_OUTPUT_MS = 500;
+
+// Exit statuses of the shell that mean the server's program could not be run at all.
+const NOT_STARTED = new Set([126, 127]);
+
+function exitText(status) {
+  if (status > 128) {
+    const name = Object.keys(os.constants.signals).find((k) => os.constants.signals[k] === status - 128);
+    if (name) return name;
+  }
+  return String(status);
+}
+
 class StdioTransport {
-  constructor({ command, args, env, cwd }, { reaper = null } = {}) {
-    this.reaper = reaper;
-    this.buffer = Buffer.alloc(0);
+  constructor({ command, args, env, cwd }) {
+    this.partial = [];
+    this.partialBytes = 0;
+    this.receivedBytes = 0;
     this.stderrTail = '';
+    this.failed = null;
     this.onMessage = () => {};
     this.onClosed = () => {};
-    this.child = spawn(command, args, { cwd, env, stdio: ['pipe', 'pipe', 'pipe'], detached: true });
-    this.pid = null;
-    this.exited = new Promise((resolve) => {
+    this.child = spawn('/bin/sh', ['-c', HOLDER, 'mcp-server', command, ...args], {
+      cwd,
+      env,
+      stdio: ['pipe', 'pipe', 'pipe', 'pipe'],
+      detached: true,
+    });
+    this.leaderGone = false;
+    this.serverPid = null;
+    let started;
+    let ended;
+    this.started = new Promise((r) => (started = r));
+    this.serverEnded = new Promise((r) => (ended = r));
+    this.leaderExited = new Promise((resolve) => {
       this.child.once('error', (err) => {
+        this.leaderGone = true;
         this.onClosed(new RpcError('mcp_server_start_failed', err.message));
+        started();
+        ended();
         resolve();
       });
-      this.child.once('exit', (code, signal) => {
-        const why = `the server exited (${signal ?? code})${this.stderrTail ? `: ${this.stderrTail.trim().slice(-300)}` : ''}`;
-        this.onClosed(new RpcError('mcp_server_failed', why));
+      this.child.once('exit', () => {
+        // From here on the group's id may belong to anyone: it is never signalled again.
+        this.leaderGone = true;
+        this.serverGone(null);
+        started();
+        ended();
         resolve();
       });
     });
-    this.child.once('spawn', () => {
-      this.pid = this.child.pid;
-      this.reaper?.add(this.pid);
+    this.serverGone = (status) => {
+      if (this.serverStatus !== undefined) return;
+      this.serverStatus = status;
+      const tail = this.stderrTail.trim().slice(-300);
+      const why = `the server exited (${status === null ? 'ended' : exitText(status)})${tail ? `: ${tail}` : ''}`;
+      this.onClosed(
+        new RpcError(status !== null && NOT_STARTED.has(status) ? 'mcp_server_start_failed' : 'mcp_server_failed', why),
+      );
+      ended();
+    };
+    const control = this.child.stdio[3];
+    let controlText = '';
+    control.on('error', () => {});
+    control.on('data', (c) => {
+      controlText += c.toString('utf8');
+      let nl;
+      while ((nl = controlText.indexOf('\n')) >= 0) {
+        const [word, value] = controlText.slice(0, nl).split(' ');
+        controlText = controlText.slice(nl + 1);
+        if (word === 'started') {
+          this.serverPid = Number(value);
+          started();
+        } else if (word === 'exit') {
+          // The last answers may still be in the pipe: they are read before the end is reported.
+          const status = Number(value);
+          const timer = setTimeout(() => this.serverGone(status), LAST_OUTPUT_MS);
+          this.outputEnded.then(() => {
+            clearTimeout(timer);
+            this.serverGone(status);
+          });
+        }
+      }
     });
     this.child.stdin.on('error', () => {
-      /* the exit handler reports it */
+      /* the exit report tells why */
     });
     this.child.stderr.on('data', (c) => {
       this.stderrTail = (this.stderrTail + c.toString('utf8')).slice(-2000);
     });
     this.child.stdout.on('data', (c) => this.onData(c));
+    this.outputEnded = new Promise((r) => this.child.stdout.once('end', r));
   }
 
+  // Newline-delimited messages; a line longer than the message bound fails the server.
   onData(chunk) {
-    this.buffer = Buffer.concat([this.buffer, chunk]);
+    this.receivedBytes += chunk.length;
+    let start = 0;
     let nl;
-    while ((nl = this.buffer.indexOf(0x0a)) >= 0) {
-      const line = this.buffer.subarray(0, nl).toString('utf8').trim();
-      this.buffer = this.buffer.subarray(nl + 1);
-      if (!line) continue;
-      let msg;
-      try {
-        msg = JSON.parse(line);
-      } catch {
-        continue;
-      }
-      this.onMessage(msg);
+    while (!this.failed && (nl = chunk.indexOf(0x0a, start)) >= 0) {
+      const piece = chunk.subarray(start, nl);
+      start = nl + 1;
+      const size = this.partialBytes + piece.length;
+      const line = this.partial.length ? Buffer.concat([...this.partial, piece], size) : piece;
+      this.partial = [];
+      this.partialBytes = 0;
+      if (size > MAX_MESSAGE_BYTES) return this.fail(new RpcError('mcp_server_failed', 'a message larger than 16 MiB'));
+      this.line(line);
     }
-    if (this.buffer.length > MAX_LINE_BYTES) {
-      this.buffer = Buffer.alloc(0);
-      this.onClosed(new RpcError('mcp_protocol_error', 'message too large'));
-      this.close();
-    }
+    if (this.failed || start >= chunk.length) return;
+    this.partial.push(chunk.subarray(start));
+    this.partialBytes += chunk.length - start;
+    if (this.partialBytes > MAX_MESSAGE_BYTES)
+      this.fail(new RpcError('mcp_server_failed', 'a message larger than 16 MiB'));
   }
 
-  send(msg) {
-    if (this.child.exitCode !== null || this.child.signalCode !== null || !this.child.stdin.writable) return;
-    this.child.stdin.write(`${JSON.stringify(msg)}\n`);
-  }
-
-  signalGroup(signal) {
-    if (this.pid === null) return;
+  line(buf) {
+    const text = buf.toString('utf8').trim();
+    if (!text) return;
+    let msg;
     try {
-      process.kill(-this.pid, signal);
+      msg = parseMessage(text);
+    } catch (err) {
+      this.fail(err);
+      return;
+    }
+    if (msg !== null) this.onMessage(msg);
+  }
+
+  // The server broke a bound: nothing more is read, open requests fail, and the server is stopped.
+  fail(err) {
+    if (this.failed) return;
+    this.failed = err;
+    this.partial = [];
+    this.partialBytes = 0;
+    this.child.stdout.pause();
+    this.onClosed(err);
+    this.close();
+  }
+
+  // Resolves once the message has been handed to the system (or could not be).
+  send(msg) {
+    if (this.failed || this.serverStatus !== undefined || !this.child.stdin.writable) return Promise.resolve();
+    return new Promise((resolve) => this.child.stdin.write(`${JSON.stringify(msg)}\n`, () => resolve()));
+  }
+
+  // Only while the leading shell has not ended (and so not been reaped) does the group id name this group.
+  signalGroup(signal) {
+    if (this.leaderGone || this.child.pid === undefined) return;
+    try {
+      process.kill(-this.child.pid, signal);
     } catch {
       /* the group is gone */
     }
@@ -125,17 +244,13 @@ class StdioTransport {
       } catch {
         /* already closed */
       }
-      if (this.pid === null) {
-        await Promise.race([this.exited, new Promise((r) => setTimeout(r, STOP_GRACE_MS))]);
-        if (this.pid === null) return;
-      }
+      const grace = () => new Promise((r) => setTimeout(r, STOP_GRACE_MS).unref());
+      await Promise.race([this.started, grace()]);
       this.signalGroup('SIGTERM');
-      let timer;
-      await Promise.race([this.exited, new Promise((r) => (timer = setTimeout(r, STOP_GRACE_MS)))]);
-      clearTimeout(timer);
+      await Promise.race([this.serverEnded, grace()]);
       this.signalGroup('SIGKILL');
-      await this.exited;
-      this.reaper?.remove(this.pid);
+      this.child.stdio[3].destroy();
+      await this.leaderExited;
     })();
     return this.closing;
   }
@@ -143,10 +258,10 @@ class StdioTransport {
 
 // One conversation with one server: started, initialised, used, closed.
 export class McpSession {
-  constructor(config, { reaper = null, clientVersion = '0.1.0' } = {}) {
+  constructor(config, { clientVersion = '0.1.0' } = {}) {
     this.clientVersion = clientVersion;
-    this.transport = config.transport === 'http' ? new HttpTransport(config) : new StdioTransport(config, { reaper });
-    this.peer = new JsonRpcPeer((msg) => this.transport.send(msg));
+    this.transport = config.transport === 'http' ? new HttpTransport(config) : new StdioTransport(config);
+    this.peer = new JsonRpcPeer((msg) => this.transport.send(msg), { onFatal: (err) => this.transport.fail(err) });
     this.transport.onMessage = (msg) => this.peer.receive(msg);
     this.transport.onClosed = (err) => this.peer.failAll(err);
   }
@@ -167,14 +282,26 @@ export class McpSession {
     return init;
   }
 
-  // Every page of the tool list; `timeoutMs` is a number or a function giving the time left.
+  // Every page of the tool list; `timeoutMs` is a number or a function giving the time left. A list
+  // past the bounds (tools, pages, bytes) fails the server rather than being cut short unnoticed.
   async listTools(timeoutMs) {
     const left = typeof timeoutMs === 'function' ? timeoutMs : () => timeoutMs;
     const tools = [];
-    let cursor;
-    for (let page = 0; page < 100; page += 1) {
+    const firstByte = this.transport.receivedBytes;
+    let cursor = null;
+    for (let page = 0; ; page += 1) {
+      if (page >= MAX_TOOL_PAGES)
+        throw new RpcError('mcp_server_failed', `the tool list has more than ${MAX_TOOL_PAGES} pages`);
       const result = await this.peer.request('tools/list', cursor ? { cursor } : {}, left());
-      if (isPlainObject(result) && Array.isArray(result.tools)) tools.push(...result.tools.filter(isPlainObject));
+      const list = isPlainObject(result) && Array.isArray(result.tools) ? result.tools : [];
+      if (tools.length + list.length > MAX_TOOLS)
+        throw new RpcError('mcp_server_failed', `the server offers more than ${MAX_TOOLS} tools`);
+      if (this.transport.receivedBytes - firstByte > MAX_TOOL_LIST_BYTES)
+        throw new RpcError(
+          'mcp_server_failed',
+          `the tool list is larger than ${MAX_TOOL_LIST_BYTES / 1024 / 1024} MiB`,
+        );
+      for (const t of list) if (isPlainObject(t)) tools.push(t);
       cursor =
         isPlainObject(result) && typeof result.nextCursor === 'string' && result.nextCursor ? result.nextCursor : null;
       if (!cursor) break;
@@ -194,8 +321,9 @@ export class McpSession {
 
 // Runs `fn(session, init)` against a freshly started and initialised server, then closes it (for a
 // stdio server: its whole process group). `sessions` (a Set) lists the open ones for the shutdown.
-export async function withSession(config, timeoutMs, fn, { reaper = null, sessions = null } = {}) {
-  const session = new McpSession(config, { reaper });
+// A server that sent much is followed by a garbage collection, so its memory goes back at once.
+export async function withSession(config, timeoutMs, fn, { sessions = null } = {}) {
+  const session = new McpSession(config);
   sessions?.add(session);
   try {
     const init = await session.initialize(timeoutMs);
@@ -203,5 +331,6 @@ export async function withSession(config, timeoutMs, fn, { reaper = null, sessio
   } finally {
     await session.close();
     sessions?.delete(session);
+    if (session.transport.receivedBytes > RECLAIM_AFTER_BYTES) largeRequest()();
   }
 }

@@ -2,9 +2,12 @@
 // request is answered with a JSON body or with an event stream that carries the answer (and
 // perhaps messages of the server before it). The session id the server gives with its answer to
 // `initialize` goes with every later message, and the session is ended with DELETE at the close.
+// Redirects stay within the server's origin (see http-fetch.mjs); what the server sends is bounded
+// in size and nesting (see mcp-limits.mjs).
 import { RpcError } from './errors.mjs';
+import { fetchWithinOrigin, RedirectRefused } from './http-fetch.mjs';
+import { MAX_MESSAGE_BYTES, MAX_STREAM_BYTES, MAX_JSON_DEPTH, jsonDepth } from './mcp-limits.mjs';
 
-const MAX_BODY_BYTES = 16 * 1024 * 1024;
 const CLOSE_TIMEOUT_MS = 2000;
 
 function networkDetail(err) {
@@ -13,30 +16,32 @@ function networkDetail(err) {
   return err && err.message ? err.message : String(err);
 }
 
-// Reads a body as text, at most MAX_BODY_BYTES.
-async function readLimited(body, onChunk) {
+const tooLarge = (what, limit) => new RpcError('mcp_server_failed', `${what} larger than ${limit / 1024 / 1024} MiB`);
+
+// Reads a body chunk by chunk, at most `limit` bytes; `onChunk` returning false stops the reading.
+async function readLimited(body, limit, onChunk) {
   const reader = body.getReader();
   let size = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) return;
-    size += value.length;
-    if (size > MAX_BODY_BYTES) {
-      await reader.cancel().catch(() => {});
-      throw new RpcError('mcp_protocol_error', 'message too large');
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return;
+      size += value.length;
+      if (size > limit) throw tooLarge(limit === MAX_MESSAGE_BYTES ? 'a message' : 'an event stream', limit);
+      if (onChunk(value) === false) return;
     }
-    if (onChunk(value) === false) {
-      await reader.cancel().catch(() => {});
-      return;
-    }
+  } finally {
+    await reader.cancel().catch(() => {});
   }
 }
 
 // Server-sent events: "data:" lines of one event are joined with newlines; a blank line ends it.
-export function sseParser(onEvent) {
+// One event (or one unfinished line) larger than `maxEvent` characters is refused.
+export function sseParser(onEvent, maxEvent = MAX_MESSAGE_BYTES) {
   const decoder = new TextDecoder();
   let pending = '';
   let data = [];
+  let dataSize = 0;
   return (chunk) => {
     pending += decoder.decode(chunk, { stream: true });
     let nl;
@@ -47,14 +52,32 @@ export function sseParser(onEvent) {
         if (data.length) {
           const text = data.join('\n');
           data = [];
+          dataSize = 0;
           if (onEvent(text) === false) return false;
         }
       } else if (line.startsWith('data:')) {
-        data.push(line.slice(line.startsWith('data: ') ? 6 : 5));
+        const part = line.slice(line.startsWith('data: ') ? 6 : 5);
+        dataSize += part.length + 1;
+        data.push(part);
       }
+      if (dataSize > maxEvent) throw tooLarge('a message', maxEvent);
     }
+    if (pending.length + dataSize > maxEvent) throw tooLarge('a message', maxEvent);
     return true;
   };
+}
+
+// One JSON-RPC message from its text, or null for a text that is not JSON. Nesting past the bound
+// fails the server: parsing such a text is cheap, but every later step (copying, the answer to the
+// page) would walk it recursively.
+export function parseMessage(text) {
+  if (jsonDepth(text, MAX_JSON_DEPTH) > MAX_JSON_DEPTH)
+    throw new RpcError('mcp_server_failed', `a message nested deeper than ${MAX_JSON_DEPTH} levels`);
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
 }
 
 export class HttpTransport {
@@ -67,7 +90,9 @@ export class HttpTransport {
     this.onClosed = () => {};
     this.inFlight = new Set();
     this.closed = false;
+    this.failed = null;
     this.everAnswered = false;
+    this.receivedBytes = 0;
   }
 
   requestHeaders() {
@@ -81,40 +106,57 @@ export class HttpTransport {
     return h;
   }
 
+  // Parses and hands on one message; gives the message (null for a text that is not JSON).
   deliver(text) {
-    let msg;
-    try {
-      msg = JSON.parse(text);
-    } catch {
-      return;
-    }
-    this.onMessage(msg);
+    if (this.closed || this.failed) return null;
+    const msg = parseMessage(text);
+    if (msg !== null) this.onMessage(msg);
+    return msg;
   }
 
-  // Sends one message; failures reach the waiting request through onClosed (the session is over).
+  get done() {
+    return this.closed || this.failed !== null;
+  }
+
+  // The server broke a bound or the protocol: every open request ends, nothing more is read.
+  fail(err) {
+    if (this.failed || this.closed) return;
+    this.failed = err;
+    for (const c of this.inFlight) c.abort();
+    this.onClosed(err);
+  }
+
+  // Sends one message; the promise settles once its answer has been read (never rejects: failures
+  // reach the waiting request through onClosed, as the session is then over).
   send(msg) {
+    if (this.failed) throw this.failed;
     if (this.closed) throw new RpcError('mcp_server_failed', 'the session was closed');
     const controller = new AbortController();
     this.inFlight.add(controller);
-    this.post(msg, controller)
+    return this.post(msg, controller)
       .catch((err) => {
-        if (this.closed) return;
-        this.onClosed(err instanceof RpcError ? err : new RpcError('mcp_server_failed', networkDetail(err)));
+        if (this.done) return;
+        this.fail(err instanceof RpcError ? err : new RpcError('mcp_server_failed', networkDetail(err)));
       })
       .finally(() => this.inFlight.delete(controller));
+  }
+
+  async fetch(method, init) {
+    try {
+      return await fetchWithinOrigin(this.url, { ...init, method, headers: this.requestHeaders() });
+    } catch (err) {
+      if (err instanceof RedirectRefused) throw new RpcError('mcp_server_failed', err.reason);
+      throw err;
+    }
   }
 
   async post(msg, controller) {
     let res;
     try {
-      res = await fetch(this.url, {
-        method: 'POST',
-        headers: this.requestHeaders(),
-        body: JSON.stringify(msg),
-        signal: controller.signal,
-      });
+      res = await this.fetch('POST', { body: JSON.stringify(msg), signal: controller.signal });
     } catch (err) {
-      if (this.closed) return;
+      if (this.done) return;
+      if (err instanceof RpcError) throw err;
       throw new RpcError(this.everAnswered ? 'mcp_server_failed' : 'mcp_server_start_failed', networkDetail(err));
     }
     this.everAnswered = true;
@@ -135,22 +177,24 @@ export class HttpTransport {
     if (type.startsWith('text/event-stream')) {
       let answered = false;
       const parse = sseParser((text) => {
-        this.deliver(text);
-        try {
-          const m = JSON.parse(text);
-          if (m && m.id === expected && m.method === undefined) answered = true;
-        } catch {
-          /* not JSON */
-        }
-        return !answered;
+        if (this.done) return false;
+        const m = this.deliver(text);
+        if (m && m.id === expected && m.method === undefined) answered = true;
+        return !this.done && !answered;
       });
-      await readLimited(res.body, parse);
-      if (expected !== undefined && !answered && !this.closed)
+      await readLimited(res.body, MAX_STREAM_BYTES, (c) => {
+        this.receivedBytes += c.length;
+        return parse(c);
+      });
+      if (expected !== undefined && !answered && !this.done)
         throw new RpcError('mcp_server_failed', 'the event stream ended without an answer');
       return;
     }
     const chunks = [];
-    await readLimited(res.body, (c) => chunks.push(Buffer.from(c)));
+    await readLimited(res.body, MAX_MESSAGE_BYTES, (c) => {
+      this.receivedBytes += c.length;
+      chunks.push(Buffer.from(c));
+    });
     const text = Buffer.concat(chunks).toString('utf8').trim();
     if (text) this.deliver(text);
   }
@@ -161,11 +205,7 @@ export class HttpTransport {
     for (const c of this.inFlight) c.abort();
     if (!this.sessionId) return;
     try {
-      const res = await fetch(this.url, {
-        method: 'DELETE',
-        headers: this.requestHeaders(),
-        signal: AbortSignal.timeout(CLOSE_TIMEOUT_MS),
-      });
+      const res = await this.fetch('DELETE', { signal: AbortSignal.timeout(CLOSE_TIMEOUT_MS) });
       await res.body?.cancel().catch(() => {});
     } catch {
       /* the server may not offer ending sessions */

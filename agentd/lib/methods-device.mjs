@@ -7,6 +7,7 @@ import { deviceView, capabilityView, computedFingerprint, FINGERPRINT_VERSION, p
 import { scanSkills } from './skills.mjs';
 import { listMcpSummaries } from './mcp-config.mjs';
 import { requiredText, optionalText } from './processes.mjs';
+import { fetchWithinOrigin, RedirectRefused } from './http-fetch.mjs';
 
 export const CLOUD_TIMEOUT_MS = 4000;
 const CLIENT_VERSION = '0.1.0';
@@ -25,13 +26,14 @@ export function httpBase(raw, key) {
 }
 
 // One JSON request to an outside party; failures become `<prefix>_unreachable` or `<prefix>_failed`.
+// A redirect is followed only within the party's origin, so a login header never goes elsewhere.
 export async function fetchJson(
   url,
   { method = 'GET', headers = {}, body, timeoutMs = CLOUD_TIMEOUT_MS, prefix, notFoundAsNull = false },
 ) {
   let res;
   try {
-    res = await fetch(url, {
+    res = await fetchWithinOrigin(url, {
       method,
       headers: {
         Accept: 'application/json',
@@ -40,9 +42,9 @@ export async function fetchJson(
       },
       body: body === undefined ? undefined : JSON.stringify(body),
       signal: AbortSignal.timeout(timeoutMs),
-      redirect: 'error',
     });
   } catch (err) {
+    if (err instanceof RedirectRefused) throw new RpcError(`${prefix}_failed`, err.reason);
     throw new RpcError(`${prefix}_unreachable`, err.cause && err.cause.message ? err.cause.message : err.message);
   }
   const text = await res.text();

@@ -3,7 +3,8 @@ import crypto from 'node:crypto';
 import path from 'node:path';
 import { fail, RpcError } from './errors.mjs';
 import { readJsonFile, writeJsonAtomic, isPlainObject, nowIso } from './home.mjs';
-import { readMcpServers, readMcpDocument, maskUrl } from './mcp-config.mjs';
+import { readMcpServers, readMcpDocument } from './mcp-config.mjs';
+import { maskText, maskUrl, maskError, serverSecrets } from './mask.mjs';
 import { serverConfig, withSession } from './mcp-client.mjs';
 import { requiredText, optionalCount } from './processes.mjs';
 import { requestRecord } from './request-record.mjs';
@@ -12,6 +13,9 @@ export const DISCOVERY_TIMEOUT_MS = 20000;
 export const DEFAULT_TOOL_TIMEOUT_MS = 300000;
 // Servers read at once while the catalog is built; each has its own time limit.
 export const DISCOVERY_CONCURRENCY = 4;
+// A server whose reading failed is not read again before this has passed, unless the catalog is
+// refreshed or the server's entry in mcp.json changes; until then its row reports that failure.
+export const FAILED_RETRY_MS = 60 * 1000;
 
 // Runs `work(item)` for every item, at most `limit` at a time; results keep the items' order.
 export async function mapBounded(items, limit, work) {
@@ -55,7 +59,7 @@ function baseEntry(name, config) {
     name,
     label: optText(c.label) ?? name,
     description:
-      optText(c.description) ??
+      (typeof c.description === 'string' ? maskText(c.description, serverSecrets(c)) : null) ??
       (isHttp ? `HTTP ${maskUrl(c.url)}` : typeof c.command === 'string' ? `stdio ${c.command}` : null),
     enabled: typeof c.enabled === 'boolean' ? c.enabled : true,
     source: 'managed',
@@ -76,12 +80,13 @@ function baseEntry(name, config) {
   };
 }
 
-function errorInfo(err) {
+// Why a server could not be read, without any of its secrets.
+function errorInfo(err, secrets) {
   if (err instanceof RpcError) {
     const msg = err.message.startsWith(`${err.code}:`) ? err.message.slice(err.code.length + 1) : err.message;
-    return { code: err.code, message: msg };
+    return { code: err.code, message: maskText(msg, secrets) };
   }
-  return { code: 'mcp_discovery_failed', message: String(err && err.message ? err.message : err) };
+  return { code: 'mcp_discovery_failed', message: maskText(String(err && err.message ? err.message : err), secrets) };
 }
 
 export function mcpMethods(ctx) {
@@ -93,7 +98,7 @@ export function mcpMethods(ctx) {
 
   const sessions = new Set();
   ctx.closers.push(() => Promise.all([...sessions].map((s) => s.close())));
-  const sessionOptions = { reaper: ctx.reaper ?? null, sessions };
+  const sessionOptions = { sessions };
   // Tests shorten the discovery limit; the service itself always uses its own.
   const hookLimit = Number(ctx.env.NORVANTA_AGENTD_TEST_DISCOVERY_MS);
   const discoveryLimit =
@@ -124,32 +129,51 @@ export function mcpMethods(ctx) {
     return entry;
   }
 
+  // name -> {hash, retryAt, error}: the last failed reading of a server, while it stands.
+  const failures = new Map();
+
   async function catalog(params) {
     const refresh = params.refresh === true;
     const cache = loadCache();
     const nextCache = {};
-    const servers = await mapBounded(readMcpServers(ctx.paths), DISCOVERY_CONCURRENCY, async ({ name, config }) => {
+    const configured = readMcpServers(ctx.paths);
+    const names = new Set(configured.map((s) => s.name));
+    for (const name of failures.keys()) if (!names.has(name)) failures.delete(name);
+    const servers = await mapBounded(configured, DISCOVERY_CONCURRENCY, async ({ name, config }) => {
       const hash = configHash(config);
       const cached = isPlainObject(cache[name]) && cache[name].hash === hash ? cache[name].entry : null;
       const entry = baseEntry(name, config);
       if (!entry.enabled) {
+        failures.delete(name);
         entry.discovery_state = 'disabled';
         return entry;
       }
-      if (cached && !refresh) {
-        nextCache[name] = cache[name];
-        return { ...cached, cached: true, discovery_state: 'cached' };
-      }
+      if (cached) nextCache[name] = cache[name];
+      const failedEntry = (error) => {
+        const failed = cached ? { ...cached, cached: true } : entry;
+        failed.discovery_state = 'error';
+        failed.error = error;
+        return failed;
+      };
+      const failure = failures.get(name);
+      if (!refresh && failure && failure.hash === hash && Date.now() < failure.retryAt)
+        return failedEntry(failure.error);
+      if (cached && !refresh) return { ...cached, cached: true, discovery_state: 'cached' };
       try {
         const live = await discover(name, config);
+        failures.delete(name);
         nextCache[name] = { hash, entry: live };
         return live;
       } catch (err) {
-        const failed = cached ? { ...cached, cached: true } : entry;
-        failed.discovery_state = 'error';
-        failed.error = errorInfo(err);
-        if (cached) nextCache[name] = cache[name];
-        return failed;
+        const at = new Date();
+        const retryAt = at.getTime() + FAILED_RETRY_MS;
+        const info = errorInfo(err, serverSecrets(config));
+        const error = {
+          code: info.code,
+          message: `${info.message} (failed at ${at.toISOString()}; read again after ${new Date(retryAt).toISOString()} or on refresh)`,
+        };
+        failures.set(name, { hash, retryAt, error });
+        return failedEntry(error);
       }
     });
     try {
@@ -170,7 +194,13 @@ export function mcpMethods(ctx) {
     if (!Object.prototype.hasOwnProperty.call(servers, serverName)) fail('mcp_server_not_found', serverName);
     const config = servers[serverName];
     if (isPlainObject(config) && config.enabled === false) fail('mcp_server_disabled', serverName);
-    const conf = serverConfig(serverName, config);
+    const secrets = serverSecrets(config);
+    let conf;
+    try {
+      conf = serverConfig(serverName, config);
+    } catch (err) {
+      throw maskError(err, secrets);
+    }
     const entry = ctx.history.add({
       runType: 'invoke_mcp_tool',
       summary: `${serverName}/${toolName}`,
@@ -189,7 +219,8 @@ export function mcpMethods(ctx) {
         errorMessage: isError ? 'the tool reported an error' : null,
       });
       return result === undefined ? null : result;
-    } catch (err) {
+    } catch (raw) {
+      const err = maskError(raw, secrets);
       ctx.history.complete(entry.id, { status: 'failed', errorMessage: err.message });
       throw err;
     }

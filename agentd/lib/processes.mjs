@@ -215,8 +215,10 @@ class ManagedProcess {
     this.timers.clear();
   }
 
+  // Once the leader has ended it has been reaped, and its pid (the group's id) may name another
+  // program's group: nothing is signalled from then on.
   sendSignal(signal) {
-    if (this.pid === null) return;
+    if (this.pid === null || this.exited) return;
     try {
       process.kill(-this.pid, signal);
     } catch {
@@ -350,6 +352,12 @@ export class ProcessManager {
       });
       let exitInfo = null;
       child.once('exit', (code, signal) => {
+        // The leader is reaped: neither this manager nor the reaper may signal its group any more.
+        p.exited = true;
+        if (p.reaped) {
+          this.reaper.remove(p.pid);
+          p.reaped = false;
+        }
         exitInfo = { code, signal };
         // Output may still be in the pipes; a grandchild that keeps them open must not keep the run alive.
         p.later(2000, () => this.finish(p, exitInfo));

@@ -3,6 +3,7 @@ import http from 'node:http';
 import crypto from 'node:crypto';
 import { RpcError } from './errors.mjs';
 import { largeRequest, LARGE_BODY_BYTES } from './reclaim.mjs';
+import { maskText } from './mask.mjs';
 
 export const MAX_BODY_BYTES = 64 * 1024 * 1024;
 
@@ -180,10 +181,13 @@ export function createAgentServer({
       if (err instanceof RpcError) {
         const status = CLIENT_ERROR_STATUS[err.code] || 200;
         if (status !== 200) res.on('finish', () => req.socket.destroy());
-        if (!req.socket.destroyed) send(res, status, { ok: false, error: err.message });
+        if (!req.socket.destroyed) send(res, status, { ok: false, error: maskText(err.message) });
       } else {
         log(`method ${method || '(none)'} failed: ${err && err.stack ? err.stack.split('\n')[0] : err}`);
-        send(res, 200, { ok: false, error: `agentd_internal_error:${err && err.message ? err.message : err}` });
+        send(res, 200, {
+          ok: false,
+          error: maskText(`agentd_internal_error:${err && err.message ? err.message : err}`),
+        });
       }
     }
   });

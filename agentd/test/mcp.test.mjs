@@ -84,6 +84,8 @@ async function groupServerHome(mode) {
 test('no process of a stdio server group is left after a call, a stop or a kill of the service', async () => {
   const ends = [
     ['a finished call', '', async () => {}],
+    // The server's group outlives the server here: it is still ended, by its own leader.
+    ['a server that ended itself', '--exit-after-call', async () => {}],
     ['a stop mid-call', '--hang-call', (svc) => svc.call('shutdown')],
     ['a kill mid-call', '--hang-call', (svc) => svc.child.kill('SIGKILL')],
   ];
@@ -92,7 +94,8 @@ test('no process of a stdio server group is left after a call, a stop or a kill 
     const svc = await startService({ home });
     const call = svc.call('run_mcp_tool', { serverName: 'group', toolName: 'wait' }).catch(() => null);
     const group = await pids();
-    if (mode === '') assert.deepEqual((await call).result, { content: [{ type: 'text', text: 'done' }] });
+    if (!mode.startsWith('--hang'))
+      assert.deepEqual((await call).result, { content: [{ type: 'text', text: 'done' }] });
     await end(svc);
     await until(() => groupGone(group), { timeoutMs: 8000 }).catch(() => assert.fail(`${label}: ${group} still run`));
     await call;

@@ -5,6 +5,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { maskUrl } from '../lib/mcp-config.mjs';
+import { maskText, serverSecrets } from '../lib/mask.mjs';
+import { jsonDepth, RateBound } from '../lib/mcp-limits.mjs';
 import { completeLength, cleanText, windowLength } from '../lib/utf8.mjs';
 import { normaliseProfile, normalisePacks, recommendedSkills } from '../lib/status.mjs';
 import { allowedHost, tokensEqual } from '../lib/server.mjs';
@@ -26,6 +28,58 @@ test('URLs are shown without credentials, query values or fragments', () => {
     ['https://h/x#', 'https://h/x#'],
   ];
   for (const [input, shown] of cases) assert.equal(maskUrl(input), shown, input);
+});
+
+test('no URL user-info, query value or configured secret is left in a text', () => {
+  const config = {
+    url: 'http://audit:PASS%21w0rd@h.test/mcp?token=q-secret-1&page=2',
+    headers: { 'X-Api-Key': 'key-line-one\nkey-line-two', Short: 'on' },
+  };
+  const secrets = serverSecrets(config);
+  const cases = [
+    [
+      'Request cannot be constructed from a URL that includes credentials: http://audit:PASS!w0rd@h.test/mcp',
+      'Request cannot be constructed from a URL that includes credentials: http://***@h.test/mcp',
+    ],
+    [
+      'Headers.append: "key-line-one\nkey-line-two" is an invalid header value.',
+      'Headers.append: "***" is an invalid header value.',
+    ],
+    ['Headers.append: "key-line-one\\nkey-line-two" is invalid', 'Headers.append: "***" is invalid'],
+    ['the server said: bad key key-line-two', 'the server said: bad key ***'],
+    [
+      'GET https://other.test/x?sig=abc&v=1 failed (token q-secret-1)',
+      'GET https://other.test/x?sig=***&v=*** failed (token ***)',
+    ],
+    ['user PASS!w0rd and PASS%21w0rd', 'user *** and ***'],
+    // Short values are not hunted for; plain texts stay as they are.
+    ['the switch is on', 'the switch is on'],
+    ['mcp_timeout:initialize took longer than 20000 ms', 'mcp_timeout:initialize took longer than 20000 ms'],
+  ];
+  for (const [text, shown] of cases) assert.equal(maskText(text, secrets), shown, text);
+});
+
+test('JSON nesting is counted without parsing, strings and escapes aside', () => {
+  const cases = [
+    ['1', 0],
+    ['{"a":[1,{"b":[]}]}', 4],
+    ['"[[[[\\"', 0],
+    ['{"a":"\\"[[["}', 1],
+    ['{"a":"x\\\\"}', 1],
+    [`${'['.repeat(500)}${']'.repeat(500)}`, 500],
+  ];
+  for (const [text, depth] of cases) assert.equal(jsonDepth(text), depth, text);
+  assert.equal(jsonDepth('[[[[[[', 3), 4);
+});
+
+test('the request bound allows a burst, then a steady rate', () => {
+  let now = 0;
+  const bound = new RateBound(3, 2, () => now);
+  assert.deepEqual([bound.take(), bound.take(), bound.take(), bound.take()], [true, true, true, false]);
+  now = 500;
+  assert.deepEqual([bound.take(), bound.take()], [true, false]);
+  now = 60000;
+  assert.deepEqual([bound.take(), bound.take(), bound.take(), bound.take()], [true, true, true, false]);
 });
 
 test('UTF-8 windows never split a character', () => {

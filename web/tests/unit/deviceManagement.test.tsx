@@ -1,4 +1,7 @@
-import { describe, expect, it, vi } from "vitest";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { IntlProvider } from "use-intl";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
@@ -179,5 +182,116 @@ describe("device management: an approval on this computer shows what will run", 
     const card = screen.getByTestId("local-run");
     expect(card.textContent).toContain("files / list");
     expect(card.textContent).toContain('"dir": "/"');
+  });
+});
+
+// The agent service's own file writer: what the card shows must be where (and how) it writes.
+type WriteFile = (params: Record<string, unknown>) => { path: string };
+
+/** The path a card shows, read back the way a shell would: "~" is the home folder, quotes are removed. */
+function readShownPath(shown: string, home: string): string {
+  const expanded = shown === "~" ? home : shown.startsWith("~/") ? `${home}/${shown.slice(2)}` : shown;
+  let out = "";
+  for (let i = 0; i < expanded.length; i += 1) {
+    if (expanded[i] !== "'") {
+      out += expanded[i];
+      continue;
+    }
+    const end = expanded.indexOf("'", i + 1);
+    out += expanded.slice(i + 1, end);
+    i = end;
+    if (expanded.startsWith("\\'", i + 1)) {
+      out += "'";
+      i += 2;
+    }
+  }
+  return out;
+}
+
+describe("device management: an approved write goes where its card says, in the mode it shows", () => {
+  let home = "";
+  let writeFile: WriteFile;
+  const savedHome = process.env.HOME;
+  beforeAll(async () => {
+    home = fs.mkdtempSync(path.join(os.tmpdir(), "norvanta-card-home-"));
+    process.env.HOME = home;
+    // @ts-expect-error -- the agent service is plain JavaScript without type declarations
+    const agentFiles = (await import("../../../agentd/lib/methods-files.mjs")) as { writeFile: WriteFile };
+    writeFile = agentFiles.writeFile;
+  });
+  afterAll(() => {
+    process.env.HOME = savedHome;
+    fs.rmSync(home, { recursive: true, force: true });
+  });
+
+  function cardFor(payload: Record<string, unknown>) {
+    const approval: LocalApproval = {
+      id: "appr_w",
+      run_id: "run_w",
+      created_at: "2026-03-01T10:00:00Z",
+      kind: "write_file",
+      summary: "",
+      payload,
+    };
+    renderSection({
+      monitor: {
+        deviceId: "d1",
+        loading: false,
+        loadError: "",
+        warning: "",
+        approvals: [approval],
+        runHistory: [],
+        busyApprovalId: null,
+      },
+    });
+    const card = screen.getByTestId("local-approval");
+    return {
+      path: within(card).getByTestId("detail-path").textContent ?? "",
+      mode: within(card).queryByTestId("detail-writeMode")?.textContent ?? null,
+    };
+  }
+
+  // [path as requested (HOME stands for the home folder), what the card shows]
+  const paths: Array<[string, string]> = [
+    ["notes/trail.txt ", "~/'notes/trail.txt '"],
+    [" /abs/path.txt", "~/' /abs/path.txt'"],
+    ["HOME/lead and trail ", "'HOME/lead and trail '"],
+    ["~/ spaced.txt", "~/' spaced.txt'"],
+    ["~/plain.txt", "~/plain.txt"],
+    ["plain.txt", "~/plain.txt"],
+    ["HOME/it's.txt", "'HOME/it'\\''s.txt'"],
+    ["\ttab.txt", "~/'\ttab.txt'"],
+  ];
+
+  it.each(paths)("%j", (requested, shown) => {
+    const raw = requested.replace(/^HOME/, home);
+    const card = cardFor({ path: raw, content: "x" });
+    expect(card.path).toBe(shown.replace("HOME", home));
+    const written = writeFile({ path: raw, content: "x" });
+    expect(written.path).toBe(readShownPath(card.path, home));
+    expect(fs.readFileSync(readShownPath(card.path, home), "utf8")).toBe("x");
+  });
+
+  // [overwrite as requested, the mode shown, whether an existing file is replaced]
+  const modes: Array<[unknown, string, boolean]> = [
+    [undefined, "Overwrite", true],
+    [null, "Overwrite", true],
+    [true, "Overwrite", true],
+    [false, "Only if the file doesn't exist", false],
+  ];
+
+  it.each(modes)("overwrite %j", (overwrite, shownMode, replaces) => {
+    const file = path.join(home, `mode-${String(overwrite)}.txt`);
+    fs.writeFileSync(file, "old");
+    const payload: Record<string, unknown> = { path: file, content: "new" };
+    if (overwrite !== undefined) payload.overwrite = overwrite;
+    expect(cardFor(payload).mode).toBe(shownMode);
+    let refused = false;
+    try {
+      writeFile(payload);
+    } catch {
+      refused = true;
+    }
+    expect([refused, fs.readFileSync(file, "utf8")]).toEqual(replaces ? [false, "new"] : [true, "old"]);
   });
 });

@@ -38,7 +38,7 @@ describe("request details", () => {
       { command: "ls", args: ["-la", "my dir"], cwd: " /tmp " },
       [
         ["command", "ls -la 'my dir'"],
-        ["workingDirectory", "/tmp"],
+        ["workingDirectory", "~/' /tmp '"],
       ],
     ],
     [
@@ -64,6 +64,14 @@ describe("request details", () => {
       [
         ["path", "/a"],
         ["writeMode", { key: "writeIfMissing" }],
+      ],
+    ],
+    [
+      "write_file",
+      { path: "a ", content: "secret" },
+      [
+        ["path", "~/'a '"],
+        ["writeMode", { key: "overwrite" }],
       ],
     ],
     [
@@ -93,6 +101,7 @@ describe("request details", () => {
       { command: "x", path: " ", processId: 3 },
       [
         ["command", "x"],
+        ["path", "~/' '"],
         ["processId", "3"],
       ],
     ],

@@ -59,6 +59,20 @@ function text(value: unknown): string | undefined {
 // Characters a POSIX shell reader would take for something other than a plain word.
 const PLAIN_WORD = /^[A-Za-z0-9_@%+=:,./-]+$/;
 
+/**
+ * A path exactly as the agent service will use it, never trimmed: relative paths are taken from
+ * the home folder there, so they are shown under "~/"; the name itself is quoted like a shell word
+ * whenever it holds blanks (leading or trailing ones included) or other characters a reader could
+ * miss. Undefined for no path (the service then refuses the request).
+ */
+export function pathAsUsed(value: unknown): string | undefined {
+  if (typeof value !== "string" || value === "") return undefined;
+  if (value === "~") return value;
+  if (value.startsWith("~/")) return value.length > 2 ? `~/${quoteArgument(value.slice(2))}` : value;
+  if (value.startsWith("/")) return quoteArgument(value);
+  return `~/${quoteArgument(value)}`;
+}
+
 /** Quotes one argument so that the shown line reads back as exactly the words that will run. */
 export function quoteArgument(arg: string): string {
   if (arg !== "" && PLAIN_WORD.test(arg)) return arg;
@@ -137,21 +151,20 @@ export function requestDetails(
     case "command":
     case "start_process":
       add("command", commandLine(payload));
-      add("workingDirectory", text(payload.cwd));
+      add("workingDirectory", pathAsUsed(payload.cwd));
       if (runType === "start_process" && payload.detached === true) add("startMode", { key: "backgroundProcess" });
       break;
     case "read_file":
-      add("path", text(payload.path));
+      add("path", pathAsUsed(payload.path));
       add("encoding", text(payload.encoding));
       add("readLimit", text(payload.maxBytes));
       break;
     case "write_file":
-      add("path", text(payload.path));
-      if (typeof payload.overwrite === "boolean")
-        add("writeMode", { key: payload.overwrite ? "overwrite" : "writeIfMissing" });
+      add("path", pathAsUsed(payload.path));
+      add("writeMode", writeMode(payload.overwrite));
       break;
     case "watch_path":
-      add("path", text(payload.path));
+      add("path", pathAsUsed(payload.path));
       add("recursiveWatch", yesNo(payload.recursive));
       break;
     case "poll_watch_events":
@@ -191,14 +204,24 @@ export function requestDetails(
     }
     default:
       add("command", commandLine(payload));
-      add("path", text(payload.path));
-      add("workingDirectory", text(payload.cwd));
+      add("path", pathAsUsed(payload.path));
+      add("workingDirectory", pathAsUsed(payload.cwd));
       add("skill", text(payload.name));
       add("mcpTool", mcpToolName(payload));
       add("processId", text(payload.processId));
       add("watchId", text(payload.watchId));
   }
   return out;
+}
+
+/**
+ * The write mode that applies: the service overwrites unless `overwrite` is false, so a request
+ * without it overwrites too. Any other value makes the service refuse the request: no mode.
+ */
+function writeMode(value: unknown): KeyedValue | undefined {
+  if (value === undefined || value === null || value === true) return { key: "overwrite" };
+  if (value === false) return { key: "writeIfMissing" };
+  return undefined;
 }
 
 function mcpToolName(payload: Record<string, unknown>): string | undefined {
