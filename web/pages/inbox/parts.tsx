@@ -205,7 +205,8 @@ export function InboxItemCard({
 }
 
 export interface ItemEditorHandlers {
-  onSave: (content: string, category: string) => Promise<void>;
+  /** Resolves false when the save failed (the editor keeps what was typed). */
+  onSave: (content: string, category: string) => Promise<boolean>;
   onMakeTask: (autoDecompose: boolean) => void;
   onEditTask: () => void;
 }
@@ -257,17 +258,14 @@ function EditorButtons({
   onSaved?: () => void;
 }) {
   const t = useTranslations();
-  const saveFirst = async () => {
-    if (fields.dirty) await handlers.onSave(fields.content, fields.category);
-  };
+  const saveFirst = async () => !fields.dirty || (await handlers.onSave(fields.content, fields.category));
   return (
     <>
       {item.task_id ? (
         <button
           type="button"
           onClick={async () => {
-            await saveFirst();
-            handlers.onEditTask();
+            if (await saveFirst()) handlers.onEditTask();
           }}
           className="w-full rounded-full border border-stone-300 px-4 py-2 text-sm font-medium dark:border-stone-700"
         >
@@ -278,8 +276,7 @@ function EditorButtons({
         <Button
           type="button"
           onClick={async () => {
-            await saveFirst();
-            handlers.onMakeTask(Boolean(item.task_id));
+            if (await saveFirst()) handlers.onMakeTask(Boolean(item.task_id));
           }}
           shape="pill"
           className="inline-flex w-full items-center justify-center gap-1.5 px-4 py-2 text-sm"
@@ -293,8 +290,7 @@ function EditorButtons({
         <button
           type="button"
           onClick={async () => {
-            await handlers.onSave(fields.content, fields.category);
-            onSaved?.();
+            if (await handlers.onSave(fields.content, fields.category)) onSaved?.();
           }}
           className="w-full rounded-full bg-stone-900 px-4 py-2 text-sm font-medium text-white dark:bg-stone-100 dark:text-stone-900"
           data-testid="inbox-detail-save"
