@@ -100,6 +100,7 @@ export function Toaster() {
           <ToastPrimitive.Close
             aria-label={t("close")}
             title={t("close")}
+            data-testid="toast-close"
             className="absolute right-2 top-2 rounded p-1 opacity-70 hover:opacity-100"
           >
             <X className="h-4 w-4" aria-hidden="true" />
