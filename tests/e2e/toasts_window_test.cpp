@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "in_window.h"
 
@@ -187,27 +188,26 @@ TEST_F(ToastsInWindow, NoToastCoversLoadMoreTheTimerTheAssistantOrTheModalAtAnyW
     const std::string task_id = seeded_id(*seeded, "tasks");
     ASSERT_TRUE(launch_signed_in(email, "en-US"));
     Program& program = this->program();
+    const std::string fab = "[data-testid=ai-fab]";
+    const std::string more = "[data-testid=tasks-more-completed]";
+    const std::string folder = screenshot_folder();
+    const std::pair<int, int> sizes[] = {{390, 844}, {700, 800}, {1280, 800}};
+
+    // The full list: the failure toast of "Load more" against that button, the quick timer and the
+    // assistant button.
     ASSERT_TRUE(set_window_size(program, 1280, 800));
     ASSERT_TRUE(open_page(program, "/tasks"));
-    ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
-    keep_focus(program);
-    ASSERT_TRUE(stream_ready(program, email, task_id)) << program.error_output();
-
-    // The completed section open, so its "Load more" shows.
+    ASSERT_TRUE(wait_for(
+        program, "[...document.querySelectorAll('button')].some((b) => /Completed \\(60\\)/.test(b.textContent))",
+        30000));
     ASSERT_TRUE(pick(program, "button", "(b) => /Completed \\(60\\)/.test(b.textContent)", "completed"));
+    ASSERT_TRUE(wait_for_react(program, "[data-pick=completed]"));
     ASSERT_TRUE(click(program, "[data-pick=completed]"));
-    ASSERT_TRUE(wait_for(program, "document.querySelector('[data-testid=tasks-more-completed]')"));
-
-    const std::string fab = "[data-testid=ai-fab]";
-    const std::string address =
-        "https://example.org/a/very/long/address/that/never/breaks/by/itself/"
-        "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
-    const std::string folder = screenshot_folder();
-    for (auto [width, height] : {std::pair{390, 844}, std::pair{700, 800}, std::pair{1280, 800}}) {
-        SCOPED_TRACE(std::to_string(width));
+    ASSERT_TRUE(wait_for(program, "document.querySelector(" + js_string(more) + ")"));
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE("tasks at " + std::to_string(width));
         ASSERT_TRUE(set_window_size(program, width, height));
         pause(500);
-
         // A running quick timer: the pill with its pause and stop buttons.
         if (!page_true(program, "!!document.querySelector('#stopBtn')", 500)) {
             ASSERT_TRUE(pick(program, fab, kShown, "fab"));
@@ -219,18 +219,38 @@ TEST_F(ToastsInWindow, NoToastCoversLoadMoreTheTimerTheAssistantOrTheModalAtAnyW
             ASSERT_TRUE(click_when_there(program, "[data-testid=quick-timer-start]"));
             ASSERT_TRUE(wait_for(program, "!!document.querySelector('#stopBtn')"));
         }
-
-        // "Load more" where the toasts would show: near the bottom, or the top of a narrow window.
-        program.evaluate(std::string("(() => { const r = document.querySelector('[data-testid=tasks-more-completed]')"
-                                     ".getBoundingClientRect(); scrollBy(0, ") +
+        // "Load more" where the toasts would show: low in the window, or high in a narrow one.
+        program.evaluate("(() => { const r = document.querySelector(" + js_string(more) +
+                         ").getBoundingClientRect(); scrollBy(0, " +
                          (width < 640 ? "r.top - 90" : "r.bottom - (innerHeight - 110)") + "); return true; })()");
+        ASSERT_TRUE(control("POST", "/fail-next", Json{{"method", "GET"}, {"path", "/tasks"}, {"status", 503}}));
+        ASSERT_TRUE(click(program, more));
+        ASSERT_TRUE(wait_for(program, "!!" + toast_with("Couldn't load more tasks"), 30000));
+        EXPECT_EQ(controls_free(program, {"#pauseBtn", "#stopBtn", fab}), Json::array());
+        EXPECT_EQ(controls_free(program, {more}, false), Json::array());
+        if (!folder.empty())
+            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "toasts-tasks", "en-US", width, height)));
+        close_all_toasts(program);
+    }
+
+    // Today: reminders, one with a long address, against the assistant button and the open modal.
+    const std::string address =
+        "https://example.org/a/very/long/address/that/never/breaks/by/itself/"
+        "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
+    ASSERT_TRUE(set_window_size(program, 1280, 800));
+    ASSERT_TRUE(open_page(program, "/today"));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
+    keep_focus(program);
+    ASSERT_TRUE(stream_ready(program, email, task_id)) << program.error_output();
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE("today at " + std::to_string(width));
+        ASSERT_TRUE(set_window_size(program, width, height));
+        pause(500);
         ASSERT_TRUE(notify(email, "Check the shared link", "Open " + address + " before noon", task_id));
         ASSERT_TRUE(notify(email, "Second reminder", "Call the bank at " + std::to_string(width), task_id));
         ASSERT_TRUE(
             wait_for(program, "!!" + toast_with(address) + " && !!" + toast_with(std::to_string(width)), 30000));
-
-        EXPECT_EQ(controls_free(program, {"#pauseBtn", "#stopBtn", fab}), Json::array());
-        EXPECT_EQ(controls_free(program, {"[data-testid=tasks-more-completed]"}, false), Json::array());
+        EXPECT_EQ(controls_free(program, {fab}), Json::array());
 
         // The long address wraps: the action stays inside its toast and the window.
         auto inside = program.evaluate("(() => { const li = " + toast_with(address) +
@@ -241,7 +261,7 @@ TEST_F(ToastsInWindow, NoToastCoversLoadMoreTheTimerTheAssistantOrTheModalAtAnyW
                                        "innerWidth; })()");
         EXPECT_EQ(inside.value_or(Json()), Json(true));
         if (!folder.empty())
-            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "toasts-tasks", "en-US", width, height)));
+            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "toasts-today", "en-US", width, height)));
         close_all_toasts(program);
 
         // With the assistant modal open, the toasts leave its close button, tabs, field and send button free.
@@ -380,6 +400,19 @@ TEST_F(ToastsInWindow, EachLanguageNamesTheToastsSetsHtmlLangAndCountsOneAndTwo)
         EXPECT_TRUE(wait_for(program, alert + "?.includes(" + js_string(c.two) + ")", 30000))
             << program.evaluate(alert).value_or(Json()).dump();
         EXPECT_EQ(program.evaluate("document.documentElement.lang").value_or(Json()), Json(c.locale));
+
+        // Pictures of the pages these texts are on, with NORVANTA_E2E_SCREENSHOTS set.
+        if (const std::string folder = screenshot_folder(); !folder.empty()) {
+            for (const std::string& path : std::vector<std::string>{"/today", "/tasks", "/inbox", "/task/" + task_id}) {
+                ASSERT_TRUE(open_page(program, path));
+                pause(2500);
+                std::string name = "lang" + path.substr(0, path.find('/', 1));
+                std::replace(name.begin(), name.end(), '/', '-');
+                for (auto [width, height] : kShotSizes)
+                    EXPECT_TRUE(shoot(program, width, height, shot_path(folder, name, c.locale, width, height)));
+                ASSERT_TRUE(set_window_size(program, 1280, 800));
+            }
+        }
     }
 }
 
@@ -387,8 +420,7 @@ TEST_F(ToastsInWindow, OnAPhoneAFailedDrawerSaveKeepsTheText) {
     ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("window-drawer-fail");
     ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})},
-                          {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}}})}},
-                     "inbox"));
+                          {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}}})}}));
     ASSERT_TRUE(launch_signed_in(email, "en-US"));
     Program& program = this->program();
     ASSERT_TRUE(set_window_size(program, 390, 844));
