@@ -5,10 +5,12 @@
 // keeps a reminder's action inside it; Escape closes the modal and the focus goes back to the
 // assistant button, and the timer dial is reached with Tab and set with the arrow keys; in each
 // language the toast area's name, its close button, `<html lang>` and a count of 1 and of 2 are
-// that language's; on a phone a failed save in the inbox drawer keeps the typed text.
+// that language's; on a phone a failed save in the inbox drawer keeps the typed text; Today, the
+// full list, the inbox and a task page with their content show no serious axe-core finding.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <algorithm>
 
 #include "in_window.h"
@@ -134,6 +136,25 @@ Json person(const std::string& email, const std::string& locale, const Json& tas
 
 Json task(const std::string& email, const std::string& title, const std::string& status = "active") {
     return Json{{"user", email}, {"title", title}, {"status", status}};
+}
+
+std::string axe_source() {
+    QFile file(QStringLiteral(NORVANTA_SOURCE_DIR "/web/node_modules/axe-core/axe.min.js"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+// The serious and critical axe-core violations of the page as it is, one "rule: element" each.
+Json axe_findings(Program& program, const std::string& source) {
+    auto loaded = program.evaluate("!!window.axe");
+    if (!loaded || *loaded != Json(true)) program.evaluate(source + "\n;true", 60000);
+    return program
+        .evaluate(
+            "window.axe.run(document, { resultTypes: ['violations'] }).then((r) => r.violations"
+            ".filter((v) => v.impact === 'serious' || v.impact === 'critical')"
+            ".flatMap((v) => v.nodes.map((n) => v.id + ': ' + n.target.join(' '))))",
+            60000)
+        .value_or(Json("axe did not run"));
 }
 
 }  // namespace
@@ -449,4 +470,42 @@ TEST_F(ToastsInWindow, OnAPhoneAFailedDrawerSaveKeepsTheText) {
                          "document.querySelector('[data-testid=inbox-card-content]')?.textContent === "
                          "'Buy a card and a stamp'",
                          20000));
+}
+
+TEST_F(ToastsInWindow, SignedInPagesWithTheirContentHaveNoSeriousAxeFinding) {
+    ASSERT_TRUE(start_cloud());
+    const std::string source = axe_source();
+    ASSERT_FALSE(source.empty()) << "axe-core is missing: run npm ci in web/";
+    const std::string email = unique_email("window-axe");
+    Json overdue = task(email, "Pay the electricity bill");
+    overdue["scheduled_at"] = iso_days_ago(2);
+    overdue["steps"] = Json::array({{{"title", "Open the bank app"}}, {{"title", "Check the amount"}}});
+    Json tasks = Json::array({overdue, task(email, "Water the plants")});
+    for (int i = 1; i <= 60; ++i) tasks.push_back(task(email, "Finished errand " + std::to_string(i), "completed"));
+    Json body = person(email, "en-US", tasks);
+    body["inbox"] = Json::array({{{"user", email}, {"content", "Buy a birthday card"}}});
+    auto seeded = seed(body, "tasks");
+    ASSERT_TRUE(seeded);
+    const std::string task_id = seeded_id(*seeded, "tasks");
+    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    Program& program = this->program();
+    for (auto [width, height] : kShotSizes) {
+        ASSERT_TRUE(set_window_size(program, width, height));
+        for (const std::string& path : std::vector<std::string>{"/today", "/tasks", "/inbox", "/task/" + task_id}) {
+            SCOPED_TRACE(path + " at " + std::to_string(width));
+            ASSERT_TRUE(open_page(program, path));
+            ASSERT_TRUE(wait_for_react(program, "#root button", 30000));
+            if (path == "/tasks") {
+                ASSERT_TRUE(wait_for(program,
+                                     "[...document.querySelectorAll('button')].some((b) => /Completed \\(60\\)/"
+                                     ".test(b.textContent))",
+                                     30000));
+                ASSERT_TRUE(pick(program, "button", "(b) => /Completed \\(60\\)/.test(b.textContent)", "completed"));
+                ASSERT_TRUE(click(program, "[data-pick=completed]"));
+                ASSERT_TRUE(wait_for(program, "document.querySelector('[data-testid=tasks-more-completed]')"));
+            }
+            pause(1500);
+            EXPECT_EQ(axe_findings(program, source), Json::array());
+        }
+    }
 }
