@@ -5,6 +5,7 @@ import type { Catalog } from "@/locale/catalogs";
 import { ThemeProvider } from "@/lib/theme/ThemeProvider";
 import { AuthProvider } from "@/lib/auth/AuthProvider";
 import { PlatformAttributeSync } from "./PlatformAttributeSync";
+import { HtmlLangSync } from "./HtmlLangSync";
 import { Toaster } from "@/components/toast/Toaster";
 import { DesktopAuthDeepLinkListener } from "@/components/third-party-auth/DesktopAuthDeepLinkListener";
 import { AchievementNotificationBridge, AchievementUnlockCenter } from "@/components/achievements";
@@ -19,6 +20,7 @@ export interface ProvidersProps {
 export function Providers({ children, locale, messages }: ProvidersProps) {
   return (
     <AppLocaleProvider initialLocale={locale} initialMessages={messages}>
+      <HtmlLangSync />
       <ThemeProvider>
         <AuthProvider>
           <PlatformAttributeSync />

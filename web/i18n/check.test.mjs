@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { createTranslator } from "use-intl/core";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const LOCALES = ["en-US", "zh-CN", "fr-FR", "es-ES"];
@@ -88,6 +89,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   AchievementsCard: 19,
   AchievementUnlockOverlay: 20,
   AchievementNotificationBridge: 4,
+  Toaster: 3,
 };
 
 const SECTION_KEYS = { "PrivacyPage.sections": 10, "TermsPage.sections": 12 };
@@ -103,7 +105,9 @@ function flatten(node, prefix = "", out = new Map()) {
 }
 const flat = Object.fromEntries(LOCALES.map((l) => [l, flatten(catalogs[l])]));
 
-const placeholders = (value) => [...new Set(JSON.stringify(value).match(/\{[A-Za-z0-9_]+\}/g) ?? [])].sort();
+// The argument names a text takes: "{name}" and the "{name, plural, ...}" of a count.
+const placeholders = (value) =>
+  [...new Set([...JSON.stringify(value).matchAll(/\{\s*([A-Za-z0-9_]+)\s*[,}]/g)].map((m) => m[1]))].sort();
 
 const sorted = (keys) => [...keys].sort();
 
@@ -114,7 +118,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1922);
+  assert.equal(flat["en-US"].size, 1925);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
@@ -187,4 +191,45 @@ test("product name texts are the fixed ones", () => {
     assert.deepEqual([c.Metadata.title, c.Metadata.siteName, c.Manifest.shortName], expected[locale], locale);
     assert.equal(c.Metadata.shortTitle, c.Metadata.siteName, locale);
   }
+});
+
+test("counts take the singular or plural form of each language", () => {
+  const cases = [
+    ["en-US", 1, "1 task is waiting from earlier"],
+    ["en-US", 2, "2 tasks are waiting from earlier"],
+    ["zh-CN", 1, "有 1 个之前的任务在等你"],
+    ["zh-CN", 2, "有 2 个之前的任务在等你"],
+    ["fr-FR", 1, "1 tâche vous attend depuis avant"],
+    ["fr-FR", 2, "2 tâches vous attendent depuis avant"],
+    ["es-ES", 1, "1 tarea te espera de antes"],
+    ["es-ES", 2, "2 tareas te esperan de antes"],
+  ];
+  for (const [locale, count, want] of cases) {
+    const t = createTranslator({ locale, messages: catalogs[locale], namespace: "TodayPage.overdueAlert" });
+    assert.equal(t("countLabel", { count }), want, `${locale} ${count}`);
+  }
+});
+
+test("every plural text of a language has the forms that language needs and formats", () => {
+  const problems = [];
+  for (const locale of LOCALES) {
+    // "other" is always there; "one" wherever the language has a singular ("many" of French and
+    // Spanish is for millions and falls back to "other").
+    const needed = new Intl.PluralRules(locale).resolvedOptions().pluralCategories.filter((c) => c === "one");
+    const t = createTranslator({
+      locale,
+      messages: catalogs[locale],
+      onError: (error) => problems.push(`${locale}: ${error.message}`),
+    });
+    for (const [key, value] of flat[locale]) {
+      if (typeof value !== "string" || !/\{\s*\w+\s*,\s*plural\s*,/.test(value)) continue;
+      if (!/\bother\s*\{/.test(value)) problems.push(`${locale} ${key}: no "other" form`);
+      for (const category of needed) {
+        if (!new RegExp(`\\b${category}\\s*\\{`).test(value)) problems.push(`${locale} ${key}: no "${category}" form`);
+      }
+      const args = Object.fromEntries(placeholders(value).map((name) => [name, 2]));
+      t(key, args);
+    }
+  }
+  assert.deepEqual(problems, []);
 });

@@ -1,5 +1,6 @@
 // The assistant's modal: chat, quick capture and quick timer. It stays mounted while its page
 // lives, so the chat keeps its conversation between openings.
+import { useEffect, useRef } from "react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { X } from "lucide-react";
@@ -8,6 +9,7 @@ import type { AiHelperTab } from "@/model/aiAssist";
 import { QuickChatPanel } from "@/components/chat/QuickChatPanel";
 import type { AIResponseMeta, PendingAction } from "@/components/chat/types";
 import { QuickTimerPanel } from "@/components/quick-timer/QuickTimerPanel";
+import { TOAST_ROOM_STYLE, useToastRoom } from "@/components/toast/room";
 import { CaptureTab } from "./CaptureTab";
 
 export type { AiHelperTab } from "@/model/aiAssist";
@@ -35,12 +37,36 @@ export function AiHelperModal({
   onAIResponse,
 }: AiHelperModalProps) {
   const t = useTranslations("AiHelperModal");
+  const dialog = useRef<HTMLDivElement | null>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  useToastRoom(open);
+
+  // Escape closes the modal unless something inside it (a menu, a toast) took the key already.
+  useEffect(() => {
+    if (!open) return;
+    const onKeyDown = (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || e.defaultPrevented || e.isComposing) return;
+      if (e.target instanceof Element && e.target.closest("[data-testid=toast-area]")) return;
+      close.current();
+    };
+    document.addEventListener("keydown", onKeyDown);
+    return () => document.removeEventListener("keydown", onKeyDown);
+  }, [open]);
+
+  // On opening, the focus moves into the dialog (unless a field inside has taken it already).
+  useEffect(() => {
+    const box = dialog.current;
+    if (open && box && !box.contains(document.activeElement)) box.focus();
+  }, [open]);
+
   return (
     <div
       className={clsx(
         "fixed inset-0 z-[60] items-end justify-center bg-black/40 sm:items-center sm:p-4",
         open ? "flex" : "hidden",
       )}
+      style={TOAST_ROOM_STYLE}
       data-testid="ai-helper-modal"
       aria-hidden={!open}
       onMouseDown={(e) => {
@@ -48,10 +74,12 @@ export function AiHelperModal({
       }}
     >
       <div
+        ref={dialog}
         role="dialog"
         aria-modal="true"
         aria-labelledby={`tab-${activeTab}`}
-        className="flex h-[min(90vh,44rem)] w-full flex-col overflow-hidden rounded-t-2xl bg-white shadow-2xl sm:h-[min(85vh,44rem)] sm:max-w-xl sm:rounded-2xl dark:bg-stone-900"
+        tabIndex={-1}
+        className="flex h-[min(90vh,44rem)] max-h-full w-full outline-none flex-col overflow-hidden rounded-t-2xl bg-white shadow-2xl sm:h-[min(85vh,44rem)] sm:max-w-xl sm:rounded-2xl dark:bg-stone-900"
       >
         <div className="flex items-center gap-1 border-b border-stone-200 px-3 pt-3 dark:border-stone-800">
           <div className="flex items-center gap-1" role="tablist">

@@ -2,7 +2,9 @@
 // the counter that clears the chat composer's context. A direct opening (an assistant button, a
 // page control for the capture or timer tab) drops the pending request and the composer's context;
 // an opening with a prepared request leaves the context that request brings. Closing drops the
-// request. `onTasksChanged` runs after each reply that changed tasks or names a task.
+// request. `onTasksChanged` runs after each reply that changed tasks or names a task. Closing (the
+// close button, Escape, a saved capture, a started timer) gives the focus back to what opened the
+// modal, or to the assistant button on screen when that is gone.
 import { useCallback, useRef, useState } from "react";
 import type { AIResponseMeta, PendingAction } from "@/components/chat/types";
 import type { AiHelperTab } from "@/model/aiAssist";
@@ -18,6 +20,33 @@ export interface AiHelperModalState {
   modalProps: AiHelperModalProps;
 }
 
+function visibleAssistantButton(): HTMLElement | null {
+  for (const el of document.querySelectorAll<HTMLElement>("[data-testid=ai-fab]")) {
+    if (el.getClientRects().length > 0) return el;
+  }
+  return null;
+}
+
+function focusBack(opener: Element | null): void {
+  if (typeof document === "undefined") return;
+  if (
+    opener instanceof HTMLElement &&
+    opener !== document.body &&
+    opener.isConnected &&
+    !opener.closest("[data-testid=ai-helper-modal]")
+  ) {
+    opener.focus();
+    if (document.activeElement === opener) return;
+  }
+  visibleAssistantButton()?.focus();
+}
+
+/** Remembers what held the focus when the modal opens (not when an open modal changes its tab). */
+function noteOpener(opener: { current: Element | null }, isOpen: { current: boolean }): void {
+  if (!isOpen.current) opener.current = typeof document === "undefined" ? null : document.activeElement;
+  isOpen.current = true;
+}
+
 export function useAiHelperModalState({ onTasksChanged }: { onTasksChanged?: () => void } = {}): AiHelperModalState {
   const [open, setOpen] = useState(false);
   const [activeTab, setActiveTab] = useState<AiHelperTab>("chat");
@@ -25,14 +54,18 @@ export function useAiHelperModalState({ onTasksChanged }: { onTasksChanged?: () 
   const [clearComposerContextToken, setClearToken] = useState(0);
   const tasksChanged = useRef(onTasksChanged);
   tasksChanged.current = onTasksChanged;
+  const opener = useRef<Element | null>(null);
+  const isOpen = useRef(false);
 
   const openOn = useCallback((tab: AiHelperTab) => {
+    noteOpener(opener, isOpen);
     setActiveTab(tab);
     setPendingAction(null);
     setClearToken((n) => n + 1);
     setOpen(true);
   }, []);
   const openWithAction = useCallback((action: PendingAction) => {
+    noteOpener(opener, isOpen);
     setActiveTab("chat");
     setPendingAction(action);
     setOpen(true);
@@ -40,6 +73,10 @@ export function useAiHelperModalState({ onTasksChanged }: { onTasksChanged?: () 
   const onClose = useCallback(() => {
     setOpen(false);
     setPendingAction(null);
+    if (!isOpen.current) return;
+    isOpen.current = false;
+    focusBack(opener.current);
+    opener.current = null;
   }, []);
   const onPendingActionConsumed = useCallback(() => setPendingAction(null), []);
   const onAIResponse = useCallback((_content: string, context: ChatContext | undefined, meta: AIResponseMeta) => {

@@ -1,15 +1,39 @@
 // The dial that sets the quick timer, with presets and the start button.
+import type { KeyboardEvent } from "react";
 import { useTranslations } from "use-intl";
 import clsx from "clsx";
 import { useQuickTimer } from "./QuickTimerProvider";
 import { Button } from "@/components/ui/Button";
+import { MAX_MINUTES } from "./dialMath";
 
 const PRESETS = [5, 10, 30, 60] as const;
 const TICKS = Array.from({ length: 60 }, (_, i) => i);
 
+/** The minutes a key sets the dial to from `minutes`, or null for a key the dial leaves alone. */
+export function dialKeyMinutes(key: string, minutes: number): number | null {
+  const steps: Record<string, number> = {
+    ArrowUp: 1,
+    ArrowRight: 1,
+    ArrowDown: -1,
+    ArrowLeft: -1,
+    PageUp: 5,
+    PageDown: -5,
+  };
+  if (key === "Home") return 0;
+  if (key === "End") return MAX_MINUTES;
+  if (!(key in steps)) return null;
+  return Math.min(MAX_MINUTES, Math.max(0, minutes + steps[key]));
+}
+
 export function QuickTimerPanel({ onCancel, onStarted }: { onCancel?: () => void; onStarted?: () => void }) {
   const t = useTranslations("QuickTimer");
   const timer = useQuickTimer();
+  const onDialKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    const next = dialKeyMinutes(e.key, timer.currentTimerMinutes);
+    if (next === null) return;
+    e.preventDefault();
+    if (next !== timer.currentTimerMinutes) timer.setPresetMinutes(next);
+  };
   return (
     <div className="flex flex-col items-center gap-4 py-2" data-testid="quick-timer-panel">
       <div className="flex items-baseline gap-1 text-stone-800 dark:text-stone-100">
@@ -24,9 +48,12 @@ export function QuickTimerPanel({ onCancel, onStarted }: { onCancel?: () => void
         aria-label={t("dialAriaLabel")}
         aria-valuetext={t("presetLabel", { minutes: timer.currentTimerMinutes })}
         aria-valuemin={0}
-        aria-valuemax={60}
+        aria-valuemax={MAX_MINUTES}
         aria-valuenow={timer.currentTimerMinutes}
-        className="relative h-56 w-56 touch-none select-none rounded-full bg-amber-50 shadow-inner dark:bg-stone-800"
+        aria-orientation="horizontal"
+        tabIndex={0}
+        onKeyDown={onDialKey}
+        className="relative h-56 w-56 touch-none select-none rounded-full bg-amber-50 shadow-inner outline-none focus-visible:ring-4 focus-visible:ring-amber-300 dark:bg-stone-800"
         onPointerDown={timer.onDialPointerDown}
         onPointerMove={timer.onDialPointerMove}
         onPointerUp={timer.onDialPointerUp}

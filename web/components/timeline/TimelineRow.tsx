@@ -47,7 +47,7 @@ function MustDoBadge({ task, muted }: { task: TimelineTaskItem; muted?: boolean 
       className={clsx(
         "inline-flex shrink-0 items-center gap-1 rounded-full px-2 py-0.5 text-[11px] font-medium",
         muted
-          ? "bg-stone-100 text-stone-400 dark:bg-stone-800"
+          ? "bg-stone-100 text-stone-600 dark:bg-stone-800 dark:text-stone-400"
           : "bg-rose-50 text-rose-700 dark:bg-rose-900/30 dark:text-rose-200",
       )}
     >
@@ -129,7 +129,7 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
         </span>
         <div className="min-w-0 flex-1">
           <div className="flex flex-wrap items-center gap-2">
-            <span className="truncate text-sm text-stone-400 line-through" data-testid="row-title">
+            <span className="truncate text-sm text-stone-500 line-through" data-testid="row-title">
               {task.title}
             </span>
             <MustDoBadge task={task} muted />
@@ -142,7 +142,11 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
         <span
           className={clsx(
             "mt-0.5 inline-flex min-h-[1.25rem] min-w-10 max-w-[5rem] shrink-0 sm:min-w-12 sm:max-w-[6rem] items-center gap-1 text-xs font-medium tabular-nums",
-            kind === "overdue" ? "text-rose-600" : kind === "ai_running" ? "text-violet-600" : "text-stone-500",
+            kind === "overdue"
+              ? "text-rose-700 dark:text-rose-300"
+              : kind === "ai_running"
+                ? "text-violet-600"
+                : "text-stone-500",
           )}
         >
           {kind === "overdue" ? <AlertTriangle className="h-3 w-3 shrink-0" aria-hidden /> : null}

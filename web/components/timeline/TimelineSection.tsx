@@ -137,7 +137,7 @@ function SectionBlock({
               ))}
             </ul>
           ) : (
-            <p className="rounded-2xl border border-dashed border-stone-200 px-4 py-6 text-center text-sm text-stone-400 dark:border-stone-700">
+            <p className="rounded-2xl border border-dashed border-stone-200 px-4 py-6 text-center text-sm text-stone-500 dark:border-stone-700 dark:text-stone-400">
               {t("empty.taskSection")}
             </p>
           )}

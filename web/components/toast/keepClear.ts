@@ -1,16 +1,7 @@
 // Keeps a control that a toast is about (a retry button) out from under the toast area: once the
 // toast is on screen, a control it covers is scrolled to the middle of the window.
 
-export interface Box {
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-}
-
-export function boxesOverlap(a: Box, b: Box): boolean {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
+import { boxesOverlap } from "./placement";
 
 function coveredByToast(el: HTMLElement): boolean {
   const box = el.getBoundingClientRect();

@@ -1,14 +1,18 @@
 // Page-wide toast store: newest first, at most three; a dismissed toast leaves the list 5000 ms later.
+// Each toast closes after its own duration by a timer kept here, whatever the person does with the
+// toast area meanwhile (pointer over it, the focus in it, an action of another toast used).
 import type { ReactNode } from "react";
 
 export const TOAST_LIMIT = 3;
 export const TOAST_REMOVE_DELAY = 5000;
+export const TOAST_DURATION = 5000;
 
 export interface ToastProps {
   title?: ReactNode;
   description?: ReactNode;
   action?: ReactNode;
   variant?: "default" | "destructive";
+  /** Milliseconds before the toast closes by itself; Infinity keeps it until it is dismissed. */
   duration?: number;
 }
 
@@ -25,6 +29,7 @@ interface ToastState {
 let state: ToastState = { toasts: [] };
 const subscribers: Array<(s: ToastState) => void> = [];
 const removalTimers = new Map<string, ReturnType<typeof setTimeout>>();
+const closeTimers = new Map<string, ReturnType<typeof setTimeout>>();
 let counter = 0;
 
 function setState(next: ToastState): void {
@@ -55,9 +60,31 @@ function scheduleRemoval(id: string): void {
   );
 }
 
+function stopCloseTimer(id: string): void {
+  const timer = closeTimers.get(id);
+  if (timer !== undefined) clearTimeout(timer);
+  closeTimers.delete(id);
+}
+
+function startCloseTimer(id: string, duration: number | undefined): void {
+  stopCloseTimer(id);
+  const ms = duration ?? TOAST_DURATION;
+  if (!Number.isFinite(ms) || ms <= 0) return;
+  closeTimers.set(
+    id,
+    setTimeout(() => {
+      closeTimers.delete(id);
+      dismiss(id);
+    }, ms),
+  );
+}
+
 export function dismiss(id?: string): void {
   const targets = id === undefined ? state.toasts : state.toasts.filter((t) => t.id === id);
-  for (const t of targets) scheduleRemoval(t.id);
+  for (const t of targets) {
+    stopCloseTimer(t.id);
+    scheduleRemoval(t.id);
+  }
   setState({ toasts: state.toasts.map((t) => (id === undefined || t.id === id ? { ...t, open: false } : t)) });
 }
 
@@ -72,18 +99,27 @@ export function toast(props: ToastProps): { id: string; dismiss: () => void; upd
       if (!open) dismiss(id);
     },
   };
-  setState({ toasts: [record, ...state.toasts].slice(0, TOAST_LIMIT) });
+  const kept = [record, ...state.toasts].slice(0, TOAST_LIMIT);
+  for (const dropped of state.toasts.slice(TOAST_LIMIT - 1)) stopCloseTimer(dropped.id);
+  setState({ toasts: kept });
+  startCloseTimer(id, props.duration);
   return {
     id,
     dismiss: () => dismiss(id),
-    update: (next) => setState({ toasts: state.toasts.map((t) => (t.id === id ? { ...t, ...next } : t)) }),
+    update: (next) => {
+      const current = state.toasts.find((t) => t.id === id);
+      if (!current) return;
+      setState({ toasts: state.toasts.map((t) => (t.id === id ? { ...t, ...next } : t)) });
+      if (current.open && next.duration !== undefined) startCloseTimer(id, next.duration);
+    },
   };
 }
 
 /** Test hook: empty store, counter at zero, no timers. */
 export function resetToastsForTests(): void {
-  for (const timer of removalTimers.values()) clearTimeout(timer);
+  for (const timer of [...removalTimers.values(), ...closeTimers.values()]) clearTimeout(timer);
   removalTimers.clear();
+  closeTimers.clear();
   counter = 0;
   state = { toasts: [] };
 }

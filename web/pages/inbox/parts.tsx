@@ -10,6 +10,7 @@ import { applyTranscript } from "@/components/voice/transcript";
 import { captureRequestOf, type CaptureRequest } from "./capture";
 import { inboxCardLabel } from "./cardLabel";
 import { Button } from "@/components/ui/Button";
+import { TOAST_ROOM_STYLE, useToastRoom } from "@/components/toast/room";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
 export type InboxFilter = (typeof FILTERS)[number];
@@ -205,7 +206,8 @@ export function InboxItemCard({
 }
 
 export interface ItemEditorHandlers {
-  onSave: (content: string, category: string) => Promise<void>;
+  /** Resolves false when the save failed (the editor keeps what was typed). */
+  onSave: (content: string, category: string) => Promise<boolean>;
   onMakeTask: (autoDecompose: boolean) => void;
   onEditTask: () => void;
 }
@@ -257,17 +259,14 @@ function EditorButtons({
   onSaved?: () => void;
 }) {
   const t = useTranslations();
-  const saveFirst = async () => {
-    if (fields.dirty) await handlers.onSave(fields.content, fields.category);
-  };
+  const saveFirst = async () => !fields.dirty || (await handlers.onSave(fields.content, fields.category));
   return (
     <>
       {item.task_id ? (
         <button
           type="button"
           onClick={async () => {
-            await saveFirst();
-            handlers.onEditTask();
+            if (await saveFirst()) handlers.onEditTask();
           }}
           className="w-full rounded-full border border-stone-300 px-4 py-2 text-sm font-medium dark:border-stone-700"
         >
@@ -278,8 +277,7 @@ function EditorButtons({
         <Button
           type="button"
           onClick={async () => {
-            await saveFirst();
-            handlers.onMakeTask(Boolean(item.task_id));
+            if (await saveFirst()) handlers.onMakeTask(Boolean(item.task_id));
           }}
           shape="pill"
           className="inline-flex w-full items-center justify-center gap-1.5 px-4 py-2 text-sm"
@@ -293,8 +291,7 @@ function EditorButtons({
         <button
           type="button"
           onClick={async () => {
-            await handlers.onSave(fields.content, fields.category);
-            onSaved?.();
+            if (await handlers.onSave(fields.content, fields.category)) onSaved?.();
           }}
           className="w-full rounded-full bg-stone-900 px-4 py-2 text-sm font-medium text-white dark:bg-stone-100 dark:text-stone-900"
           data-testid="inbox-detail-save"
@@ -362,15 +359,22 @@ export function InboxMobileDrawer({
   const t = useTranslations("Inbox.detail");
   const tCommon = useTranslations("InboxPage.common");
   const fields = useItemFields(item);
+  useToastRoom(true);
   return (
-    // Above the bottom bar and its assistant button, so the buttons at the sheet's foot take the tap.
-    <div className="fixed inset-0 z-[55] flex items-end bg-stone-950/40" onClick={onClose} data-testid="inbox-drawer">
+    // Above the bottom bar and its assistant button, so the buttons at the sheet's foot take the tap;
+    // below the toasts, which keep a band at the top.
+    <div
+      className="fixed inset-0 z-[55] flex items-end bg-stone-950/40"
+      style={TOAST_ROOM_STYLE}
+      onClick={onClose}
+      data-testid="inbox-drawer"
+    >
       <div
         role="dialog"
         aria-modal="true"
         aria-label={t("title")}
         onClick={(e) => e.stopPropagation()}
-        className="max-h-[85vh] w-full space-y-4 overflow-y-auto rounded-t-3xl bg-white p-5 pb-[calc(2rem+env(safe-area-inset-bottom))] dark:bg-stone-900"
+        className="max-h-[min(85vh,100%)] w-full space-y-4 overflow-y-auto rounded-t-3xl bg-white p-5 pb-[calc(2rem+env(safe-area-inset-bottom))] dark:bg-stone-900"
       >
         <div className="flex items-center justify-between">
           <h2 className="text-lg font-semibold">{t("title")}</h2>

@@ -227,7 +227,7 @@ export function TaskDecomposeView({
               className="w-16 bg-transparent outline-none"
               data-testid="task-estimate"
             />
-            <span className="text-stone-400">{t("estimatedTime.minutes")}</span>
+            <span className="text-stone-600 dark:text-stone-400">{t("estimatedTime.minutes")}</span>
           </label>
           {nextRun ? (
             <span className={chipClass}>
@@ -266,7 +266,7 @@ export function TaskDecomposeView({
               className="mt-3 w-full accent-amber-500"
               aria-label={t("density.title")}
             />
-            <div className="flex justify-between text-xs text-stone-400">
+            <div className="flex justify-between text-xs text-stone-600 dark:text-stone-400">
               <span>{t("density.scale.minimalPath")}</span>
               <span>{t("density.scale.guided")}</span>
             </div>

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { InboxItem } from "@/model/types";
 import { captureRequestOf } from "@/pages/inbox/capture";
 import { inboxCardLabel } from "@/pages/inbox/cardLabel";
-import { confirmAsync } from "@/pages/inbox/InboxPage";
+import { confirmAsync } from "@/pages/inbox/useInboxPage";
 import { collectPending, organizeItems, undoOrganize } from "@/pages/inbox/organize";
 import { triageInboxContent } from "@/pages/inbox/triage";
 import { makeTaskFromItem } from "@/pages/inbox/makeTask";

@@ -1,13 +1,33 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { IntlProvider } from "use-intl";
+import en from "@/i18n/en-US.json";
+import zh from "@/i18n/zh-CN.json";
 import { Toaster } from "@/components/toast/Toaster";
 import { getToastState, resetToastsForTests, toast } from "@/components/toast/store";
+import { placeToastArea, type PlacementInput } from "@/components/toast/placement";
 import { ToastActionButton } from "@/components/notifications/ToastActionButton";
 
 const openTitles = () =>
   getToastState()
     .toasts.filter((t) => t.open)
     .map((t) => t.title);
+
+function show(locale = "en-US", messages: object = en) {
+  return render(
+    <IntlProvider locale={locale} messages={messages}>
+      <Toaster />
+    </IntlProvider>,
+  );
+}
+
+function reminder(title: string, onClick = vi.fn()) {
+  toast({
+    title,
+    duration: 12000,
+    action: <ToastActionButton label={`Snooze ${title}`} altText="Snooze" onClick={onClick} />,
+  });
+}
 
 describe("Toaster", () => {
   beforeEach(() => {
@@ -19,44 +39,110 @@ describe("Toaster", () => {
     vi.useRealTimers();
   });
 
-  it("keeps closing toasts on time after a toast's action was used", () => {
-    render(<Toaster />);
+  // Radix pauses every close timer while the pointer or the focus is in the area, and an action
+  // moves the focus there as its toast closes; the store's own timers run whatever happens.
+  it.each([
+    ["a pointer click", (el: HTMLElement) => fireEvent.click(el)],
+    [
+      "Enter, then Tab",
+      (el: HTMLElement) => {
+        act(() => el.focus());
+        fireEvent.keyDown(el, { key: "Enter" });
+        fireEvent.click(el);
+        fireEvent.keyDown(document.activeElement ?? document.body, { key: "Tab" });
+      },
+    ],
+  ])("closes both of two toasts on time after one's action was used by %s", (_how, press) => {
+    show();
     const snooze = vi.fn();
-    act(() => {
-      toast({
-        title: "Water the plants",
-        duration: 12000,
-        action: <ToastActionButton label="Snooze 10 min" altText="Snooze" onClick={snooze} />,
-      });
-    });
-    // A person tabs to the action and uses it: the toast closes and the focus lands on the toast area.
-    const action = screen.getByRole("button", { name: "Snooze 10 min" });
-    act(() => action.focus());
-    fireEvent.click(action);
+    act(() => reminder("Water the plants", snooze));
+    act(() => reminder("Call back"));
+    const area = screen.getByTestId("toast-area");
+    fireEvent.pointerMove(area);
+    act(() => press(screen.getByRole("button", { name: "Snooze Water the plants" })));
     expect(snooze).toHaveBeenCalledTimes(1);
-    expect(openTitles()).toEqual([]);
-    act(() => vi.advanceTimersByTime(6000));
-
-    // Later reminders still close by themselves, each after its own duration.
-    for (const title of ["Stretch", "Call back"]) {
-      act(() => {
-        toast({ title, duration: 12000 });
-      });
-      act(() => vi.advanceTimersByTime(11900));
-      expect(openTitles()).toEqual([title]);
-      act(() => vi.advanceTimersByTime(200));
-      expect(openTitles()).toEqual([]);
-    }
-  });
-
-  it("closes a toast without an action after the default 5000 ms", () => {
-    render(<Toaster />);
-    act(() => {
-      toast({ title: "Saved" });
-    });
-    act(() => vi.advanceTimersByTime(4900));
-    expect(openTitles()).toEqual(["Saved"]);
+    expect(openTitles()).toEqual(["Call back"]);
+    act(() => vi.advanceTimersByTime(11900));
+    expect(openTitles()).toEqual(["Call back"]);
     act(() => vi.advanceTimersByTime(200));
     expect(openTitles()).toEqual([]);
+
+    // A later toast closes after its own time too.
+    act(() => {
+      toast({ title: "Stretch" });
+    });
+    act(() => vi.advanceTimersByTime(5100));
+    expect(openTitles()).toEqual([]);
+  });
+
+  it("names the area and the close button in the interface's language", () => {
+    show("zh-CN", zh);
+    act(() => {
+      toast({ title: "已保存" });
+    });
+    expect(screen.getByRole("region", { name: "通知" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "关闭" })).toBeTruthy();
+  });
+});
+
+describe("placeToastArea", () => {
+  const vh = 800;
+  const right = { left: 860, right: 1280, height: 120 };
+  const full = { left: 0, right: 390, height: 120 };
+  const cases: Array<[string, PlacementInput, ReturnType<typeof placeToastArea>]> = [
+    [
+      "nothing in the way",
+      { viewportHeight: vh, area: right, obstacles: [], prefer: "bottom" },
+      { edge: "bottom", offset: 0 },
+    ],
+    [
+      "lifted above the assistant button",
+      {
+        viewportHeight: vh,
+        area: right,
+        obstacles: [{ left: 1192, right: 1248, top: 712, bottom: 768 }],
+        prefer: "bottom",
+      },
+      { edge: "bottom", offset: 88 },
+    ],
+    [
+      "above the bottom bar, then above the timer pill that stands on it",
+      {
+        viewportHeight: vh,
+        area: { left: 280, right: 700, height: 120 },
+        obstacles: [
+          { left: 0, right: 700, top: 736, bottom: 800 },
+          { left: 250, right: 450, top: 650, bottom: 704 },
+        ],
+        prefer: "bottom",
+      },
+      { edge: "bottom", offset: 150 },
+    ],
+    [
+      "into the gap between two controls",
+      {
+        viewportHeight: 300,
+        area: right,
+        obstacles: [
+          { left: 900, right: 1000, top: 200, bottom: 240 },
+          { left: 900, right: 1000, top: 20, bottom: 60 },
+        ],
+        prefer: "bottom",
+      },
+      { edge: "bottom", offset: 100 },
+    ],
+    [
+      "below a control at the top of a narrow window",
+      { viewportHeight: 844, area: full, obstacles: [{ left: 300, right: 340, top: 10, bottom: 50 }], prefer: "top" },
+      { edge: "top", offset: 50 },
+    ],
+    [
+      "the preferred edge when no place is free",
+      { viewportHeight: 200, area: full, obstacles: [{ left: 0, right: 390, top: 0, bottom: 200 }], prefer: "top" },
+      { edge: "top", offset: 0 },
+    ],
+  ];
+  it.each(cases)("%s", (_name, input, want) => {
+    expect(placeToastArea(input)).toEqual(want);
   });
 });

@@ -220,7 +220,7 @@ describe("Today page", () => {
     api.tasksApi.getOverdueTasks.mockResolvedValue({ tasks: [{ id: "o", title: "Old" }], count: 1 });
     show();
     expect((await screen.findByTestId("ai-work-indicator")).textContent).toBe("AI is working on: Outline");
-    expect(screen.getByTestId("reschedule-alert").textContent).toContain("1 tasks are waiting from earlier");
+    expect(screen.getByTestId("reschedule-alert").textContent).toContain("1 task is waiting from earlier");
   });
 });
 
