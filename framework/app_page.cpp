@@ -85,12 +85,18 @@ void AppPage::render_process_ended(RenderProcessTerminationStatus status, int ex
         [this, page, give_up] {
             if (give_up) {
                 show_render_error_page();
+            } else if (renew_) {
+                renew_(*this, page);
             } else {
-                restarting_ = true;
-                load(page);
+                load_after_restart(page);
             }
         },
         Qt::QueuedConnection);
+}
+
+void AppPage::load_after_restart(const QUrl& url) {
+    restarting_ = true;
+    load(url);
 }
 
 void AppPage::show_render_error_page() {

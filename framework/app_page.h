@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <QWebEnginePage>
 
 #include "framework/bridge.h"
@@ -28,6 +29,13 @@ class AppPage : public QWebEnginePage {
 public:
     AppPage(QWebEngineProfile* profile, QObject* parent);
     void set_bridge(PageBridge* bridge) { bridge_ = bridge; }
+    // What replaces this page in its window after its render process ended: a new page that
+    // continues from this one and loads the address. Without it, this page loads it again itself.
+    using Renew = std::function<void(AppPage& old, const QUrl& url)>;
+    void set_renew(Renew renew) { renew_ = std::move(renew); }
+    // Takes over the ends of `old`'s render processes, so the bound holds across pages.
+    void continue_from(const AppPage& old) { render_ends_ = old.render_ends_; }
+    void load_after_restart(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
@@ -38,6 +46,7 @@ private:
     void check_page_after_restart();
 
     QPointer<PageBridge> bridge_;
+    Renew renew_;
     RenderEnds render_ends_;
     bool showing_error_page_ = false;
     bool restarting_ = false;  // a load after the renderer ended has not finished yet

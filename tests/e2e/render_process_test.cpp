@@ -55,8 +55,10 @@ std::string shown(Program& program) {
     return value ? value->dump() : "(no answer)";
 }
 
-// Waits until the window shows a new document of the app, with its page API, at `path`.
+// Waits until the window shows a new document of the app, with its page API, at `path` (in the new
+// page the window got).
 bool page_started_again(Program& program, const std::string& path) {
+    if (!program.reattach()) return false;
     return wait_for(program,
                     "!window.__markedDocument && window.__NORVANTA__ && document.readyState === 'complete' && "
                     "location.pathname + location.search === " +
@@ -112,6 +114,16 @@ TEST_F(RenderProcess, APageThatKeepsEndingItsRendererGetsAPlainErrorPage) {
     for (int end = 1; end <= 4 && !gave_up; ++end) {
         mark_document(program);
         end_renderer(program, "crash");
+        // A new page in the window, or the error page in the old one.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                if (program.reattach_if_new()) return true;
+                auto shown = program.evaluate("!window.__markedDocument && (" + error_page + ")", 2000);
+                return shown && *shown == Json(true);
+            },
+            60000))
+            << "end " << end << ": " << shown(program) << "\n"
+            << program.error_output();
         ASSERT_TRUE(wait_for(
             program,
             "!window.__markedDocument && document.readyState === 'complete' && ((" + error_page +
