@@ -7,15 +7,15 @@
 // page refuses any request the engine does not report as the person's.
 // A document of ours starts a new generation of the bridge when it names itself; a page that is
 // not ours does when its address shows in the window.
-// When the page's render process ends, the window loads the page again (a page that keeps ending
-// it gets a plain error page, see render_restarts.h). A page of the app that comes back without
-// its page API (the engine does not always hand the window's scripts to the new render process)
-// would show an app that cannot reach anything; the window shows the error page instead.
+// When the page's render process ends, the window loads the address again in a new page (see
+// `set_renew`); a page that keeps ending it gets a plain error page (see render_restarts.h). A page
+// of the app that still comes back without its page API would show an app that cannot reach
+// anything; the window shows the error page instead.
 #pragma once
 
 #include <QPointer>
-#include <functional>
 #include <QWebEnginePage>
+#include <functional>
 
 #include "framework/bridge.h"
 #include "framework/render_restarts.h"

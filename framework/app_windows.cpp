@@ -75,6 +75,8 @@ AppPage* make_page(App::Impl& impl, QWebEngineView* view, const WindowSpec& spec
     channel->registerObject(QStringLiteral("norvanta"), bridge);
     page->set_bridge(bridge);
     page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    // Bridges of pages that were replaced are gone.
+    std::erase_if(impl.bridges, [](const QPointer<PageBridge>& b) { return b.isNull(); });
     impl.bridges.emplace_back(bridge);
 
     page->set_renew([&impl, view, spec](AppPage& old, const QUrl& url) {
