@@ -74,6 +74,8 @@ AppPage::AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
 void AppPage::render_process_ended(RenderProcessTerminationStatus status, int exit_code) {
     // The renderer took its document with it.
     if (bridge_) bridge_->new_document();
+    // A render process ends without a fault only when the program shuts down.
+    if (status == NormalTerminationStatus) return;
     const QUrl page = url().isEmpty() ? requestedUrl() : url();
     const bool give_up =
         showing_error_page_ || after_render_end(render_ends_, RenderClock::now()) == AfterRenderEnd::ShowErrorPage;
