@@ -46,31 +46,54 @@ QWebEngineProfile& App::Impl::ensure_profile() {
     return *profile;
 }
 
-void App::Impl::create_window(const WindowSpec& spec) {
-    auto* view = new QWebEngineView();
-    auto* page = new AppPage(&ensure_profile(), view);
+namespace {
+
+// A page for the window `view` with the page API, its bridge and its answers to the engine's
+// requests. When its render process ends, the window gets a new page of the same kind that loads
+// the address again: a page made afresh gets the window's scripts into its new render process,
+// while an old page's new frame can be left without them by the engine.
+AppPage* make_page(App::Impl& impl, QWebEngineView* view, const WindowSpec& spec) {
+    auto* page = new AppPage(&impl.ensure_profile(), view);
     install_permission_requests(page);
 
     std::vector<std::string> scripts;
-    for (const auto& module : modules) scripts.push_back(module.page_script);
+    for (const auto& module : impl.modules) scripts.push_back(module.page_script);
     QWebEngineScript script;
     script.setName(QStringLiteral("norvanta"));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     script.setSourceCode(QString::fromStdString(
-        compose_page_scripts(PageScriptConfig{spec.label, invoke_key, "linux", "linux"}, scripts)));
+        compose_page_scripts(PageScriptConfig{spec.label, impl.invoke_key, "linux", "linux"}, scripts)));
     page->scripts().insert(script);
 
     auto* channel = new QWebChannel(page);
-    auto* bridge = new PageBridge(page, spec.label, invoke_key,
-                                  [this](PageBridge& b, const std::string& name, const std::string& args, double id) {
-                                      dispatch(b, name, args, id);
+    auto* bridge = new PageBridge(page, spec.label, impl.invoke_key,
+                                  [&impl](PageBridge& b, const std::string& name, const std::string& args, double id) {
+                                      impl.dispatch(b, name, args, id);
                                   });
     channel->registerObject(QStringLiteral("norvanta"), bridge);
     page->set_bridge(bridge);
     page->setWebChannel(channel, QWebEngineScript::MainWorld);
-    bridges.emplace_back(bridge);
+    // Bridges of pages that were replaced are gone.
+    std::erase_if(impl.bridges, [](const QPointer<PageBridge>& b) { return b.isNull(); });
+    impl.bridges.emplace_back(bridge);
+
+    page->set_renew([&impl, view, spec](AppPage& old, const QUrl& url) {
+        AppPage* fresh = make_page(impl, view, spec);
+        fresh->continue_from(old);
+        view->setPage(fresh);
+        fresh->load_after_restart(url);
+        old.deleteLater();
+    });
+    return page;
+}
+
+}  // namespace
+
+void App::Impl::create_window(const WindowSpec& spec) {
+    auto* view = new QWebEngineView();
+    AppPage* page = make_page(*this, view, spec);
 
     view->setPage(page);
     view->setWindowTitle(QString::fromStdString(spec.title));

@@ -84,6 +84,11 @@ bool WebSocket::open(const std::string& url_text, int timeout_ms) {
     return true;
 }
 
+void WebSocket::close() {
+    socket_.abort();
+    buffer_.clear();
+}
+
 bool WebSocket::send_text(const std::string& text) {
     QByteArray frame;
     frame.append(char(0x81));
@@ -250,6 +255,7 @@ bool Program::attach(int timeout_ms) {
             for (const auto& target : *list) {
                 if (target.value("type", "") == "page" && target.value("url", "").rfind("norvanta-app://", 0) == 0) {
                     ws_url = target.value("webSocketDebuggerUrl", "");
+                    target_ = target.value("id", "");
                     return !ws_url.empty();
                 }
             }
@@ -271,6 +277,27 @@ bool Program::attach(int timeout_ms) {
             return ready && ready->is_boolean() && ready->get<bool>();
         },
         timeout_ms);
+}
+
+bool Program::reattach_if_new() {
+    auto body = http_get(port_, "/json/list", 2000);
+    auto list = body ? norvanta::parse_json(*body) : std::nullopt;
+    if (!list || !list->is_array()) return false;
+    std::vector<Json> pages;
+    for (const auto& target : *list)
+        if (target.value("type", "") == "page") pages.push_back(target);
+    if (pages.size() != 1 || pages[0].value("id", "") == target_) return false;
+    const std::string ws_url = pages[0].value("webSocketDebuggerUrl", "");
+    if (ws_url.empty()) return false;
+    socket_.close();
+    events_.clear();
+    if (!socket_.open(ws_url, 10000)) return false;
+    target_ = pages[0].value("id", "");
+    return true;
+}
+
+bool Program::reattach(int timeout_ms) {
+    return wait_until([&] { return !running() || reattach_if_new(); }, timeout_ms) && running();
 }
 
 std::optional<Json> Program::devtools(const std::string& method, const Json& params, int timeout_ms) {

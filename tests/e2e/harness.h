@@ -44,6 +44,7 @@ void use_own_agent_port(const Sandbox& sandbox);
 class WebSocket {
 public:
     bool open(const std::string& url, int timeout_ms);
+    void close();
     bool send_text(const std::string& text);
     std::optional<std::string> receive(int timeout_ms);
 
@@ -64,6 +65,11 @@ public:
 
     // Waits for the window's page from the app's scheme and connects to it.
     bool attach(int timeout_ms = 60000);
+    // Connects to the window's new page (the window gets one when its render process ended) once
+    // it is the program's only page: `reattach` waits for it up to `timeout_ms`, `reattach_if_new`
+    // only looks once; false when there is none.
+    bool reattach(int timeout_ms = 60000);
+    bool reattach_if_new();
     // Evaluates an expression (awaiting a promise) in the page; its JSON value.
     std::optional<Json> evaluate(const std::string& expression, int timeout_ms = 30000);
     // Invokes a command through the page API: {"ok": bool, "value": result or rejection}.
@@ -87,6 +93,7 @@ private:
     int next_id_ = 1;
     std::string stderr_;
     WebSocket socket_;
+    std::string target_;  // the id of the page target connected to
     std::vector<Json> events_;
 };
 

@@ -1,59 +1,17 @@
-// Addresses the window does not show: a new window the page asks for (`window.open`, a link with a
-// target) goes to the system's opener for http, https, mailto and tel, opens nothing for any other
-// scheme, and never opens inside the program. The system's opener is a stand-in `xdg-open` first
-// on PATH that writes down what it is given.
+// Addresses the window does not show: a new window the page asks for on a person's action
+// (`window.open`, a link with a target) goes to the system's opener for http, https, mailto and tel,
+// opens nothing for any other scheme, and never opens inside the program. The system's opener is a stand-in `xdg-open`
+// first on PATH that writes down what it is given.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <QFile>
 #include <algorithm>
-#include <cstdlib>
 
 #include "in_window.h"
+#include "stand_in_opener.h"
 
 using namespace e2e;
 
 class OutsideLinks : public InWindow {};
-
-namespace {
-
-// A stand-in for the system's opener: each address it is given goes on a line of `log()`.
-class StandInOpener {
-public:
-    explicit StandInOpener(const Sandbox& sandbox)
-        : folder_(sandbox.root + "/opener"), log_(sandbox.root + "/opener.log") {
-        mkdir(folder_.c_str(), 0700);
-        QFile script(QString::fromStdString(folder_ + "/xdg-open"));
-        script.open(QIODevice::WriteOnly);
-        script.write(QByteArray::fromStdString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log_ + "'\n"));
-        script.close();
-        chmod((folder_ + "/xdg-open").c_str(), 0700);
-    }
-    std::pair<std::string, std::string> path_entry() const {
-        const char* path = std::getenv("PATH");
-        return {"PATH", folder_ + ":" + (path ? path : "/usr/bin:/bin")};
-    }
-    std::string log() const {
-        QFile file(QString::fromStdString(log_));
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-    }
-
-private:
-    std::string folder_;
-    std::string log_;
-};
-
-// How many windows the program shows, counted by the engine's targets.
-int page_targets(Program& program) {
-    auto targets = program.devtools("Target.getTargets", Json::object());
-    if (!targets) return -1;
-    int pages = 0;
-    for (const auto& target : (*targets)["targetInfos"])
-        if (target["type"] == "page") ++pages;
-    return pages;
-}
-
-}  // namespace
 
 TEST_F(OutsideLinks, TheCrisisPagesInstitutionButtonReachesTheSystemOpenerOnce) {
     ASSERT_TRUE(start_cloud());
@@ -102,7 +60,7 @@ TEST_F(OutsideLinks, NewWindowsGoOutsideOnlyForOpenableSchemes) {
              Case{"window.open('data:text/html,<p>x</p>')", ""},
          }) {
         const std::string before = opener.log();
-        ASSERT_TRUE(program.evaluate(c.how + "; true")) << c.how;
+        ASSERT_TRUE(evaluate_as_user(program, c.how + "; true")) << c.how;
         if (!c.opened.empty())
             ASSERT_TRUE(wait_until([&] { return opener.log().size() > before.size(); }, 10000)) << c.how;
         pause(c.opened.empty() ? 1500 : 500);

@@ -66,6 +66,24 @@ std::string click_script(const std::string& selector) {
 }
 }  // namespace
 
+std::optional<Json> evaluate_as_user(Program& program, const std::string& expression) {
+    auto result = program.devtools(
+        "Runtime.evaluate",
+        Json{{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}, {"userGesture", true}});
+    if (!result || result->contains("exceptionDetails")) return std::nullopt;
+    const Json& value = (*result)["result"];
+    return value.contains("value") ? value["value"] : Json(nullptr);
+}
+
+int page_targets(Program& program) {
+    auto targets = program.devtools("Target.getTargets", Json::object());
+    if (!targets) return -1;
+    int pages = 0;
+    for (const auto& target : (*targets)["targetInfos"])
+        if (target["type"] == "page") ++pages;
+    return pages;
+}
+
 bool click(Program& program, const std::string& selector) {
     auto done = program.evaluate(click_script(selector));
     return done && *done == Json(true);

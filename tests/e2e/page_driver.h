@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -48,6 +49,13 @@ void go_inside(Program& program, const std::string& route);
 // True once React has taken over the element (an exported page is hydrated); with `enabled`, once
 // it is not disabled as well.
 bool wait_for_react(Program& program, const std::string& selector, int timeout_ms = 20000, bool enabled = false);
+
+// Evaluates the expression as if the person had just acted in the page (the engine's user
+// activation, which `window.open` needs); its value, or nullopt.
+std::optional<Json> evaluate_as_user(Program& program, const std::string& expression);
+
+// How many windows the program shows, counted by the engine's page targets; -1 when it does not answer.
+int page_targets(Program& program);
 
 // Clicks the element by script; false when there is none.
 bool click(Program& program, const std::string& selector);
