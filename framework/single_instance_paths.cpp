@@ -94,14 +94,18 @@ std::vector<InstancePaths> instance_path_candidates(const std::string& identifie
             add(paths_in(*dir, identifier + "-" + key));
     }
     const std::string data = resolved_path(data_folder);
-    if (absolute(data)) add(paths_in(without_trailing_slashes(data) + "/instance", "main"));
+    if (absolute(data)) {
+        auto in_profile = paths_in(without_trailing_slashes(data) + "/instance", "main");
+        if (in_profile) in_profile->make_parents = true;
+        add(std::move(in_profile));
+    }
     const std::string temp = without_trailing_slashes(absolute(temp_dir) ? *temp_dir : "/tmp");
     add(paths_in(temp + "/" + identifier + "-" + std::to_string(uid), key));
     return candidates;
 }
 
 Result<int> open_instance_lock(const InstancePaths& paths, uid_t uid) {
-    make_parents(paths.dir);
+    if (paths.make_parents) make_parents(paths.dir);
     if (mkdir(paths.dir.c_str(), 0700) != 0 && errno != EEXIST)
         return fail("cannot create " + paths.dir + ": " + std::strerror(errno));
     if (!is_private_dir(paths.dir, uid)) return fail(paths.dir + " is not a private folder of this user");

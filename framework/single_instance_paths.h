@@ -16,6 +16,7 @@ struct InstancePaths {
     std::string dir;
     std::string socket;
     std::string lock;
+    bool make_parents = false;  // the folders leading to `dir` are made when missing (the data folder's)
 };
 
 // True when `path` is a real folder (not a link) owned by `uid` that no one else may enter.
@@ -39,8 +40,8 @@ std::vector<InstancePaths> instance_path_candidates(const std::string& identifie
                                                     const std::optional<std::string>& runtime_dir,
                                                     const std::optional<std::string>& temp_dir, uid_t uid);
 
-// Makes sure a candidate's folder exists (created with mode 0700 when missing, its missing
-// parents too; refused when it is a link or exists with another owner or wider access) and
+// Makes sure a candidate's folder exists (created with mode 0700 when missing, with its missing
+// parents where the candidate says so; refused when it is a link or exists with another owner or wider access) and
 // that its lock file can be opened there. The lock file's descriptor, or why the folder cannot
 // be used.
 Result<int> open_instance_lock(const InstancePaths& paths, uid_t uid);

@@ -105,6 +105,12 @@ TEST(SingleInstancePaths, AFolderThatCannotHoldTheLockGivesItsReason) {
         EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
     }
 
+    // A temporary folder that does not exist is not made.
+    auto in_missing_temp =
+        instance_path_candidates("app", base + "/home/share/app", std::nullopt, base + "/no-such-tmp", uid).at(1);
+    EXPECT_FALSE(open_instance_lock(in_missing_temp, uid));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(base + "/no-such-tmp")));
+
     // A file where the folder should be.
     const std::string blocked = base + "/blocked";
     ::close(::open(blocked.c_str(), O_CREAT | O_WRONLY, 0600));
