@@ -14,10 +14,15 @@ struct ProfileFolders {
     std::string cache;
 };
 
+// The app's own data folder, "<data>/<identifier>": <data> is $XDG_DATA_HOME when it is an
+// absolute path, else "<home>/.local/share" (a relative XDG path is ignored, as the desktop's
+// base-directory rules say). It holds the web profiles' storage: launches with the same data
+// folder share one profile.
+std::string app_data_folder(std::string_view identifier, const std::optional<std::string>& data_home,
+                            std::string_view home);
+
 // "<data>/<identifier>/QtWebEngine/<profile>" and "<cache>/<identifier>/QtWebEngine/<profile>":
-// <data> is $XDG_DATA_HOME and <cache> $XDG_CACHE_HOME when they are absolute paths, else
-// "<home>/.local/share" and "<home>/.cache" (a relative XDG path is ignored, as the desktop's
-// base-directory rules say).
+// <cache> is $XDG_CACHE_HOME when it is absolute, else "<home>/.cache".
 ProfileFolders profile_folders(std::string_view identifier, std::string_view profile,
                                const std::optional<std::string>& data_home,
                                const std::optional<std::string>& cache_home, std::string_view home);

@@ -22,6 +22,7 @@
 #include "core/json_text.h"
 #include "framework/app.h"
 #include "framework/modules.h"
+#include "framework/profile_folders.h"
 #include "framework/single_instance_paths.h"
 #include "framework/work_pool.h"
 
@@ -112,13 +113,15 @@ Module single_instance_module(SecondLaunchHandler handler) {
     m.start = [handler](App& app) {
         const std::string identifier = folder_identifier(app.context());
         // Every folder that can hold the lock file (and so a socket) is used; one that cannot
-        // (read-only, another owner) is left out. Without any, a launch cannot tell whether
-        // another instance runs: it ends with the reason instead of opening a second window.
+        // (read-only, another owner, open to others) is left out. Without any, the launch cannot
+        // tell whether another instance runs: it says so and goes on without the guard.
         std::string reasons;
         std::vector<InstancePaths> usable;
         std::vector<int> locks;
-        for (const auto& candidate :
-             instance_path_candidates(identifier, env_value("XDG_RUNTIME_DIR"), env_value("TMPDIR"), getuid())) {
+        const std::string data_folder =
+            app_data_folder(identifier, env_value("XDG_DATA_HOME"), QDir::homePath().toStdString());
+        for (const auto& candidate : instance_path_candidates(identifier, data_folder, env_value("XDG_RUNTIME_DIR"),
+                                                              env_value("TMPDIR"), getuid())) {
             auto opened = open_instance_lock(candidate, getuid());
             if (opened) {
                 usable.push_back(candidate);
@@ -128,10 +131,9 @@ Module single_instance_module(SecondLaunchHandler handler) {
             }
         }
         if (usable.empty()) {
-            std::fprintf(stderr, "启动应用失败: single instance unavailable: %s\n",
+            std::fprintf(stderr, "single instance unavailable, running without it: %s\n",
                          reasons.empty() ? "no folder for its socket" : reasons.c_str());
-            std::fflush(nullptr);
-            std::_Exit(101);
+            return true;
         }
         // Launches whose lists differ take the locks they share in one order (by folder), so
         // two at once never wait on each other.
@@ -177,11 +179,8 @@ Module single_instance_module(SecondLaunchHandler handler) {
                         serve_connection(app, socket, handler);
                 });
             }
-            if (listening == 0) {
-                std::fprintf(stderr, "启动应用失败: single instance unavailable: %s\n", refused.c_str());
-                std::fflush(nullptr);
-                std::_Exit(101);
-            }
+            if (listening == 0)
+                std::fprintf(stderr, "single instance unavailable, running without it: %s\n", refused.c_str());
         }
         for (int lock : locks) {
             ::flock(lock, LOCK_UN);

@@ -23,5 +23,7 @@ TEST(ProfileFolders, FollowTheXdgFoldersAndTheIdentifier) {
         const auto folders = profile_folders("com.example.app", "main", c.data, c.cache, "/home/u");
         EXPECT_EQ(folders.storage, c.storage);
         EXPECT_EQ(folders.cache, c.cache_folder);
+        // The app's data folder holds the storage: launches that share it share the profile.
+        EXPECT_EQ(app_data_folder("com.example.app", c.data, "/home/u") + "/QtWebEngine/main", c.storage);
     }
 }

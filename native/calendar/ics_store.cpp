@@ -115,6 +115,25 @@ std::string shown_text(std::string_view text) {
     return out;
 }
 
+// The text as a property reads back: the library drops blanks and tabs at both ends of a value,
+// and a property left without a value becomes an error line in its place. So what is written
+// is trimmed already, and an empty value is written as no property at all (nothing).
+std::optional<std::string> written_value(std::string text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::nullopt;
+    text.erase(text.find_last_not_of(" \t") + 1);
+    text.erase(0, first);
+    return text;
+}
+
+std::optional<std::string> shown_notes(std::string_view text) { return written_value(shown_text(text)); }
+
+// A title with nothing to show (control characters and blanks only) shows a fixed summary,
+// so that the event keeps a title in every calendar program.
+std::optional<std::string> shown_title(std::string_view text) {
+    return written_value(shown_text(text)).value_or(kUntitledSummary);
+}
+
 // The text as a URI can hold it: every byte outside the URI characters percent-encoded.
 std::string shown_url(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -134,6 +153,8 @@ std::string shown_url(std::string_view text) {
     }
     return out;
 }
+
+std::optional<std::string> shown_link(std::string_view text) { return written_value(shown_url(text)); }
 
 // The seconds as microseconds, held at the ends of the range instead of overflowing.
 Micros saturated_micros(std::int64_t seconds) {
@@ -197,14 +218,16 @@ icaltimetype end_time(Micros start, Micros end) {
     return utc_time_of_seconds(seconds);
 }
 
-// The property's text, or the exact text kept beside it while the property still shows it.
+using Shown = std::optional<std::string> (*)(std::string_view);
+
+// The property's text, or the exact text kept beside it while the property (or its absence)
+// still shows it.
 std::optional<std::string> exact_text(icalcomponent* vevent, icalproperty_kind kind, const char* exact_name,
-                                      std::string (*shown)(std::string_view)) {
+                                      Shown shown) {
     auto value = text_of(vevent, kind);
-    if (!value) return value;
     if (auto exact = x_value(vevent, exact_name)) {
         auto decoded = base64_decode(*exact);
-        if (decoded && shown(*decoded) == *value) return decoded;
+        if (decoded && shown(*decoded) == value) return decoded;
     }
     return value;
 }
@@ -224,9 +247,9 @@ CalendarEvent read_event(icalcomponent* vevent, const std::string& handle, const
     CalendarEvent event;
     event.handle = handle;
     event.calendar_handle = calendar_handle;
-    event.title = exact_text(vevent, ICAL_SUMMARY_PROPERTY, kExactTitleProperty, shown_text);
-    event.notes = exact_text(vevent, ICAL_DESCRIPTION_PROPERTY, kExactNotesProperty, shown_text);
-    event.url = exact_text(vevent, ICAL_URL_PROPERTY, kExactUrlProperty, shown_url);
+    event.title = exact_text(vevent, ICAL_SUMMARY_PROPERTY, kExactTitleProperty, shown_title);
+    event.notes = exact_text(vevent, ICAL_DESCRIPTION_PROPERTY, kExactNotesProperty, shown_notes);
+    event.url = exact_text(vevent, ICAL_URL_PROPERTY, kExactUrlProperty, shown_link);
     icaltimetype start = icalcomponent_get_dtstart(vevent);
     event.start = exact_instant(vevent, start, kExactStartProperty, utc_time);
     icaltimetype end = icalcomponent_get_dtend(vevent);
@@ -239,27 +262,28 @@ CalendarEvent read_event(icalcomponent* vevent, const std::string& handle, const
     return event;
 }
 
-// Writes the property as it can hold the text, and the exact text beside it when they differ.
+// Writes the property as it can hold the text (none when it has nothing to show), and the exact
+// text beside it when they differ.
 void write_text(icalcomponent* vevent, icalproperty_kind kind, const std::optional<std::string>& text,
-                const char* exact_name, std::string (*shown)(std::string_view), icalproperty* (*make)(const char*)) {
+                const char* exact_name, Shown shown, icalproperty* (*make)(const char*)) {
     if (!text) {
         remove_all(vevent, kind);
         remove_x(vevent, exact_name);
         return;
     }
-    const std::string value = shown(*text);
-    replace(vevent, kind, make(value.c_str()));
-    if (value != *text) set_x(vevent, exact_name, base64_encode(*text));
+    const std::optional<std::string> value = shown(*text);
+    replace(vevent, kind, value ? make(value->c_str()) : nullptr);
+    if (value != *text && !text->empty()) set_x(vevent, exact_name, base64_encode(*text));
     else remove_x(vevent, exact_name);
 }
 
 void write_event(icalcomponent* vevent, const CalendarEvent& event) {
     replace(vevent, ICAL_DTSTAMP_PROPERTY,
             icalproperty_new_dtstamp(utc_time(static_cast<Micros>(std::time(nullptr)) * 1000000)));
-    write_text(vevent, ICAL_SUMMARY_PROPERTY, event.title, kExactTitleProperty, shown_text, icalproperty_new_summary);
-    write_text(vevent, ICAL_DESCRIPTION_PROPERTY, event.notes, kExactNotesProperty, shown_text,
+    write_text(vevent, ICAL_SUMMARY_PROPERTY, event.title, kExactTitleProperty, shown_title, icalproperty_new_summary);
+    write_text(vevent, ICAL_DESCRIPTION_PROPERTY, event.notes, kExactNotesProperty, shown_notes,
                icalproperty_new_description);
-    write_text(vevent, ICAL_URL_PROPERTY, event.url, kExactUrlProperty, shown_url, icalproperty_new_url);
+    write_text(vevent, ICAL_URL_PROPERTY, event.url, kExactUrlProperty, shown_link, icalproperty_new_url);
     replace(vevent, ICAL_DTSTART_PROPERTY, icalproperty_new_dtstart(utc_time(event.start)));
     replace(vevent, ICAL_DTEND_PROPERTY, icalproperty_new_dtend(end_time(event.start, event.end)));
     set_x(vevent, kExactStartProperty, std::to_string(event.start));
@@ -359,6 +383,9 @@ void IcsStore::load() {
             icalcomponent_free(root);
             continue;
         }
+        // The library notes what it could not read as error properties; written back, they would
+        // pile up in the file with every write.
+        icalcomponent_strip_errors(root);
         auto file = std::make_unique<CalendarFile>();
         file->path = path.string();
         file->root = root;

@@ -17,6 +17,10 @@ typedef struct icalcomponent_impl icalcomponent;
 
 namespace norvanta::calendar {
 
+// The summary written for a title with nothing to show (only control characters and blanks);
+// the title itself is kept beside it.
+inline constexpr const char* kUntitledSummary = "Untitled task";
+
 // The folder of the calendar files: $XDG_DATA_HOME/norvanta/calendars, else
 // ~/.local/share/norvanta/calendars.
 std::string default_calendar_folder();

@@ -182,6 +182,68 @@ TEST_F(IcsStoreTest, EveryFieldThePayloadAllowsReadsBackExactly) {
     EXPECT_EQ(second["payload"]["removedCount"], 0) << second.dump();
 }
 
+// Texts the library would drop or trim on reading (nothing to show, blanks at the ends) are
+// written so that they read back as they were: an unchanged snapshot leaves the file as it is,
+// and no error line of the library ever reaches the file.
+TEST_F(IcsStoreTest, TextsWithNothingToShowResyncToTheSameBytes) {
+    struct Case {
+        const char* what;
+        std::string title, notes;
+    };
+    const Case cases[] = {
+        {"control-only title", "\x01\x02\x1b", ""},
+        {"control and blank title", "\x01 \x7f", "n"},
+        {"blank-edged title and notes", "\x01 a \x02", " lead and trail \t"},
+        {"blank notes", "t", " \t "},
+        {"control-only notes", "t", "\x01\r"},
+        {"empty notes", "t", ""},
+    };
+    Json items = Json::array();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        items.push_back(Json{{"title", cases[i].title},
+                             {"notes", cases[i].notes},
+                             {"deepLink", "norvanta://task/" + std::to_string(i)},
+                             {"startAt", "2025-03-01T09:00:00Z"},
+                             {"endAt", "2025-03-01T10:00:00Z"}});
+    Json first = sync(items);
+    ASSERT_TRUE(first["ok"].get<bool>()) << first.dump();
+    const fs::path file = fs::path(folder) / (first["payload"]["calendarId"].get<std::string>() + ".ics");
+    auto contents = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string written = contents();
+    EXPECT_EQ(written.find("X-LIC-ERROR"), std::string::npos) << written;
+    EXPECT_NE(written.find(std::string("SUMMARY:") + kUntitledSummary + "\r\n"), std::string::npos) << written;
+    {
+        IcsStore store(folder);
+        auto events = store.events(store.calendars().at(0));
+        ASSERT_EQ(events.size(), std::size(cases));
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].title, cases[i].title) << cases[i].what;
+            EXPECT_EQ(events[i].notes.value_or(""), cases[i].notes) << cases[i].what;
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        Json again = sync(items);
+        ASSERT_TRUE(again["ok"].get<bool>()) << again.dump();
+        EXPECT_EQ(again["payload"]["updatedCount"], 0) << again.dump();
+        EXPECT_EQ(contents(), written);
+    }
+
+    // Error lines a file already holds (written before, or by another program) are dropped on
+    // reading, so the next write leaves them out.
+    std::string damaged = written;
+    const std::string error_line =
+        "X-LIC-ERROR;X-LIC-ERRORTYPE=VALUE-PARSE-ERROR:No value for SUMMARY property. Removing entire property:\r\n";
+    damaged.insert(damaged.find("END:VEVENT"), error_line + error_line);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+    items[0]["startAt"] = "2025-03-01T08:00:00Z";
+    Json changed = sync(items);
+    EXPECT_EQ(changed["payload"]["updatedCount"], 1) << changed.dump();
+    EXPECT_EQ(contents().find("X-LIC-ERROR"), std::string::npos) << contents();
+}
+
 TEST_F(IcsStoreTest, AnEditInAnotherProgramWinsOverTheKeptExactText) {
     Json item{{"title", "a\rb"},
               {"deepLink", "norvanta://task/e"},
