@@ -1,6 +1,11 @@
 // Lint rules for the interface. Besides the language rules they keep the folders' direction:
 // app/ composes the pages; pages, shared components and the non-UI folders never import app/,
-// and the shared folders never import a page. No file may take part in an import cycle.
+// the shared folders never import a page, and a page never imports another page (one zone per
+// folder of pages/; what two pages share lives in components/ or lib/). No file may take part in
+// an import cycle.
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import { importX } from "eslint-plugin-import-x";
@@ -9,6 +14,12 @@ import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 
 const SHARED = ["./components", "./lib", "./locale", "./api", "./native", "./model"];
+
+const PAGES = fs
+  .readdirSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "pages"), { withFileTypes: true })
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name)
+  .sort();
 
 export default tseslint.config(
   {
@@ -54,6 +65,12 @@ export default tseslint.config(
               from: "./pages",
               message: "A shared piece must not depend on a page.",
             },
+            ...PAGES.map((page) => ({
+              target: `./pages/${page}`,
+              from: "./pages",
+              except: [`./${page}`],
+              message: "A page must not import another page; move what they share into components/ or lib/.",
+            })),
           ],
         },
       ],

@@ -21,11 +21,14 @@ TEST_F(AssistantInWindow, TheModalFromTodaySendsAMessageAndStreamsTheReply) {
     ASSERT_TRUE(wait_for(program, "location.pathname === '/today' && document.querySelector('#aiFabDesktop')", 30000))
         << program.error_output();
 
+    // The button's handler is there once React has taken it over; a click before that is lost.
+    ASSERT_TRUE(wait_for_react(program, "#aiFabDesktop", 30000)) << program.error_output();
     ASSERT_TRUE(mouse_click(program, "#aiFabDesktop"));
     ASSERT_TRUE(wait_for(program,
                          "(() => { const i = document.querySelector('[data-testid=chat-input]'); return i && "
                          "i.offsetParent && !i.disabled; })()",
-                         15000));
+                         30000))
+        << program.error_output();
     ASSERT_TRUE(mouse_click(program, "[data-testid=chat-input]"));
     ASSERT_TRUE(program.devtools("Input.insertText", Json{{"text", "Help me plan the afternoon"}}));
     ASSERT_TRUE(program.devtools(

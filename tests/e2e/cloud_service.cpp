@@ -34,7 +34,7 @@ HttpReply http_request(int port, const std::string& method, const std::string& t
     ensure_qt();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    if (!socket.waitForConnected(1000)) return {};
+    if (!socket.waitForConnected(scaled_ms(1000))) return {};
     std::string request =
         method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
         "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -103,7 +103,7 @@ bool CloudService::start() {
     process_.setProgram(QStringLiteral("node"));
     process_.setArguments({QStringLiteral(NORVANTA_CLOUD_MAIN)});
     process_.start();
-    if (!process_.waitForStarted(10000)) return false;
+    if (!process_.waitForStarted(scaled_ms(10000))) return false;
     return up_ = wait_until([] { return cloud_up(); }, 20000);
 }
 

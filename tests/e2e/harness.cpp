@@ -9,10 +9,15 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QUrl>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace e2e {
 
@@ -25,7 +30,23 @@ void ensure_qt() {
     new QCoreApplication(argc, argv);
 }
 
-bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+double time_scale() {
+    if (const char* fixed = std::getenv("NORVANTA_TEST_TIME_SCALE"); fixed && *fixed) {
+        const double value = std::atof(fixed);
+        if (value > 0) return value;
+    }
+    double load = 0;
+    if (getloadavg(&load, 1) != 1) return 1;
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(1 + load / processors, 1.0, 10.0);
+}
+
+int scaled_ms(int ms) { return int(std::min(double(ms) * time_scale(), double(INT_MAX))); }
+
+namespace {
+
+// Pumps events until `done` is true or `timeout_ms` passed, as it stands.
+bool pump_until(const std::function<bool()>& done, int timeout_ms) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -35,6 +56,10 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
     }
     return true;
 }
+
+}  // namespace
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms) { return pump_until(done, scaled_ms(timeout_ms)); }
 
 int free_port() {
     QTcpServer server;
@@ -49,7 +74,57 @@ Sandbox::Sandbox() {
     mkdir(runtime().c_str(), 0700);
 }
 
-Sandbox::~Sandbox() { QDir(QString::fromStdString(root)).removeRecursively(); }
+namespace {
+
+// The processes whose environment has a value inside `folder`, with their command lines.
+std::vector<std::pair<pid_t, std::string>> processes_from(const std::string& folder) {
+    std::vector<std::pair<pid_t, std::string>> found;
+    const QByteArray inside = "=" + QByteArray::fromStdString(folder) + "/";
+    const pid_t self = ::getpid();
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(name.toLong(&number));
+        if (!number || pid == self) continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environment.open(QIODevice::ReadOnly)) continue;
+        bool ours = false;
+        for (const QByteArray& entry : environment.readAll().split('\0')) {
+            const auto equals = entry.indexOf('=');
+            if (equals > 0 && entry.mid(equals).startsWith(inside)) ours = true;
+        }
+        if (!ours) continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        std::string command =
+            cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll().replace('\0', ' ').toStdString() : "";
+        found.emplace_back(pid, command);
+    }
+    return found;
+}
+
+// True while `pid` runs (a process that ended but was not yet reaped counts as ended).
+bool alive(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const auto close = text.lastIndexOf(')');
+    return close > 0 && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+}
+
+}  // namespace
+
+Sandbox::~Sandbox() {
+    const auto left = processes_from(root);
+    for (const auto& [pid, command] : left) {
+        std::fprintf(stderr, "[sandbox] ending process %d left running from %s: %s\n", int(pid), root.c_str(),
+                     command.c_str());
+        ::kill(pid, SIGTERM);
+    }
+    for (const auto& [pid, command] : left) {
+        if (!pump_until([pid = pid] { return !alive(pid); }, 10000)) ::kill(pid, SIGKILL);
+    }
+    for (const auto& [pid, command] : left) pump_until([pid = pid] { return !alive(pid); }, 5000);
+    QDir(QString::fromStdString(root)).removeRecursively();
+}
 
 void use_own_agent_port(const Sandbox& sandbox) {
     const std::string folder = sandbox.home() + "/.norvanta";
@@ -114,7 +189,7 @@ bool WebSocket::send_text(const std::string& text) {
 std::optional<std::string> WebSocket::receive(int timeout_ms) {
     std::string message;
     bool complete = false;
-    bool ok = wait_until(
+    bool ok = pump_until(
         [&] {
             socket_.waitForReadyRead(5);
             buffer_.append(socket_.readAll());
@@ -302,6 +377,7 @@ bool Program::reattach(int timeout_ms) {
 
 std::optional<Json> Program::devtools(const std::string& method, const Json& params, int timeout_ms) {
     const int id = next_id_++;
+    timeout_ms = scaled_ms(timeout_ms);
     if (!socket_.send_text(norvanta::to_json_text(Json{{"id", id}, {"method", method}, {"params", params}})))
         return std::nullopt;
     QElapsedTimer timer;

@@ -21,12 +21,24 @@ using norvanta::Json;
 // Ensures a QCoreApplication exists in the test process.
 void ensure_qt();
 
-// Pumps events until `done` is true or `timeout_ms` passed; the final value of `done`.
+// How many times longer than on a quiet machine the waits of these tests allow: the value of
+// NORVANTA_TEST_TIME_SCALE when it is set, else 1 plus the one-minute load average per processor
+// (so 2 on a machine kept fully busy), at most 10. Read again at every wait.
+double time_scale();
+
+// `ms` stretched by time_scale().
+int scaled_ms(int ms);
+
+// Pumps events until `done` is true or `timeout_ms` (stretched by time_scale()) passed; the final
+// value of `done`.
 bool wait_until(const std::function<bool()>& done, int timeout_ms);
 
 int free_port();
 
-// A folder removed at the end, with home, runtime (0700) and data folders for one run.
+// A folder removed at the end, with home, runtime (0700) and data folders for one run. Every
+// process still running from it at the end (one whose environment points into the folder, such as
+// the agent service the program starts and leaves detached, and what that service started) is
+// ended first.
 class Sandbox {
 public:
     Sandbox();
@@ -46,6 +58,7 @@ public:
     bool open(const std::string& url, int timeout_ms);
     void close();
     bool send_text(const std::string& text);
+    // The next message, waiting `timeout_ms` as given (not stretched: the caller's budget).
     std::optional<std::string> receive(int timeout_ms);
 
 private:

@@ -98,7 +98,13 @@ bool click_when_ready(Program& program, const std::string& selector) {
 }
 
 bool mouse_click(Program& program, const std::string& selector) {
-    if (!wait_for(program, "document.querySelector(" + js_string(selector) + ")")) return false;
+    // An exported page shows its elements before its interface has started; a click then lands
+    // on an element with no handler yet and is lost.
+    if (!wait_for(program, "document.querySelector(" + js_string(selector) +
+                               ") && (document.documentElement.dataset.norvantaStarted === '1' || "
+                               "!location.href.startsWith('" +
+                               kAppOrigin + "'))"))
+        return false;
     auto box = program.evaluate("(() => { const r = document.querySelector(" + js_string(selector) +
                                 ").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
     if (!box || !box->is_array()) return false;

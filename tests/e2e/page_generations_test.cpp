@@ -84,7 +84,9 @@ TEST_F(PageGenerations, APageWhoseNavigationWasStoppedGetsEveryAnswer) {
                              " const late = " +
                              slow_echo("0.2", "'after-stop'") +
                              ".then((v) => JSON.stringify(v), (e) => 'rejected ' + JSON.stringify(e));"
-                             " const timeout = new Promise((r) => setTimeout(() => r('no answer'), 10000));"
+                             " const timeout = new Promise((r) => setTimeout(() => r('no answer'), " +
+                             std::to_string(scaled_ms(10000)) +
+                             "));"
                              " return Promise.all([...pending, late].map((p) => Promise.race([p, timeout]))); })()",
                          30000);
     ASSERT_TRUE(kept && kept->is_array()) << program.error_output();

@@ -74,7 +74,8 @@ TEST_F(ProgramInWindow, ModuleCommandsOutsideThePermissionTableAreRefused) {
 
 TEST_F(ProgramInWindow, ShellLocaleChangesTheTrayLabels) {
     TrayWatcher watcher;
-    if (!watcher.start()) GTEST_SKIP() << "no session bus, or another watcher runs";
+    // Another test's watcher on the shared session bus lets go of the name when that test ends.
+    ASSERT_TRUE(wait_until([&] { return watcher.start(); }, 120000)) << "no session bus, or another watcher stays";
     ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "info"}, {"LANGUAGE", "fr_CA"}}}));
     Program& program = this->program();
 

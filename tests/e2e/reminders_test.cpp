@@ -66,7 +66,7 @@ public:
     bool start() {
         bus_.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!bus_.waitForStarted(5000) || !bus_.waitForReadyRead(5000)) return false;
+        if (!bus_.waitForStarted(scaled_ms(5000)) || !bus_.waitForReadyRead(scaled_ms(5000))) return false;
         address = bus_.readLine().trimmed().toStdString();
         thread_.start();
         service = new FakeNotificationService;
@@ -122,7 +122,7 @@ std::string calendar_text(const std::string& folder) {
 TEST_F(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDesktop) {
     ASSERT_TRUE(start_cloud());
     PrivateBus bus;
-    if (!bus.start()) GTEST_SKIP() << "no private session bus (dbus-daemon)";
+    ASSERT_TRUE(bus.start()) << "no private session bus (dbus-daemon)";
 
     const std::string email = unique_email("window-reminders");
     auto seeded =

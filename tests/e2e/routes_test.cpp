@@ -94,7 +94,7 @@ TEST_F(Routes, EveryRouteStartsInTheWindowWithoutUncaughtErrors) {
                         5000);
                     return ready && ready->is_boolean() && ready->get<bool>();
                 },
-                15000);
+                30000);
             auto state = program.evaluate(kPageState);
             ASSERT_TRUE(state) << program.error_output();
             EXPECT_TRUE(settled && (*state)["started"].get<bool>()) << norvanta::to_json_text(*state);

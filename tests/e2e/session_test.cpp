@@ -119,7 +119,7 @@ void go_to(Program& program, const std::string& path) {
 }  // namespace
 
 TEST_F(Session, RegisterSignInReloadAndSignOutInTheWindow) {
-    if (!start_cloud()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    ASSERT_TRUE(start_cloud());
     ASSERT_TRUE(launch());
     Program& program = this->program();
     const std::string email = "window-" + std::to_string(QRandomGenerator::global()->generate64()) + "@example.test";
@@ -159,14 +159,16 @@ TEST_F(Session, RegisterSignInReloadAndSignOutInTheWindow) {
 }
 
 TEST_F(Session, EveryConcurrentRequestOfThePageGetsItsResponse) {
-    if (!start_cloud()) GTEST_SKIP() << "the cloud service could not be started on port " << kCloudPort;
+    ASSERT_TRUE(start_cloud());
     ASSERT_TRUE(launch());
     Program& program = this->program();
     // Loopback answers often finish before the page asks for their head; each must still arrive.
     auto statuses = program.evaluate(
         "(async () => { const api = 'http://127.0.0.1:" + std::to_string(kCloudPort) +
             "/api/v1';"
-            " const one = (path) => Promise.race([new Promise(r => setTimeout(() => r('no answer'), 10000)),"
+            " const one = (path) => Promise.race([new Promise(r => setTimeout(() => r('no answer'), " +
+            std::to_string(scaled_ms(10000)) +
+            ")),"
             "   window.__NORVANTA__.http.fetch(api + path).then(async (res) => { await res.text(); return res.status; "
             "}, String)]);"
             " const all = [];"

@@ -5,7 +5,10 @@ namespace e2e {
 ::testing::AssertionResult sign_in_with_form(Program& program, const std::string& email, const std::string& password,
                                              const std::string& locale) {
     program.evaluate("localStorage.setItem('kelvra-app-web:pre-auth-locale:v1', " + js_string(locale) + "); true");
-    navigate(program, "/login/");
+    // A new document (not the one still showing, which may be a sign-in form on its way out).
+    if (!open_page(program, "/login/"))
+        return ::testing::AssertionFailure()
+               << "the sign-in page did not load: " << program.evaluate("location.href").value_or(Json());
     // The exported page shows the form before the script runs; wait until the script owns it.
     if (!wait_for_react(program, "[data-testid=login-submit]", 30000))
         return ::testing::AssertionFailure()

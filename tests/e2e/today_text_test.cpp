@@ -113,6 +113,7 @@ void type_text(Program& program, const std::string& text) {
 }
 
 const char* kSaveState = "document.querySelector('[data-testid=checklist-text-mode]')?.dataset.saveState";
+const char* kSyncState = "document.querySelector('[data-testid=checklist-sync-label]')?.dataset.syncState";
 
 }  // namespace
 
@@ -152,8 +153,11 @@ TEST_F(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
         "[x] Call the dentist\n[] Book the venue @16:30\n\n# Tomorrow";
     ASSERT_TRUE(page_true(program, std::string(kEditorText) + " === " + js_string(expected), 10000))
         << program.evaluate(kEditorText).value_or(Json());
-    ASSERT_TRUE(page_true(program, std::string(kSaveState) + " === 'saved'", 30000))
-        << program.evaluate(kSaveState).value_or(Json()) << program.error_output();
+    // Saved, with nothing typed since: a save that ended before the last edit also reads "saved"
+    // until the next one starts, while the view already shows the text as not synced.
+    ASSERT_TRUE(page_true(program, std::string(kSaveState) + " === 'saved' && " + kSyncState + " === 'synced'", 30000))
+        << program.evaluate(kSaveState).value_or(Json()) << " " << program.evaluate(kSyncState).value_or(Json())
+        << program.error_output();
 
     // A reload without the session's draft shows what the service holds.
     program.evaluate("sessionStorage.clear(); true");

@@ -5,12 +5,15 @@
 #include <QProcess>
 #include <regex>
 
+#include "harness.h"
+
 namespace e2e {
 
 bool TrayWatcher::start() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    if (!bus.registerObject(
+    if (bus.objectRegisteredAt("/StatusNotifierWatcher") != this &&
+        !bus.registerObject(
             "/StatusNotifierWatcher", this,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals))
         return false;
@@ -19,10 +22,9 @@ bool TrayWatcher::start() {
 }
 
 TrayWatcher::~TrayWatcher() {
-    if (!started_) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService("org.kde.StatusNotifierWatcher");
-    bus.unregisterObject("/StatusNotifierWatcher");
+    if (started_) bus.unregisterService("org.kde.StatusNotifierWatcher");
+    if (bus.objectRegisteredAt("/StatusNotifierWatcher") == this) bus.unregisterObject("/StatusNotifierWatcher");
 }
 
 void TrayWatcher::RegisterStatusNotifierItem(const QString& service) {
@@ -45,7 +47,7 @@ namespace {
 std::string gdbus(const QStringList& args) {
     QProcess process;
     process.start("gdbus", args);
-    process.waitForFinished(10000);
+    process.waitForFinished(scaled_ms(10000));
     return process.readAllStandardOutput().toStdString();
 }
 }  // namespace
@@ -71,7 +73,7 @@ bool click_tray_item(const std::string& bus_name, int id) {
     process.start("gdbus",
                   {"call", "--session", "--dest", QString::fromStdString(bus_name), "--object-path", "/MenuBar",
                    "--method", "com.canonical.dbusmenu.Event", "--", QString::number(id), "clicked", "<0>", "0"});
-    return process.waitForFinished(10000) && process.exitCode() == 0;
+    return process.waitForFinished(scaled_ms(10000)) && process.exitCode() == 0;
 }
 
 }  // namespace e2e

@@ -18,7 +18,8 @@ class TrayWatcher : public QObject, protected QDBusContext {
     Q_PROPERTY(int ProtocolVersion READ protocol_version)
     Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
 public:
-    // Takes the watcher's name on the session bus; false when another process has it.
+    // Takes the watcher's name on the session bus; false when another process has it (try again
+    // once it has let go).
     bool start();
     ~TrayWatcher() override;
 

@@ -36,6 +36,14 @@ ClientTimings quick() {
     return t;
 }
 
+// For a probe that must get its answer: a busy machine may take far longer than `quick` allows to
+// accept and close a connection, while a probe of a hung listener still costs the whole limit.
+ClientTimings patient() {
+    ClientTimings t = quick();
+    t.probe_timeout_ms = 10000;
+    return t;
+}
+
 std::string outcome(const Result<Json>& r) { return r ? r->dump() : "error:" + r.error(); }
 
 TEST(RpcReply, InterpretsTheBodyOnly) {
@@ -156,7 +164,7 @@ TEST(AgentdClient, TokenWithLineBreakIsNeverSent) {
 
 TEST(HealthProbe, AnyListenerThatClosesIsHealthy) {
     FakeAgentd fake;
-    EXPECT_TRUE(is_agentd_healthy(fake.port(), quick()));
+    EXPECT_TRUE(is_agentd_healthy(fake.port(), patient()));
     EXPECT_FALSE(is_agentd_healthy(0, quick()));
     EXPECT_FALSE(is_agentd_healthy(dead_port(), quick()));
     fake.set_hanging(true);
@@ -206,7 +214,8 @@ TEST(ListenerOwner, OurOwnListenerIsOurs) {
 
 TEST(StopAgentd, Outcomes) {
     TempHome home;
-    const ClientTimings t = quick();
+    // A probe that times out reads as a stopped service, so the probes get time to answer.
+    const ClientTimings t = patient();
     EXPECT_EQ(outcome(stop_agentd(dead_port(), t)), R"({"already_stopped":true,"ok":true})");
 
     FakeAgentd fake;

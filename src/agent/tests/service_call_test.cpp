@@ -13,8 +13,9 @@ using namespace norvanta::agent::testing;
 
 namespace {
 
+// The time limit is an outer bound for a busy machine; the cases about the limit itself give theirs.
 ServiceRequest request(Ensure ensure, std::string method = "m", Json params = Json::object(),
-                       std::uint64_t timeout_secs = 5) {
+                       std::uint64_t timeout_secs = 60) {
     ServiceRequest made = service_request(std::move(method), std::move(params), timeout_secs, raw_reply);
     made.ensure_running = ensure == Ensure::Yes;
     return made;
@@ -86,7 +87,9 @@ TEST(ServiceCall, ALargeBodyLeavesInPiecesWhole) {
     FakeAgentd fake(FakeAgentd::always("stored"), "tok");
     fake.publish(home.path());
     const std::string content(8 * 1024 * 1024, 'x');  // far more than a socket buffer holds
-    EXPECT_EQ(text(drive(request(Ensure::No, "write_file", {{"content", content}}))), R"(ok "stored")");
+    ClientTimings timings;
+    timings.write_timeout_ms = 60000;  // the service may read slowly on a busy machine
+    EXPECT_EQ(text(drive(request(Ensure::No, "write_file", {{"content", content}}), timings)), R"(ok "stored")");
     auto sent = fake.rpc_requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].params["content"], content);

@@ -5,9 +5,9 @@ import { useTranslations } from "use-intl";
 import { authApi } from "@/api/operations/auth";
 import { toast } from "@/components/toast/store";
 import { GlassInput, PrimaryButton } from "@/components/ui/pieces";
-import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
-import { BackLink } from "../auth-forms/BackLink";
-import { InlineSpinner, SuccessMark } from "../auth-forms/marks";
+import { AuthForm, AuthFormShell } from "@/components/auth-forms/AuthFormShell";
+import { BackLink } from "@/components/auth-forms/BackLink";
+import { InlineSpinner, SuccessMark } from "@/components/auth-forms/marks";
 
 const secondaryButton =
   "w-full rounded-xl border border-stone-200 px-5 py-3 text-sm font-semibold text-stone-700 hover:bg-stone-50 dark:border-stone-700 dark:text-stone-200 dark:hover:bg-stone-800";

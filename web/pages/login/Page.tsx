@@ -9,13 +9,13 @@ import { buildLoginFailurePath } from "@/lib/auth/thirdPartyAuthQuery";
 import { startAppleLogin, startGoogleLogin } from "@/lib/auth/thirdPartyStart";
 import { toast } from "@/components/toast/store";
 import { GlassInput, PrimaryButton } from "@/components/ui/pieces";
-import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
-import { linkClass } from "../auth-forms/BackLink";
-import { SHOW_DEVELOPMENT_ERROR_DETAILS } from "../auth-forms/devDetails";
-import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
-import { thirdPartyErrorMessage } from "../auth-forms/thirdPartyMessage";
-import { useReturnedThirdPartyError } from "../auth-forms/useReturnedThirdPartyError";
-import { useMountedSearchParams, useSafeNext } from "../auth-forms/useSafeNext";
+import { AuthForm, AuthFormShell } from "@/components/auth-forms/AuthFormShell";
+import { linkClass } from "@/components/auth-forms/BackLink";
+import { SHOW_DEVELOPMENT_ERROR_DETAILS } from "@/components/auth-forms/devDetails";
+import { ThirdPartyButtons } from "@/components/auth-forms/ThirdPartyButtons";
+import { thirdPartyErrorMessage } from "@/components/auth-forms/thirdPartyMessage";
+import { useReturnedThirdPartyError } from "@/components/auth-forms/useReturnedThirdPartyError";
+import { useMountedSearchParams, useSafeNext } from "@/components/auth-forms/useSafeNext";
 
 // Keyboard order: email, password, forgot-password link, submit, theme toggle, Apple, Google, sign-up link.
 const TAB = { email: 1, password: 2, forgot: 3, submit: 4, theme: 5, apple: 6, google: 7, signup: 8 } as const;

@@ -1,4 +1,4 @@
-import { LegalPage } from "../legal/LegalPage";
+import { LegalPage } from "@/components/legal/LegalPage";
 
 export default function PrivacyPage() {
   return <LegalPage namespace="PrivacyPage" />;

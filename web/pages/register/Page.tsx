@@ -7,13 +7,13 @@ import { checkNewPassword, type NewPasswordFailure } from "@/lib/auth/passwordRu
 import { buildRegisterFailurePath } from "@/lib/auth/thirdPartyAuthQuery";
 import { startAppleLogin, startGoogleLogin } from "@/lib/auth/thirdPartyStart";
 import { AdornedInput, PrimaryButton } from "@/components/ui/pieces";
-import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
-import { linkClass } from "../auth-forms/BackLink";
-import { PasswordToggle } from "../auth-forms/PasswordToggle";
-import { ThirdPartyButtons } from "../auth-forms/ThirdPartyButtons";
-import { thirdPartyErrorMessage } from "../auth-forms/thirdPartyMessage";
-import { useReturnedThirdPartyError } from "../auth-forms/useReturnedThirdPartyError";
-import { useMountedSearchParams, useSafeNext } from "../auth-forms/useSafeNext";
+import { AuthForm, AuthFormShell } from "@/components/auth-forms/AuthFormShell";
+import { linkClass } from "@/components/auth-forms/BackLink";
+import { PasswordToggle } from "@/components/auth-forms/PasswordToggle";
+import { ThirdPartyButtons } from "@/components/auth-forms/ThirdPartyButtons";
+import { thirdPartyErrorMessage } from "@/components/auth-forms/thirdPartyMessage";
+import { useReturnedThirdPartyError } from "@/components/auth-forms/useReturnedThirdPartyError";
+import { useMountedSearchParams, useSafeNext } from "@/components/auth-forms/useSafeNext";
 import { RegisterNotice } from "./RegisterNotice";
 
 const PASSWORD_ERROR_KEYS: Record<NewPasswordFailure, string> = {

@@ -1,9 +1,9 @@
 import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { PrimaryButton } from "@/components/ui/pieces";
-import { AuthFormShell } from "../auth-forms/AuthFormShell";
-import { linkClass } from "../auth-forms/BackLink";
-import { SuccessMark } from "../auth-forms/marks";
+import { AuthFormShell } from "@/components/auth-forms/AuthFormShell";
+import { linkClass } from "@/components/auth-forms/BackLink";
+import { SuccessMark } from "@/components/auth-forms/marks";
 
 /** Shown after a registration that sent a verification mail. */
 export function RegisterNotice({

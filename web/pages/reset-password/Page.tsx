@@ -3,11 +3,11 @@ import { Link, useNavigate } from "react-router";
 import { Lock } from "lucide-react";
 import { authApi } from "@/api/operations/auth";
 import { AdornedInput, PrimaryButton } from "@/components/ui/pieces";
-import { AuthForm, AuthFormShell } from "../auth-forms/AuthFormShell";
-import { BackLink, linkClass } from "../auth-forms/BackLink";
-import { FailureMark, InlineSpinner, SuccessMark } from "../auth-forms/marks";
-import { PasswordToggle } from "../auth-forms/PasswordToggle";
-import { useMountedSearchParams } from "../auth-forms/useSafeNext";
+import { AuthForm, AuthFormShell } from "@/components/auth-forms/AuthFormShell";
+import { BackLink, linkClass } from "@/components/auth-forms/BackLink";
+import { FailureMark, InlineSpinner, SuccessMark } from "@/components/auth-forms/marks";
+import { PasswordToggle } from "@/components/auth-forms/PasswordToggle";
+import { useMountedSearchParams } from "@/components/auth-forms/useSafeNext";
 import {
   afterReset,
   afterTokenCheck,

@@ -3,10 +3,10 @@ import { Link, useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { authApi } from "@/api/operations/auth";
 import { PrimaryButton } from "@/components/ui/pieces";
-import { AuthFormShell } from "../auth-forms/AuthFormShell";
-import { BackLink, linkClass } from "../auth-forms/BackLink";
-import { FailureMark, InlineSpinner, SuccessMark } from "../auth-forms/marks";
-import { useMountedSearchParams } from "../auth-forms/useSafeNext";
+import { AuthFormShell } from "@/components/auth-forms/AuthFormShell";
+import { BackLink, linkClass } from "@/components/auth-forms/BackLink";
+import { FailureMark, InlineSpinner, SuccessMark } from "@/components/auth-forms/marks";
+import { useMountedSearchParams } from "@/components/auth-forms/useSafeNext";
 import { afterVerification, initialVerifyState, type VerifyMessage, type VerifyState } from "./verifyFlow";
 
 export default function VerifyEmailPage() {

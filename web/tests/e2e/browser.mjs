@@ -1,6 +1,7 @@
 // Debian's chromium driven by playwright-core; no downloaded browser. Every request that leaves the
 // loopback interface is refused so the tests never touch the network.
 import fs from "node:fs";
+import os from "node:os";
 import { chromium } from "playwright-core";
 
 export const CHROMIUM_PATH = process.env.NORVANTA_CHROMIUM ?? "/usr/bin/chromium";
@@ -20,8 +21,19 @@ export async function launchBrowser() {
   });
 }
 
+// How many times longer than on a quiet machine a wait may take: NORVANTA_TEST_TIME_SCALE when set,
+// else 1 plus the one-minute load average per processor, at most 10.
+export function timeScale() {
+  const fixed = Number(process.env.NORVANTA_TEST_TIME_SCALE);
+  if (fixed > 0) return fixed;
+  const processors = Math.max(1, os.availableParallelism?.() ?? os.cpus().length);
+  return Math.min(10, Math.max(1, 1 + os.loadavg()[0] / processors));
+}
+
 export async function newLoopbackContext(browser, options = {}) {
   const context = await browser.newContext(options);
+  // Playwright's own 30 s for a wait or a navigation with no limit of its own, stretched with the load.
+  context.setDefaultTimeout(Math.round(30_000 * timeScale()));
   await context.route("**/*", (route) => {
     const url = new URL(route.request().url());
     const loopback = url.hostname === "127.0.0.1" || url.hostname === "localhost" || url.hostname === "[::1]";

@@ -304,9 +304,10 @@ export const tests = [
   {
     name: "journey, review and companion pages in every language and size",
     needsCloud: true,
+    // Pictures only: registered when NORVANTA_SCREENSHOTS names a folder.
+    screenshots: true,
     async run({ browser, site, cloud }) {
       const dir = screenshotFolder();
-      if (!dir) return;
       for (const locale of LOCALES) {
         const person = await seedJourneyPerson(cloud, locale);
         for (const [label, viewport] of SIZES) {

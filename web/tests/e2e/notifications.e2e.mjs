@@ -157,9 +157,10 @@ export const tests = [
   {
     name: "screenshots of the top bar, bell, list, arrange dialog and overlay (NORVANTA_SCREENSHOTS)",
     needsCloud: true,
+    // Pictures only: registered when NORVANTA_SCREENSHOTS names a folder.
+    screenshots: true,
     async run({ browser, site, cloud }) {
       const dir = screenshotFolder();
-      if (!dir) return;
       for (const locale of ["en-US", "zh-CN", "fr-FR", "es-ES"]) {
         const m = messagesOf(locale);
         const person = await seedPerson(cloud, locale);

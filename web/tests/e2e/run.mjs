@@ -1,11 +1,12 @@
 // Runs the browser tests: serves web/dist on a loopback port, makes sure the development cloud
 // service is up (starting it when needed), runs every *.e2e.mjs file in this folder and prints a
-// closing "N passed, N failed" line.
+// closing "N passed, N failed" line. Entries marked `screenshots` only take pictures: they are
+// registered only when NORVANTA_SCREENSHOTS names a folder for them.
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { startStaticServer } from "./staticServer.mjs";
-import { launchBrowser } from "./browser.mjs";
+import { launchBrowser, screenshotFolder } from "./browser.mjs";
 import { ensureCloud } from "./cloud.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -21,10 +22,11 @@ const files = fs
   .filter((f) => f.endsWith(".e2e.mjs") && (!only || f.includes(only)))
   .sort();
 
+const pictures = screenshotFolder() !== null;
 const tests = [];
 for (const f of files) {
   const mod = await import(pathToFileURL(path.join(here, f)).href);
-  for (const t of mod.tests ?? []) tests.push({ ...t, file: f });
+  for (const t of mod.tests ?? []) if (pictures || !t.screenshots) tests.push({ ...t, file: f });
 }
 
 const site = await startStaticServer(dist);

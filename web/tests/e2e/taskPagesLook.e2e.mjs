@@ -16,9 +16,10 @@ export const tests = [
   {
     name: "the task, list, inbox and focus pages look finished at desktop and phone sizes in every language",
     needsCloud: true,
+    // Pictures only: registered when NORVANTA_SCREENSHOTS names a folder.
+    screenshots: true,
     async run({ browser, site, cloud }) {
       const dir = screenshotFolder();
-      if (!dir) return;
       const titles = {
         "en-US": [
           "Write the weekly report",

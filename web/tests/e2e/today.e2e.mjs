@@ -161,9 +161,10 @@ export const tests = [
   {
     name: "Today looks finished at desktop and phone sizes in every language",
     needsCloud: true,
+    // Pictures only: registered when NORVANTA_SCREENSHOTS names a folder.
+    screenshots: true,
     async run({ browser, site, cloud }) {
       const dir = screenshotFolder();
-      if (!dir) return;
       for (const [locale, titles] of Object.entries(LOCALE_TITLES)) {
         const person = await seedPerson(cloud, { locale, titles });
         for (const [label, viewport] of [

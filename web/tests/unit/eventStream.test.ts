@@ -101,7 +101,7 @@ describe("event-stream framing", () => {
       if (!done || JSON.stringify(log) !== expected) mismatches.push(cut);
     }
     expect(mismatches).toEqual([]);
-  }, 30000);
+  });
 
   it("gives the same callbacks when every byte arrives alone", async () => {
     const bytes = new TextEncoder().encode(SAMPLE);

@@ -114,7 +114,7 @@ describe("process session", () => {
     await act(async () => {
       await result.current.startCommand({ command: "first" });
     });
-    await waitFor(() => expect(result.current.output).toContain("first-out"), { timeout: 3000 });
+    await waitFor(() => expect(result.current.output).toContain("first-out"));
     await act(async () => {
       await result.current.startCommand({ command: "second" });
     });
@@ -124,7 +124,7 @@ describe("process session", () => {
     });
     expect(result.current.output).not.toContain("LATE");
     expect(result.current.processId).toBe("second");
-    await waitFor(() => expect(result.current.output).toContain("second-out"), { timeout: 3000 });
+    await waitFor(() => expect(result.current.output).toContain("second-out"));
     await act(async () => {
       releaseSecondWait({ ok: true, status: "completed", process_id: "second", exit_code: 0, combined_bytes: 5 });
     });
