@@ -68,15 +68,19 @@ function FullScreenPreview({
   onClose: () => void;
 }) {
   useEffect(() => {
+    // The preview lies over everything, so it takes Escape first (capture) and marks it taken:
+    // a dialog beneath it (the assistant modal) stays open.
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
+      if (e.key !== "Escape" || e.defaultPrevented) return;
+      e.preventDefault();
+      onClose();
     };
     const previous = document.body.style.overflow;
     document.body.style.overflow = "hidden";
-    window.addEventListener("keydown", onKey);
+    window.addEventListener("keydown", onKey, true);
     return () => {
       document.body.style.overflow = previous;
-      window.removeEventListener("keydown", onKey);
+      window.removeEventListener("keydown", onKey, true);
     };
   }, [onClose]);
   const label = KIND_LABEL[kind] ?? "";
