@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/work_pool.h"
+#include "test_support/address_space.h"
 
 using namespace norvanta;
 using namespace std::chrono_literals;
@@ -23,15 +24,6 @@ using framework::WorkPool;
 namespace {
 
 constexpr auto kLong = 60s;  // an outer bound only: the tests wait for the work itself
-
-std::size_t address_space_bytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    std::size_t kib = 0;
-    while (status >> key)
-        if (key == "VmSize:" && status >> kib) break;
-    return kib * 1024;
-}
 
 // Work that blocks until released.
 struct Gate {
@@ -103,7 +95,7 @@ TEST(WorkPool, ARefusedThreadFailsOnlyItsWorkAndThePoolRecovers) {
         WorkPool pool(2);
         std::atomic<bool> ran{false};
         // Room for what the process holds, not for a new thread's stack.
-        rlimit tight{address_space_bytes() + 1024 * 1024, RLIM_INFINITY};
+        rlimit tight{test_support::address_space_bytes() + 1024 * 1024, RLIM_INFINITY};
         if (setrlimit(RLIMIT_AS, &tight) != 0) _exit(10);
         for (int i = 0; i < 4; ++i) {  // more refusals than the pool has slots
             Status refused = pool.start([&ran] { ran = true; });

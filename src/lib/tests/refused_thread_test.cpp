@@ -17,19 +17,11 @@
 
 #include "framework/app.h"
 #include "lib/dispatcher.h"
+#include "test_support/address_space.h"
 
 using namespace norvanta;
 
 namespace {
-
-std::size_t address_space_bytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    std::size_t kib = 0;
-    while (status >> key)
-        if (key == "VmSize:" && status >> kib) break;
-    return kib * 1024;
-}
 
 // The command's answer, or none when it gave none within a generous bound.
 std::optional<Reply> call(AppDispatcher& dispatcher, const std::string& name) {
@@ -59,7 +51,7 @@ int refuse_then_recover() {
     AppDispatcher dispatcher(*app, std::move(registry));
 
     // Room for what the process holds, not for a new thread's stack.
-    rlimit tight{address_space_bytes() + 1024 * 1024, RLIM_INFINITY};
+    rlimit tight{test_support::address_space_bytes() + 1024 * 1024, RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &tight) != 0) return 2;
     for (const char* name : {"async_work", "serial_work", "async_work"}) {
         std::optional<Reply> refused = call(dispatcher, name);
