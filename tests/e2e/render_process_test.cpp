@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QDir>
-#include <QFile>
 #include <set>
 
 #include "in_window.h"
+#include "processes.h"
 #include "stand_in_opener.h"
 
 using namespace e2e;
@@ -19,28 +18,9 @@ namespace {
 
 // The render processes the program started (they run under the engine's zygote, below the program).
 std::set<qint64> render_processes(qint64 program) {
-    std::set<qint64> family{program};
     std::set<qint64> renderers;
-    // A parent is listed before its children only by chance: repeat until nothing new is found.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (!number || family.count(pid)) continue;
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly)) continue;
-            const QByteArray text = stat.readAll();
-            // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
-            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() < 2 || !family.count(fields[1].toLongLong())) continue;
-            family.insert(pid);
-            grew = true;
-            QFile cmdline("/proc/" + entry + "/cmdline");
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
-                renderers.insert(pid);
-        }
-    }
+    for (const ProcessEntry& entry : descendants_of(pid_t(program), list_processes()))
+        if (entry.command.find("--type=renderer") != std::string::npos) renderers.insert(entry.pid);
     return renderers;
 }
 
