@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
-#include <deque>
 #include <map>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -20,6 +19,7 @@
 #include "framework/cookie_jar.h"
 #include "framework/http_rules.h"
 #include "framework/response_headers.h"
+#include "framework/unread_body.h"
 
 namespace norvanta::framework {
 
@@ -38,36 +38,6 @@ constexpr int kSweepIntervalMs = 1000;
 // How much of an answer one read hands to the page at most, so that no single message over the
 // page's channel carries a whole large answer.
 constexpr qsizetype kReadChunk = qsizetype(1) << 20;
-
-// An answer's bytes the page has not read yet, in the pieces they came in.
-class UnreadBody {
-public:
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    void append(QByteArray data) {
-        size_ += std::size_t(data.size());
-        pieces_.push_back(std::move(data));
-    }
-    // The front pieces up to `limit` bytes (the first piece whole, whatever its size).
-    QByteArray take(qsizetype limit) {
-        QByteArray out;
-        while (!pieces_.empty() && (out.isEmpty() || out.size() + pieces_.front().size() <= limit)) {
-            if (out.isEmpty()) out = std::move(pieces_.front());
-            else out.append(pieces_.front());
-            pieces_.pop_front();
-        }
-        size_ -= std::size_t(out.size());
-        return out;
-    }
-    void clear() {
-        pieces_.clear();
-        size_ = 0;
-    }
-
-private:
-    std::deque<QByteArray> pieces_;
-    std::size_t size_ = 0;
-};
 
 struct Fetch {
     QPointer<QNetworkReply> reply;  // of the current hop
