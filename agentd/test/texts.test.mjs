@@ -6,6 +6,7 @@ import { maskText, serverSecrets } from '../lib/mask.mjs';
 import { cutText } from '../lib/text-bound.mjs';
 import { RpcError } from '../lib/errors.mjs';
 import { sseParser } from '../lib/mcp-http.mjs';
+import { withoutTrailingSlashes } from '../lib/config.mjs';
 import { timeScale } from './helpers.mjs';
 
 const SIZE = 200 * 1024;
@@ -43,6 +44,7 @@ test('masking takes time in proportion to the text, whatever the text holds', ()
 });
 
 test('other rules over outside texts take time in proportion to the text', () => {
+  withinLinearBudget('trailing slashes', () => assert.equal(withoutTrailingSlashes(`${fill('/')}x/`), `${fill('/')}x`));
   withinLinearBudget('cut', () => cutText(fill('abcdefghij'), 4096, { secrets, keep: 'tail' }));
   // One event of 4 MB, arriving in 4 KB pieces.
   const events = [];
