@@ -23,6 +23,15 @@ export function tempHome(files = {}) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// How many times longer than on a quiet machine a step may take: NORVANTA_TEST_TIME_SCALE when set,
+// else 1 plus the one-minute load average per processor, at most 10.
+export function timeScale() {
+  const fixed = Number(process.env.NORVANTA_TEST_TIME_SCALE);
+  if (fixed > 0) return fixed;
+  const processors = Math.max(1, os.availableParallelism?.() ?? os.cpus().length);
+  return Math.min(10, Math.max(1, 1 + os.loadavg()[0] / processors));
+}
+
 // Sends raw bytes and reads until the service closes the connection.
 export function rawRequest(port, text) {
   return new Promise((resolve, reject) => {
