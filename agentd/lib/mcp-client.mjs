@@ -60,9 +60,10 @@ export function serverConfig(name, config) {
 // A stdio server runs in a process group of its own, led by a small shell that stays until the
 // server is stopped, so the group's id is the live leader's pid while the server is spoken to and
 // stopped (should the shell end early, the group is still reached as long as any member of it
-// runs: see process-group.mjs). The shell reports on descriptor 3 once the server runs ("started <pid>") and when it has ended
-// ("exit <status>"); when that descriptor is released or closes (the service stopped or died) it
-// ends the whole group, so programs the server started do not outlive it either.
+// runs: see process-group.mjs). The shell reports on descriptor 3 once the server runs
+// ("started <pid>") and when it has ended ("exit <status>"); when that descriptor is released or
+// closes (the service stopped or died) it ends the whole group, so programs the server started do
+// not outlive it either.
 const HOLDER = `
 trap '' TERM
 exec 4<&0 5>&2 6>&1 0</dev/null 1>/dev/null 2>/dev/null
