@@ -151,7 +151,7 @@ export async function startService({ home = tempHome(), env = {} } = {}) {
   return svc;
 }
 
-export async function until(fn, { timeoutMs = 10000, intervalMs = 50 } = {}) {
+export async function until(fn, { timeoutMs = scaled(10000), intervalMs = 50 } = {}) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const v = await fn();

@@ -232,9 +232,7 @@ test('processes of a service that is killed end with it; detached ones keep runn
     assert.ok(alive(attached.pid) && alive(detached.pid));
     own.child.kill('SIGKILL');
     await own.exited;
-    await until(() => !alive(attached.pid) && groupMembers(shell.pid).length === 0 && !alive(orphan), {
-      timeoutMs: 10000,
-    });
+    await until(() => !alive(attached.pid) && groupMembers(shell.pid).length === 0 && !alive(orphan));
     assert.ok(alive(detached.pid), 'a detached process outlives the service');
   } finally {
     for (const pid of [attached.pid, detached.pid, shell.pid, leftBehind.response_payload.pid]) killGroup(pid);
