@@ -58,7 +58,8 @@ TEST_F(HttpHeaders, AnswerHeadersReachThePageAsABrowsersFetchGivesThem) {
     EXPECT_EQ(bare_cr["headers"]["x-before"], "1");
     EXPECT_EQ(bare_cr["headers"]["x-after"], "2");
     EXPECT_FALSE(bare_cr["headers"].contains("x-cr")) << bare_cr.dump();
-    EXPECT_NE(program.error_output().find("a value of X-Cr with CR in it"), std::string::npos)
+    EXPECT_TRUE(wait_until(
+        [&] { return program.error_output().find("a value of X-Cr with CR in it") != std::string::npos; }, 10000))
         << program.error_output();
 
     const Json answer_of_many = page_fetch(program, "/many");
@@ -97,6 +98,8 @@ TEST_F(HttpHeaders, ACookieFileOfManyRowsForOneHostSendsWhatTheEngineKeepsForASi
     for (std::size_t at = cookie.find("; "); at != std::string::npos; at = cookie.find("; ", at + 2)) ++count;
     EXPECT_EQ(count, 180u) << cookie.size() << " bytes";
     EXPECT_NE(("; " + cookie + ";").find("; zolmet_session=good;"), std::string::npos);
-    EXPECT_NE(program().error_output().find("more than 180 cookies for 127.0.0.1"), std::string::npos)
+    EXPECT_TRUE(wait_until(
+        [&] { return program().error_output().find("more than 180 cookies for 127.0.0.1") != std::string::npos; },
+        10000))
         << program().error_output();
 }
