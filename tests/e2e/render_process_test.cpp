@@ -9,6 +9,7 @@
 #include <set>
 
 #include "in_window.h"
+#include "own_display.h"
 #include "processes.h"
 #include "stand_in_opener.h"
 
@@ -123,11 +124,15 @@ TEST_F(RenderProcess, APageThatKeepsEndingItsRendererGetsAPlainErrorPage) {
     EXPECT_TRUE(program.running());
 }
 
-class NewWindowGestures : public InWindow {};
+class NewWindowGestures : public InWindow {
+protected:
+    OwnDisplay display_;  // the person's clicks come through its X server
+};
 
 TEST_F(NewWindowGestures, TwoHundredOpensFromOneClickReachTheOpenerOnceAndTheRendererLives) {
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch({{}, {opener.path_entry()}}));
+    ASSERT_TRUE(display_.ok());
+    ASSERT_TRUE(launch({{}, {opener.path_entry(), display_.env_entry()}}));
     Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/welcome"));
     const std::string path = page_path(program);
@@ -146,10 +151,9 @@ TEST_F(NewWindowGestures, TwoHundredOpensFromOneClickReachTheOpenerOnceAndTheRen
       document.body.appendChild(b);
       return true;
     })())JS"));
-    // Two clicks as a person makes them (input events through the engine carry the user gesture):
-    // one opener call for each.
+    // Two clicks as a person makes them: one opener call for each.
     for (int click = 1; click <= 2; ++click) {
-        ASSERT_TRUE(mouse_click(program, "#open-many")) << click << ": " << program.error_output();
+        ASSERT_TRUE(display_.click(program, "#open-many")) << click << ": " << program.error_output();
         ASSERT_TRUE(wait_for(program, "window.__clicks === " + std::to_string(click), 20000))
             << click << ": " << program.error_output();
         ASSERT_TRUE(wait_until([&] { return opener.opened() >= click; }, 15000))
