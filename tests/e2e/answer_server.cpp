@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 
 namespace e2e {
 
@@ -89,8 +90,17 @@ void AnswerServer::answer(int client) {
         std::lock_guard lock(mutex_);
         heads_[request.path].push_back(request.head);
     }
-    const std::string reply = handler_(request);
-    ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    request.send = [this, client](const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            if (stop_) return false;
+            const ssize_t n = ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EAGAIN) continue;  // the send time limit: the reader is slow
+            if (n <= 0) return false;
+            sent += std::size_t(n);
+        }
+        return true;
+    };
+    request.send(handler_(request));
 }
 
 }  // namespace e2e

@@ -24,6 +24,9 @@ public:
         std::string path;  // with its query
         std::string head;  // request line and header lines, up to the blank line
         std::string body;
+        // Writes bytes to the connection at once, for a handler that streams its answer (and returns
+        // ""); false once the peer is gone or the server stops.
+        std::function<bool(const std::string&)> send;
     };
     // The raw answer to a request; the connection closes after it.
     using Handler = std::function<std::string(const Request&)>;

@@ -2,25 +2,21 @@
 // headers the page may not send, redirects followed as browsers follow them, every status
 // handed to the page with its body, transfers that fail, and the bounds on what it holds.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "answer_server.h"
 #include "in_window.h"
 #include "processes.h"
 
@@ -61,25 +57,7 @@ constexpr const char* kAnswerHeads[] = {
 //   /cookies     200 "ok"; the request's head is kept (heads_of)
 class DevServer {
 public:
-    bool start() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int yes = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(kDevelopmentPort);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 64) != 0)
-            return false;
-        thread_ = std::thread([this] { serve(); });
-        return true;
-    }
-    ~DevServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        for (auto& connection : connections_) connection.join();
-        if (fd_ >= 0) ::close(fd_);
-    }
+    bool start() { return server_.start(kDevelopmentPort); }
     // The requests for this test's paths (the page itself also calls the API address).
     std::vector<std::string> requests() {
         std::lock_guard lock(mutex_);
@@ -101,10 +79,7 @@ public:
         bool ended = false;
     };
     // The heads of the requests for `path`, oldest first.
-    std::vector<std::string> heads_of(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        return heads_[path];
-    }
+    std::vector<std::string> heads_of(const std::string& path) { return server_.heads_of(path); }
     // How much of a /big answer went out, and whether its connection has ended.
     Sent sent_of(const std::string& path) {
         std::lock_guard lock(mutex_);
@@ -112,136 +87,73 @@ public:
     }
 
 private:
-    void serve() {
-        while (!stop_) {
-            pollfd wait{fd_, POLLIN, 0};
-            if (::poll(&wait, 1, 100) <= 0) continue;
-            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            // One thread per connection: the engine may open connections it sends nothing on.
-            timeval limit{2, 0};
-            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-            connections_.emplace_back([this, client] {
-                answer(client);
-                ::close(client);
-            });
-        }
-    }
-
-    static std::string header(const std::string& head, const std::string& name) {
-        std::string lower = head;
-        for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-        auto at = lower.find("\r\n" + name + ":");
-        if (at == std::string::npos) return {};
-        auto start = at + name.size() + 3;
-        auto end = head.find("\r\n", start);
-        std::string value = head.substr(start, end - start);
-        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-        return value;
-    }
-
-    void answer(int client) {
-        std::string data;
-        char buffer[4096];
-        std::size_t body_at = std::string::npos;
-        std::size_t length = 0;
-        while (true) {
-            ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0) return;
-            data.append(buffer, std::size_t(got));
-            if (body_at == std::string::npos && (body_at = data.find("\r\n\r\n")) != std::string::npos) {
-                body_at += 4;
-                std::string len = header(data.substr(0, body_at), "content-length");
-                length = len.empty() ? 0 : std::stoul(len);
-            }
-            if (body_at != std::string::npos && data.size() >= body_at + length) break;
-        }
-        const std::string head = data.substr(0, body_at);
-        const std::string body = data.substr(body_at, length);
-        const std::string method = head.substr(0, head.find(' '));
-        const std::string path = head.substr(method.size() + 1, head.find(' ', method.size() + 1) - method.size() - 1);
+    std::string answer(const AnswerServer::Request& request) {
+        const std::string& path = request.path;
         {
             std::lock_guard lock(mutex_);
-            requests_.push_back(method + " " + path);
-            heads_[path].push_back(head);
+            requests_.push_back(request.method + " " + path);
         }
         auto redirect = [&](int status, const std::string& location) {
             return "HTTP/1.1 " + std::to_string(status) + " Redirect\r\nLocation: " + location +
                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         };
-        std::string reply;
         if (path.rfind("/hop/", 0) == 0) {
             int n = std::stoi(path.substr(5));
-            reply = redirect(302, n == 0 ? "http://127.0.0.1:5067/outside" : "/hop/" + std::to_string(n - 1));
-        } else if (path == "/see") {
-            reply = redirect(303, "/echo");
-        } else if (path == "/temp") {
-            reply = redirect(307, "/echo");
-        } else if (path == "/moved") {
-            reply = redirect(301, "/echo");
-        } else if (path == "/tab") {
-            reply = redirect(302, "/ec\tho");
-        } else if (path == "/loop") {
-            reply = redirect(302, "/loop");
-        } else if (path.rfind("/status/", 0) == 0) {
+            return redirect(302, n == 0 ? "http://127.0.0.1:5067/outside" : "/hop/" + std::to_string(n - 1));
+        }
+        if (path == "/see") return redirect(303, "/echo");
+        if (path == "/temp") return redirect(307, "/echo");
+        if (path == "/moved") return redirect(301, "/echo");
+        if (path == "/tab") return redirect(302, "/ec\tho");
+        if (path == "/loop") return redirect(302, "/loop");
+        if (path.rfind("/status/", 0) == 0) {
             const std::string n = path.substr(8);
             const std::string text = "{\"detail\":\"status " + n + "\"}";
-            reply = "HTTP/1.1 " + n + " Status\r\nContent-Type: application/json\r\nX-Status: " + n +
-                    "\r\nContent-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
-        } else if (path == "/cut") {
-            reply = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789";
-        } else if (path.rfind("/big/", 0) == 0) {
-            send_big(client, path, std::size_t(std::stoul(path.substr(5))) << 20);
-            return;
-        } else if (path.rfind("/answer/", 0) == 0) {
+            return "HTTP/1.1 " + n + " Status\r\nContent-Type: application/json\r\nX-Status: " + n +
+                   "\r\nContent-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+        }
+        if (path == "/cut") return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789";
+        if (path.rfind("/big/", 0) == 0) {
+            send_big(request, std::size_t(std::stoul(path.substr(5))) << 20);
+            return {};
+        }
+        if (path.rfind("/answer/", 0) == 0) {
             const std::string n = path.substr(8);
             const std::string text = "answer " + n;
-            reply = "HTTP/1.1 200 OK\r\n" + std::string(kAnswerHeads[std::stoul(n)]) +
-                    "Content-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
-        } else if (path == "/seed") {
-            reply =
-                "HTTP/1.1 200 OK\r\nSet-Cookie: seed=1; Path=/; Max-Age=86400\r\nContent-Length: 0\r\n"
-                "Connection: close\r\n\r\n";
-        } else if (path == "/cookies") {
-            reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-        } else if (path == "/echo") {
-            std::string text = method + " " + body + " " + header(head, "x-a");
-            reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
-                    "\r\nConnection: close\r\n\r\n" + text;
-        } else {
-            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            return "HTTP/1.1 200 OK\r\n" + std::string(kAnswerHeads[std::stoul(n)]) +
+                   "Content-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
         }
-        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (path == "/seed")
+            return "HTTP/1.1 200 OK\r\nSet-Cookie: seed=1; Path=/; Max-Age=86400\r\nContent-Length: 0\r\n"
+                   "Connection: close\r\n\r\n";
+        if (path == "/cookies") return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        if (path == "/echo") {
+            std::string text = request.method + " " + request.body + " " + header_of(request.head, "x-a");
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
+                   "\r\nConnection: close\r\n\r\n" + text;
+        }
+        return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }
 
-    void send_big(int client, const std::string& path, std::size_t size) {
-        const std::string head =
-            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size) +
-            "\r\nConnection: close\r\n\r\n";
-        ::send(client, head.data(), head.size(), MSG_NOSIGNAL);
+    void send_big(const AnswerServer::Request& request, std::size_t size) {
+        request.send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                     std::to_string(size) + "\r\nConnection: close\r\n\r\n");
         const std::string chunk(1 << 20, 'x');
-        std::size_t sent = 0;
-        while (sent < size && !stop_) {
-            ssize_t n = ::send(client, chunk.data(), std::min(chunk.size(), size - sent), MSG_NOSIGNAL);
-            if (n < 0 && errno == EAGAIN) continue;  // the receive timeout: the reader is slow
-            if (n <= 0) break;
-            sent += std::size_t(n);
+        for (std::size_t sent = 0; sent < size;) {
+            if (!request.send(chunk.substr(0, std::min(chunk.size(), size - sent)))) break;
+            sent += std::min(chunk.size(), size - sent);
             std::lock_guard lock(mutex_);
-            sent_[path].bytes = sent;
+            sent_[request.path].bytes = sent;
         }
         std::lock_guard lock(mutex_);
-        sent_[path].ended = true;
+        sent_[request.path].ended = true;
     }
 
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::vector<std::thread> connections_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
     std::map<std::string, Sent> sent_;
-    std::map<std::string, std::vector<std::string>> heads_;
+    // Last, so that its connections end before the records they write to go.
+    AnswerServer server_{[this](const AnswerServer::Request& request) { return answer(request); }};
 };
 
 // fetch through the page's shim: "<status> <body>" or "error: <message>".
@@ -432,16 +344,6 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
 
 namespace {
 
-// The value of a header line in a request's head ("" when there is none).
-std::string header_in(const std::string& head, const std::string& name) {
-    std::string lower = head;
-    for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    auto at = lower.find("\r\n" + name + ": ");
-    if (at == std::string::npos) return {};
-    at += name.size() + 4;
-    return head.substr(at, head.find("\r\n", at) - at);
-}
-
 // The cookies of a Cookie header, sorted.
 std::vector<std::string> cookies_in(const std::string& header) {
     std::vector<std::string> cookies;
@@ -497,7 +399,7 @@ TEST_F(HttpModule, AnswersReachThePageAsFetchShowsThem) {
     EXPECT_EQ(page_fetch(program, "/cookies"), "200 ok");
     auto heads = server.heads_of("/cookies");
     ASSERT_EQ(heads.size(), 1u);
-    EXPECT_EQ(cookies_in(header_in(heads[0], "cookie")),
+    EXPECT_EQ(cookies_in(header_of(heads[0], "cookie")),
               (std::vector<std::string>{"a=1", "b=2", "zolmet_csrf=tok", "zolmet_session=s1"}))
         << heads[0];
     EXPECT_EQ(program.evaluate("document.cookie.split('; ').includes('zolmet_csrf=tok')"), Json(true));
@@ -526,7 +428,7 @@ TEST_F(HttpModule, AnswersReachThePageAsFetchShowsThem) {
     EXPECT_TRUE(head.value("ok", false) && head["value"].value("status", 0) == 200) << head.dump();
     heads = server.heads_of("/cookies");
     ASSERT_EQ(heads.size(), 2u);
-    EXPECT_EQ(header_in(heads[1], "x-a"), "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(header_of(heads[1], "x-a"), "\xE6\x97\xA5\xE6\x9C\xAC");
     EXPECT_EQ(program.invoke("plugin:http|fetch",
                              {{"clientConfig",
                                {{"url", "http://127.0.0.1:5066/echo"},
@@ -620,7 +522,7 @@ TEST_F(HttpModule, OnlyProperRowsOfTheCookieFileAreSent) {
     EXPECT_EQ(page_fetch(program(), "/cookies"), "200 ok");
     const auto heads = server.heads_of("/cookies");
     ASSERT_EQ(heads.size(), 1u);
-    EXPECT_EQ(cookies_in(header_in(heads[0], "cookie")), (std::vector<std::string>{"seed=1", "zolmet_session=good"}))
+    EXPECT_EQ(cookies_in(header_of(heads[0], "cookie")), (std::vector<std::string>{"seed=1", "zolmet_session=good"}))
         << heads[0];
     for (const char* unsafe : {"Injected", "evil", "dot", "spaced"})
         EXPECT_EQ(heads[0].find(unsafe), std::string::npos) << unsafe << " in " << heads[0];
@@ -664,7 +566,7 @@ TEST_F(HttpModule, ACookieFileThatCannotBeUsedDoesNotHoldUpTheLaunch) {
         EXPECT_EQ(page_fetch(program(), "/cookies"), "200 ok");
         const auto heads = server.heads_of("/cookies");
         ASSERT_EQ(heads.size(), 2u);
-        const auto cookies = cookies_in(header_in(heads[1], "cookie"));
+        const auto cookies = cookies_in(header_of(heads[1], "cookie"));
         EXPECT_TRUE(std::binary_search(cookies.begin(), cookies.end(), "zolmet_session=good"));
         EXPECT_LE(cookies.size(), 3300u);
     }
