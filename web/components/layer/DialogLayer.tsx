@@ -96,6 +96,7 @@ export function DialogLayer({
               ref={contentRef}
               id={id}
               aria-label={label}
+              aria-modal="true"
               aria-describedby={undefined}
               className={className}
               data-testid={testId}

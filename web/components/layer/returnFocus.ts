@@ -1,15 +1,12 @@
 // Where the focus goes when an overlay closes: back to what held it when the overlay opened, or,
-// when that is gone from the screen, to the fallback the overlay names.
+// when that is gone or hidden (it takes no focus then), to the fallback the overlay names.
 
-export function focusable(el: Element | null | undefined): el is HTMLElement {
-  return el instanceof HTMLElement && el !== document.body && el.isConnected && el.getClientRects().length > 0;
+function tryFocus(el: Element | null | undefined): boolean {
+  if (!(el instanceof HTMLElement) || el === document.body || !el.isConnected) return false;
+  el.focus({ preventScroll: true });
+  return document.activeElement === el;
 }
 
 export function giveFocusBack(opener: Element | null, fallback?: () => HTMLElement | null | undefined): void {
-  if (focusable(opener)) {
-    opener.focus({ preventScroll: true });
-    if (document.activeElement === opener) return;
-  }
-  const other = fallback?.();
-  if (focusable(other)) other.focus({ preventScroll: true });
+  if (!tryFocus(opener)) tryFocus(fallback?.());
 }
