@@ -66,11 +66,13 @@ export function PersonalizationNotice({ personalization }: { personalization: As
         align="start"
         portal={false}
         takeFocus={!byHover}
+        testId="setup-notice"
         className="z-20 w-[min(20rem,80vw)] rounded-xl border border-stone-200 bg-white p-3 text-xs text-stone-800 shadow-xl outline-none dark:border-stone-700 dark:bg-stone-900 dark:text-stone-100"
         trigger={
           <button
             type="button"
             aria-describedby={stateId}
+            data-testid="setup-notice-button"
             className="flex items-center gap-1 rounded-full border border-amber-200 bg-amber-50 px-3 py-1 text-xs text-amber-800 dark:border-amber-800 dark:bg-amber-950/40 dark:text-amber-200"
           >
             <UserCog className="h-3.5 w-3.5" aria-hidden="true" />
