@@ -143,8 +143,9 @@ Json task(const std::string& email, const std::string& title, const std::string&
 }
 
 // The controls of the top layer (the overlay opened last), or with no overlay open the page's fixed
-// and sticky controls, whose centre lies under a toast: one entry each, naming the control. Each
-// control is taken where it shows: clipped by the window and by every scrolling box around it.
+// and sticky controls, whose centre lies under a toast: one entry each, naming the control; and
+// every toast that does not lie wholly inside the window. Each control is taken where it shows:
+// clipped by the window and by every scrolling box around it.
 const std::string kCoveredControls = R"JS((() => {
   const controls = "a[href], button, input, select, textarea, [role=menuitem], [role=menuitemradio], [role=tab], [role=switch], [role=slider], [tabindex='0']";
   const layers = [...document.querySelectorAll("[data-layer]")];
@@ -164,12 +165,15 @@ const std::string kCoveredControls = R"JS((() => {
     return box.r > box.l && box.b > box.t ? box : null;
   };
   const name = (el) => el.getAttribute("data-testid") || el.getAttribute("aria-label") || el.textContent.trim().slice(0, 40) || el.outerHTML.slice(0, 60);
-  return candidates.flatMap((el) => {
+  const offScreen = [...area.querySelectorAll("li[data-state=open]")].map((li) => li.getBoundingClientRect())
+    .filter((r) => r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth)
+    .map((r) => "a toast outside the window at " + Math.round(r.top) + ".." + Math.round(r.bottom));
+  return offScreen.concat(candidates.flatMap((el) => {
     const box = shown(el);
     if (!box) return [];
     const hit = document.elementFromPoint((box.l + box.r) / 2, (box.t + box.b) / 2);
     return hit && hit.closest("[data-testid=toast-area]") ? [name(el)] : [];
-  });
+  }));
 })())JS";
 
 // Waits until no control of the top layer lies under a toast (the area moves once the layout has
@@ -579,9 +583,18 @@ const std::string kPreviewButton = "[aria-label='Open preview for photo.png']";
         return ::testing::AssertionFailure() << "the chat did not show";
     if (!page_true(program, "!!document.querySelector(" + js_string(kPreviewButton) + ")", 500))
         program.evaluate(kDropImage);
-    if (!wait_for(program, "!!document.querySelector(" + js_string(kPreviewButton) + ")", 30000))
-        return ::testing::AssertionFailure() << "the picture was not uploaded: " << program.error_output();
-    return ::testing::AssertionSuccess();
+    // The card of the picture being uploaded gives way to the uploaded one's: wait for that.
+    const std::string uploaded = "!!document.querySelector(" + js_string(kPreviewButton) +
+                                 ") && !!document.querySelector('[data-testid=chat-attachments]')?.textContent"
+                                 ".includes('photo.png') && !document.querySelector('[data-testid=chat-attachments] "
+                                 ".animate-spin')";
+    for (int look = 0; look < 60; ++look) {
+        if (wait_for(program, uploaded, 1000)) {
+            pause(700);
+            if (page_true(program, uploaded, 500)) return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure() << "the picture was not uploaded: " << program.error_output();
 }
 
 const std::string kFocusInside =
@@ -657,10 +670,11 @@ TEST_F(ToastsInWindow, ThreeToastsLeaveEveryControlOfTheTopLayerFree) {
         // The local runtime page (no overlay): its sticky way back, the bottom bar, the assistant button.
         ASSERT_TRUE(three_toasts(program, email, task_id, "runtime " + at));
         go_inside(program, "/settings/local-runtime");
-        ASSERT_TRUE(wait_for(program,
-                             "[...document.querySelectorAll('header a')].some((a) => a.textContent.includes('Back to "
-                             "settings'))",
-                             30000));
+        ASSERT_TRUE(
+            wait_for(program,
+                     "[...document.querySelectorAll('header button')].some((b) => b.textContent.includes('Back to "
+                     "settings'))",
+                     30000));
         look("local-runtime", width, height);
         go_inside(program, "/today");
         ASSERT_TRUE(wait_for_react(program, "[data-testid=timeline-optimize]", 30000));

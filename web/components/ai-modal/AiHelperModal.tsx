@@ -48,8 +48,12 @@ export function AiHelperModal({
       overlayClassName="fixed inset-0 z-[60] flex items-end justify-center bg-black/40 sm:items-center sm:p-4"
       overlayTestId="ai-helper-modal"
       className="flex h-[min(90vh,44rem)] max-h-full w-full flex-col overflow-hidden rounded-t-2xl bg-white shadow-2xl outline-none sm:h-[min(85vh,44rem)] sm:max-w-xl sm:rounded-2xl dark:bg-stone-900"
-      // Opening moves the focus to the dialog itself, unless a field inside took it already.
-      initialFocus={() => document.querySelector<HTMLElement>("[data-testid=ai-helper-dialog]")}
+      // Opening on the capture tab moves the focus to its field; on another tab, to the dialog itself.
+      initialFocus={() =>
+        document.querySelector<HTMLElement>(
+          activeTab === "capture" ? "[data-testid=capture-input]" : "[data-testid=ai-helper-dialog]",
+        )
+      }
       testId="ai-helper-dialog"
       returnFocus={returnFocus}
     >

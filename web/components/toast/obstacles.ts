@@ -1,8 +1,9 @@
 // What the toast area must leave free, as boxes on screen: the interactive elements of the top
 // overlay; beneath a pop-over that leaves the page usable, or when no overlay is open, also the
 // page's controls that stay put while it scrolls (fixed or sticky: the bottom bar, the assistant
-// button, the quick timer, a sticky header's way back). Each box is the part of the control that
-// shows: clipped by the window and by every scrolling box around it.
+// button, the quick timer, a sticky header's way back). The control that holds the focus is never
+// covered where that can be had (a "Load more" just used, whose failure a toast reports). Each box
+// is the part of the control that shows: clipped by the window and by every scrolling box around it.
 import { LAYER_ACTION_ATTRIBUTE, topLayer } from "@/components/layer";
 import type { Box, Obstacle } from "./placement";
 
@@ -81,6 +82,11 @@ export function measureObstacles(toastArea: Element): Obstacle[] {
     if (box) found.push({ ...box, action: el.closest(`[${LAYER_ACTION_ATTRIBUTE}]`) !== null });
   };
   if (layer) for (const el of layer.el.querySelectorAll(INTERACTIVE)) add(el);
+  const focused = document.activeElement;
+  if (focused && focused !== document.body && !toastArea.contains(focused) && (!layer || layer.el.contains(focused))) {
+    const box = measure.visibleBox(focused, viewport);
+    if (box) found.push({ ...box, action: true });
+  }
   if (!layer || !layer.modal) {
     for (const el of document.body.querySelectorAll(INTERACTIVE)) {
       if (layer?.el.contains(el) || el.closest("[data-layer]")) continue;
