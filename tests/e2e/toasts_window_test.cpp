@@ -144,7 +144,8 @@ Json task(const std::string& email, const std::string& title, const std::string&
 
 // The controls of the top layer (the overlay opened last), or with no overlay open the page's fixed
 // and sticky controls, whose centre lies under a toast: one entry each, naming the control; and
-// every toast that does not lie wholly inside the window. Each control is taken where it shows:
+// every toast that does not lie wholly inside the window (and fewer than three toasts, which
+// would make the look worth nothing). Each control is taken where it shows:
 // clipped by the window and by every scrolling box around it.
 const std::string kCoveredControls = R"JS((() => {
   const controls = "a[href], button, input, select, textarea, [role=menuitem], [role=menuitemradio], [role=tab], [role=switch], [role=slider], [tabindex='0']";
@@ -165,7 +166,9 @@ const std::string kCoveredControls = R"JS((() => {
     return box.r > box.l && box.b > box.t ? box : null;
   };
   const name = (el) => el.getAttribute("data-testid") || el.getAttribute("aria-label") || el.textContent.trim().slice(0, 40) || el.outerHTML.slice(0, 60);
-  const offScreen = [...area.querySelectorAll("li[data-state=open]")].map((li) => li.getBoundingClientRect())
+  const open = area.querySelectorAll("li[data-state=open]");
+  if (open.length < 3) return ["only " + open.length + " toasts open"];
+  const offScreen = [...open].map((li) => li.getBoundingClientRect())
     .filter((r) => r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth)
     .map((r) => "a toast outside the window at " + Math.round(r.top) + ".." + Math.round(r.bottom));
   return offScreen.concat(candidates.flatMap((el) => {
@@ -649,6 +652,8 @@ TEST_F(ToastsInWindow, ThreeToastsLeaveEveryControlOfTheTopLayerFree) {
         ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=notification-list-modal]')"));
 
         // The arrange dialog with its plan.
+        program.evaluate(
+            "document.querySelector('[data-testid=timeline-optimize]').scrollIntoView({ block: 'center' }), true");
         ASSERT_TRUE(mouse_click(program, "[data-testid=timeline-optimize]"));
         ASSERT_TRUE(wait_for(program, "!!document.querySelector('[data-testid=arrange-confirm]')", 30000));
         ASSERT_TRUE(three_toasts(program, email, task_id, "arrange " + at));

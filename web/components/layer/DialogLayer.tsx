@@ -3,7 +3,7 @@
 // the focus back to what opened it (or to `returnFocus` when that is gone). `keepMounted` keeps the
 // content alive while the dialog is closed (a conversation, a running upload).
 import * as Dialog from "@radix-ui/react-dialog";
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { giveFocusBack } from "./returnFocus";
 import { useLayerElement } from "./useLayerElement";
@@ -30,6 +30,15 @@ export interface DialogLayerProps {
   keepMounted?: boolean;
   children?: ReactNode;
 }
+
+// While toasts need a band at the window's edge that the dialog would otherwise fill, the toast
+// area asks for it with two CSS variables; the backdrop takes them as transparent borders, so the
+// dialog (at most as tall as what is left) moves out of the band.
+const ROOM_STYLE: CSSProperties = {
+  borderTopWidth: "var(--toast-room-top, 0px)",
+  borderBottomWidth: "var(--toast-room-bottom, 0px)",
+  borderColor: "transparent",
+};
 
 /** A node outside the page tree that holds content kept alive between openings. */
 function useKeptHost(enabled: boolean, className: string | undefined): HTMLDivElement | null {
@@ -91,7 +100,13 @@ export function DialogLayer({
         }}
       >
         <Dialog.Portal>
-          <Dialog.Overlay ref={overlay} className={overlayClassName} data-testid={overlayTestId} {...overlayData}>
+          <Dialog.Overlay
+            ref={overlay}
+            className={overlayClassName}
+            style={ROOM_STYLE}
+            data-testid={overlayTestId}
+            {...overlayData}
+          >
             <Dialog.Content
               ref={contentRef}
               id={id}

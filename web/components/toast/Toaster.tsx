@@ -6,7 +6,7 @@ import { useTranslations } from "use-intl";
 import { useToast } from "./useToast";
 import { onLayersChange, topLayer } from "@/components/layer";
 import { measureObstacles } from "./obstacles";
-import { placeToastArea } from "./placement";
+import { placeToastArea, type Edge } from "./placement";
 
 // The whole width of a narrow window; from 640 px on, 420 px wide at the right. Which edge and how
 // far from it is worked out while toasts show (see `placeToastArea`), again whenever the page's
@@ -18,21 +18,45 @@ const SMALL = 640;
 /** Room kept between the toasts and what they keep clear of. */
 const GAP = 8;
 
-function place(area: HTMLOListElement): void {
+/** Room a modal dialog leaves free for the toasts at the window's edge (see `DialogLayer`). */
+const ROOM = { top: "--toast-room-top", bottom: "--toast-room-bottom" } as const;
+
+function setRoom(edge: Edge | null, px: number): void {
+  const root = document.documentElement.style;
+  for (const side of ["top", "bottom"] as const) {
+    if (side === edge) root.setProperty(ROOM[side], `${Math.ceil(px)}px`);
+    else root.removeProperty(ROOM[side]);
+  }
+}
+
+/**
+ * Places the area. When no place leaves the open modal dialog's controls free, the dialog makes
+ * room at the preferred edge and keeps it while toasts show (so the dialog does not jump back
+ * and forth); the toasts then sit in that room. Returns the dialog that holds the room, if any.
+ */
+function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement | null {
   const toasts = [...area.children].map((li) => li.getBoundingClientRect()).filter((r) => r.height > 0);
-  if (toasts.length === 0) return;
+  if (toasts.length === 0) return roomFor;
   const r = area.getBoundingClientRect();
   const first = Math.min(...toasts.map((t) => t.top));
   const last = Math.max(...toasts.map((t) => t.bottom));
   const left = Math.min(...toasts.map((t) => t.left));
   const right = Math.max(...toasts.map((t) => t.right));
-  const vh = window.innerHeight;
-  const placed = placeToastArea({
-    viewportHeight: vh,
-    area: { left, right, height: last - first + 2 * GAP },
+  const height = last - first + 2 * GAP;
+  const prefer: Edge = window.innerWidth < SMALL ? "top" : "bottom";
+  let placed = placeToastArea({
+    viewportHeight: window.innerHeight,
+    area: { left, right, height },
     obstacles: measureObstacles(area.parentElement ?? area),
-    prefer: window.innerWidth < SMALL ? "top" : "bottom",
+    prefer,
   });
+  const layer = topLayer();
+  let holder: HTMLElement | null = null;
+  if (layer?.modal && (roomFor === layer.el || placed.covered > 0)) {
+    holder = layer.el;
+    placed = { edge: prefer, offset: 0, covered: 0 };
+    setRoom(prefer, height);
+  } else setRoom(null, 0);
   // From where the toasts go to where the area (with its padding) goes.
   const padTop = first - r.top - GAP;
   const padBottom = r.bottom - last - GAP;
@@ -46,6 +70,7 @@ function place(area: HTMLOListElement): void {
     area.style.flexDirection = "column";
   }
   area.dataset.edge = placed.edge;
+  return holder;
 }
 
 /** Places the area while any toast is open: at once, then after each change of the layout. */
@@ -55,14 +80,15 @@ function useAreaPlacement(anyOpen: boolean) {
     const area = ref.current;
     if (!anyOpen || !area) return;
     let frame = 0;
+    let roomFor: HTMLElement | null = null;
     const run = () => {
       frame = 0;
-      place(area);
+      roomFor = place(area, roomFor);
     };
     const schedule = () => {
       if (!frame) frame = requestAnimationFrame(run);
     };
-    place(area);
+    run();
     const sizes = typeof ResizeObserver === "function" ? new ResizeObserver(schedule) : null;
     sizes?.observe(area);
     sizes?.observe(document.documentElement);
@@ -79,6 +105,7 @@ function useAreaPlacement(anyOpen: boolean) {
       changes.disconnect();
       for (const name of events) window.removeEventListener(name, schedule, { capture: true });
       stopLayers();
+      setRoom(null, 0);
     };
   }, [anyOpen]);
   return ref;

@@ -22,6 +22,8 @@ export interface AreaPlacement {
   edge: Edge;
   /** Distance of the toasts from that edge of the window, in px. */
   offset: number;
+  /** How many controls the toasts cover there (0: a free place). */
+  covered: number;
 }
 
 export interface PlacementInput {
@@ -72,5 +74,6 @@ export function placeToastArea({ viewportHeight: vh, area, obstacles, prefer }: 
   // Told from the preferred edge, unless the place is at the other one.
   const atOtherEdge = lowest > 0 && top === (prefer === "top" ? lowest : 0);
   const edge: Edge = atOtherEdge ? (prefer === "top" ? "bottom" : "top") : prefer;
-  return edge === "top" ? { edge, offset: top } : { edge, offset: lowest - top };
+  const covered = best ? best.harm.covered : 0;
+  return { edge, offset: edge === "top" ? top : lowest - top, covered };
 }

@@ -33,7 +33,7 @@ export function JourneyResponsiveModal({
       overlayClassName="fixed inset-0 z-50 flex items-end justify-center bg-black/40 md:items-center"
       overlayTestId="modal-backdrop"
       className={clsx(
-        "relative flex max-h-[80vh] w-full flex-col overflow-y-auto rounded-t-3xl bg-white p-5 shadow-2xl outline-none md:max-h-[90vh] md:max-w-lg md:rounded-3xl dark:bg-stone-900",
+        "relative flex max-h-[min(80vh,100%)] w-full flex-col overflow-y-auto rounded-t-3xl bg-white p-5 shadow-2xl outline-none md:max-h-[min(90vh,100%)] md:max-w-lg md:rounded-3xl dark:bg-stone-900",
         contentClassName,
       )}
     >

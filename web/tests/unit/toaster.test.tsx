@@ -93,7 +93,7 @@ describe("placeToastArea", () => {
     [
       "nothing in the way",
       { viewportHeight: vh, area: right, obstacles: [], prefer: "bottom" },
-      { edge: "bottom", offset: 0 },
+      { edge: "bottom", offset: 0, covered: 0 },
     ],
     [
       "lifted above the assistant button",
@@ -103,7 +103,7 @@ describe("placeToastArea", () => {
         obstacles: [{ left: 1192, right: 1248, top: 712, bottom: 768 }],
         prefer: "bottom",
       },
-      { edge: "bottom", offset: 88 },
+      { edge: "bottom", offset: 88, covered: 0 },
     ],
     [
       "above the bottom bar, then above the timer pill that stands on it",
@@ -116,7 +116,7 @@ describe("placeToastArea", () => {
         ],
         prefer: "bottom",
       },
-      { edge: "bottom", offset: 150 },
+      { edge: "bottom", offset: 150, covered: 0 },
     ],
     [
       "into the gap between two controls",
@@ -129,17 +129,17 @@ describe("placeToastArea", () => {
         ],
         prefer: "bottom",
       },
-      { edge: "bottom", offset: 100 },
+      { edge: "bottom", offset: 100, covered: 0 },
     ],
     [
       "below a control at the top of a narrow window",
       { viewportHeight: 844, area: full, obstacles: [{ left: 300, right: 340, top: 10, bottom: 50 }], prefer: "top" },
-      { edge: "top", offset: 50 },
+      { edge: "top", offset: 50, covered: 0 },
     ],
     [
       "the preferred edge when no place is free",
       { viewportHeight: 200, area: full, obstacles: [{ left: 0, right: 390, top: 0, bottom: 200 }], prefer: "top" },
-      { edge: "top", offset: 0 },
+      { edge: "top", offset: 0, covered: 1 },
     ],
     [
       "right above a tall control at the preferred edge",
@@ -149,7 +149,7 @@ describe("placeToastArea", () => {
         obstacles: [{ left: 1200, right: 1260, top: 500, bottom: 790, action: true }],
         prefer: "bottom",
       },
-      { edge: "bottom", offset: 300 },
+      { edge: "bottom", offset: 300, covered: 0 },
     ],
     [
       "controls beside the area's column are no obstacle",
@@ -159,7 +159,7 @@ describe("placeToastArea", () => {
         obstacles: [{ left: 700, right: 850, top: 700, bottom: 790 }],
         prefer: "bottom",
       },
-      { edge: "bottom", offset: 0 },
+      { edge: "bottom", offset: 0, covered: 0 },
     ],
     // A dialog in a short window: a header with its close button, a list of rows, a footer with
     // Cancel and Apply. No place is free; the rows are covered, never the header or the footer.
@@ -176,7 +176,7 @@ describe("placeToastArea", () => {
         ],
         prefer: "top",
       },
-      { edge: "top", offset: 184 },
+      { edge: "top", offset: 184, covered: 4 },
     ],
     [
       "a short window: as few controls covered as can be",
@@ -191,7 +191,7 @@ describe("placeToastArea", () => {
         ],
         prefer: "top",
       },
-      { edge: "top", offset: 140 },
+      { edge: "top", offset: 140, covered: 1 },
     ],
   ];
   it.each(cases)("%s", (_name, input, want) => {

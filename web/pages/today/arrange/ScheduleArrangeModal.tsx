@@ -43,7 +43,7 @@ export function ScheduleArrangeModal({
       id="scheduleArrangeModal"
       overlayClassName="fixed inset-0 z-50 flex items-end justify-center bg-black/50 sm:items-center sm:p-6"
       overlayTestId="arrange-backdrop"
-      className="flex max-h-[92vh] w-full max-w-2xl flex-col overflow-hidden rounded-t-3xl bg-stone-50 shadow-2xl outline-none sm:rounded-3xl dark:bg-stone-950"
+      className="flex max-h-[min(92vh,100%)] w-full max-w-2xl flex-col overflow-hidden rounded-t-3xl bg-stone-50 shadow-2xl outline-none sm:rounded-3xl dark:bg-stone-950"
     >
       <div className="flex items-start justify-between gap-3 border-b border-stone-200 bg-white px-5 py-4 dark:border-stone-800 dark:bg-stone-900">
         <div className="min-w-0">
