@@ -1,5 +1,7 @@
-// A menu of actions beside its button: arrow keys move between its items, Escape closes it when it
-// is the top layer, and the focus goes back to its button. Its items are the `Menu*` parts below.
+// A menu of actions beside its button: the focus moves into it, arrow keys move between its items
+// (Tab does not leave it), Escape closes it when it is the top layer, a press outside closes it too,
+// and the focus goes back to its button. The page beneath stays as it is (not hidden from assistive
+// technology, since it is left with a press). Its items are the `Menu*` parts below.
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import type { ReactElement, ReactNode } from "react";
 import { useLayerElement } from "./useLayerElement";
@@ -31,9 +33,9 @@ export function MenuLayer({
   testId,
   children,
 }: MenuLayerProps) {
-  const register = useLayerElement<HTMLDivElement>(true, () => onOpenChange(false));
+  const register = useLayerElement<HTMLDivElement>(false, () => onOpenChange(false));
   return (
-    <Menu.Root open={open} onOpenChange={onOpenChange}>
+    <Menu.Root open={open} onOpenChange={onOpenChange} modal={false}>
       <Menu.Trigger
         asChild
         onClick={(e) => {
