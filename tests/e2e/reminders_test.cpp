@@ -263,7 +263,8 @@ TEST_F(RemindersInWindow, LooksFinishedInEveryLanguage) {
                 10000));
             pause(300);
             ASSERT_TRUE(save_screenshot(program, shot_path(folder, "list", locale, width, height)));
-            program.evaluate("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true");
+            program.evaluate(
+                "document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true");
             ASSERT_TRUE(page_true(program, "!document.querySelector('[data-testid=notification-list-modal]')", 10000));
             click(program, "[data-testid=topbar-avatar]");
             pause(300);
@@ -274,7 +275,8 @@ TEST_F(RemindersInWindow, LooksFinishedInEveryLanguage) {
                 << locale;
             pause(300);
             ASSERT_TRUE(save_screenshot(program, shot_path(folder, "arrange", locale, width, height)));
-            program.evaluate("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true");
+            program.evaluate(
+                "document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true");
             ASSERT_TRUE(control("POST", "/notify",
                                 Json{{"email", email},
                                      {"type", "achievement_unlocked"},

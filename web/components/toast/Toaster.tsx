@@ -35,6 +35,9 @@ function setRoom(edge: Edge | null, px: number): void {
  * and forth); the toasts then sit in that room. Returns the dialog that holds the room, if any.
  */
 function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement | null {
+  // Measured in the area's own column (where its class puts it), whatever the last pass chose.
+  area.style.left = "";
+  area.style.right = "";
   const toasts = [...area.children].map((li) => li.getBoundingClientRect()).filter((r) => r.height > 0);
   if (toasts.length === 0) return roomFor;
   const r = area.getBoundingClientRect();
@@ -44,13 +47,34 @@ function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement
   const right = Math.max(...toasts.map((t) => t.right));
   const height = last - first + 2 * GAP;
   const prefer: Edge = window.innerWidth < SMALL ? "top" : "bottom";
-  let placed = placeToastArea({
-    viewportHeight: window.innerHeight,
-    area: { left, right, height },
-    obstacles: measureObstacles(area.parentElement ?? area),
-    prefer,
-  });
+  const obstacles = measureObstacles(area.parentElement ?? area);
   const layer = topLayer();
+  const at = (column: { left: number; right: number }) =>
+    placeToastArea({ viewportHeight: window.innerHeight, area: { ...column, height }, obstacles, prefer });
+  // The area's own column first; when that has no free place, beside the open overlay.
+  const own = { left, right };
+  let column = own;
+  let placed = at(own);
+  if (placed.covered > 0 && layer) {
+    const box = layer.el.getBoundingClientRect();
+    const width = right - left;
+    for (const other of [
+      { left: box.left - GAP - width, right: box.left - GAP },
+      { left: box.right + GAP, right: box.right + GAP + width },
+    ]) {
+      if (other.left < 0 || other.right > window.innerWidth) continue;
+      const there = at(other);
+      if (there.covered === 0) {
+        column = other;
+        placed = there;
+        break;
+      }
+    }
+  }
+  if (column !== own) {
+    area.style.left = `${column.left - (left - r.left)}px`;
+    area.style.right = "auto";
+  }
   let holder: HTMLElement | null = null;
   if (layer?.modal && (roomFor === layer.el || placed.covered > 0)) {
     holder = layer.el;
