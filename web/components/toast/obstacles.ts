@@ -1,10 +1,11 @@
 // What the toast area must leave free, as boxes on screen: the interactive elements of the top
 // overlay; beneath a pop-over that leaves the page usable, or when no overlay is open, also the
 // page's controls that stay put while it scrolls (fixed or sticky: the bottom bar, the assistant
-// button, the quick timer, a sticky header's way back). The control that holds the focus is never
-// covered where that can be had (a "Load more" just used, whose failure a toast reports). Each box
+// button, the quick timer, a sticky header's way back). The control that holds the focus, and one
+// a toast is about (a "Load more" whose failure it reports), are never covered where that can be had. Each box
 // is the part of the control that shows: clipped by the window and by every scrolling box around it.
 import { LAYER_ACTION_ATTRIBUTE, topLayer } from "@/components/layer";
+import { controlsToastsAreAbout } from "./keepClear";
 import type { Box, Obstacle } from "./placement";
 
 const INTERACTIVE = [
@@ -83,8 +84,9 @@ export function measureObstacles(toastArea: Element): Obstacle[] {
   };
   if (layer) for (const el of layer.el.querySelectorAll(INTERACTIVE)) add(el);
   const focused = document.activeElement;
-  if (focused && focused !== document.body && !toastArea.contains(focused) && (!layer || layer.el.contains(focused))) {
-    const box = measure.visibleBox(focused, viewport);
+  for (const el of [focused, ...controlsToastsAreAbout()]) {
+    if (!el || el === document.body || toastArea.contains(el) || (layer && !layer.el.contains(el))) continue;
+    const box = measure.visibleBox(el, viewport);
     if (box) found.push({ ...box, action: true });
   }
   if (!layer || !layer.modal) {
