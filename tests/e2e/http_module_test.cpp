@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "in_window.h"
+#include "processes.h"
 
 using namespace e2e;
 
@@ -29,6 +31,11 @@ class HttpModule : public InWindow {};
 namespace {
 
 constexpr int kDevelopmentPort = 5066;
+// Only the development API address is in the development build's scope, so these cases need that
+// port: when it is taken they fail rather than pass without running.
+constexpr const char* kPortTaken =
+    "127.0.0.1:5066 is taken (a development cloud service running? ./test runs this suite in a network "
+    "namespace of its own)";
 
 // Answers with repeated headers and UTF-8 header values, as /answer/<n> sends them.
 constexpr const char* kAnswerHeads[] = {
@@ -252,7 +259,7 @@ TEST_F(HttpModule, HeadersAndRedirects) {
     DevServer server;
     // Where another program (the development cloud service) holds the address, run the suite
     // in a network namespace of its own: unshare -n sh -c 'ip link set lo up; ...'.
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     ASSERT_TRUE(launch());
     Program& program = this->program();
 
@@ -305,7 +312,7 @@ TEST_F(HttpModule, HeadersAndRedirects) {
 // the status; only a transfer that fails is an error.
 TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
     auto server = std::make_unique<DevServer>();
-    if (!server->start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server->start()) << kPortTaken;
     ASSERT_TRUE(launch());
     Program& program = this->program();
 
@@ -342,13 +349,26 @@ TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
 
 namespace {
 
-// The resident memory of the process, in MiB.
-long resident_mib(qint64 pid) {
-    QFile file(QString("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    return -1;
+// The process's own memory in RAM, in MiB: anonymous pages only, so that the mapped files (the
+// engine's libraries and data files), which the system drops and reads again at will, do not count.
+long resident_mib(qint64 pid) { return status_kib(pid_t(pid), "RssAnon") / 1024; }
+
+// The process's resident memory once start-up has given back what it used for a while (the
+// window's first page load decodes its assets and paints its first frames with tens of MiB that go
+// again, later on a busy machine): the lowest value seen, once no lower one came for a quiet spell
+// that stretches with the machine's load.
+long settled_resident_mib(qint64 pid) {
+    long lowest = resident_mib(pid);
+    QElapsedTimer since_lowest;
+    since_lowest.start();
+    while (since_lowest.elapsed() < scaled_ms(3000)) {
+        pause(250);
+        if (const long now = resident_mib(pid); now < lowest - 1) {
+            lowest = now;
+            since_lowest.restart();
+        }
+    }
+    return lowest;
 }
 
 }  // namespace
@@ -356,7 +376,7 @@ long resident_mib(qint64 pid) {
 // What the module holds for the page is bounded, and let go once the page that asked is gone.
 TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     DevServer server;
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     ASSERT_TRUE(launch());
     Program& program = this->program();
     auto held_in_page = [&](const std::string& name, const std::string& path) {
@@ -364,8 +384,29 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
                                 "').then((r) => { window." + name + " = r; return r.status; }, String)");
     };
 
-    // Three answers within the bounds are held whole until the page reads them, or goes.
-    const long before = resident_mib(program.pid());
+    // An answer nobody reads, past the bound per request: the module stops taking it, gives back
+    // what it took, and the page reads a clear error.
+    // (The failure reaches the page with the head when it came before the page asked for it.)
+    auto past_the_bound = [&](const std::string& path) {
+        auto past = held_in_page("__past", path);
+        EXPECT_TRUE(wait_until([&] { return server.sent_of(path).ended; }, 60000)) << path;
+        if (past == Json(200))
+            past = program.evaluate(
+                "(async () => { const reader = window.__past.body.getReader();"
+                " try { while (!(await reader.read()).done); return 'read'; }"
+                " catch (e) { return String(e); } })()");
+        EXPECT_EQ(past,
+                  Json("Error: response too large: more than 67108864 bytes of this answer are waiting to be read"))
+            << path;
+    };
+    // Giving an answer back hands every free page of the heap back to the system, also those freed
+    // and kept before (copies made while answers came in, or by start-up), so the readings below
+    // each follow one.
+    past_the_bound("/big/80?a");
+    const long before = settled_resident_mib(program.pid());
+
+    // Three answers within the bounds are held whole until the page reads them (in reads of a
+    // bounded size: the page's stream asks for the first one at once), or goes.
     for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
         ASSERT_EQ(held_in_page(std::string("__held") + path[8], path), Json(200)) << path << program.error_output();
     for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
@@ -373,26 +414,20 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     EXPECT_EQ(server.sent_of("/big/48?c").bytes, std::size_t(48) << 20);
     // The server is done once the last bytes are in its socket; a loaded program may still be
     // taking the last few MiB out of the sockets' buffers.
-    long holding = 0;
-    EXPECT_TRUE(wait_until([&] { return (holding = resident_mib(program.pid())) - before > 100; }, 20000))
-        << before << " MiB before, " << holding << " MiB holding";
+    wait_until([&] { return resident_mib(program.pid()) - before > 100; }, 20000);
+    past_the_bound("/big/80?b");
+    const long holding = settled_resident_mib(program.pid());
 
-    // An answer nobody reads, past the bound per request: the module stops taking it and the page
-    // reads a clear error.
-    // (The failure reaches the page with the head when it came before the page asked for it.)
-    auto past = held_in_page("__past", "/big/80");
-    ASSERT_TRUE(wait_until([&] { return server.sent_of("/big/80").ended; }, 60000));
-    if (past == Json(200))
-        past = program.evaluate(
-            "(async () => { const reader = window.__past.body.getReader();"
-            " try { while (!(await reader.read()).done); return 'read'; }"
-            " catch (e) { return String(e); } })()");
-    EXPECT_EQ(past, Json("Error: response too large: more than 67108864 bytes of this answer are waiting to be read"));
-
+    // Once the page is gone the module lets go of them.
     ASSERT_TRUE(program.devtools("Page.reload", Json::object()));
-    EXPECT_TRUE(wait_until([&] { return resident_mib(program.pid()) < holding - 100; }, 20000))
-        << before << " MiB before, " << holding << " MiB holding, " << resident_mib(program.pid())
-        << " MiB after the page went";
+    long after = 0;
+    EXPECT_TRUE(wait_until([&] { return (after = resident_mib(program.pid())) < holding - 100; }, 20000))
+        << before << " MiB before, " << holding << " MiB holding, " << after << " MiB after the page went";
+    // What the three answers added, against the lower of the readings without them: a busy
+    // machine may still be starting the window's page when the first is taken, and the memory that
+    // start-up gives back later would hide part of the answers.
+    EXPECT_GT(holding - std::min(before, after), 100)
+        << before << " MiB before, " << holding << " MiB holding, " << after << " MiB after the page went";
 }
 
 namespace {
@@ -427,7 +462,7 @@ std::vector<std::string> cookies_in(const std::string& header) {
 // values the page gives go out as it gave them, and a line break never goes out.
 TEST_F(HttpModule, AnswersReachThePageAsFetchShowsThem) {
     DevServer server;
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     ASSERT_TRUE(launch());
     Program& program = this->program();
 
@@ -560,7 +595,7 @@ struct CookieRow {
 // a request, while the proper rows still do.
 TEST_F(HttpModule, OnlyProperRowsOfTheCookieFileAreSent) {
     DevServer server;
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     ASSERT_TRUE(launch());
     // The engine keeps a persistent cookie from an answer in its file, written as it ends.
     EXPECT_EQ(page_fetch(program(), "/seed"), "200 ");
@@ -597,7 +632,7 @@ TEST_F(HttpModule, OnlyProperRowsOfTheCookieFileAreSent) {
 // always does and the module answers (the FIFO is never waited on, the file read within bounds).
 TEST_F(HttpModule, ACookieFileThatCannotBeUsedDoesNotHoldUpTheLaunch) {
     DevServer server;
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     {
         const std::string folder = profile_folder(sandbox());
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));

@@ -1,0 +1,30 @@
+// The in-window harness itself: a process the program started and did not end fails the test that
+// left it running, even when everything else in that test passed.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "page_driver.h"
+#include "stand_in_opener.h"
+
+using namespace e2e;
+
+namespace {
+
+// A run whose system opener (started by the program for an outside address) leaves a process of its
+// own running; the sandbox ends with it.
+void run_that_leaves_a_process() {
+    Sandbox sandbox;
+    StandInOpener opener(sandbox, "sleep 600 </dev/null >/dev/null 2>&1 &");
+    Program program(sandbox, {{}, {opener.path_entry()}});
+    if (!program.attach()) return;
+    evaluate_as_user(program, "window.open('https://example.org/'); true");
+    wait_until([&] { return opener.opened() == 1; }, 15000);
+}
+
+}  // namespace
+
+TEST(SandboxLeaks, AProcessTheProgramLeftRunningFailsTheTest) {
+    ensure_qt();
+    EXPECT_NONFATAL_FAILURE(run_that_leaves_a_process(), "left running from");
+}
