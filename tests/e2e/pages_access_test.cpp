@@ -1,15 +1,17 @@
 // The pages as a person with assistive technology or a phone meets them, in the real program's
 // window against the development cloud service: axe-core (from web/node_modules) runs inside the
-// window's page on every route and on the assistant modal, the bell's list, the arrange dialog and
-// the inbox drawer, and no critical violation may remain (the serious ones are printed); at
-// 390x844 the inbox drawer saves with a tap and the last Today row's menu stays on screen.
+// window's page on every route signed in and out and with each overlay open (the assistant modal
+// on its tabs, its setup notice, the bell's drop-down and list, the avatar menu, a row menu, the
+// arrange dialog, the achievement overlay, the inbox drawer), at 1280 and 390 px, in English and in
+// Chinese, and no serious or critical violation may remain; at 390x844 the inbox drawer saves with
+// a tap and the last Today row's menu stays on screen.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
-#include <iostream>
 
+#include "axe_check.h"
 #include "in_window.h"
 
 using namespace e2e;
@@ -40,47 +42,7 @@ std::vector<RouteAddress> route_addresses() {
     return addresses;
 }
 
-std::string axe_source() {
-    QFile file(QStringLiteral(NORVANTA_SOURCE_DIR "/web/node_modules/axe-core/axe.min.js"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
-}
-
-// Runs axe-core on the whole document: {"critical": [...], "serious": [...]}, each entry
-// "rule: element" for one failing element.
-constexpr const char* kAxeRun = R"JS(
-window.axe.run(document, { resultTypes: ["violations"] }).then((result) => {
-  const of = (impact) => result.violations.filter((v) => v.impact === impact)
-    .flatMap((v) => v.nodes.map((n) => v.id + ": " + n.target.join(" ")));
-  return { critical: of("critical"), serious: of("serious") };
-})
-)JS";
-
-class Axe {
-public:
-    explicit Axe(Program& program) : program_(program), source_(axe_source()) {}
-    bool available() const { return !source_.empty(); }
-
-    // Scans the page as it is now; adds failures for critical violations and prints serious ones.
-    void check(const std::string& where) {
-        SCOPED_TRACE(where);
-        auto loaded = program_.evaluate("!!window.axe");
-        if (!loaded || *loaded != Json(true)) program_.evaluate(source_ + "\n;true", 60000);
-        auto found = program_.evaluate(kAxeRun, 60000);
-        ASSERT_TRUE(found && found->is_object()) << "axe did not run at " << where;
-        EXPECT_EQ((*found)["critical"], Json::array()) << where;
-        for (const auto& serious : (*found)["serious"]) std::cout << "serious at " << where << ": " << serious << "\n";
-        ++scans_;
-    }
-    int scans() const { return scans_; }
-
-private:
-    Program& program_;
-    std::string source_;
-    int scans_ = 0;
-};
-
-std::string seed_person(const std::string& tag, int today_tasks) {
+std::string seed_person(const std::string& tag, int today_tasks, const std::string& locale = "en-US") {
     const std::string email = unique_email(tag);
     Json tasks = Json::array();
     for (int i = 1; i <= today_tasks; ++i)
@@ -90,7 +52,7 @@ std::string seed_person(const std::string& tag, int today_tasks) {
                          {"status", "active"},
                          {"steps", Json::array({{{"title", "First move " + std::to_string(i)}}})}});
     Json body = {
-        {"users", Json::array({seed_account(email, "en-US")})},
+        {"users", Json::array({seed_account(email, locale)})},
         {"tasks", tasks},
         {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}}})},
         {"notifications", Json::array({{{"user", email},
@@ -118,89 +80,154 @@ bool type_into_text_area(Program& program, const std::string& selector, const st
 
 }  // namespace
 
-TEST_F(PagesAccess, NoCriticalAxeViolationOnAnyPageOrDialog) {
+TEST_F(PagesAccess, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizesInTwoLanguages) {
     const auto routes = route_addresses();
     ASSERT_GE(routes.size(), 20u) << "route table not read from " << NORVANTA_ROUTE_TABLE;
     ASSERT_TRUE(start_cloud());
-    const std::string email = seed_person("window-access", 3);
-    ASSERT_FALSE(email.empty());
-
-    ASSERT_TRUE(launch());
-    Program& program = this->program();
-    ASSERT_TRUE(set_window_size(program, 1280, 800));
-    Axe axe(program);
-    ASSERT_TRUE(axe.available()) << "axe-core is missing: run npm ci in web/";
-
-    // The pages a visitor reaches without an account.
-    for (const auto& route : routes) {
-        if (route.needs_auth) continue;
-        ASSERT_TRUE(open_page(program, route.path)) << route.path;
-        pause(1200);
-        axe.check(route.path + " (signed out)");
-    }
-
-    ASSERT_TRUE(sign_in_with_form(program, email, kSeedPassword, "en-US")) << program.error_output();
-    const std::string folder = screenshot_folder();
-    for (const auto& route : routes) {
-        if (!route.needs_auth) continue;
-        ASSERT_TRUE(open_page(program, route.path)) << route.path;
-        pause(2000);
-        axe.check(route.path);
-        if (!folder.empty() && route.path.find("42") == std::string::npos) {
-            std::string name = route.path.substr(1);
-            std::replace(name.begin(), name.end(), '/', '-');
-            for (auto [width, height] : kShotSizes)
-                EXPECT_TRUE(shoot(program, width, height, shot_path(folder, "access-" + name, "en-US", width, height)));
+    // The language and the index of its button beside the theme toggle.
+    const std::pair<std::string, int> languages[] = {{"en-US", 0}, {"zh-CN", 1}};
+    for (const auto& [locale, button] : languages) {
+        SCOPED_TRACE(locale);
+        next_run();
+        const std::string email = seed_person("window-access-" + locale, 3, locale);
+        ASSERT_FALSE(email.empty());
+        ASSERT_TRUE(launch());
+        Program& program = this->program();
+        int scans = 0;
+        // The page as it is, at the desktop and the phone size.
+        const auto scan = [&](const std::string& where) {
+            for (auto [width, height] : kShotSizes) {
+                ASSERT_TRUE(set_window_size(program, width, height));
+                pause(400);
+                EXPECT_EQ(axe_findings(program), Json::array()) << where << " at " << width;
+                ++scans;
+            }
             ASSERT_TRUE(set_window_size(program, 1280, 800));
+        };
+        ASSERT_TRUE(set_window_size(program, 1280, 800));
+
+        // The pages a visitor reaches without an account.
+        ASSERT_TRUE(open_page(program, "/login"));
+        ASSERT_TRUE(wait_for_react(program, "#theme-toggle"));
+        ASSERT_TRUE(choose_language(
+            program, "document.getElementById('theme-toggle').parentElement.querySelectorAll('button')[" +
+                         std::to_string(button) + "]"));
+        for (const auto& route : routes) {
+            if (route.needs_auth) continue;
+            ASSERT_TRUE(open_page(program, route.path)) << route.path;
+            pause(1200);
+            scan(route.path + " (signed out)");
         }
-    }
 
-    // The assistant modal on each of its tabs.
-    ASSERT_TRUE(open_page(program, "/today"));
-    ASSERT_TRUE(wait_for_react(program, "#aiFabDesktop", 30000));
-    ASSERT_TRUE(shown(program, "[data-testid=timeline-row]"));
-    ASSERT_TRUE(mouse_click(program, "#aiFabDesktop"));
-    ASSERT_TRUE(shown(program, "[data-testid=ai-helper-modal] [role=dialog]"));
-    pause(800);
-    axe.check("assistant modal, chat");
-    if (!folder.empty())
-        EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-assistant", "en-US", 1280, 800)));
-    for (const std::string tab : {"capture", "timer"}) {
-        ASSERT_TRUE(click(program, "#tab-" + tab));
+        ASSERT_TRUE(sign_in_with_form(program, email, kSeedPassword, locale)) << program.error_output();
+        const std::string folder = screenshot_folder();
+        for (const auto& route : routes) {
+            if (!route.needs_auth) continue;
+            ASSERT_TRUE(open_page(program, route.path)) << route.path;
+            pause(2000);
+            scan(route.path);
+            if (!folder.empty() && route.path.find("42") == std::string::npos) {
+                std::string name = route.path.substr(1);
+                std::replace(name.begin(), name.end(), '/', '-');
+                for (auto [width, height] : kShotSizes)
+                    EXPECT_TRUE(
+                        shoot(program, width, height, shot_path(folder, "access-" + name, locale, width, height)));
+                ASSERT_TRUE(set_window_size(program, 1280, 800));
+            }
+        }
+
+        // The assistant modal on each of its tabs, and its setup notice.
+        ASSERT_TRUE(open_page(program, "/today"));
+        ASSERT_TRUE(wait_for_react(program, "#aiFabDesktop", 30000));
+        ASSERT_TRUE(shown(program, "[data-testid=timeline-row]"));
+        ASSERT_TRUE(mouse_click(program, "#aiFabDesktop"));
+        ASSERT_TRUE(shown(program, "[data-testid=ai-helper-dialog]"));
+        pause(800);
+        scan("assistant modal, chat");
+        ASSERT_TRUE(click_when_ready(program, "[data-testid=setup-notice-button]"));
+        ASSERT_TRUE(shown(program, "[data-testid=setup-notice]"));
+        scan("setup notice");
+        ASSERT_TRUE(click(program, "[data-testid=setup-notice-button]"));
+        for (const std::string tab : {"capture", "timer"}) {
+            ASSERT_TRUE(click(program, "#tab-" + tab));
+            pause(500);
+            scan("assistant modal, " + tab);
+        }
+        ASSERT_TRUE(click(program, "[data-testid=ai-helper-close]"));
+
+        // The bell's drop-down and its full list, the avatar menu and a row's menu.
+        ASSERT_TRUE(mouse_click(program, "[data-testid=notification-bell]"));
+        ASSERT_TRUE(shown(program, "[data-testid=notification-dropdown]"));
+        pause(600);
+        scan("bell drop-down");
+        ASSERT_TRUE(mouse_click(program, "[data-testid=notification-view-all]"));
+        ASSERT_TRUE(shown(program, "[data-testid=notification-list-modal]"));
+        pause(1000);
+        scan("bell list");
+        ASSERT_TRUE(click(program, "[data-testid=notification-list-modal] [data-layer-action]"));
+        ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=notification-list-modal]')"));
+        ASSERT_TRUE(mouse_click(program, "[data-testid=topbar-avatar]"));
+        ASSERT_TRUE(shown(program, "[data-testid=topbar-menu]"));
+        scan("avatar menu");
+        ASSERT_TRUE(mouse_click(program, "[data-testid=topbar-avatar]"));
+        ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=topbar-menu]')"));
+        ASSERT_TRUE(mouse_click(program, "[data-testid=row-menu-button]"));
+        ASSERT_TRUE(shown(program, "[data-testid=row-menu]"));
+        scan("row menu");
+
+        // The arrange dialog.
+        ASSERT_TRUE(open_page(program, "/today"));
+        ASSERT_TRUE(click_when_ready(program, "[data-testid=timeline-optimize]"));
+        ASSERT_TRUE(shown(program, "[data-testid=arrange-backdrop]"));
+        pause(1500);
+        scan("arrange dialog");
+        if (!folder.empty())
+            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-arrange", locale, 1280, 800)));
+
+        // The achievement overlay, from its toast.
+        ASSERT_TRUE(open_page(program, "/today"));
+        ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
+        Json achievement = {{"id", "first_win"},
+                            {"type", "tasks_completed"},
+                            {"title", "First win"},
+                            {"icon", "*"},
+                            {"progress", 1},
+                            {"target", 1},
+                            {"unit", "tasks"},
+                            {"accent_color", "emerald"},
+                            {"description", "Finish one task."},
+                            {"celebration_message", "Well done!"}};
+        bool toast_shown = false;
+        for (int i = 0; i < 8 && !toast_shown; ++i) {
+            ASSERT_TRUE(control("POST", "/notify",
+                                Json{{"email", email},
+                                     {"type", "achievement_unlocked"},
+                                     {"title", "First win"},
+                                     {"message", "Unlocked: First win"},
+                                     {"payload", Json{{"achievement", achievement}}}}));
+            toast_shown = wait_for(program, "!!document.querySelector('[data-testid=toast-area] li button')", 8000);
+        }
+        ASSERT_TRUE(toast_shown);
+        ASSERT_TRUE(click(program, "[data-testid=toast-area] li button:not([data-testid=toast-close])"));
+        ASSERT_TRUE(shown(program, "[data-testid=achievement-overlay]"));
+        pause(800);
+        scan("achievement overlay");
+        if (!folder.empty())
+            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-achievement", locale, 1280, 800)));
+
+        // The inbox drawer of a phone-sized window.
+        ASSERT_TRUE(set_window_size(program, 390, 844));
+        ASSERT_TRUE(open_page(program, "/inbox"));
+        ASSERT_TRUE(click_when_ready(program, "[data-testid=inbox-card]"));
+        ASSERT_TRUE(shown(program, "[data-testid=inbox-drawer]"));
         pause(500);
-        axe.check("assistant modal, " + tab);
+        EXPECT_EQ(axe_findings(program), Json::array()) << "inbox drawer";
+        if (!folder.empty())
+            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-drawer", locale, 390, 844)));
+
+        EXPECT_GE(scans, 2 * static_cast<int>(routes.size()) + 16);
+        EXPECT_TRUE(program.running()) << program.error_output();
     }
-    ASSERT_TRUE(click(program, "[data-testid=ai-helper-close]"));
-
-    // The bell's drop-down and its full list.
-    ASSERT_TRUE(click_when_ready(program, "[data-testid=notification-bell]"));
-    ASSERT_TRUE(shown(program, "[data-testid=notification-dropdown]"));
-    pause(600);
-    axe.check("bell drop-down");
-    ASSERT_TRUE(click(program, "[data-testid=notification-view-all]"));
-    ASSERT_TRUE(shown(program, "[data-testid=notification-list-modal]"));
-    pause(1000);
-    axe.check("bell list");
-
-    // The arrange dialog.
-    ASSERT_TRUE(open_page(program, "/today"));
-    ASSERT_TRUE(click_when_ready(program, "[data-testid=timeline-optimize]"));
-    ASSERT_TRUE(shown(program, "[data-testid=arrange-backdrop]"));
-    pause(1500);
-    axe.check("arrange dialog");
-    if (!folder.empty()) EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-arrange", "en-US", 1280, 800)));
-
-    // The inbox drawer of a phone-sized window.
-    ASSERT_TRUE(set_window_size(program, 390, 844));
-    ASSERT_TRUE(open_page(program, "/inbox"));
-    ASSERT_TRUE(click_when_ready(program, "[data-testid=inbox-card]"));
-    ASSERT_TRUE(shown(program, "[data-testid=inbox-drawer]"));
-    pause(500);
-    axe.check("inbox drawer");
-    if (!folder.empty()) EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-drawer", "en-US", 390, 844)));
-
-    EXPECT_GE(axe.scans(), static_cast<int>(routes.size()) + 6);
-    EXPECT_TRUE(program.running()) << program.error_output();
 }
 
 TEST_F(PagesAccess, OnAPhoneTheInboxDrawerSavesWithATap) {

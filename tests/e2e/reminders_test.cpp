@@ -264,8 +264,7 @@ TEST_F(RemindersInWindow, LooksFinishedInEveryLanguage) {
             pause(300);
             ASSERT_TRUE(save_screenshot(program, shot_path(folder, "list", locale, width, height)));
             program.evaluate(
-                "document.querySelector('[data-testid=notification-list-modal]').dispatchEvent(new "
-                "MouseEvent('mousedown', {bubbles: true})); true");
+                "document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true");
             ASSERT_TRUE(page_true(program, "!document.querySelector('[data-testid=notification-list-modal]')", 10000));
             click(program, "[data-testid=topbar-avatar]");
             pause(300);
@@ -277,8 +276,7 @@ TEST_F(RemindersInWindow, LooksFinishedInEveryLanguage) {
             pause(300);
             ASSERT_TRUE(save_screenshot(program, shot_path(folder, "arrange", locale, width, height)));
             program.evaluate(
-                "document.querySelector('[data-testid=arrange-backdrop]').dispatchEvent(new MouseEvent('mousedown', "
-                "{bubbles: true})); true");
+                "document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true");
             ASSERT_TRUE(control("POST", "/notify",
                                 Json{{"email", email},
                                      {"type", "achievement_unlocked"},

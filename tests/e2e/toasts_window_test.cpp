@@ -6,13 +6,17 @@
 // assistant button, and the timer dial is reached with Tab and set with the arrow keys; in each
 // language the toast area's name, its close button, `<html lang>` and a count of 1 and of 2 are
 // that language's; on a phone a failed save in the inbox drawer keeps the typed text; Today, the
-// full list, the inbox and a task page with their content show no serious axe-core finding.
+// full list, the inbox and a task page with their content show no serious axe-core finding. With
+// each overlay open (the bell's list and drop-down, the arrange dialog, an attachment's preview
+// over the assistant) and on the local runtime page, three toasts leave every control of the top
+// layer free at 390, 700 and 1280 px and in a 390x500 window; each overlay opened by the keyboard
+// takes the focus, keeps Tab inside when it is modal, closes alone on Escape and gives the focus back.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <algorithm>
 
+#include "axe_check.h"
 #include "in_window.h"
 
 using namespace e2e;
@@ -179,24 +183,67 @@ Json task(const std::string& email, const std::string& title, const std::string&
     return Json{{"user", email}, {"title", title}, {"status", status}};
 }
 
-std::string axe_source() {
-    QFile file(QStringLiteral(NORVANTA_SOURCE_DIR "/web/node_modules/axe-core/axe.min.js"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
+// The controls of the top layer (the overlay opened last), or with no overlay open the page's fixed
+// and sticky controls, whose centre lies under a toast: one entry each, naming the control; and
+// every toast that does not lie wholly inside the window (and fewer than three toasts, which
+// would make the look worth nothing). Each control is taken where it shows:
+// clipped by the window and by every scrolling box around it.
+const std::string kCoveredControls = R"JS((() => {
+  const controls = "a[href], button, input, select, textarea, [role=menuitem], [role=menuitemradio], [role=tab], [role=switch], [role=slider], [tabindex='0']";
+  const layers = [...document.querySelectorAll("[data-layer]")];
+  const layer = layers[layers.length - 1];
+  const pinned = (el) => { for (let p = el; p && p !== document.body; p = p.parentElement) { const pos = getComputedStyle(p).position; if (pos === "fixed" || pos === "sticky") return true; } return false; };
+  const area = document.querySelector("[data-testid=toast-area]");
+  const candidates = layer ? [...layer.querySelectorAll(controls)] : [...document.querySelectorAll(controls)].filter((el) => !area.contains(el) && pinned(el));
+  const shown = (el) => {
+    let r = el.getBoundingClientRect();
+    let box = { l: Math.max(0, r.left), t: Math.max(0, r.top), r: Math.min(innerWidth, r.right), b: Math.min(innerHeight, r.bottom) };
+    for (let p = el.parentElement; p && p !== document.body; p = p.parentElement) {
+      const s = getComputedStyle(p);
+      if (s.overflowX === "visible" && s.overflowY === "visible") continue;
+      const q = p.getBoundingClientRect();
+      box = { l: Math.max(box.l, q.left), t: Math.max(box.t, q.top), r: Math.min(box.r, q.right), b: Math.min(box.b, q.bottom) };
+    }
+    return box.r > box.l && box.b > box.t ? box : null;
+  };
+  const name = (el) => el.getAttribute("data-testid") || el.getAttribute("aria-label") || el.textContent.trim().slice(0, 40) || el.outerHTML.slice(0, 60);
+  const open = area.querySelectorAll("li[data-state=open]");
+  if (open.length < 3) return ["only " + open.length + " toasts open"];
+  const offScreen = [...open].map((li) => li.getBoundingClientRect())
+    .filter((r) => r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth)
+    .map((r) => "a toast outside the window at " + Math.round(r.top) + ".." + Math.round(r.bottom));
+  return offScreen.concat(candidates.flatMap((el) => {
+    const box = shown(el);
+    if (!box) return [];
+    const hit = document.elementFromPoint((box.l + box.r) / 2, (box.t + box.b) / 2);
+    return hit && hit.closest("[data-testid=toast-area]") ? [name(el)] : [];
+  }));
+})())JS";
+
+// Waits until no control of the top layer lies under a toast (the area moves once the layout has
+// changed); the covered ones of the last look otherwise.
+Json covered_controls(Program& program) {
+    page_true(program, kCoveredControls + ".length === 0", 8000);
+    return program.evaluate(kCoveredControls).value_or(Json("page did not answer"));
 }
 
-// The serious and critical axe-core violations of the page as it is, one "rule: element" each.
-Json axe_findings(Program& program, const std::string& source) {
-    auto loaded = program.evaluate("!!window.axe");
-    if (!loaded || *loaded != Json(true)) program.evaluate(source + "\n;true", 60000);
-    return program
-        .evaluate(
-            "window.axe.run(document, { resultTypes: ['violations'] }).then((r) => r.violations"
-            ".filter((v) => v.impact === 'serious' || v.impact === 'critical')"
-            ".flatMap((v) => v.nodes.map((n) => v.id + ': ' + n.target.join(' '))))",
-            60000)
-        .value_or(Json("axe did not run"));
+// Three reminders with `tag` in their text, shown as toasts.
+bool three_toasts(Program& program, const std::string& email, const std::string& task_id, const std::string& tag) {
+    for (int i = 1; i <= 3; ++i)
+        if (!notify(email, "Reminder " + std::to_string(i), tag + " " + std::to_string(i), task_id)) return false;
+    return wait_for(
+        program, "!!" + toast_with(tag + " 1") + " && !!" + toast_with(tag + " 2") + " && !!" + toast_with(tag + " 3"),
+        30000);
 }
+
+// A small PNG dropped on the chat composer: it is uploaded and shows as an attachment card.
+const std::string kDropImage = R"JS((() => {
+  const bytes = Uint8Array.from(atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="), (c) => c.charCodeAt(0));
+  const data = new DataTransfer();
+  data.items.add(new File([bytes], "photo.png", { type: "image/png" }));
+  document.querySelector("[data-testid=chat-input]").dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+  return true;
+})())JS";
 
 }  // namespace
 
@@ -275,9 +322,7 @@ TEST_F(ToastsInWindow, NoToastCoversLoadMoreTheTimerTheAssistantOrTheModalAtAnyW
         if (!page_true(program, "!!document.querySelector('#stopBtn')", 500)) {
             ASSERT_TRUE(pick(program, fab, kShown, "fab"));
             ASSERT_TRUE(mouse_click(program, "[data-pick=fab]"));
-            ASSERT_TRUE(wait_for(program,
-                                 "document.querySelector('[data-testid=ai-helper-modal]')"
-                                 ".getAttribute('aria-hidden') === 'false'"));
+            ASSERT_TRUE(wait_for(program, "!!document.querySelector('[data-testid=ai-helper-dialog]')"));
             ASSERT_TRUE(click(program, "#tab-timer"));
             ASSERT_TRUE(click_when_there(program, "[data-testid=quick-timer-start]"));
             ASSERT_TRUE(wait_for(program, "!!document.querySelector('#stopBtn')"));
@@ -355,9 +400,7 @@ TEST_F(ToastsInWindow, TheAssistantByKeyboardEscapeGivesTheFocusBackAndTheDialTa
     Program& program = this->program();
     ASSERT_TRUE(set_window_size(program, 1280, 800));
     ASSERT_TRUE(wait_for_react(program, "#aiFabDesktop", 30000));
-    const std::string open =
-        "document.querySelector('[data-testid=ai-helper-modal]').getAttribute('aria-hidden') === "
-        "'false'";
+    const std::string open = "!!document.querySelector('[data-testid=ai-helper-dialog]')";
     const std::string fab_focused = "document.activeElement === document.querySelector('#aiFabDesktop')";
 
     // Opened by the keyboard, closed with Escape: the focus is back on the button.
@@ -516,8 +559,6 @@ TEST_F(ToastsInWindow, OnAPhoneAFailedDrawerSaveKeepsTheText) {
 
 TEST_F(ToastsInWindow, SignedInPagesWithTheirContentHaveNoSeriousAxeFinding) {
     ASSERT_TRUE(start_cloud());
-    const std::string source = axe_source();
-    ASSERT_FALSE(source.empty()) << "axe-core is missing: run npm ci in web/";
     const std::string email = unique_email("window-axe");
     Json overdue = task(email, "Pay the electricity bill");
     overdue["scheduled_at"] = iso_days_ago(2);
@@ -547,7 +588,241 @@ TEST_F(ToastsInWindow, SignedInPagesWithTheirContentHaveNoSeriousAxeFinding) {
                 ASSERT_TRUE(wait_for(program, "document.querySelector('[data-testid=tasks-more-completed]')"));
             }
             pause(1500);
-            EXPECT_EQ(axe_findings(program, source), Json::array());
+            EXPECT_EQ(axe_findings(program), Json::array());
         }
     }
+}
+
+namespace {
+
+Json person_with_overlays(const std::string& email) {
+    Json tasks = Json::array();
+    for (int i = 1; i <= 3; ++i)
+        tasks.push_back({{"user", email},
+                         {"title", "Errand number " + std::to_string(i)},
+                         {"must_do_today", true},
+                         {"status", "active"},
+                         {"steps", Json::array({{{"title", "First move " + std::to_string(i)}}})}});
+    Json notifications = Json::array();
+    for (int i = 1; i <= 30; ++i)
+        notifications.push_back({{"user", email},
+                                 {"type", "task_reminder"},
+                                 {"title", "Earlier reminder " + std::to_string(i)},
+                                 {"message", "Starts soon"}});
+    Json body = person(email, "en-US", tasks);
+    body["notifications"] = notifications;
+    return body;
+}
+
+const std::string kFab = "[data-testid=ai-fab]";
+const std::string kPreviewButton = "[aria-label='Open preview for photo.png']";
+
+// The assistant modal open on its chat with the dropped picture's card in the composer.
+::testing::AssertionResult open_assistant_with_picture(Program& program) {
+    if (!pick(program, kFab, kShown, "fab") || !mouse_click(program, "[data-pick=fab]"))
+        return ::testing::AssertionFailure() << "no assistant button";
+    if (!wait_for(program,
+                  "(() => { const i = document.querySelector('[data-testid=chat-input]'); "
+                  "return !!i && i.getClientRects().length > 0; })()",
+                  30000))
+        return ::testing::AssertionFailure() << "the chat did not show";
+    if (!page_true(program, "!!document.querySelector(" + js_string(kPreviewButton) + ")", 500))
+        program.evaluate(kDropImage);
+    // The card of the picture being uploaded gives way to the uploaded one's: wait for that.
+    const std::string uploaded = "!!document.querySelector(" + js_string(kPreviewButton) +
+                                 ") && !!document.querySelector('[data-testid=chat-attachments]')?.textContent"
+                                 ".includes('photo.png') && !document.querySelector('[data-testid=chat-attachments] "
+                                 ".animate-spin')";
+    for (int look = 0; look < 60; ++look) {
+        if (wait_for(program, uploaded, 1000)) {
+            pause(700);
+            if (page_true(program, uploaded, 500)) return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure() << "the picture was not uploaded: " << program.error_output();
+}
+
+const std::string kFocusInside =
+    "((sel) => { const el = document.querySelector(sel); return !!el && "
+    "el.contains(document.activeElement); })";
+
+}  // namespace
+
+TEST_F(ToastsInWindow, ThreeToastsLeaveEveryControlOfTheTopLayerFree) {
+    ASSERT_TRUE(start_cloud());
+    const std::string email = unique_email("window-toast-layers");
+    auto seeded = seed(person_with_overlays(email), "tasks");
+    ASSERT_TRUE(seeded);
+    const std::string task_id = seeded_id(*seeded, "tasks");
+    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    Program& program = this->program();
+    ASSERT_TRUE(set_window_size(program, 1280, 800));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
+    keep_focus(program);
+    ASSERT_TRUE(stream_ready(program, email, task_id)) << program.error_output();
+    const std::string folder = screenshot_folder();
+    const std::pair<int, int> sizes[] = {{390, 844}, {700, 800}, {1280, 800}, {390, 500}};
+    const auto look = [&](const std::string& name, int width, int height) {
+        EXPECT_EQ(covered_controls(program), Json::array()) << name;
+        if (!folder.empty())
+            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "toasts-over-" + name, "en-US", width, height)));
+        close_all_toasts(program);
+    };
+    for (auto [width, height] : sizes) {
+        const std::string at = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(set_window_size(program, width, height));
+        pause(500);
+
+        // The bell: a drop-down from 768 px on, the full list in a narrower window.
+        ASSERT_TRUE(mouse_click(program, "[data-testid=notification-bell]"));
+        if (width >= 768) {
+            ASSERT_TRUE(wait_for(program, "!!document.querySelector('[data-testid=notification-view-all]')"));
+            ASSERT_TRUE(three_toasts(program, email, task_id, "bell " + at));
+            look("bell", width, height);
+            ASSERT_TRUE(mouse_click(program, "[data-testid=notification-view-all]"));
+        }
+        // The list scrolled to its "Load more".
+        const std::string load_more =
+            "[...document.querySelectorAll('[data-testid=notification-list-modal] button')].find((b) => "
+            "b.textContent === 'Load more')";
+        ASSERT_TRUE(wait_for(program, "!!" + load_more, 30000));
+        program.evaluate("(" + load_more + ").scrollIntoView({ block: 'end' }), true");
+        ASSERT_TRUE(three_toasts(program, email, task_id, "list " + at));
+        look("list", width, height);
+        ASSERT_TRUE(press(program, "Escape", 27));
+        ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=notification-list-modal]')"));
+
+        // The arrange dialog with its plan.
+        program.evaluate(
+            "document.querySelector('[data-testid=timeline-optimize]').scrollIntoView({ block: 'center' }), true");
+        ASSERT_TRUE(mouse_click(program, "[data-testid=timeline-optimize]"));
+        ASSERT_TRUE(wait_for(program, "!!document.querySelector('[data-testid=arrange-confirm]')", 30000));
+        ASSERT_TRUE(three_toasts(program, email, task_id, "arrange " + at));
+        look("arrange", width, height);
+        ASSERT_TRUE(press(program, "Escape", 27));
+        ASSERT_TRUE(wait_for(program, "!document.querySelector('#scheduleArrangeModal')"));
+
+        // An attachment's preview over the assistant modal.
+        ASSERT_TRUE(open_assistant_with_picture(program));
+        ASSERT_TRUE(mouse_click(program, kPreviewButton));
+        ASSERT_TRUE(wait_for(program, "!!document.querySelector('[data-testid=attachment-fullscreen]')"));
+        ASSERT_TRUE(three_toasts(program, email, task_id, "preview " + at));
+        look("preview", width, height);
+        ASSERT_TRUE(press(program, "Escape", 27));
+        ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=attachment-fullscreen]')"));
+        ASSERT_TRUE(press(program, "Escape", 27));
+        ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=ai-helper-dialog]')"));
+
+        // The local runtime page (no overlay): its sticky way back, the bottom bar, the assistant button.
+        ASSERT_TRUE(three_toasts(program, email, task_id, "runtime " + at));
+        go_inside(program, "/settings/local-runtime");
+        ASSERT_TRUE(
+            wait_for(program,
+                     "[...document.querySelectorAll('header button')].some((b) => b.textContent.includes('Back to "
+                     "settings'))",
+                     30000));
+        look("local-runtime", width, height);
+        go_inside(program, "/today");
+        ASSERT_TRUE(wait_for_react(program, "[data-testid=timeline-optimize]", 30000));
+    }
+}
+
+TEST_F(ToastsInWindow, EachOverlayOpenedByTheKeyboardTakesKeepsAndGivesBackTheFocus) {
+    ASSERT_TRUE(start_cloud());
+    const std::string email = unique_email("window-overlay-keys");
+    auto seeded = seed(person_with_overlays(email), "tasks");
+    ASSERT_TRUE(seeded);
+    const std::string task_id = seeded_id(*seeded, "tasks");
+    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    Program& program = this->program();
+    ASSERT_TRUE(set_window_size(program, 1280, 800));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=timeline-optimize]", 30000));
+    keep_focus(program);
+
+    // Opens the overlay `layer` with Enter on `opener`; the focus must be inside, stay inside for 25
+    // presses of Tab when it is modal, and after Escape the overlay is gone, `beneath` (an overlay
+    // under it) is still open and the focus is on `back_to`.
+    const auto check = [&](const std::string& name, const std::string& opener, const std::string& layer, bool modal,
+                           const std::string& back_to, const std::string& beneath = {}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(wait_for_react(program, opener, 30000));
+        ASSERT_TRUE(program.evaluate("document.querySelector(" + js_string(opener) + ").focus(), true"));
+        ASSERT_TRUE(press(program, "Enter", 13, "\r"));
+        ASSERT_TRUE(wait_for(program, "!!document.querySelector(" + js_string(layer) + ")", 15000));
+        EXPECT_TRUE(wait_for(program, kFocusInside + "(" + js_string(layer) + ")", 5000)) << name << ": focus outside";
+        if (modal) {
+            int outside = 0;
+            for (int i = 0; i < 25; ++i) {
+                ASSERT_TRUE(press(program, "Tab", 9));
+                if (program.evaluate(kFocusInside + "(" + js_string(layer) + ")") != Json(true)) ++outside;
+            }
+            EXPECT_EQ(outside, 0) << name << ": Tab left the overlay";
+        }
+        ASSERT_TRUE(press(program, "Escape", 27));
+        EXPECT_TRUE(wait_for(program, "!document.querySelector(" + js_string(layer) + ")", 10000));
+        if (!beneath.empty())
+            EXPECT_TRUE(page_true(program, "!!document.querySelector(" + js_string(beneath) + ")", 2000))
+                << name << ": Escape closed the overlay beneath as well";
+        EXPECT_TRUE(
+            wait_for(program, "document.activeElement === document.querySelector(" + js_string(back_to) + ")", 5000))
+            << name << ": the focus is on "
+            << program.evaluate("document.activeElement?.outerHTML.slice(0, 120)").value_or(Json()).dump();
+    };
+
+    check("assistant", "#aiFabDesktop", "[data-testid=ai-helper-dialog]", true, "#aiFabDesktop");
+    check("bell drop-down", "[data-testid=notification-bell]", "[data-testid=notification-dropdown]", false,
+          "[data-testid=notification-bell]");
+    // The list, opened from the drop-down's "View all" (gone with the drop-down): the focus goes to the bell.
+    ASSERT_TRUE(program.evaluate("document.querySelector('[data-testid=notification-bell]').focus(), true"));
+    ASSERT_TRUE(press(program, "Enter", 13, "\r"));
+    check("bell list", "[data-testid=notification-view-all]", "[data-testid=notification-list-modal] [role=dialog]",
+          true, "[data-testid=notification-bell]");
+    check("avatar menu", "[data-testid=topbar-avatar]", "[data-testid=topbar-menu]", true,
+          "[data-testid=topbar-avatar]");
+    ASSERT_TRUE(pick(program, "[data-testid=row-menu-button]", kShown, "row-menu"));
+    check("row menu", "[data-pick=row-menu]", "[data-testid=row-menu]", true, "[data-pick=row-menu]");
+    check("arrange dialog", "[data-testid=timeline-optimize]", "#scheduleArrangeModal", true,
+          "[data-testid=timeline-optimize]");
+
+    // Inside the assistant: the setup notice's pop-over and an attachment's preview close alone.
+    ASSERT_TRUE(open_assistant_with_picture(program));
+    check("setup notice", "[data-testid=setup-notice-button]", "[data-testid=setup-notice]", false,
+          "[data-testid=setup-notice-button]", "[data-testid=ai-helper-dialog]");
+    check("attachment preview", kPreviewButton, "[data-testid=attachment-fullscreen] [role=dialog]", true,
+          kPreviewButton, "[data-testid=ai-helper-dialog]");
+    ASSERT_TRUE(press(program, "Escape", 27));
+    ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=ai-helper-dialog]')"));
+
+    // The achievement overlay, opened with Enter on its toast's action: the toast is gone when the
+    // overlay closes, and the focus stays in the page rather than dropping to nothing.
+    ASSERT_TRUE(control("POST", "/notify",
+                        Json{{"email", email},
+                             {"type", "achievement_unlocked"},
+                             {"title", "Deep hour"},
+                             {"message", "Unlocked: Deep hour!"},
+                             {"payload", Json{{"achievement", Json{{"id", "focus_hour"},
+                                                                   {"type", "focus_minutes"},
+                                                                   {"title", "Deep hour"},
+                                                                   {"icon", "*"},
+                                                                   {"progress", 60},
+                                                                   {"target", 60},
+                                                                   {"unit", "minutes"},
+                                                                   {"accent_color", "sky"}}}}}}));
+    ASSERT_TRUE(wait_for(program, "!!" + toast_with("Unlocked: Deep hour!"), 30000));
+    ASSERT_TRUE(pick(program, "[data-testid=toast-area] button", "(b) => b.textContent === 'View'", "view"));
+    const std::string overlay = "[data-testid=achievement-overlay] [role=dialog]";
+    ASSERT_TRUE(program.evaluate("document.querySelector('[data-pick=view]').focus(), true"));
+    ASSERT_TRUE(press(program, "Enter", 13, "\r"));
+    ASSERT_TRUE(wait_for(program, "!!document.querySelector(" + js_string(overlay) + ")", 15000));
+    EXPECT_TRUE(wait_for(program, kFocusInside + "(" + js_string(overlay) + ")", 5000));
+    int outside = 0;
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(press(program, "Tab", 9));
+        if (program.evaluate(kFocusInside + "(" + js_string(overlay) + ")") != Json(true)) ++outside;
+    }
+    EXPECT_EQ(outside, 0);
+    ASSERT_TRUE(press(program, "Escape", 27));
+    EXPECT_TRUE(wait_for(program, "!document.querySelector('[data-testid=achievement-overlay]')", 10000));
+    EXPECT_TRUE(wait_for(program, "document.activeElement !== document.body", 5000));
 }

@@ -8,12 +8,10 @@ export function PreAuthFloatingControls({
   locale,
   onLocaleChange,
   isLocalePending = false,
-  themeToggleTabIndex,
 }: {
   locale: AppLocale;
   onLocaleChange: (locale: AppLocale) => void;
   isLocalePending?: boolean;
-  themeToggleTabIndex?: number;
 }) {
   const t = useTranslations("Language");
   const { effectiveTheme, setTheme } = useTheme();
@@ -30,7 +28,7 @@ export function PreAuthFloatingControls({
             aria-pressed={l === locale}
             className={clsx(
               "rounded-full px-2.5 py-1 text-xs font-medium",
-              l === locale ? "bg-amber-500 text-stone-950" : "text-stone-600 dark:text-stone-300",
+              l === locale ? "bg-amber-500 text-stone-950" : "text-stone-700 dark:text-stone-300",
             )}
           >
             {t(`options.${getLocaleMessageKey(l)}.shortLabel`)}
@@ -40,7 +38,6 @@ export function PreAuthFloatingControls({
       <button
         id="theme-toggle"
         type="button"
-        tabIndex={themeToggleTabIndex}
         aria-label={dark ? "Switch to light theme" : "Switch to dark theme"}
         aria-pressed={dark}
         onClick={() => setTheme(dark ? "light" : "dark")}

@@ -49,7 +49,17 @@ export function AchievementNotificationBridge() {
         const handle = toast({
           title: t("title"),
           description: (
-            <span role="button" tabIndex={0} className="cursor-pointer" onClick={openOnce}>
+            <span
+              role="button"
+              tabIndex={0}
+              className="cursor-pointer"
+              onClick={openOnce}
+              onKeyDown={(e) => {
+                if (e.key !== "Enter" && e.key !== " ") return;
+                e.preventDefault();
+                openOnce();
+              }}
+            >
               {typeof n.message === "string" && n.message ? n.message : t("description")}
             </span>
           ),

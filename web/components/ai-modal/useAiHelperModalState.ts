@@ -27,26 +27,6 @@ function visibleAssistantButton(): HTMLElement | null {
   return null;
 }
 
-function focusBack(opener: Element | null): void {
-  if (typeof document === "undefined") return;
-  if (
-    opener instanceof HTMLElement &&
-    opener !== document.body &&
-    opener.isConnected &&
-    !opener.closest("[data-testid=ai-helper-modal]")
-  ) {
-    opener.focus();
-    if (document.activeElement === opener) return;
-  }
-  visibleAssistantButton()?.focus();
-}
-
-/** Remembers what held the focus when the modal opens (not when an open modal changes its tab). */
-function noteOpener(opener: { current: Element | null }, isOpen: { current: boolean }): void {
-  if (!isOpen.current) opener.current = typeof document === "undefined" ? null : document.activeElement;
-  isOpen.current = true;
-}
-
 export function useAiHelperModalState({ onTasksChanged }: { onTasksChanged?: () => void } = {}): AiHelperModalState {
   const [open, setOpen] = useState(false);
   const [activeTab, setActiveTab] = useState<AiHelperTab>("chat");
@@ -54,18 +34,14 @@ export function useAiHelperModalState({ onTasksChanged }: { onTasksChanged?: () 
   const [clearComposerContextToken, setClearToken] = useState(0);
   const tasksChanged = useRef(onTasksChanged);
   tasksChanged.current = onTasksChanged;
-  const opener = useRef<Element | null>(null);
-  const isOpen = useRef(false);
 
   const openOn = useCallback((tab: AiHelperTab) => {
-    noteOpener(opener, isOpen);
     setActiveTab(tab);
     setPendingAction(null);
     setClearToken((n) => n + 1);
     setOpen(true);
   }, []);
   const openWithAction = useCallback((action: PendingAction) => {
-    noteOpener(opener, isOpen);
     setActiveTab("chat");
     setPendingAction(action);
     setOpen(true);
@@ -73,10 +49,6 @@ export function useAiHelperModalState({ onTasksChanged }: { onTasksChanged?: () 
   const onClose = useCallback(() => {
     setOpen(false);
     setPendingAction(null);
-    if (!isOpen.current) return;
-    isOpen.current = false;
-    focusBack(opener.current);
-    opener.current = null;
   }, []);
   const onPendingActionConsumed = useCallback(() => setPendingAction(null), []);
   const onAIResponse = useCallback((_content: string, context: ChatContext | undefined, meta: AIResponseMeta) => {
@@ -95,6 +67,7 @@ export function useAiHelperModalState({ onTasksChanged }: { onTasksChanged?: () 
       clearComposerContextToken,
       onPendingActionConsumed,
       onAIResponse,
+      returnFocus: visibleAssistantButton,
     },
   };
 }

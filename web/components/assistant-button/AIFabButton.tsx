@@ -95,7 +95,6 @@ export function AIFabButton({
         type="button"
         aria-label={t("tooltip.chat")}
         data-testid="ai-fab"
-        data-toast-clear=""
         className="flex h-14 w-14 touch-none select-none items-center justify-center rounded-full bg-gradient-to-br from-amber-400 to-orange-500 text-white shadow-lg transition-transform hover:scale-105 focus:outline-none focus-visible:ring-4 focus-visible:ring-amber-300 active:scale-95"
         onPointerDown={onPointerDown}
         onPointerUp={onPointerUp}

@@ -14,6 +14,7 @@ import {
 import { uploadsApi } from "@/api";
 import type { UploadAttachment } from "@/model/types";
 import { handleExternalLinkClick } from "@/components/chat/openLink";
+import { DialogLayer } from "@/components/layer";
 import { getAttachmentPreviewKind, type AttachmentPreviewKind } from "./attachmentRules";
 
 export interface AttachmentPreviewCardProps {
@@ -57,40 +58,27 @@ function usePresignedUrl(path: string | undefined, enabled: boolean): { url?: st
 }
 
 function FullScreenPreview({
+  open,
   kind,
   url,
   filename,
   onClose,
 }: {
+  open: boolean;
   kind: AttachmentPreviewKind;
   url: string;
   filename: string;
   onClose: () => void;
 }) {
-  useEffect(() => {
-    // The preview lies over everything, so it takes Escape first (capture) and marks it taken:
-    // a dialog beneath it (the assistant modal) stays open.
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || e.defaultPrevented) return;
-      e.preventDefault();
-      onClose();
-    };
-    const previous = document.body.style.overflow;
-    document.body.style.overflow = "hidden";
-    window.addEventListener("keydown", onKey, true);
-    return () => {
-      document.body.style.overflow = previous;
-      window.removeEventListener("keydown", onKey, true);
-    };
-  }, [onClose]);
   const label = KIND_LABEL[kind] ?? "";
   return (
-    <div
-      className="fixed inset-0 z-[80] flex flex-col bg-black/85 p-4"
-      data-testid="attachment-fullscreen"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <DialogLayer
+      open={open}
+      onClose={onClose}
+      label={filename}
+      overlayClassName="fixed inset-0 z-[80] bg-black/85"
+      overlayTestId="attachment-fullscreen"
+      className="flex h-full w-full flex-col p-4 outline-none"
     >
       <div className="mb-3 flex items-center gap-3 text-white">
         <span className="min-w-0 flex-1 truncate text-sm font-medium">{filename}</span>
@@ -101,11 +89,18 @@ function FullScreenPreview({
           rel="noopener noreferrer"
           onClick={handleExternalLinkClick}
           aria-label={`Open ${filename} in a new tab`}
+          data-layer-action=""
           className="rounded p-1 hover:bg-white/15"
         >
           <ExternalLink className="h-5 w-5" aria-hidden="true" />
         </a>
-        <button type="button" aria-label="Close preview" onClick={onClose} className="rounded p-1 hover:bg-white/15">
+        <button
+          type="button"
+          aria-label="Close preview"
+          onClick={onClose}
+          data-layer-action=""
+          className="rounded p-1 hover:bg-white/15"
+        >
           <X className="h-5 w-5" aria-hidden="true" />
         </button>
       </div>
@@ -142,7 +137,7 @@ function FullScreenPreview({
           />
         )}
       </div>
-    </div>
+    </DialogLayer>
   );
 }
 
@@ -223,8 +218,8 @@ export function AttachmentPreviewCard({
           </a>
         </div>
       ) : null}
-      {open && url ? (
-        <FullScreenPreview kind={kind} url={url} filename={filename} onClose={() => setOpen(false)} />
+      {url ? (
+        <FullScreenPreview open={open} kind={kind} url={url} filename={filename} onClose={() => setOpen(false)} />
       ) : null}
     </div>
   );

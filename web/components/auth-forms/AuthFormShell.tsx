@@ -4,7 +4,7 @@ import { PreAuthFloatingControls } from "@/locale/PreAuthFloatingControls";
 import { usePreAuthLocaleSelection } from "@/locale/hooks";
 
 /** The signed-out language and theme controls, bound to the pre-sign-in language choice. */
-export function SignedOutControls({ themeToggleTabIndex }: { themeToggleTabIndex?: number }) {
+export function SignedOutControls() {
   const localeSelection = usePreAuthLocaleSelection();
   return (
     <PreAuthFloatingControls
@@ -13,31 +13,32 @@ export function SignedOutControls({ themeToggleTabIndex }: { themeToggleTabIndex
         void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))
       }
       isLocalePending={localeSelection.isPending}
-      themeToggleTabIndex={themeToggleTabIndex}
     />
   );
 }
 
 /**
  * The frame of the signed-out pages: the language controls, an optional line above the card, a
- * centred card (with the logo unless told otherwise) and an optional line below it.
+ * centred card (with the logo unless told otherwise) and an optional line below it. A page that
+ * places the language controls in its own keyboard order says `controls={false}` and renders
+ * `SignedOutControls` itself (they show in the window's corner wherever they stand).
  */
 export function AuthFormShell({
   children,
   above,
   below,
   logo = true,
-  themeToggleTabIndex,
+  controls = true,
 }: {
   children: ReactNode;
   above?: ReactNode;
   below?: ReactNode;
   logo?: boolean;
-  themeToggleTabIndex?: number;
+  controls?: boolean;
 }) {
   return (
     <main className="flex min-h-screen flex-col items-center justify-center bg-amber-50 px-4 pb-10 pt-24 text-stone-900 sm:px-6 sm:pt-16 dark:bg-stone-950 dark:text-stone-100">
-      <SignedOutControls themeToggleTabIndex={themeToggleTabIndex} />
+      {controls ? <SignedOutControls /> : null}
       <div className="w-full max-w-sm space-y-4">
         {above ? <div>{above}</div> : null}
         <div className="space-y-6 rounded-3xl bg-white p-5 shadow-xl sm:p-8 dark:bg-stone-900">

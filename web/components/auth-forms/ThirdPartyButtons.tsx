@@ -11,22 +11,17 @@ export function ThirdPartyButtons({
   divider,
   onApple,
   onGoogle,
-  appleTabIndex,
-  googleTabIndex,
 }: {
   appleLabel: ReactNode;
   googleLabel: ReactNode;
   divider: ReactNode;
   onApple: () => void;
   onGoogle: () => void;
-  appleTabIndex?: number;
-  googleTabIndex?: number;
 }) {
   return (
     <div className="space-y-3">
       <button
         type="button"
-        tabIndex={appleTabIndex}
         onClick={onApple}
         data-testid="apple-sign-in"
         className={`${buttonClass} border-stone-900 bg-stone-900 text-white hover:bg-stone-800 dark:border-white dark:bg-white dark:text-stone-900 dark:hover:bg-stone-100`}
@@ -36,7 +31,6 @@ export function ThirdPartyButtons({
       </button>
       <button
         type="button"
-        tabIndex={googleTabIndex}
         onClick={onGoogle}
         data-testid="google-sign-in"
         className={`${buttonClass} border-stone-200 bg-white text-stone-800 hover:bg-stone-50 dark:border-stone-700 dark:bg-stone-800 dark:text-stone-100 dark:hover:bg-stone-700`}
@@ -44,7 +38,10 @@ export function ThirdPartyButtons({
         <GoogleMark />
         <span>{googleLabel}</span>
       </button>
-      <div className="flex items-center gap-3 pt-1 text-xs uppercase tracking-wide text-stone-500" role="separator">
+      <div
+        className="flex items-center gap-3 pt-1 text-xs uppercase tracking-wide text-stone-600 dark:text-stone-400"
+        role="separator"
+      >
         <span className="h-px flex-1 bg-stone-200 dark:bg-stone-700" />
         <span>{divider}</span>
         <span className="h-px flex-1 bg-stone-200 dark:bg-stone-700" />

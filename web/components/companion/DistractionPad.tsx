@@ -1,5 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { Button } from "@/components/ui/Button";
+import { DialogLayer } from "@/components/layer";
 
 /** A small pad that catches a stray thought without leaving the page. */
 export function DistractionPad({
@@ -12,7 +13,6 @@ export function DistractionPad({
   onSave: (text: string) => void;
 }) {
   const [text, setText] = useState("");
-  if (!open) return null;
   const submit = (e: FormEvent) => {
     e.preventDefault();
     const value = text.trim();
@@ -22,16 +22,16 @@ export function DistractionPad({
     onClose();
   };
   return (
-    <div className="fixed inset-0 z-50 flex items-end justify-center bg-black/40 md:items-center" onClick={onClose}>
-      <form
-        className="w-full max-w-md space-y-3 rounded-t-3xl bg-white p-5 md:rounded-3xl dark:bg-stone-900"
-        onClick={(e) => e.stopPropagation()}
-        onSubmit={submit}
-        data-testid="distraction-pad"
-      >
+    <DialogLayer
+      open={open}
+      onClose={onClose}
+      label="分心捕捉"
+      overlayClassName="fixed inset-0 z-50 flex items-end justify-center bg-black/40 md:items-center"
+      className="w-full max-w-md rounded-t-3xl bg-white p-5 outline-none md:rounded-3xl dark:bg-stone-900"
+    >
+      <form className="space-y-3" onSubmit={submit} data-testid="distraction-pad">
         <p className="text-base font-semibold text-stone-900 dark:text-stone-50">分心捕捉</p>
         <textarea
-          autoFocus
           rows={3}
           value={text}
           onChange={(e) => setText(e.target.value)}
@@ -39,14 +39,19 @@ export function DistractionPad({
           data-testid="distraction-text"
         />
         <div className="flex justify-end gap-2">
-          <button type="button" className="rounded-xl px-3 py-2 text-sm text-stone-600" onClick={onClose}>
+          <button
+            type="button"
+            className="rounded-xl px-3 py-2 text-sm text-stone-600 dark:text-stone-300"
+            onClick={onClose}
+            data-layer-action=""
+          >
             取消
           </button>
-          <Button type="submit" className="px-4 py-2 text-sm" data-testid="distraction-save">
+          <Button type="submit" className="px-4 py-2 text-sm" data-testid="distraction-save" data-layer-action="">
             保存
           </Button>
         </div>
       </form>
-    </div>
+    </DialogLayer>
   );
 }

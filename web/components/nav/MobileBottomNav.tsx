@@ -37,7 +37,6 @@ export function MobileBottomNav({
   return (
     <nav
       data-testid="mobile-bottom-nav"
-      data-toast-clear=""
       className="fixed inset-x-0 bottom-0 z-40 flex items-center border-t border-amber-100 bg-white/95 pb-[env(safe-area-inset-bottom)] md:hidden dark:border-stone-800 dark:bg-stone-900/95"
     >
       {left.map((item) => (

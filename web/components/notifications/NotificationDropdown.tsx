@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { Bell, Loader2 } from "lucide-react";
-import { useCloseOnOutsidePress } from "@/components/popover/useCloseOnOutsidePress";
+import { PopoverLayer } from "@/components/layer";
 import { notificationApi, settingsApi, taskApi } from "@/api";
 import { ensureRuntimeUserSettings, isNotificationPreferenceEnabled } from "@/api/runtimePreferences";
 import { toast } from "@/components/toast/store";
@@ -40,7 +40,6 @@ export function NotificationDropdown({
   const [items, setItems] = useState<AppNotification[]>([]);
   const [unread, setUnread] = useState(0);
   const [loading, setLoading] = useState(false);
-  const rootRef = useRef<HTMLDivElement>(null);
   const seen = useRef<string[]>([]);
   const nativeScheduling = useRef(false);
 
@@ -160,27 +159,83 @@ export function NotificationDropdown({
     if (reloadToken > 0) void load();
   }, [reloadToken, load]);
 
-  const closeMenu = useCallback(() => setOpen(false), []);
-  useCloseOnOutsidePress(open, rootRef, closeMenu);
-
   const { markOne, markAll } = useMarkRead(setItems, setUnread);
 
   const badge = badgeText(unread);
 
   return (
-    <div ref={rootRef} className="relative">
-      <button
-        type="button"
-        aria-label={t("ariaLabel")}
-        data-testid="notification-bell"
-        onClick={() => {
-          if (isNarrow()) onOpenList();
-          else setOpen((v) => !v);
-        }}
-        className="relative flex h-10 w-10 items-center justify-center rounded-full border border-stone-200 bg-white text-stone-600 shadow-sm transition hover:bg-stone-50 dark:border-stone-700 dark:bg-stone-900 dark:text-stone-300 dark:hover:bg-stone-800"
+    <div className="relative">
+      <PopoverLayer
+        open={open}
+        onOpenChange={setOpen}
+        label={t("title")}
+        testId="notification-dropdown"
+        className="z-40 w-[22rem] max-w-[calc(100vw-2rem)] overflow-hidden rounded-2xl border border-stone-200 bg-white shadow-xl outline-none dark:border-stone-700 dark:bg-stone-900"
+        trigger={
+          <button
+            type="button"
+            aria-label={t("ariaLabel")}
+            data-testid="notification-bell"
+            onClick={(e) => {
+              // A narrow window shows the full list instead of the drop-down.
+              if (!isNarrow()) return;
+              e.preventDefault();
+              onOpenList();
+            }}
+            className="relative flex h-10 w-10 items-center justify-center rounded-full border border-stone-200 bg-white text-stone-600 shadow-sm transition hover:bg-stone-50 dark:border-stone-700 dark:bg-stone-900 dark:text-stone-300 dark:hover:bg-stone-800"
+          >
+            <Bell className="h-[18px] w-[18px]" aria-hidden="true" />
+          </button>
+        }
       >
-        <Bell className="h-[18px] w-[18px]" aria-hidden="true" />
-      </button>
+        <div className="flex items-start justify-between gap-3 border-b border-stone-100 px-4 py-3 dark:border-stone-800">
+          <div className="min-w-0">
+            <p className="text-sm font-semibold text-stone-900 dark:text-stone-100">{t("title")}</p>
+            {unread > 0 ? (
+              <p className="text-xs text-stone-600 dark:text-stone-400">{tModal("unreadCount", { count: unread })}</p>
+            ) : null}
+          </div>
+          {unread > 0 ? (
+            <button
+              type="button"
+              onClick={markAll}
+              className="shrink-0 text-xs font-medium text-amber-800 hover:underline dark:text-amber-300"
+            >
+              {t("markAllRead")}
+            </button>
+          ) : null}
+        </div>
+        <div className="max-h-96 overflow-y-auto p-2">
+          {loading && items.length === 0 ? (
+            <div className="flex justify-center py-8">
+              <Loader2 className="h-5 w-5 animate-spin text-stone-400" />
+            </div>
+          ) : items.length === 0 ? (
+            <p className="py-8 text-center text-sm text-stone-600 dark:text-stone-400">{t("empty")}</p>
+          ) : (
+            items.map((n) => (
+              <NotificationRow
+                key={n.id}
+                notification={n}
+                time={timeOf(n.created_at)}
+                onClick={() => void markOne(n)}
+              />
+            ))
+          )}
+        </div>
+        <button
+          type="button"
+          onClick={() => {
+            setOpen(false);
+            onOpenList();
+          }}
+          data-testid="notification-view-all"
+          data-layer-action=""
+          className="w-full border-t border-stone-100 py-2.5 text-center text-sm font-medium text-stone-700 hover:bg-stone-50 dark:border-stone-800 dark:text-stone-200 dark:hover:bg-stone-800"
+        >
+          {t("viewAll")}
+        </button>
+      </PopoverLayer>
       {/* Beside the button rather than inside it, so the button's name stays its label alone. */}
       {badge ? (
         <span
@@ -189,57 +244,6 @@ export function NotificationDropdown({
         >
           {badge}
         </span>
-      ) : null}
-      {open ? (
-        <div
-          data-testid="notification-dropdown"
-          className="absolute right-0 top-12 z-40 w-[22rem] max-w-[calc(100vw-2rem)] overflow-hidden rounded-2xl border border-stone-200 bg-white shadow-xl dark:border-stone-700 dark:bg-stone-900"
-        >
-          <div className="flex items-start justify-between gap-3 border-b border-stone-100 px-4 py-3 dark:border-stone-800">
-            <div className="min-w-0">
-              <p className="text-sm font-semibold text-stone-900 dark:text-stone-100">{t("title")}</p>
-              {unread > 0 ? <p className="text-xs text-stone-500">{tModal("unreadCount", { count: unread })}</p> : null}
-            </div>
-            {unread > 0 ? (
-              <button
-                type="button"
-                onClick={markAll}
-                className="shrink-0 text-xs font-medium text-amber-700 hover:underline dark:text-amber-300"
-              >
-                {t("markAllRead")}
-              </button>
-            ) : null}
-          </div>
-          <div className="max-h-96 overflow-y-auto p-2">
-            {loading && items.length === 0 ? (
-              <div className="flex justify-center py-8">
-                <Loader2 className="h-5 w-5 animate-spin text-stone-400" />
-              </div>
-            ) : items.length === 0 ? (
-              <p className="py-8 text-center text-sm text-stone-500">{t("empty")}</p>
-            ) : (
-              items.map((n) => (
-                <NotificationRow
-                  key={n.id}
-                  notification={n}
-                  time={timeOf(n.created_at)}
-                  onClick={() => void markOne(n)}
-                />
-              ))
-            )}
-          </div>
-          <button
-            type="button"
-            onClick={() => {
-              setOpen(false);
-              onOpenList();
-            }}
-            data-testid="notification-view-all"
-            className="w-full border-t border-stone-100 py-2.5 text-center text-sm font-medium text-stone-700 hover:bg-stone-50 dark:border-stone-800 dark:text-stone-200 dark:hover:bg-stone-800"
-          >
-            {t("viewAll")}
-          </button>
-        </div>
       ) : null}
     </div>
   );

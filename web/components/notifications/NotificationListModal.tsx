@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslations } from "use-intl";
 import { Loader2, Search, X } from "lucide-react";
 import { notificationApi } from "@/api";
+import { DialogLayer } from "@/components/layer";
 import type { AppNotification } from "@/model/types";
 import { NotificationRow } from "./NotificationRow";
 import { typeLabelKey } from "./NotificationIcon";
@@ -74,153 +75,148 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
   const types = useMemo(() => [...new Set(list.map((n) => n.type))], [list]);
   const shown = useMemo(() => filterNotifications(list, search, type), [list, search, type]);
 
-  if (!open) return null;
   const field =
     "h-9 rounded-lg border border-stone-200 bg-white px-2 text-sm text-stone-800 dark:border-stone-700 dark:bg-stone-900 dark:text-stone-100";
 
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-end justify-center bg-black/50 sm:items-center sm:p-6"
-      data-testid="notification-list-modal"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <DialogLayer
+      open={open}
+      onClose={onClose}
+      label={t("title")}
+      overlayClassName="fixed inset-0 z-50 flex items-end justify-center bg-black/50 sm:items-center sm:p-6"
+      overlayTestId="notification-list-modal"
+      className="flex max-h-[min(92vh,100%)] w-full max-w-2xl flex-col overflow-hidden rounded-t-3xl bg-white shadow-2xl outline-none sm:rounded-3xl dark:bg-stone-900"
+      returnFocus={() => document.querySelector<HTMLElement>("[data-testid=notification-bell]")}
     >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label={t("title")}
-        className="flex max-h-[92vh] w-full max-w-2xl flex-col overflow-hidden rounded-t-3xl bg-white shadow-2xl sm:rounded-3xl dark:bg-stone-900"
-      >
-        <div className="flex items-start justify-between gap-3 border-b border-stone-100 px-5 py-4 dark:border-stone-800">
-          <div className="min-w-0">
-            <h2 className="text-lg font-semibold text-stone-900 dark:text-stone-50">{t("title")}</h2>
-            <p className="text-xs text-stone-500">{t("unreadCount", { count: unread })}</p>
-          </div>
-          <div className="flex shrink-0 items-center gap-2">
-            <button
-              type="button"
-              onClick={markAll}
-              disabled={unread === 0}
-              title={unread === 0 ? t("markAllReadDisabled") : t("markAllReadTitle")}
-              className="rounded-full px-3 py-1.5 text-xs font-medium text-amber-700 hover:bg-amber-50 disabled:cursor-not-allowed disabled:text-stone-400 disabled:hover:bg-transparent dark:text-amber-300 dark:hover:bg-amber-900/30"
-            >
-              {t("markAllRead")}
-            </button>
-            <button
-              type="button"
-              onClick={onClose}
-              aria-label={t("title")}
-              className="rounded-full p-1.5 text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800"
-            >
-              <X className="h-5 w-5" />
-            </button>
-          </div>
+      <div className="flex items-start justify-between gap-3 border-b border-stone-100 px-5 py-4 dark:border-stone-800">
+        <div className="min-w-0">
+          <h2 className="text-lg font-semibold text-stone-900 dark:text-stone-50">{t("title")}</h2>
+          <p className="text-xs text-stone-500">{t("unreadCount", { count: unread })}</p>
         </div>
-        <div className="flex flex-col gap-2 border-b border-stone-100 px-5 py-3 sm:flex-row dark:border-stone-800">
-          <label className="relative flex-1">
-            <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-stone-400" />
-            <input
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              placeholder={t("searchPlaceholder")}
-              className={`${field} w-full pl-8`}
-            />
-          </label>
-          <div className="flex gap-2">
-            <select
-              aria-label={t("categoryAll")}
-              value={type}
-              onChange={(e) => setType(e.target.value)}
-              className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}
-            >
-              <option value="all">{t("categoryAll")}</option>
-              {types.map((ty) => (
-                <option key={ty} value={ty}>
-                  {tAll(typeLabelKey(ty))}
-                </option>
-              ))}
-            </select>
-            <select
-              aria-label={t("statusAll")}
-              value={status}
-              onChange={(e) => setStatus(e.target.value === "unread" ? "unread" : "all")}
-              className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}
-            >
-              <option value="all">{t("statusAll")}</option>
-              <option value="unread">{t("statusUnread")}</option>
-            </select>
-          </div>
-        </div>
-        <div className="min-h-[12rem] flex-1 overflow-y-auto px-3 py-2">
-          {loading && shown.length === 0 ? (
-            <div className="flex justify-center py-12">
-              <Loader2 className="h-6 w-6 animate-spin text-stone-400" />
-            </div>
-          ) : shown.length === 0 ? (
-            <div className="py-12 text-center">
-              <p className="text-sm font-medium text-stone-800 dark:text-stone-200">{t("emptyTitle")}</p>
-              <p className="mt-1 text-xs text-stone-500">{t("emptyDescription")}</p>
-            </div>
-          ) : (
-            <>
-              {shown.map((n) => (
-                <NotificationRow
-                  key={n.id}
-                  notification={n}
-                  time={timeOf(n.created_at)}
-                  onClick={() => void markOne(n)}
-                  badge={
-                    <span
-                      className={
-                        n.is_read
-                          ? "rounded-full bg-stone-100 px-2 py-0.5 text-stone-500 dark:bg-stone-800"
-                          : "rounded-full bg-amber-100 px-2 py-0.5 font-medium text-amber-800 dark:bg-amber-900/40 dark:text-amber-200"
-                      }
-                    >
-                      {n.is_read ? tAll(typeLabelKey(n.type)) : t("badgeUnread")}
-                    </span>
-                  }
-                />
-              ))}
-              {hasMore ? (
-                <div className="flex justify-center py-3">
-                  <button
-                    type="button"
-                    onClick={loadNext}
-                    disabled={loading}
-                    className="rounded-full border border-stone-200 px-4 py-1.5 text-sm text-stone-700 hover:bg-stone-50 disabled:opacity-60 dark:border-stone-700 dark:text-stone-200 dark:hover:bg-stone-800"
-                  >
-                    {loading ? t("loadingMore") : t("loadMore")}
-                  </button>
-                </div>
-              ) : null}
-            </>
-          )}
-        </div>
-        <div className="flex flex-wrap items-center justify-between gap-2 border-t border-stone-100 px-5 py-3 text-xs text-stone-500 dark:border-stone-800">
-          <span data-testid="notification-range">{t("showingRange", { count: shown.length, total: list.length })}</span>
-          <div className="flex items-center gap-2">
-            <button
-              type="button"
-              disabled={page === 1}
-              onClick={() => void load(1)}
-              className="rounded-full border border-stone-200 px-3 py-1 disabled:opacity-50 dark:border-stone-700"
-            >
-              {t("prevPage")}
-            </button>
-            <span className="min-w-6 text-center font-medium text-stone-700 dark:text-stone-200">{page}</span>
-            <button
-              type="button"
-              disabled={!hasMore || loading}
-              onClick={loadNext}
-              className="rounded-full border border-stone-200 px-3 py-1 disabled:opacity-50 dark:border-stone-700"
-            >
-              {t("nextPage")}
-            </button>
-          </div>
+        <div className="flex shrink-0 items-center gap-2">
+          <button
+            type="button"
+            onClick={markAll}
+            disabled={unread === 0}
+            title={unread === 0 ? t("markAllReadDisabled") : t("markAllReadTitle")}
+            className="rounded-full px-3 py-1.5 text-xs font-medium text-amber-700 hover:bg-amber-50 disabled:cursor-not-allowed disabled:text-stone-500 disabled:hover:bg-transparent dark:text-amber-300 dark:hover:bg-amber-900/30"
+          >
+            {t("markAllRead")}
+          </button>
+          <button
+            type="button"
+            onClick={onClose}
+            aria-label={t("title")}
+            data-layer-action=""
+            className="rounded-full p-1.5 text-stone-600 hover:bg-stone-100 dark:hover:bg-stone-800"
+          >
+            <X className="h-5 w-5" />
+          </button>
         </div>
       </div>
-    </div>
+      <div className="flex flex-col gap-2 border-b border-stone-100 px-5 py-3 sm:flex-row dark:border-stone-800">
+        <label className="relative flex-1">
+          <Search className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-stone-400" />
+          <input
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            placeholder={t("searchPlaceholder")}
+            className={`${field} w-full pl-8`}
+          />
+        </label>
+        <div className="flex gap-2">
+          <select
+            aria-label={t("categoryAll")}
+            value={type}
+            onChange={(e) => setType(e.target.value)}
+            className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}
+          >
+            <option value="all">{t("categoryAll")}</option>
+            {types.map((ty) => (
+              <option key={ty} value={ty}>
+                {tAll(typeLabelKey(ty))}
+              </option>
+            ))}
+          </select>
+          <select
+            aria-label={t("statusAll")}
+            value={status}
+            onChange={(e) => setStatus(e.target.value === "unread" ? "unread" : "all")}
+            className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}
+          >
+            <option value="all">{t("statusAll")}</option>
+            <option value="unread">{t("statusUnread")}</option>
+          </select>
+        </div>
+      </div>
+      <div className="min-h-[12rem] flex-1 overflow-y-auto px-3 py-2">
+        {loading && shown.length === 0 ? (
+          <div className="flex justify-center py-12">
+            <Loader2 className="h-6 w-6 animate-spin text-stone-400" />
+          </div>
+        ) : shown.length === 0 ? (
+          <div className="py-12 text-center">
+            <p className="text-sm font-medium text-stone-800 dark:text-stone-200">{t("emptyTitle")}</p>
+            <p className="mt-1 text-xs text-stone-500">{t("emptyDescription")}</p>
+          </div>
+        ) : (
+          <>
+            {shown.map((n) => (
+              <NotificationRow
+                key={n.id}
+                notification={n}
+                time={timeOf(n.created_at)}
+                onClick={() => void markOne(n)}
+                badge={
+                  <span
+                    className={
+                      n.is_read
+                        ? "rounded-full bg-stone-100 px-2 py-0.5 text-stone-500 dark:bg-stone-800"
+                        : "rounded-full bg-amber-100 px-2 py-0.5 font-medium text-amber-800 dark:bg-amber-900/40 dark:text-amber-200"
+                    }
+                  >
+                    {n.is_read ? tAll(typeLabelKey(n.type)) : t("badgeUnread")}
+                  </span>
+                }
+              />
+            ))}
+            {hasMore ? (
+              <div className="flex justify-center py-3">
+                <button
+                  type="button"
+                  onClick={loadNext}
+                  disabled={loading}
+                  className="rounded-full border border-stone-200 px-4 py-1.5 text-sm text-stone-700 hover:bg-stone-50 disabled:opacity-60 dark:border-stone-700 dark:text-stone-200 dark:hover:bg-stone-800"
+                >
+                  {loading ? t("loadingMore") : t("loadMore")}
+                </button>
+              </div>
+            ) : null}
+          </>
+        )}
+      </div>
+      <div className="flex flex-wrap items-center justify-between gap-2 border-t border-stone-100 px-5 py-3 text-xs text-stone-500 dark:border-stone-800">
+        <span data-testid="notification-range">{t("showingRange", { count: shown.length, total: list.length })}</span>
+        <div className="flex items-center gap-2">
+          <button
+            type="button"
+            disabled={page === 1}
+            onClick={() => void load(1)}
+            className="rounded-full border border-stone-200 px-3 py-1 disabled:opacity-50 dark:border-stone-700"
+          >
+            {t("prevPage")}
+          </button>
+          <span className="min-w-6 text-center font-medium text-stone-700 dark:text-stone-200">{page}</span>
+          <button
+            type="button"
+            disabled={!hasMore || loading}
+            onClick={loadNext}
+            className="rounded-full border border-stone-200 px-3 py-1 disabled:opacity-50 dark:border-stone-700"
+          >
+            {t("nextPage")}
+          </button>
+        </div>
+      </div>
+    </DialogLayer>
   );
 }

@@ -12,7 +12,6 @@ export function QuickTimerToast() {
     <div
       id="timerToast"
       role="status"
-      data-toast-clear=""
       className="fixed bottom-24 left-1/2 z-50 flex -translate-x-1/2 items-center gap-3 rounded-full border border-amber-200 bg-white/95 py-2 pl-5 pr-2 shadow-lg md:bottom-6 dark:border-stone-700 dark:bg-stone-900/95"
     >
       <span

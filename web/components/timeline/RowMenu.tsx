@@ -1,10 +1,11 @@
 // The "more" pop-over of a task row: task actions, snooze lengths, and a delete that asks first.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useState } from "react";
 import clsx from "clsx";
 import { MoreHorizontal } from "lucide-react";
 import { useTranslations } from "use-intl";
 import type { TimelineTaskItem } from "./types";
-import { placeMenu, visibleBottomEdge, type MenuPlacement } from "./menuPlacement";
+import { MenuGroup, MenuItem, MenuLabel, MenuLayer, MenuSeparator } from "@/components/layer";
+import { visibleBottomEdge } from "./menuPlacement";
 
 export const SNOOZE_CHOICES = [
   { minutes: 30, key: "snooze30Minutes" },
@@ -27,8 +28,8 @@ export function hasRowMenu(h: RowMenuHandlers): boolean {
 }
 
 const itemClass =
-  "flex w-full items-center rounded-lg px-3 py-2 text-left text-sm hover:bg-amber-50 disabled:cursor-not-allowed disabled:opacity-50 dark:hover:bg-stone-800";
-const headingClass = "px-3 pb-1 pt-2 text-xs font-medium uppercase tracking-wide text-stone-500";
+  "flex w-full cursor-default items-center rounded-lg px-3 py-2 text-left text-sm outline-none data-[disabled]:cursor-not-allowed data-[disabled]:opacity-50 data-[highlighted]:bg-amber-50 dark:data-[highlighted]:bg-stone-800";
+const headingClass = "px-3 pb-1 pt-2 text-xs font-medium uppercase tracking-wide text-stone-600 dark:text-stone-400";
 
 export function RowMenu({
   task,
@@ -42,40 +43,15 @@ export function RowMenu({
   const t = useTranslations("TimelineSection");
   const [open, setOpen] = useState(false);
   const [confirming, setConfirming] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
-  const menu = useRef<HTMLDivElement>(null);
-  const [placement, setPlacement] = useState<MenuPlacement | null>(null);
+  // Room kept at the window's foot for a bar fixed there, measured when the menu opens.
+  const [footRoom, setFootRoom] = useState(0);
 
-  const close = () => {
-    setOpen(false);
-    setConfirming(false);
+  const onOpenChange = (next: boolean) => {
+    if (next) setFootRoom(Math.max(0, window.innerHeight - visibleBottomEdge(document, window)));
+    else setConfirming(false);
+    setOpen(next);
   };
-
-  useEffect(() => {
-    if (!open) return;
-    const onPointer = (e: MouseEvent) => {
-      if (root.current && !root.current.contains(e.target as Node)) close();
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") close();
-    };
-    document.addEventListener("mousedown", onPointer);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("mousedown", onPointer);
-      document.removeEventListener("keydown", onKey);
-    };
-  }, [open]);
-
-  // Measured before paint, so a menu near the window's foot opens above its button instead of past the edge.
-  useLayoutEffect(() => {
-    if (!open || !root.current || !menu.current) {
-      setPlacement(null);
-      return;
-    }
-    const anchor = root.current.getBoundingClientRect();
-    setPlacement(placeMenu(anchor, menu.current.scrollHeight, 0, visibleBottomEdge(document, window)));
-  }, [open, confirming]);
+  const close = () => onOpenChange(false);
 
   const { onEdit, onToggleMustDoToday, onMarkInProgress, onComplete, onSnooze, onDelete } = handlers;
   const showTaskSection = Boolean(onEdit || onToggleMustDoToday || onMarkInProgress || onComplete);
@@ -83,156 +59,154 @@ export function RowMenu({
   const canComplete = onComplete && task.task_type !== "checkin";
 
   return (
-    <div ref={root} className="relative" onClick={(e) => e.stopPropagation()}>
-      <button
-        type="button"
-        title={t("menu.moreActions")}
-        aria-label={t("menu.moreActions")}
-        aria-haspopup="menu"
-        aria-expanded={open}
-        disabled={pending}
-        data-testid="row-menu-button"
-        onClick={() => (open ? close() : setOpen(true))}
-        className="rounded-full p-1.5 text-stone-500 hover:bg-stone-100 disabled:opacity-40 dark:hover:bg-stone-800"
+    <div className="relative" onClick={(e) => e.stopPropagation()}>
+      <MenuLayer
+        open={open}
+        onOpenChange={onOpenChange}
+        label={t("menu.moreActions")}
+        testId="row-menu"
+        collisionPadding={{ top: 8, bottom: footRoom + 8 }}
+        className="z-50 max-h-[var(--radix-dropdown-menu-content-available-height)] w-56 overflow-y-auto rounded-xl border border-stone-200 bg-white p-1 shadow-lg outline-none dark:border-stone-700 dark:bg-stone-900"
+        trigger={
+          <button
+            type="button"
+            title={t("menu.moreActions")}
+            aria-label={t("menu.moreActions")}
+            disabled={pending}
+            data-testid="row-menu-button"
+            className="rounded-full p-1.5 text-stone-500 hover:bg-stone-100 disabled:opacity-40 dark:hover:bg-stone-800"
+          >
+            <MoreHorizontal className="h-4 w-4" />
+          </button>
+        }
       >
-        <MoreHorizontal className="h-4 w-4" />
-      </button>
-      {open ? (
-        <div
-          ref={menu}
-          role="menu"
-          data-testid="row-menu"
-          data-side={placement?.side ?? "below"}
-          style={placement ? { maxHeight: placement.maxHeight } : undefined}
-          className={clsx(
-            "absolute right-0 z-50 w-56 overflow-y-auto rounded-xl border border-stone-200 bg-white p-1 shadow-lg dark:border-stone-700 dark:bg-stone-900",
-            placement?.side === "above" ? "bottom-full mb-1" : "top-full mt-1",
-          )}
-        >
-          {confirming ? (
-            <div className="space-y-2 p-2">
-              <p className="text-sm font-semibold">{t("confirmDelete.title")}</p>
-              <p className="text-xs text-stone-500">{t("confirmDelete.description")}</p>
-              <div className="flex justify-end gap-2 pt-1">
-                <button
-                  type="button"
-                  disabled={pending}
-                  onClick={() => setConfirming(false)}
-                  className="rounded-lg px-3 py-1.5 text-sm hover:bg-stone-100 disabled:opacity-50 dark:hover:bg-stone-800"
-                >
-                  {t("confirmDelete.cancel")}
-                </button>
-                <button
-                  type="button"
-                  disabled={pending}
-                  data-testid="row-delete-confirm"
-                  onClick={async () => {
+        {confirming ? (
+          <div className="space-y-2 p-2">
+            <p className="text-sm font-semibold">{t("confirmDelete.title")}</p>
+            <p className="text-xs text-stone-600 dark:text-stone-400">{t("confirmDelete.description")}</p>
+            <div className="flex justify-end gap-2 pt-1">
+              <MenuItem
+                disabled={pending}
+                onSelect={(e) => {
+                  e.preventDefault();
+                  setConfirming(false);
+                }}
+                className="cursor-default rounded-lg px-3 py-1.5 text-sm outline-none data-[disabled]:opacity-50 data-[highlighted]:bg-stone-100 dark:data-[highlighted]:bg-stone-800"
+              >
+                {t("confirmDelete.cancel")}
+              </MenuItem>
+              <MenuItem
+                disabled={pending}
+                data-testid="row-delete-confirm"
+                onSelect={(e) => {
+                  e.preventDefault();
+                  void (async () => {
                     await onDelete?.();
                     close();
-                  }}
-                  className="rounded-lg bg-red-600 px-3 py-1.5 text-sm font-medium text-white hover:bg-red-700 disabled:opacity-60"
-                >
-                  {pending ? t("confirmDelete.pending") : t("confirmDelete.confirm")}
-                </button>
-              </div>
+                  })();
+                }}
+                className="cursor-default rounded-lg bg-red-700 px-3 py-1.5 text-sm font-medium text-white outline-none data-[disabled]:opacity-60 data-[highlighted]:bg-red-800"
+              >
+                {pending ? t("confirmDelete.pending") : t("confirmDelete.confirm")}
+              </MenuItem>
             </div>
-          ) : (
-            <>
-              {showTaskSection ? (
-                <div role="group" aria-label={t("menu.taskSection")}>
-                  <div className={headingClass}>{t("menu.taskSection")}</div>
-                  {onEdit ? (
-                    <button
-                      type="button"
-                      role="menuitem"
-                      className={itemClass}
-                      onClick={() => {
-                        if (pending) return;
-                        onEdit();
-                        close();
-                      }}
-                    >
-                      {t("actions.editTask")}
-                    </button>
-                  ) : null}
-                  {onToggleMustDoToday ? (
-                    <button
-                      type="button"
-                      role="menuitem"
-                      className={itemClass}
-                      disabled={pending}
-                      onClick={async () => {
-                        await onToggleMustDoToday();
-                        close();
-                      }}
-                    >
-                      {task.must_do_today ? t("actions.unsetMustDoToday") : t("actions.setMustDoToday")}
-                    </button>
-                  ) : null}
-                  {canMarkInProgress ? (
-                    <button
-                      type="button"
-                      role="menuitem"
-                      className={itemClass}
-                      disabled={pending}
-                      onClick={() => void onMarkInProgress()}
-                    >
-                      {t("actions.markInProgress")}
-                    </button>
-                  ) : null}
-                  {canComplete ? (
-                    <button
-                      type="button"
-                      role="menuitem"
-                      data-testid="row-complete"
-                      className={itemClass}
-                      disabled={pending}
-                      onClick={() => void onComplete()}
-                    >
-                      {t("actions.completeTask")}
-                    </button>
-                  ) : null}
-                </div>
-              ) : null}
-              {onSnooze ? (
-                <div
-                  role="group"
-                  aria-label={t("menu.snoozeSection")}
-                  className={clsx(showTaskSection && "mt-1 border-t border-stone-100 dark:border-stone-800")}
-                >
-                  <div className={headingClass}>{t("menu.snoozeSection")}</div>
+          </div>
+        ) : (
+          <>
+            {showTaskSection ? (
+              <MenuGroup aria-label={t("menu.taskSection")}>
+                <MenuLabel className={headingClass}>{t("menu.taskSection")}</MenuLabel>
+                {onEdit ? (
+                  <MenuItem
+                    className={itemClass}
+                    onSelect={() => {
+                      if (!pending) onEdit();
+                    }}
+                  >
+                    {t("actions.editTask")}
+                  </MenuItem>
+                ) : null}
+                {onToggleMustDoToday ? (
+                  <MenuItem
+                    className={itemClass}
+                    disabled={pending}
+                    onSelect={(e) => {
+                      e.preventDefault();
+                      void onToggleMustDoToday().then(close);
+                    }}
+                  >
+                    {task.must_do_today ? t("actions.unsetMustDoToday") : t("actions.setMustDoToday")}
+                  </MenuItem>
+                ) : null}
+                {canMarkInProgress ? (
+                  <MenuItem
+                    className={itemClass}
+                    disabled={pending}
+                    onSelect={(e) => {
+                      e.preventDefault();
+                      void onMarkInProgress();
+                    }}
+                  >
+                    {t("actions.markInProgress")}
+                  </MenuItem>
+                ) : null}
+                {canComplete ? (
+                  <MenuItem
+                    data-testid="row-complete"
+                    className={itemClass}
+                    disabled={pending}
+                    onSelect={(e) => {
+                      e.preventDefault();
+                      void onComplete();
+                    }}
+                  >
+                    {t("actions.completeTask")}
+                  </MenuItem>
+                ) : null}
+              </MenuGroup>
+            ) : null}
+            {onSnooze ? (
+              <>
+                {showTaskSection ? (
+                  <MenuSeparator className="my-1 border-t border-stone-100 dark:border-stone-800" />
+                ) : null}
+                <MenuGroup aria-label={t("menu.snoozeSection")}>
+                  <MenuLabel className={headingClass}>{t("menu.snoozeSection")}</MenuLabel>
                   {SNOOZE_CHOICES.map((c) => (
-                    <button
+                    <MenuItem
                       key={c.minutes}
-                      type="button"
-                      role="menuitem"
                       className={itemClass}
                       disabled={pending}
-                      onClick={() => void onSnooze(c.minutes)}
+                      onSelect={(e) => {
+                        e.preventDefault();
+                        void onSnooze(c.minutes);
+                      }}
                     >
                       {t(`actions.${c.key}`)}
-                    </button>
+                    </MenuItem>
                   ))}
-                </div>
-              ) : null}
-              {onDelete ? (
-                <div className="mt-1 border-t border-stone-100 pt-1 dark:border-stone-800">
-                  <button
-                    type="button"
-                    role="menuitem"
-                    data-testid="row-delete"
-                    className={clsx(itemClass, "text-red-600")}
-                    disabled={pending}
-                    onClick={() => setConfirming(true)}
-                  >
-                    {t("actions.deleteTask")}
-                  </button>
-                </div>
-              ) : null}
-            </>
-          )}
-        </div>
-      ) : null}
+                </MenuGroup>
+              </>
+            ) : null}
+            {onDelete ? (
+              <>
+                <MenuSeparator className="my-1 border-t border-stone-100 dark:border-stone-800" />
+                <MenuItem
+                  data-testid="row-delete"
+                  className={clsx(itemClass, "text-red-700 dark:text-red-400")}
+                  disabled={pending}
+                  onSelect={(e) => {
+                    e.preventDefault();
+                    setConfirming(true);
+                  }}
+                >
+                  {t("actions.deleteTask")}
+                </MenuItem>
+              </>
+            ) : null}
+          </>
+        )}
+      </MenuLayer>
     </div>
   );
 }

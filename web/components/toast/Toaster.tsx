@@ -4,64 +4,132 @@ import { X } from "lucide-react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { useToast } from "./useToast";
-import { placeToastArea, type Box } from "./placement";
-import { TOAST_ROOM_VARIABLE, toastRoomWanted } from "./room";
+import { onLayersChange, topLayer } from "@/components/layer";
+import { measureObstacles } from "./obstacles";
+import { placeToastArea, type Edge } from "./placement";
 
 // The whole width of a narrow window; from 640 px on, 420 px wide at the right. Which edge and how
-// far from it is worked out while toasts show (see `placeToastArea`). Only the toasts themselves
-// take the pointer, so the area's padding never swallows a click meant for the page beneath.
+// far from it is worked out while toasts show (see `placeToastArea`), again whenever the page's
+// layout changes (a size, an element, a scroll). Only the toasts themselves take the pointer, so
+// the area's padding never swallows a click meant for the page beneath.
 const VIEWPORT_CLASS =
   "pointer-events-none fixed left-0 z-[100] flex max-h-screen w-full gap-2 p-4 sm:left-auto sm:right-0 sm:max-w-[420px]";
 const SMALL = 640;
+/** Room kept between the toasts and what they keep clear of. */
+const GAP = 8;
 
-function obstacles(): Box[] {
-  const boxes: Box[] = [];
-  for (const el of document.querySelectorAll<HTMLElement>("[data-toast-clear]")) {
-    const r = el.getBoundingClientRect();
-    if (r.width > 0 && r.height > 0 && r.bottom > 0 && r.top < window.innerHeight) boxes.push(r);
+/** Room a modal dialog leaves free for the toasts at the window's edge (see `DialogLayer`). */
+const ROOM = { top: "--toast-room-top", bottom: "--toast-room-bottom" } as const;
+
+function setRoom(edge: Edge | null, px: number): void {
+  const root = document.documentElement.style;
+  for (const side of ["top", "bottom"] as const) {
+    if (side === edge) root.setProperty(ROOM[side], `${Math.ceil(px)}px`);
+    else root.removeProperty(ROOM[side]);
   }
-  return boxes;
 }
 
-/** Lays the area out against the window's edges, frame by frame while any toast is open. */
+/**
+ * Places the area. When no place leaves the open modal dialog's controls free, the dialog makes
+ * room at the preferred edge and keeps it while toasts show (so the dialog does not jump back
+ * and forth); the toasts then sit in that room. Returns the dialog that holds the room, if any.
+ */
+function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement | null {
+  // Measured in the area's own column (where its class puts it), whatever the last pass chose.
+  area.style.left = "";
+  area.style.right = "";
+  const toasts = [...area.children].map((li) => li.getBoundingClientRect()).filter((r) => r.height > 0);
+  if (toasts.length === 0) return roomFor;
+  const r = area.getBoundingClientRect();
+  const first = Math.min(...toasts.map((t) => t.top));
+  const last = Math.max(...toasts.map((t) => t.bottom));
+  const left = Math.min(...toasts.map((t) => t.left));
+  const right = Math.max(...toasts.map((t) => t.right));
+  const height = last - first + 2 * GAP;
+  const prefer: Edge = window.innerWidth < SMALL ? "top" : "bottom";
+  const obstacles = measureObstacles(area.parentElement ?? area);
+  const layer = topLayer();
+  const at = (column: { left: number; right: number }) =>
+    placeToastArea({ viewportHeight: window.innerHeight, area: { ...column, height }, obstacles, prefer });
+  // The area's own column first; when that has no free place, beside the open overlay.
+  const own = { left, right };
+  let column = own;
+  let placed = at(own);
+  if (placed.covered > 0 && layer) {
+    const box = layer.el.getBoundingClientRect();
+    const width = right - left;
+    for (const other of [
+      { left: box.left - GAP - width, right: box.left - GAP },
+      { left: box.right + GAP, right: box.right + GAP + width },
+    ]) {
+      if (other.left < 0 || other.right > window.innerWidth) continue;
+      const there = at(other);
+      if (there.covered === 0) {
+        column = other;
+        placed = there;
+        break;
+      }
+    }
+  }
+  if (column !== own) {
+    area.style.left = `${column.left - (left - r.left)}px`;
+    area.style.right = "auto";
+  }
+  let holder: HTMLElement | null = null;
+  if (layer?.modal && (roomFor === layer.el || placed.covered > 0)) {
+    holder = layer.el;
+    placed = { edge: prefer, offset: 0, covered: 0 };
+    setRoom(prefer, height);
+  } else setRoom(null, 0);
+  // From where the toasts go to where the area (with its padding) goes.
+  const padTop = first - r.top - GAP;
+  const padBottom = r.bottom - last - GAP;
+  if (placed.edge === "top") {
+    area.style.top = `${placed.offset - padTop}px`;
+    area.style.bottom = "auto";
+    area.style.flexDirection = "column-reverse";
+  } else {
+    area.style.bottom = `${placed.offset - padBottom}px`;
+    area.style.top = "auto";
+    area.style.flexDirection = "column";
+  }
+  area.dataset.edge = placed.edge;
+  return holder;
+}
+
+/** Places the area while any toast is open: at once, then after each change of the layout. */
 function useAreaPlacement(anyOpen: boolean) {
   const ref = useRef<HTMLOListElement | null>(null);
   useLayoutEffect(() => {
-    const root = document.documentElement;
-    if (!anyOpen) {
-      root.style.removeProperty(TOAST_ROOM_VARIABLE);
-      return;
-    }
+    const area = ref.current;
+    if (!anyOpen || !area) return;
     let frame = 0;
-    const place = () => {
-      const area = ref.current;
-      if (!area) return;
-      const r = area.getBoundingClientRect();
-      const room = toastRoomWanted();
-      const placed = room
-        ? { edge: "top" as const, offset: 0 }
-        : placeToastArea({
-            viewportHeight: window.innerHeight,
-            area: { left: r.left, right: r.right, height: r.height },
-            obstacles: obstacles(),
-            prefer: window.innerWidth < SMALL ? "top" : "bottom",
-          });
-      const [near, far] = placed.edge === "top" ? ["top", "bottom"] : ["bottom", "top"];
-      area.style.setProperty(near, `${placed.offset}px`);
-      area.style.setProperty(far, "auto");
-      area.style.flexDirection = placed.edge === "top" ? "column-reverse" : "column";
-      area.dataset.edge = placed.edge;
-      if (room) root.style.setProperty(TOAST_ROOM_VARIABLE, `${Math.ceil(r.height)}px`);
-      else root.style.removeProperty(TOAST_ROOM_VARIABLE);
+    let roomFor: HTMLElement | null = null;
+    const run = () => {
+      frame = 0;
+      roomFor = place(area, roomFor);
     };
-    const loop = () => {
-      place();
-      frame = requestAnimationFrame(loop);
+    const schedule = () => {
+      if (!frame) frame = requestAnimationFrame(run);
     };
-    loop();
+    run();
+    const sizes = typeof ResizeObserver === "function" ? new ResizeObserver(schedule) : null;
+    sizes?.observe(area);
+    sizes?.observe(document.documentElement);
+    const changes = new MutationObserver((records) => {
+      if (records.some((record) => !area.contains(record.target))) schedule();
+    });
+    changes.observe(document.body, { subtree: true, childList: true, attributes: true });
+    const events = ["resize", "scroll", "transitionend", "animationend"] as const;
+    for (const name of events) window.addEventListener(name, schedule, { capture: true, passive: true });
+    const stopLayers = onLayersChange(schedule);
     return () => {
       cancelAnimationFrame(frame);
-      root.style.removeProperty(TOAST_ROOM_VARIABLE);
+      sizes?.disconnect();
+      changes.disconnect();
+      for (const name of events) window.removeEventListener(name, schedule, { capture: true });
+      stopLayers();
+      setRoom(null, 0);
     };
   }, [anyOpen]);
   return ref;
@@ -81,19 +149,27 @@ export function Toaster() {
           open={open}
           onOpenChange={onOpenChange}
           duration={Infinity}
+          onEscapeKeyDown={(e) => {
+            // A toast takes Escape only while the focus is in it; otherwise the key belongs to the
+            // open overlay (a toast shown later would hold it first).
+            const layer = topLayer();
+            if (!layer || (e.target instanceof Element && e.target.closest("[data-testid=toast-area]"))) return;
+            e.preventDefault();
+            layer.close();
+          }}
           data-variant={variant ?? "default"}
           className={clsx(
             "pointer-events-auto relative flex w-full flex-wrap items-start justify-between gap-3 rounded-xl border p-4 pr-8 shadow-lg",
             "data-[swipe=move]:translate-x-[var(--radix-toast-swipe-move-x)] data-[state=closed]:opacity-0",
             variant === "destructive"
-              ? "border-red-600 bg-red-600 text-white"
+              ? "border-red-700 bg-red-700 text-white"
               : "border-amber-200 bg-white text-stone-900 dark:border-stone-700 dark:bg-stone-900 dark:text-stone-100",
           )}
         >
           <div className="grid min-w-0 flex-1 basis-48 gap-1 [overflow-wrap:anywhere]">
             {title ? <ToastPrimitive.Title className="text-sm font-semibold">{title}</ToastPrimitive.Title> : null}
             {description ? (
-              <ToastPrimitive.Description className="text-sm opacity-90">{description}</ToastPrimitive.Description>
+              <ToastPrimitive.Description className="text-sm">{description}</ToastPrimitive.Description>
             ) : null}
           </div>
           {action}

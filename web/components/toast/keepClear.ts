@@ -1,7 +1,16 @@
-// Keeps a control that a toast is about (a retry button) out from under the toast area: once the
-// toast is on screen, a control it covers is scrolled to the middle of the window.
+// Keeps a control that a toast is about (a retry button) out from under the toast area: the area
+// keeps clear of it while it is on the page (as it does of the focused control), and once the
+// toast is on screen a control it still covers is scrolled to the middle of the window.
 
 import { boxesOverlap } from "./placement";
+
+const about = new Set<HTMLElement>();
+
+/** The controls toasts are about that are still on the page. */
+export function controlsToastsAreAbout(): HTMLElement[] {
+  for (const el of about) if (!el.isConnected) about.delete(el);
+  return [...about];
+}
 
 function coveredByToast(el: HTMLElement): boolean {
   const box = el.getBoundingClientRect();
@@ -12,7 +21,10 @@ function coveredByToast(el: HTMLElement): boolean {
 
 /** Call right after showing a toast; waits two frames so the toast has been laid out. */
 export function keepClearOfToasts(el: HTMLElement | null | undefined): void {
-  if (!el || typeof requestAnimationFrame !== "function") return;
+  if (!el) return;
+  about.clear();
+  about.add(el);
+  if (typeof requestAnimationFrame !== "function") return;
   requestAnimationFrame(() =>
     requestAnimationFrame(() => {
       if (el.isConnected && coveredByToast(el)) el.scrollIntoView({ block: "center" });

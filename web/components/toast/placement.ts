@@ -1,7 +1,8 @@
-// Where the toast area sits: against the top or the bottom edge of the window, moved along that edge
-// past every control it must leave free (elements marked `data-toast-clear`: the bottom bar, the
-// assistant button, the quick timer, a list's "Load more"). The preferred edge is tried first, then
-// the other; when neither has room the area stays at the preferred edge.
+// Where the toast area sits: the place along the window's height where its toasts cover none of the
+// controls it must leave free (the interactive elements of the top layer, or the fixed and sticky
+// controls of the page when no overlay is open), the one nearest the preferred edge. When no place
+// is free (a short window), the least harmful one: no control that closes or acts on the top layer
+// is covered if that can be had, then as few controls as possible, then nearest the preferred edge.
 
 export interface Box {
   left: number;
@@ -10,19 +11,26 @@ export interface Box {
   bottom: number;
 }
 
+export interface Obstacle extends Box {
+  /** A control that closes or acts on the top layer: the last a toast may cover. */
+  action?: boolean;
+}
+
 export type Edge = "top" | "bottom";
 
 export interface AreaPlacement {
   edge: Edge;
-  /** Distance from that edge of the window, in px. */
+  /** Distance of the toasts from that edge of the window, in px. */
   offset: number;
+  /** How many controls the toasts cover there (0: a free place). */
+  covered: number;
 }
 
 export interface PlacementInput {
   viewportHeight: number;
-  /** The area's horizontal extent and its height. */
+  /** The toasts' horizontal extent and their height. */
   area: { left: number; right: number; height: number };
-  obstacles: Box[];
+  obstacles: Obstacle[];
   prefer: Edge;
 }
 
@@ -30,25 +38,42 @@ export function boxesOverlap(a: Box, b: Box): boolean {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-function fitAlong(edge: Edge, { viewportHeight: vh, area, obstacles }: PlacementInput): number | null {
-  let offset = 0;
-  // Each pass clears at least one more obstacle, so one pass per obstacle (and a last check) is enough.
-  for (let pass = 0; pass <= obstacles.length; pass++) {
-    const top = edge === "top" ? offset : vh - offset - area.height;
-    const box = { left: area.left, right: area.right, top, bottom: top + area.height };
-    if (box.top < 0 || box.bottom > vh) return null;
-    const hit = obstacles.filter((o) => boxesOverlap(box, o));
-    if (hit.length === 0) return offset;
-    offset = edge === "top" ? Math.max(...hit.map((o) => o.bottom)) : Math.max(...hit.map((o) => vh - o.top));
-  }
-  return null;
+interface Harm {
+  actions: number;
+  covered: number;
+  distance: number;
 }
 
-export function placeToastArea(input: PlacementInput): AreaPlacement {
-  const other: Edge = input.prefer === "top" ? "bottom" : "top";
-  for (const edge of [input.prefer, other]) {
-    const offset = fitAlong(edge, input);
-    if (offset !== null) return { edge, offset };
+function worse(a: Harm, b: Harm): boolean {
+  if (a.actions !== b.actions) return a.actions > b.actions;
+  if (a.covered !== b.covered) return a.covered > b.covered;
+  return a.distance > b.distance;
+}
+
+export function placeToastArea({ viewportHeight: vh, area, obstacles, prefer }: PlacementInput): AreaPlacement {
+  const height = Math.min(area.height, vh);
+  const lowest = vh - height;
+  const inColumn = obstacles.filter((o) => o.left < area.right && area.left < o.right && o.bottom > 0 && o.top < vh);
+  // The free places, if any, begin at an edge or right past an obstacle.
+  const tops = new Set<number>([0, lowest]);
+  for (const o of inColumn) {
+    tops.add(Math.min(lowest, Math.max(0, o.bottom)));
+    tops.add(Math.min(lowest, Math.max(0, o.top - height)));
   }
-  return { edge: input.prefer, offset: 0 };
+  let best: { top: number; harm: Harm } | null = null;
+  for (const top of tops) {
+    const covered = inColumn.filter((o) => top < o.bottom && o.top < top + height);
+    const harm = {
+      actions: covered.filter((o) => o.action).length,
+      covered: covered.length,
+      distance: prefer === "top" ? top : lowest - top,
+    };
+    if (!best || worse(best.harm, harm)) best = { top, harm };
+  }
+  const top = best ? best.top : prefer === "top" ? 0 : lowest;
+  // Told from the preferred edge, unless the place is at the other one.
+  const atOtherEdge = lowest > 0 && top === (prefer === "top" ? lowest : 0);
+  const edge: Edge = atOtherEdge ? (prefer === "top" ? "bottom" : "top") : prefer;
+  const covered = best ? best.harm.covered : 0;
+  return { edge, offset: edge === "top" ? top : lowest - top, covered };
 }

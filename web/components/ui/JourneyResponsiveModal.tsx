@@ -1,7 +1,7 @@
-import { useEffect, type ReactNode } from "react";
-import { createPortal } from "react-dom";
+import type { ReactNode } from "react";
 import { X } from "lucide-react";
 import clsx from "clsx";
+import { DialogLayer } from "@/components/layer";
 
 export interface JourneyResponsiveModalProps {
   open: boolean;
@@ -25,47 +25,31 @@ export function JourneyResponsiveModal({
   hideMobileHandle = false,
   children,
 }: JourneyResponsiveModalProps) {
-  useEffect(() => {
-    if (!open || typeof document === "undefined") return;
-    const previousOverflow = document.body.style.overflow;
-    document.body.style.overflow = "hidden";
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => {
-      document.body.style.overflow = previousOverflow;
-      window.removeEventListener("keydown", onKey);
-    };
-  }, [open, onClose]);
-
-  if (!open || typeof document === "undefined") return null;
-  return createPortal(
-    <div className="fixed inset-0 z-50 flex items-end justify-center md:items-center">
-      <div className="absolute inset-0 bg-black/40" data-testid="modal-backdrop" onClick={onClose} />
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label={dialogLabel}
-        className={clsx(
-          "relative flex max-h-[80vh] w-full flex-col overflow-y-auto rounded-t-3xl bg-white p-5 shadow-2xl md:max-h-[90vh] md:max-w-lg md:rounded-3xl dark:bg-stone-900",
-          contentClassName,
-        )}
+  return (
+    <DialogLayer
+      open={open}
+      onClose={onClose}
+      label={dialogLabel}
+      overlayClassName="fixed inset-0 z-50 flex items-end justify-center bg-black/40 md:items-center"
+      overlayTestId="modal-backdrop"
+      className={clsx(
+        "relative flex max-h-[min(80vh,100%)] w-full flex-col overflow-y-auto rounded-t-3xl bg-white p-5 shadow-2xl outline-none md:max-h-[min(90vh,100%)] md:max-w-lg md:rounded-3xl dark:bg-stone-900",
+        contentClassName,
+      )}
+    >
+      <button
+        type="button"
+        aria-label={closeAriaLabel}
+        onClick={onClose}
+        data-layer-action=""
+        className="absolute right-3 top-3 rounded-full p-1 hover:bg-stone-100 dark:hover:bg-stone-800"
       >
-        <button
-          type="button"
-          aria-label={closeAriaLabel}
-          onClick={onClose}
-          className="absolute right-3 top-3 rounded-full p-1 hover:bg-stone-100 dark:hover:bg-stone-800"
-        >
-          <X className="h-5 w-5" />
-        </button>
-        {hideMobileHandle ? null : (
-          <div className="mx-auto mb-3 h-1.5 w-12 rounded-full bg-stone-300 md:hidden" data-testid="mobile-handle" />
-        )}
-        <div className={innerClassName}>{children}</div>
-      </div>
-    </div>,
-    document.body,
+        <X className="h-5 w-5" />
+      </button>
+      {hideMobileHandle ? null : (
+        <div className="mx-auto mb-3 h-1.5 w-12 rounded-full bg-stone-300 md:hidden" data-testid="mobile-handle" />
+      )}
+      <div className={innerClassName}>{children}</div>
+    </DialogLayer>
   );
 }

@@ -1,9 +1,10 @@
 // The focus page's pieces: top bar, dial, hero, controls, stuck menu, distraction pad and dialogs.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import { Feather, Loader2, LogOut, Pause, Play, Timer, X } from "lucide-react";
 import { useTranslations } from "use-intl";
 import { dialLabel, dialProgress } from "./rules";
 import { Button } from "@/components/ui/Button";
+import { DialogLayer } from "@/components/layer";
 
 const iconButton =
   "group relative flex items-center rounded-full p-2.5 text-stone-500 hover:bg-white/70 hover:text-stone-900 dark:text-stone-400 dark:hover:bg-stone-800 dark:hover:text-stone-50";
@@ -147,22 +148,19 @@ export function Overlay({
   label: string;
   testId?: string;
 }) {
+  // Without `onClose` only the dialog's own buttons lead on (neither Escape nor the backdrop).
   return (
-    <div
-      className="fixed inset-0 z-40 flex items-end justify-center bg-stone-950/40 p-4 sm:items-center"
-      onClick={onClose}
-      data-testid={testId}
+    <DialogLayer
+      open
+      onClose={onClose ?? (() => {})}
+      dismissible={onClose !== undefined}
+      label={label}
+      overlayClassName="fixed inset-0 z-40 flex items-end justify-center bg-stone-950/40 p-4 sm:items-center"
+      overlayTestId={testId}
+      className="w-full max-w-md space-y-4 rounded-3xl bg-white p-6 shadow-2xl outline-none dark:bg-stone-900"
     >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label={label}
-        onClick={(e) => e.stopPropagation()}
-        className="w-full max-w-md space-y-4 rounded-3xl bg-white p-6 shadow-2xl dark:bg-stone-900"
-      >
-        {children}
-      </div>
-    </div>
+      {children}
+    </DialogLayer>
   );
 }
 
@@ -208,7 +206,6 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
   const t = useTranslations("FocusPage.distractionPad");
   const [text, setText] = useState("");
   const ref = useRef<HTMLTextAreaElement>(null);
-  useEffect(() => ref.current?.focus(), []);
   const save = () => {
     const trimmed = text.trim();
     if (!trimmed) return;
@@ -216,12 +213,14 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
     onClose();
   };
   return (
-    <div
-      className="fixed inset-0 z-40 flex flex-col bg-stone-50 p-6 dark:bg-stone-950"
-      role="dialog"
-      aria-modal="true"
-      aria-label={t("title")}
-      data-testid="focus-distraction-pad"
+    <DialogLayer
+      open
+      onClose={onClose}
+      label={t("title")}
+      overlayClassName="fixed inset-0 z-40"
+      overlayTestId="focus-distraction-pad"
+      className="flex h-full flex-col bg-stone-50 p-6 outline-none dark:bg-stone-950"
+      initialFocus={() => ref.current}
     >
       <div className="mx-auto flex w-full max-w-xl flex-1 flex-col gap-4">
         <div className="flex items-center justify-between">
@@ -230,7 +229,8 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
             type="button"
             onClick={onClose}
             aria-label={t("close")}
-            className="rounded-full p-2 text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-800"
+            data-layer-action=""
+            className="rounded-full p-2 text-stone-600 hover:bg-stone-100 dark:text-stone-400 dark:hover:bg-stone-800"
           >
             <X className="h-5 w-5" />
           </button>
@@ -245,16 +245,22 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
               e.preventDefault();
               save();
             }
-            if (e.key === "Escape") onClose();
           }}
           className="min-h-[12rem] w-full flex-1 resize-none rounded-3xl border border-stone-200 bg-white p-4 text-base outline-none focus:ring-2 focus:ring-amber-200 dark:border-stone-700 dark:bg-stone-900"
           data-testid="focus-distraction-input"
         />
-        <Button type="button" onClick={save} shape="pill" className="px-4 py-3" data-testid="focus-distraction-save">
+        <Button
+          type="button"
+          onClick={save}
+          shape="pill"
+          className="px-4 py-3"
+          data-testid="focus-distraction-save"
+          data-layer-action=""
+        >
           {t("save")}
         </Button>
       </div>
-    </div>
+    </DialogLayer>
   );
 }
 

@@ -10,7 +10,7 @@ import { applyTranscript } from "@/components/voice/transcript";
 import { captureRequestOf, type CaptureRequest } from "./capture";
 import { inboxCardLabel } from "./cardLabel";
 import { Button } from "@/components/ui/Button";
-import { TOAST_ROOM_STYLE, useToastRoom } from "@/components/toast/room";
+import { DialogLayer } from "@/components/layer";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
 export type InboxFilter = (typeof FILTERS)[number];
@@ -359,48 +359,41 @@ export function InboxMobileDrawer({
   const t = useTranslations("Inbox.detail");
   const tCommon = useTranslations("InboxPage.common");
   const fields = useItemFields(item);
-  useToastRoom(true);
   return (
-    // Above the bottom bar and its assistant button, so the buttons at the sheet's foot take the tap;
-    // below the toasts, which keep a band at the top.
-    <div
-      className="fixed inset-0 z-[55] flex items-end bg-stone-950/40"
-      style={TOAST_ROOM_STYLE}
-      onClick={onClose}
-      data-testid="inbox-drawer"
+    // Above the bottom bar and its assistant button, so the buttons at the sheet's foot take the tap.
+    <DialogLayer
+      open
+      onClose={onClose}
+      label={t("title")}
+      overlayClassName="fixed inset-0 z-[55] flex items-end bg-stone-950/40"
+      overlayTestId="inbox-drawer"
+      className="max-h-[min(85vh,100%)] w-full space-y-4 overflow-y-auto rounded-t-3xl bg-white p-5 pb-[calc(2rem+env(safe-area-inset-bottom))] outline-none dark:bg-stone-900"
     >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label={t("title")}
-        onClick={(e) => e.stopPropagation()}
-        className="max-h-[min(85vh,100%)] w-full space-y-4 overflow-y-auto rounded-t-3xl bg-white p-5 pb-[calc(2rem+env(safe-area-inset-bottom))] dark:bg-stone-900"
-      >
-        <div className="flex items-center justify-between">
-          <h2 className="text-lg font-semibold">{t("title")}</h2>
-          <button
-            type="button"
-            onClick={onClose}
-            aria-label={tCommon("close")}
-            title={tCommon("close")}
-            className="rounded-full p-1.5 text-stone-500"
-          >
-            <X className="h-5 w-5" aria-hidden="true" />
-          </button>
-        </div>
-        <CategoryChoice value={fields.category} onChange={fields.setCategory} row />
-        <textarea
-          value={fields.content}
-          onChange={(e) => fields.setContent(e.target.value)}
-          placeholder={t("contentPlaceholder")}
-          rows={4}
-          className="w-full rounded-2xl border border-stone-200 p-3 text-sm outline-none dark:border-stone-700 dark:bg-stone-800"
-          data-testid="inbox-drawer-content"
-        />
-        <div className="space-y-2">
-          <EditorButtons item={item} fields={fields} handlers={handlers} onSaved={onClose} />
-        </div>
+      <div className="flex items-center justify-between">
+        <h2 className="text-lg font-semibold">{t("title")}</h2>
+        <button
+          type="button"
+          onClick={onClose}
+          aria-label={tCommon("close")}
+          title={tCommon("close")}
+          data-layer-action=""
+          className="rounded-full p-1.5 text-stone-600 dark:text-stone-400"
+        >
+          <X className="h-5 w-5" aria-hidden="true" />
+        </button>
       </div>
-    </div>
+      <CategoryChoice value={fields.category} onChange={fields.setCategory} row />
+      <textarea
+        value={fields.content}
+        onChange={(e) => fields.setContent(e.target.value)}
+        placeholder={t("contentPlaceholder")}
+        rows={4}
+        className="w-full rounded-2xl border border-stone-200 p-3 text-sm outline-none dark:border-stone-700 dark:bg-stone-800"
+        data-testid="inbox-drawer-content"
+      />
+      <div className="space-y-2">
+        <EditorButtons item={item} fields={fields} handlers={handlers} onSaved={onClose} />
+      </div>
+    </DialogLayer>
   );
 }

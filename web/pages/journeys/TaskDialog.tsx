@@ -1,10 +1,9 @@
 // The dialog that adds an action or a check-in task to a stage.
-import type { FormEvent } from "react";
 import { useTranslations } from "use-intl";
-import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
-import { inputClass, primaryButton, secondaryButton } from "@/components/journeys/ThemeChip";
+import { inputClass } from "@/components/journeys/ThemeChip";
 import type { JourneyStage } from "@/model/types";
 import type { TaskForm, TaskKind } from "./forms";
+import { FormDialog } from "./FormDialog";
 import { Field } from "./parts";
 
 export function TaskDialog({
@@ -23,99 +22,82 @@ export function TaskDialog({
   onSave: () => void;
 }) {
   const t = useTranslations("JourneyDetail");
-  const tDash = useTranslations("JourneyDashboard");
   const title = stage
     ? t(form.taskType === "checkin" ? "taskModal.titleCheckin" : "taskModal.titleAction", { stage: stage.title })
     : "";
-  const submit = (e: FormEvent) => {
-    e.preventDefault();
-    onSave();
-  };
   return (
-    <JourneyResponsiveModal
+    <FormDialog
       open={stage !== null}
+      title={title}
       onClose={onClose}
-      dialogLabel={title}
-      closeAriaLabel={tDash("createModal.close")}
+      onSubmit={onSave}
+      cancelLabel={t("taskModal.cancel")}
+      submitLabel={
+        busy
+          ? t("taskModal.pending")
+          : form.taskType === "checkin"
+            ? t("taskModal.submitCheckin")
+            : t("taskModal.submitAction")
+      }
+      submitDisabled={busy || !form.title.trim()}
+      submitTestId="task-submit"
     >
-      {stage ? (
-        <form className="space-y-3 p-5" onSubmit={submit}>
-          <h2 className="text-lg font-semibold text-stone-900 dark:text-stone-50">{title}</h2>
-          <Field label={t("taskModal.fields.title")}>
-            <input
-              className={inputClass}
-              value={form.title}
-              placeholder={t("taskModal.placeholders.title")}
-              onChange={(e) => onChange({ ...form, title: e.target.value })}
-              data-testid="task-title"
-            />
-          </Field>
-          <Field label={t("taskModal.fields.description")}>
-            <textarea
-              className={inputClass}
-              rows={2}
-              value={form.description}
-              placeholder={t("taskModal.placeholders.description")}
-              onChange={(e) => onChange({ ...form, description: e.target.value })}
-            />
-          </Field>
-          <div className="grid gap-3 sm:grid-cols-2">
-            <Field label={t("taskModal.fields.taskType")}>
-              <select
-                className={inputClass}
-                value={form.taskType}
-                onChange={(e) => onChange({ ...form, taskType: e.target.value as TaskKind })}
-              >
-                <option value="action">{t("taskType.action")}</option>
-                <option value="checkin">{t("taskType.checkin")}</option>
-              </select>
-            </Field>
-            <Field label={t("taskModal.fields.minutes")}>
-              <input
-                type="number"
-                min={0}
-                className={inputClass}
-                value={form.minutes}
-                placeholder={t("taskModal.placeholders.minutes")}
-                onChange={(e) => onChange({ ...form, minutes: e.target.value })}
-              />
-            </Field>
-          </div>
-          <Field label={t("taskModal.fields.targetDate")}>
-            <input
-              type="datetime-local"
-              className={inputClass}
-              value={form.targetDate}
-              onChange={(e) => onChange({ ...form, targetDate: e.target.value })}
-            />
-          </Field>
-          <label className="flex items-center gap-2 text-sm text-stone-700 dark:text-stone-200">
-            <input
-              type="checkbox"
-              checked={form.mustDoToday}
-              onChange={(e) => onChange({ ...form, mustDoToday: e.target.checked })}
-            />
-            {t("taskModal.fields.mustDoToday")}
-          </label>
-          <div className="flex justify-end gap-2 pt-2">
-            <button type="button" className={secondaryButton} onClick={onClose}>
-              {t("taskModal.cancel")}
-            </button>
-            <button
-              type="submit"
-              className={primaryButton}
-              disabled={busy || !form.title.trim()}
-              data-testid="task-submit"
-            >
-              {busy
-                ? t("taskModal.pending")
-                : form.taskType === "checkin"
-                  ? t("taskModal.submitCheckin")
-                  : t("taskModal.submitAction")}
-            </button>
-          </div>
-        </form>
-      ) : null}
-    </JourneyResponsiveModal>
+      <Field label={t("taskModal.fields.title")}>
+        <input
+          className={inputClass}
+          value={form.title}
+          placeholder={t("taskModal.placeholders.title")}
+          onChange={(e) => onChange({ ...form, title: e.target.value })}
+          data-testid="task-title"
+        />
+      </Field>
+      <Field label={t("taskModal.fields.description")}>
+        <textarea
+          className={inputClass}
+          rows={2}
+          value={form.description}
+          placeholder={t("taskModal.placeholders.description")}
+          onChange={(e) => onChange({ ...form, description: e.target.value })}
+        />
+      </Field>
+      <div className="grid gap-3 sm:grid-cols-2">
+        <Field label={t("taskModal.fields.taskType")}>
+          <select
+            className={inputClass}
+            value={form.taskType}
+            onChange={(e) => onChange({ ...form, taskType: e.target.value as TaskKind })}
+          >
+            <option value="action">{t("taskType.action")}</option>
+            <option value="checkin">{t("taskType.checkin")}</option>
+          </select>
+        </Field>
+        <Field label={t("taskModal.fields.minutes")}>
+          <input
+            type="number"
+            min={0}
+            className={inputClass}
+            value={form.minutes}
+            placeholder={t("taskModal.placeholders.minutes")}
+            onChange={(e) => onChange({ ...form, minutes: e.target.value })}
+          />
+        </Field>
+      </div>
+      <Field label={t("taskModal.fields.targetDate")}>
+        <input
+          type="datetime-local"
+          className={inputClass}
+          value={form.targetDate}
+          onChange={(e) => onChange({ ...form, targetDate: e.target.value })}
+        />
+      </Field>
+      <label className="flex items-center gap-2 text-sm text-stone-700 dark:text-stone-200">
+        <input
+          type="checkbox"
+          checked={form.mustDoToday}
+          onChange={(e) => onChange({ ...form, mustDoToday: e.target.checked })}
+        />
+        {t("taskModal.fields.mustDoToday")}
+      </label>
+    </FormDialog>
   );
 }

@@ -9,7 +9,7 @@ import { buildLoginFailurePath } from "@/lib/auth/thirdPartyAuthQuery";
 import { startAppleLogin, startGoogleLogin } from "@/lib/auth/thirdPartyStart";
 import { toast } from "@/components/toast/store";
 import { GlassInput, PrimaryButton } from "@/components/ui/pieces";
-import { AuthForm, AuthFormShell } from "@/components/auth-forms/AuthFormShell";
+import { AuthForm, AuthFormShell, SignedOutControls } from "@/components/auth-forms/AuthFormShell";
 import { linkClass } from "@/components/auth-forms/BackLink";
 import { SHOW_DEVELOPMENT_ERROR_DETAILS } from "@/components/auth-forms/devDetails";
 import { ThirdPartyButtons } from "@/components/auth-forms/ThirdPartyButtons";
@@ -17,8 +17,9 @@ import { thirdPartyErrorMessage } from "@/components/auth-forms/thirdPartyMessag
 import { useReturnedThirdPartyError } from "@/components/auth-forms/useReturnedThirdPartyError";
 import { useMountedSearchParams, useSafeNext } from "@/components/auth-forms/useSafeNext";
 
-// Keyboard order: email, password, forgot-password link, submit, theme toggle, Apple, Google, sign-up link.
-const TAB = { email: 1, password: 2, forgot: 3, submit: 4, theme: 5, apple: 6, google: 7, signup: 8 } as const;
+// Keyboard order: email, password, forgot-password link, submit, the language and theme controls,
+// Apple, Google, sign-up link. The elements stand in that order; the layout (Apple and Google above
+// the form, the link beside the password's label, the controls in the window's corner) is CSS.
 
 export default function LoginPage() {
   const t = useTranslations("AuthLogin");
@@ -67,12 +68,11 @@ export default function LoginPage() {
 
   return (
     <AuthFormShell
-      themeToggleTabIndex={TAB.theme}
+      controls={false}
       below={
         <>
           {t("signupPrompt")}{" "}
           <Link
-            tabIndex={TAB.signup}
             to={next ? `/register?next=${encodeURIComponent(next)}` : "/register"}
             className={linkClass}
             data-testid="signup-link"
@@ -83,57 +83,57 @@ export default function LoginPage() {
       }
     >
       <h1 className="text-center text-2xl font-semibold">{t("title")}</h1>
-      <ThirdPartyButtons
-        appleLabel={t("appleButton")}
-        googleLabel={t("googleButton")}
-        divider={t("divider")}
-        onApple={() => startAppleLogin(startOptions)}
-        onGoogle={() => startGoogleLogin(startOptions)}
-        appleTabIndex={TAB.apple}
-        googleTabIndex={TAB.google}
-      />
-      <AuthForm className="space-y-4" onSubmit={onSubmit}>
-        <GlassInput
-          id="login-email"
-          name="email"
-          type="email"
-          required
-          autoComplete="email"
-          tabIndex={TAB.email}
-          label={t("emailLabel")}
-          placeholder={t("emailPlaceholder")}
-          value={email}
-          onChange={(e) => setEmail(e.target.value)}
-        />
-        <div className="space-y-1">
-          <div className="flex items-baseline justify-between gap-3">
-            <label htmlFor="login-password" className="text-sm font-medium">
+      <div className="flex flex-col gap-6">
+        <AuthForm className="order-2 space-y-4" onSubmit={onSubmit}>
+          <GlassInput
+            id="login-email"
+            name="email"
+            type="email"
+            required
+            autoComplete="email"
+            label={t("emailLabel")}
+            placeholder={t("emailPlaceholder")}
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+          />
+          <div className="grid grid-cols-[1fr_auto] items-baseline gap-x-3 gap-y-1">
+            <label htmlFor="login-password" className="col-start-1 row-start-1 text-sm font-medium">
               {t("passwordLabel")}
             </label>
+            <div className="col-span-2 row-start-2">
+              <GlassInput
+                id="login-password"
+                name="password"
+                type="password"
+                required
+                autoComplete="current-password"
+                placeholder={t("passwordPlaceholder")}
+                value={password}
+                onChange={(e) => setPassword(e.target.value)}
+              />
+            </div>
             <Link
-              tabIndex={TAB.forgot}
               to="/forgot-password"
-              className="text-xs text-amber-700 hover:underline dark:text-amber-300"
+              className="col-start-2 row-start-1 text-xs text-amber-800 hover:underline dark:text-amber-300"
             >
               {t("forgotPassword")}
             </Link>
           </div>
-          <GlassInput
-            id="login-password"
-            name="password"
-            type="password"
-            required
-            autoComplete="current-password"
-            tabIndex={TAB.password}
-            placeholder={t("passwordPlaceholder")}
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
+          <PrimaryButton type="submit" disabled={busy} data-testid="login-submit">
+            {busy ? t("submitLoading") : t("submit")}
+          </PrimaryButton>
+        </AuthForm>
+        <SignedOutControls />
+        <div className="order-1">
+          <ThirdPartyButtons
+            appleLabel={t("appleButton")}
+            googleLabel={t("googleButton")}
+            divider={t("divider")}
+            onApple={() => startAppleLogin(startOptions)}
+            onGoogle={() => startGoogleLogin(startOptions)}
           />
         </div>
-        <PrimaryButton type="submit" tabIndex={TAB.submit} disabled={busy} data-testid="login-submit">
-          {busy ? t("submitLoading") : t("submit")}
-        </PrimaryButton>
-      </AuthForm>
+      </div>
     </AuthFormShell>
   );
 }

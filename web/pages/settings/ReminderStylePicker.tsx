@@ -1,9 +1,10 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { Check, ChevronDown } from "lucide-react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { REMINDER_STYLES, shownReminderStyle } from "./settingsRules";
 import { Button } from "@/components/ui/Button";
+import { DialogLayer, PopoverLayer } from "@/components/layer";
 
 const WIDE_QUERY = 768;
 
@@ -46,8 +47,10 @@ function StyleList({
           >
             <span className="min-w-0 flex-1">
               <span className="block text-sm font-medium">{t(`reminderStyle.options.${style}.label`)}</span>
-              <span className="block text-xs text-stone-500">{t(`reminderStyle.options.${style}.description`)}</span>
-              <span className="mt-0.5 block text-xs text-amber-700 dark:text-amber-300">
+              <span className="block text-xs text-stone-600 dark:text-stone-400">
+                {t(`reminderStyle.options.${style}.description`)}
+              </span>
+              <span className="mt-0.5 block text-xs text-amber-800 dark:text-amber-300">
                 {t(`reminderStyle.options.${style}.cadence`)}
               </span>
             </span>
@@ -75,80 +78,66 @@ export function ReminderStylePicker({
   const t = useTranslations("Preferences");
   const wide = useWideWindow();
   const [open, setOpen] = useState(false);
-  const anchor = useRef<HTMLDivElement>(null);
   const stored = shownReminderStyle(value);
   // The button's name starts with the style it shows, then says what it chooses.
   const label = t(`reminderStyle.options.${stored}.label`);
-
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && setOpen(false);
-    const onDown = (e: MouseEvent) => {
-      if (wide && anchor.current && !anchor.current.contains(e.target as Node)) setOpen(false);
-    };
-    window.addEventListener("keydown", onKey);
-    window.addEventListener("mousedown", onDown);
-    const previous = document.body.style.overflow;
-    if (!wide) document.body.style.overflow = "hidden";
-    return () => {
-      window.removeEventListener("keydown", onKey);
-      window.removeEventListener("mousedown", onDown);
-      document.body.style.overflow = previous;
-    };
-  }, [open, wide]);
 
   function choose(style: string) {
     setOpen(false);
     onChange(style);
   }
 
-  return (
-    <div ref={anchor} className="relative">
-      <button
-        type="button"
-        disabled={disabled}
-        aria-haspopup="listbox"
-        aria-expanded={open}
-        aria-label={t("reminderStyle.picker", { style: label })}
-        onClick={() => setOpen((v) => !v)}
-        data-testid="reminder-style-button"
-        className="flex items-center gap-2 rounded-xl border border-stone-200 bg-white px-3 py-2 text-sm disabled:opacity-60 dark:border-stone-700 dark:bg-stone-900"
+  // A pop-over beside the button in a wide window, a sheet from the foot of a narrow one.
+  const button = (
+    <button
+      type="button"
+      disabled={disabled}
+      aria-haspopup="listbox"
+      aria-expanded={open}
+      aria-label={t("reminderStyle.picker", { style: label })}
+      onClick={wide ? undefined : () => setOpen(true)}
+      data-testid="reminder-style-button"
+      className="flex items-center gap-2 rounded-xl border border-stone-200 bg-white px-3 py-2 text-sm disabled:opacity-60 dark:border-stone-700 dark:bg-stone-900"
+    >
+      {label}
+      <ChevronDown className="h-4 w-4" aria-hidden="true" />
+    </button>
+  );
+  if (wide)
+    return (
+      <PopoverLayer
+        open={open}
+        onOpenChange={setOpen}
+        label={t("reminderStyle.select")}
+        trigger={button}
+        className="z-40 w-80 rounded-2xl border border-stone-100 bg-white p-2 shadow-xl outline-none dark:border-stone-700 dark:bg-stone-900"
       >
-        {label}
-        <ChevronDown className="h-4 w-4" aria-hidden="true" />
-      </button>
-      {open && wide ? (
-        <div className="absolute right-0 top-full z-40 mt-2 w-80 rounded-2xl border border-stone-100 bg-white p-2 shadow-xl dark:border-stone-700 dark:bg-stone-900">
-          <p className="px-3 py-2 text-xs font-semibold uppercase tracking-wide text-stone-500">
-            {t("reminderStyle.select")}
-          </p>
-          <StyleList stored={stored} onChoose={choose} disabled={disabled} />
+        <p className="px-3 py-2 text-xs font-semibold uppercase tracking-wide text-stone-600 dark:text-stone-400">
+          {t("reminderStyle.select")}
+        </p>
+        <StyleList stored={stored} onChoose={choose} disabled={disabled} />
+      </PopoverLayer>
+    );
+  return (
+    <>
+      {button}
+      <DialogLayer
+        open={open}
+        onClose={() => setOpen(false)}
+        label={t("reminderStyle.sheetTitle")}
+        overlayClassName="fixed inset-0 z-50 flex items-end bg-black/40"
+        overlayTestId="reminder-style-backdrop"
+        className="relative w-full space-y-3 rounded-t-3xl bg-white p-5 pb-[calc(env(safe-area-inset-bottom)+1.25rem)] outline-none dark:bg-stone-900"
+      >
+        <div>
+          <p className="text-base font-semibold">{t("reminderStyle.sheetTitle")}</p>
+          <p className="text-sm text-stone-600 dark:text-stone-400">{t("reminderStyle.sheetDescription")}</p>
         </div>
-      ) : null}
-      {open && !wide ? (
-        <div
-          className="fixed inset-0 z-50 flex items-end"
-          role="dialog"
-          aria-modal="true"
-          aria-label={t("reminderStyle.sheetTitle")}
-        >
-          <div
-            className="absolute inset-0 bg-black/40"
-            onClick={() => setOpen(false)}
-            data-testid="reminder-style-backdrop"
-          />
-          <div className="relative w-full space-y-3 rounded-t-3xl bg-white p-5 pb-[calc(env(safe-area-inset-bottom)+1.25rem)] dark:bg-stone-900">
-            <div>
-              <p className="text-base font-semibold">{t("reminderStyle.sheetTitle")}</p>
-              <p className="text-sm text-stone-500">{t("reminderStyle.sheetDescription")}</p>
-            </div>
-            <StyleList stored={stored} onChoose={choose} disabled={disabled} />
-            <Button type="button" onClick={() => setOpen(false)} className="w-full py-3 text-sm">
-              {t("reminderStyle.done")}
-            </Button>
-          </div>
-        </div>
-      ) : null}
-    </div>
+        <StyleList stored={stored} onChoose={choose} disabled={disabled} />
+        <Button type="button" onClick={() => setOpen(false)} className="w-full py-3 text-sm" data-layer-action="">
+          {t("reminderStyle.done")}
+        </Button>
+      </DialogLayer>
+    </>
   );
 }

@@ -107,7 +107,7 @@ export const tests = [
         });
         await page.getByRole("button", { name: "Open preview for sketch.png" }).click();
         await page.getByTestId("attachment-fullscreen").waitFor();
-        assert.equal(await page.evaluate(() => document.body.style.overflow), "hidden");
+        assert.equal(await page.evaluate(() => getComputedStyle(document.body).overflow), "hidden");
         await page.keyboard.press("Escape");
         await page.getByTestId("attachment-fullscreen").waitFor({ state: "detached" });
 

@@ -1,6 +1,8 @@
 // Debian's chromium driven by playwright-core; no downloaded browser. Every request that leaves the
 // loopback interface is refused so the tests never touch the network.
 import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { timeScale } from "../timeScale.mjs";
 
@@ -46,4 +48,15 @@ export function screenshotFolder() {
   if (!dir) return null;
   fs.mkdirSync(dir, { recursive: true });
   return dir;
+}
+
+// The serious and critical axe-core violations of the page as it is, one "rule: element" each, by
+// the pass rule the in-window tests use as well (axeFindings.js): an empty list passes.
+export async function axeFindings(page) {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  if (!(await page.evaluate(() => Boolean(window.axe)))) {
+    await page.addScriptTag({ path: path.join(here, "../../node_modules/axe-core/axe.min.js") });
+  }
+  const rule = fs.readFileSync(path.join(here, "axeFindings.js"), "utf8").trim().replace(/;$/, "");
+  return page.evaluate(`(${rule}\n)(window.axe)`);
 }

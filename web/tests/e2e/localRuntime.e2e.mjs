@@ -1,9 +1,8 @@
 // The local runtime page in the system's Chromium: the native runtime and the agent service are
 // stand-ins that record every call; the cloud is the development service.
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import path from "node:path";
-import { newLoopbackContext } from "./browser.mjs";
+import { newLoopbackContext, screenshotFolder } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
 import { localAgentStandInScript } from "./localAgentStandIn.mjs";
 import { uniqueEmail } from "./signIn.mjs";
@@ -319,14 +318,13 @@ export const tests = [
   },
 ];
 
-// Screenshots for a look at the page (not a check): NORVANTA_SHOTS=<folder> npm run test:e2e localRuntime
-if (process.env.NORVANTA_SHOTS) {
+// Screenshots for a look at the page (not a check): NORVANTA_SCREENSHOTS=<folder> npm run test:e2e localRuntime
+if (screenshotFolder()) {
   tests.push({
     name: "local runtime: screenshots in four languages",
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const dir = process.env.NORVANTA_SHOTS;
-      fs.mkdirSync(dir, { recursive: true });
+      const dir = screenshotFolder();
       for (const locale of ["en-US", "zh-CN", "fr-FR", "es-ES"]) {
         for (const viewport of [
           { width: 1280, height: 800 },

@@ -207,7 +207,7 @@ export const tests = [
             await page.waitForTimeout(200);
             await shot("notification-list");
             await page.keyboard.press("Escape");
-            await page.getByTestId("notification-list-modal").click({ position: { x: 5, y: 5 } });
+            await page.getByTestId("notification-list-modal").waitFor({ state: "detached" });
             await page.getByTestId("topbar-avatar").click();
             await page.getByTestId("topbar-menu").waitFor();
             await shot("avatar-menu");

@@ -39,7 +39,7 @@ export const tests = [
           const area = await box(page.getByTestId("toast-area"));
           const toastBox = await box(shown);
           if (width < 640) {
-            assert.equal(area.top, 0, `${width}: top`);
+            assert.ok(toastBox.top >= 0 && toastBox.top <= 16, `${width}: along the top (${toastBox.top})`);
             assert.equal(area.width, width, `${width}: full width`);
           } else {
             assert.equal(area.width, 420, `${width}: 420 px wide`);

@@ -2,17 +2,17 @@
 // tree, and a change made by a second writer in the meantime leads to the conflict dialog. The view
 // is mounted alone on a small harness page built from tests/e2e/harness-today-text.
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
+import { screenshotFolder } from "./browser.mjs";
 import { control, sessionContext } from "./signIn.mjs";
 import { startStaticServer } from "./staticServer.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const webRoot = path.resolve(here, "../..");
 const harnessOut = path.join(webRoot, "node_modules", ".cache", "today-text-harness");
-const SCREENSHOTS = process.env.NORVANTA_E2E_SCREENSHOTS;
+const SCREENSHOTS = screenshotFolder();
 
 async function buildHarness(cloud) {
   await build({
@@ -204,7 +204,6 @@ export const tests = [
             assert.equal(await page.locator(".cm-checklist-header").first().textContent(), header);
             assert.ok(await page.getByRole("button", { name: back }).isVisible());
             if (SCREENSHOTS) {
-              fs.mkdirSync(SCREENSHOTS, { recursive: true });
               await page.screenshot({
                 path: path.join(SCREENSHOTS, `today-text-${locale}-${viewport.width}.png`),
                 fullPage: true,

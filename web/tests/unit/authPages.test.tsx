@@ -148,7 +148,12 @@ describe("sign-in page", () => {
       screen.getByTestId("google-sign-in"),
       screen.getByTestId("signup-link"),
     ];
-    expect(order.map((el) => el.tabIndex)).toEqual([1, 2, 3, 4, 5, 6, 7, 8]);
+    // By the order of the elements alone: no positive tab index anywhere.
+    const tabbable = [...document.querySelectorAll<HTMLElement>("a[href], button, input")].filter(
+      (el) => el.tabIndex >= 0 && !el.closest("[aria-pressed]:not(#theme-toggle)"),
+    );
+    expect(tabbable.filter((el) => order.includes(el))).toEqual(order);
+    expect(document.querySelector("[tabindex]:not([tabindex='0']):not([tabindex='-1'])")).toBeNull();
     expect(screen.getByTestId("login-submit").closest("form")!.getAttribute("method")).toBe("post");
   });
 });

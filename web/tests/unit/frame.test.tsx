@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { dismiss, getToastState, resetToastsForTests, toast } from "@/components/toast/store";
 import { ThemeProvider, useTheme, type ThemeValue } from "@/lib/theme/ThemeProvider";
 import { consumePageRefreshRequest, requestPageRefresh } from "@/lib/refresh/refreshFlags";
 import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 import { resolveHistoryBack } from "@/components/ui/HistoryBackLink";
 import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
+import { press } from "./helpers/press";
 
 describe("toast store", () => {
   beforeEach(() => {
@@ -148,23 +149,21 @@ describe("dialog shell", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
-  it("locks page scrolling while open and closes on Escape and on the backdrop", () => {
-    document.body.style.overflow = "auto";
+  it("takes the focus, closes on Escape and on the backdrop, and not on a press inside", async () => {
     const onClose = vi.fn();
-    const { rerender } = render(
+    render(
       <JourneyResponsiveModal open onClose={onClose} dialogLabel="Edit stage">
         <p>content</p>
       </JourneyResponsiveModal>,
     );
     const dialog = screen.getByRole("dialog", { name: "Edit stage" });
     expect(dialog.getAttribute("aria-modal")).toBe("true");
-    expect(screen.getByRole("button", { name: "Close dialog" })).toBeTruthy();
     expect(screen.getByTestId("mobile-handle")).toBeTruthy();
-    expect(document.body.style.overflow).toBe("hidden");
-    fireEvent.keyDown(window, { key: "Escape" });
-    fireEvent.click(screen.getByTestId("modal-backdrop"));
-    expect(onClose).toHaveBeenCalledTimes(2);
-    rerender(<JourneyResponsiveModal open={false} onClose={onClose} dialogLabel="Edit stage" />);
-    expect(document.body.style.overflow).toBe("auto");
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: "Close dialog" })));
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(1);
+    press(screen.getByText("content"));
+    press(screen.getByTestId("modal-backdrop"));
+    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(2));
   });
 });

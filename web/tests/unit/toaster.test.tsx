@@ -93,7 +93,7 @@ describe("placeToastArea", () => {
     [
       "nothing in the way",
       { viewportHeight: vh, area: right, obstacles: [], prefer: "bottom" },
-      { edge: "bottom", offset: 0 },
+      { edge: "bottom", offset: 0, covered: 0 },
     ],
     [
       "lifted above the assistant button",
@@ -103,7 +103,7 @@ describe("placeToastArea", () => {
         obstacles: [{ left: 1192, right: 1248, top: 712, bottom: 768 }],
         prefer: "bottom",
       },
-      { edge: "bottom", offset: 88 },
+      { edge: "bottom", offset: 88, covered: 0 },
     ],
     [
       "above the bottom bar, then above the timer pill that stands on it",
@@ -116,7 +116,7 @@ describe("placeToastArea", () => {
         ],
         prefer: "bottom",
       },
-      { edge: "bottom", offset: 150 },
+      { edge: "bottom", offset: 150, covered: 0 },
     ],
     [
       "into the gap between two controls",
@@ -129,17 +129,69 @@ describe("placeToastArea", () => {
         ],
         prefer: "bottom",
       },
-      { edge: "bottom", offset: 100 },
+      { edge: "bottom", offset: 100, covered: 0 },
     ],
     [
       "below a control at the top of a narrow window",
       { viewportHeight: 844, area: full, obstacles: [{ left: 300, right: 340, top: 10, bottom: 50 }], prefer: "top" },
-      { edge: "top", offset: 50 },
+      { edge: "top", offset: 50, covered: 0 },
     ],
     [
       "the preferred edge when no place is free",
       { viewportHeight: 200, area: full, obstacles: [{ left: 0, right: 390, top: 0, bottom: 200 }], prefer: "top" },
-      { edge: "top", offset: 0 },
+      { edge: "top", offset: 0, covered: 1 },
+    ],
+    [
+      "right above a tall control at the preferred edge",
+      {
+        viewportHeight: vh,
+        area: right,
+        obstacles: [{ left: 1200, right: 1260, top: 500, bottom: 790, action: true }],
+        prefer: "bottom",
+      },
+      { edge: "bottom", offset: 300, covered: 0 },
+    ],
+    [
+      "controls beside the area's column are no obstacle",
+      {
+        viewportHeight: vh,
+        area: right,
+        obstacles: [{ left: 700, right: 850, top: 700, bottom: 790 }],
+        prefer: "bottom",
+      },
+      { edge: "bottom", offset: 0, covered: 0 },
+    ],
+    // A dialog in a short window: a header with its close button, a list of rows, a footer with
+    // Cancel and Apply. No place is free; the rows are covered, never the header or the footer.
+    [
+      "a short window: rows covered, not the dialog's close or apply",
+      {
+        viewportHeight: 500,
+        area: { left: 0, right: 390, height: 250 },
+        obstacles: [
+          { left: 340, right: 380, top: 20, bottom: 60, action: true },
+          ...[0, 1, 2, 3, 4, 5].map((i) => ({ left: 20, right: 370, top: 80 + i * 56, bottom: 128 + i * 56 })),
+          { left: 200, right: 280, top: 440, bottom: 480, action: true },
+          { left: 290, right: 380, top: 440, bottom: 480, action: true },
+        ],
+        prefer: "top",
+      },
+      { edge: "top", offset: 184, covered: 4 },
+    ],
+    [
+      "a short window: as few controls covered as can be",
+      {
+        viewportHeight: 500,
+        area: { left: 0, right: 390, height: 300 },
+        obstacles: [
+          { left: 0, right: 390, top: 0, bottom: 60 },
+          { left: 0, right: 390, top: 100, bottom: 140 },
+          { left: 0, right: 390, top: 180, bottom: 220 },
+          { left: 0, right: 390, top: 440, bottom: 500 },
+        ],
+        prefer: "top",
+      },
+      { edge: "top", offset: 140, covered: 1 },
     ],
   ];
   it.each(cases)("%s", (_name, input, want) => {

@@ -64,7 +64,7 @@ describe("the Today top bar", () => {
     const items = screen.getAllByRole("menuitemradio").filter((el) => el.hasAttribute("data-locale"));
     expect(items).toHaveLength(4);
     for (const item of items) {
-      expect((item as HTMLButtonElement).disabled).toBe(true);
+      expect(item.getAttribute("aria-disabled")).toBe("true");
       expect(item.textContent).toContain("Saving...");
     }
   });

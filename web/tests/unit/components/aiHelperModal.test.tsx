@@ -34,6 +34,7 @@ vi.mock("@/components/chat/QuickChatPanel", () => ({
   QuickChatPanel: () => <div data-testid="chat-stub">conversation kept</div>,
 }));
 
+import { press } from "../helpers/press";
 import { AiHelperModal, type AiHelperTab } from "@/components/ai-modal/AiHelperModal";
 import { QuickTimerProvider } from "@/components/quick-timer";
 
@@ -135,11 +136,14 @@ describe("AiHelperModal capture", () => {
     await screen.findByText("a.png");
   });
 
-  it("a mouse press on the backdrop closes; one inside does not", () => {
+  it("a mouse press on the backdrop closes; one inside does not", async () => {
     const { onClose } = renderModal(true, "timer");
-    fireEvent.mouseDown(screen.getByRole("dialog"));
+    for (const inside of [screen.getByRole("dialog"), screen.getByText(en.AiHelperModal.timer.hint)]) {
+      press(inside);
+      await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    }
     expect(onClose).not.toHaveBeenCalled();
-    fireEvent.mouseDown(screen.getByTestId("ai-helper-modal"));
-    expect(onClose).toHaveBeenCalledTimes(1);
+    press(screen.getByTestId("ai-helper-modal"));
+    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
   });
 });

@@ -1,6 +1,6 @@
 // The assistant modal and its timer dial with the keyboard alone.
 import { describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { IntlProvider } from "use-intl";
 import en from "@/i18n/en-US.json";
 
@@ -33,21 +33,26 @@ const wrap = (ui: React.ReactNode) =>
   );
 
 describe("the assistant modal by keyboard", () => {
-  it("Escape closes it and the focus goes back to what opened it; so does the close button", () => {
+  it("Escape closes it and the focus goes back to what opened it; so does the close button", async () => {
     wrap(<Page />);
     const opener = screen.getByRole("button", { name: "Ask" });
-    const modal = screen.getByTestId("ai-helper-modal");
     for (const shut of [
       () => fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" }),
       () => fireEvent.click(screen.getByTestId("ai-helper-close")),
     ]) {
       act(() => opener.focus());
       fireEvent.click(opener);
-      expect(modal.getAttribute("aria-hidden")).toBe("false");
-      expect(modal.contains(document.activeElement)).toBe(true);
+      const dialog = screen.getByRole("dialog");
+      await waitFor(() => expect(dialog.contains(document.activeElement)).toBe(true));
+      // The conversation lives on while the modal is closed: the same element comes back.
+      const chat = screen.getByTestId("chat-stub");
       act(() => shut());
-      expect(modal.getAttribute("aria-hidden")).toBe("true");
-      expect(document.activeElement).toBe(opener);
+      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+      await waitFor(() => expect(document.activeElement).toBe(opener));
+      fireEvent.click(opener);
+      expect(screen.getByTestId("chat-stub")).toBe(chat);
+      fireEvent.click(screen.getByTestId("ai-helper-close"));
+      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     }
   });
 

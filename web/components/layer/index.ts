@@ -1,0 +1,13 @@
+export { DialogLayer, type DialogLayerProps } from "./DialogLayer";
+export { PopoverLayer, type PopoverLayerProps } from "./PopoverLayer";
+export {
+  MenuLayer,
+  MenuItem,
+  MenuGroup,
+  MenuLabel,
+  MenuSeparator,
+  MenuRadioGroup,
+  MenuRadioItem,
+  type MenuLayerProps,
+} from "./MenuLayer";
+export { LAYER_ACTION_ATTRIBUTE, LAYER_ATTRIBUTE, topLayer, onLayersChange } from "./stack";
