@@ -114,7 +114,7 @@ HandOver hand_over_launch(const std::vector<InstancePaths>& folders, const std::
 bool take_running_locks(const std::vector<InstancePaths>& folders, Clock::time_point deadline, std::string& why) {
     for (const auto& paths : folders) {
         auto lock = open_running_lock(paths);
-        if (!lock) continue;  // the folder's socket still serves; only a lock that is held matters
+        if (!lock) continue;  // no lock file there: no instance holds one to wait for
         for (;;) {
             if (::flock(*lock, LOCK_EX | LOCK_NB) == 0) break;
             if (errno != EWOULDBLOCK && errno != EINTR) break;

@@ -79,8 +79,7 @@ extern "C" char* calendar_mirror_macos_sync_snapshot_json(const char* payload) {
         // One sync at a time, in this process and across processes.
         CalendarFolderLock lock(folder);
         // The calendar library cannot take a failed allocation: the sync starts only with room for
-        // what it will hold.
-        // (A payload over the bound is refused before it is read.)
+        // what it will hold (a payload over the bound is refused before it is read).
         const std::size_t payload_bytes = payload != nullptr ? std::min(std::strlen(payload), kMaxPayloadBytes) : 0;
         if (!memory_available(sync_memory_need(payload_bytes, calendar_files_bytes(folder))))
             return calendar_error_envelope("failed", kNoMemoryMessage);
