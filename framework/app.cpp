@@ -21,6 +21,7 @@
 #include <QWebEngineView>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "framework/access.h"
 #include "framework/app_impl.h"
@@ -120,6 +121,10 @@ App::Impl::~Impl() {
 
 namespace {
 
+// One application per process: its quit request is the process's.
+std::atomic<bool> g_quit_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers read the flag");
+
 // How long running work and the pages' answers may take to end once the loop has ended, and
 // how long a page may take to show the answers it was sent.
 constexpr int kWorkWindDownMs = 3000;
@@ -146,6 +151,8 @@ bool App::Impl::work_settled() const {
 }
 
 void App::Impl::wind_down() {
+    // However the loop ended, from now on the program is quitting.
+    g_quit_requested.store(true);
     auto hooks = std::move(quit_hooks);
     quit_hooks.clear();
     for (auto& hook : hooks) hook();
@@ -188,7 +195,14 @@ void App::shutdown() {
     d_->profile = nullptr;
 }
 
+bool quit_requested() { return g_quit_requested.load(); }
+
 void App::exit(int code) {
+    if (g_quit_requested.exchange(true)) {
+        // Asked again: the person (or the session) does not want to wait for the wind-down.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     post_to_gui([code] { QCoreApplication::exit(code); });
 }
 

@@ -73,6 +73,10 @@ private:
     SetupHook setup_;
 };
 
+// Whether this process's application is quitting: a quit was asked for (App::exit) or its
+// event loop has ended. A lock-free flag, so a signal handler may read it.
+bool quit_requested();
+
 class App {
 public:
     struct Impl;
@@ -89,7 +93,9 @@ public:
     // Runs on the GUI thread once the event loop has ended, before running work is waited for
     // (e.g. closing what a worker waits on, so that it ends with its cancel answer).
     void on_quit(std::function<void()> hook);
-    // Ends the event loop with this exit code (any thread).
+    // Ends the event loop with this exit code (any thread). Only the first quit request winds
+    // down: any later one, while the wind-down runs or before it started, ends the process at
+    // once with its code.
     void exit(int code);
     // After the loop: closes the windows and the web profile (its stores are written out).
     // Work still running is not waited for.

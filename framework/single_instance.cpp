@@ -1,10 +1,13 @@
 // The single-instance guard: the first launch listens on user-only local sockets (one in each
 // folder a launch may look in); a later launch hands the first it reaches its arguments and ends.
+// An instance that begins to quit takes no more launches: a launch from then on waits for its
+// process to end (its running lock) and becomes the next instance.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +37,23 @@ namespace {
 constexpr qint64 kMaxMessage = 1 << 20;
 
 constexpr int kHandOverMs = 5000;
+// How long a launch waits for an instance that quits to end (its wind-down is bounded well below).
+constexpr int kEndingInstanceMs = 20000;
+constexpr int kRetryMs = 20;
 
-enum class HandOver { NoneListens, Taken, NotTaken };
+enum class HandOver {
+    NoneListens,
+    Taken,
+    NotTaken,  // an instance listens but gave no answer in time (it hangs or is stopped)
+    Ending,    // the instance quits: it refused the launch or closed its end unanswered
+};
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
 
 // Hands the launch over to a running instance, which confirms it has taken it.
 HandOver forward_to_running(const std::string& socket_path, const std::string& message) {
@@ -53,17 +72,69 @@ HandOver forward_to_running(const std::string& socket_path, const std::string& m
         if (n <= 0) break;
         sent += std::size_t(n);
     }
-    // Wait for the running instance to take it: its "ok" line.
+    // Wait for the running instance's answer: "ok" when it has taken the launch, "ending" when
+    // it quits. Giving up (closing this end) makes sure it does not act on the launch later.
     std::string answer;
+    bool timed_out = false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kHandOverMs);
     pollfd p{fd, POLLIN, 0};
-    while (answer.size() < 3 && ::poll(&p, 1, kHandOverMs) > 0) {
-        char buffer[8];
+    while (answer.find('\n') == std::string::npos) {
+        const int ready = ::poll(&p, 1, remaining_ms(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) timed_out = true;
+        if (ready <= 0) break;
+        char buffer[16];
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) break;
         answer.append(buffer, std::size_t(n));
     }
     ::close(fd);
-    return answer.rfind("ok\n", 0) == 0 ? HandOver::Taken : HandOver::NotTaken;
+    if (answer.rfind("ok\n", 0) == 0) return HandOver::Taken;
+    // No answer in time from an instance that keeps the connection open: it is not ending.
+    if (timed_out && answer.empty()) return HandOver::NotTaken;
+    return HandOver::Ending;
+}
+
+// Hands the launch to the first instance that listens in one of the folders. While an instance
+// quits, asks again until none listens or the deadline passes.
+HandOver hand_over_launch(const std::vector<InstancePaths>& folders, const std::string& message,
+                          Clock::time_point deadline) {
+    for (;;) {
+        HandOver result = HandOver::NoneListens;
+        for (const auto& paths : folders)
+            if ((result = forward_to_running(paths.socket, message)) != HandOver::NoneListens) break;
+        if (result != HandOver::Ending || remaining_ms(deadline) == 0) return result;
+        ::usleep(kRetryMs * 1000);
+    }
+}
+
+// Takes the running lock of every folder, waiting until the deadline for an instance that still
+// ends to let go of it. The descriptors stay open for the life of the process (the locks go with
+// it); false when one was not free in time.
+bool take_running_locks(const std::vector<InstancePaths>& folders, Clock::time_point deadline, std::string& why) {
+    for (const auto& paths : folders) {
+        auto lock = open_running_lock(paths);
+        if (!lock) continue;  // no lock file there: no instance holds one to wait for
+        for (;;) {
+            if (::flock(*lock, LOCK_EX | LOCK_NB) == 0) break;
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (errno == EWOULDBLOCK && remaining_ms(deadline) == 0) {
+                why = paths.running;
+                ::close(*lock);
+                return false;
+            }
+            ::usleep(kRetryMs * 1000);
+        }
+    }
+    return true;
+}
+
+// Whether the launch at the other end still waits for its answer (it has not closed its end).
+bool launcher_waiting(QLocalSocket& socket) {
+    if (socket.state() != QLocalSocket::ConnectedState) return false;
+    char byte = 0;
+    const ssize_t n = ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
 }
 
 uid_t peer_uid(qintptr descriptor) {
@@ -89,6 +160,19 @@ void serve_connection(App& app, QLocalSocket* socket, const SecondLaunchHandler&
         }
         qsizetype end = buffer->indexOf('\n');
         if (end < 0) return;
+        // Quitting: the launch is to wait for this process to end and open its own window.
+        if (quit_requested()) {
+            socket->write("ending\n");
+            socket->flush();
+            socket->disconnectFromServer();
+            return;
+        }
+        // A launch that gave up waiting (this instance was stopped or busy past its bound) has
+        // ended as a failed start: what it asked for is dropped.
+        if (!launcher_waiting(*socket)) {
+            socket->abort();
+            return;
+        }
         auto message = parse_json(std::string_view(buffer->constData(), std::size_t(end)));
         socket->write("ok\n");
         socket->flush();
@@ -145,17 +229,27 @@ Module single_instance_module(SecondLaunchHandler handler) {
 
         Json message = {{"argv", string_list_to_json_value(app.arguments())},
                         {"cwd", QDir::currentPath().toStdString()}};
-        HandOver hand_over = HandOver::NoneListens;
-        for (const auto& paths : usable)
-            if ((hand_over = forward_to_running(paths.socket, to_json_text(message) + "\n")) != HandOver::NoneListens)
-                break;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kEndingInstanceMs);
+        HandOver hand_over = hand_over_launch(usable, to_json_text(message) + "\n", deadline);
         if (hand_over == HandOver::NotTaken) {
-            // An instance runs but does not answer (it hangs, or it is ending): this launch can
+            // An instance runs but does not answer (it hangs, or it is stopped): this launch can
             // neither hand over nor open a second window.
             std::fprintf(stderr,
                          "启动应用失败: another instance is running but did not take this launch within %d s; "
                          "end it or try again\n",
                          kHandOverMs / 1000);
+            std::fflush(nullptr);
+            std::_Exit(101);
+        }
+        // None listens: an instance that quits may still be ending (its wind-down, its profile
+        // written out). This launch becomes the instance once that process has ended.
+        std::string still_held;
+        if (hand_over == HandOver::Ending ||
+            (hand_over == HandOver::NoneListens && !take_running_locks(usable, deadline, still_held))) {
+            std::fprintf(stderr,
+                         "启动应用失败: another instance is quitting and did not end within %d s (%s); "
+                         "try again\n",
+                         kEndingInstanceMs / 1000, still_held.empty() ? "it still answers" : still_held.c_str());
             std::fflush(nullptr);
             std::_Exit(101);
         }
@@ -177,6 +271,11 @@ Module single_instance_module(SecondLaunchHandler handler) {
                 QObject::connect(server, &QLocalServer::newConnection, server, [&app, server, handler] {
                     while (QLocalSocket* socket = server->nextPendingConnection())
                         serve_connection(app, socket, handler);
+                });
+                // Once the program quits, no launch connects any more: the next one finds no
+                // instance and waits for this process to end.
+                app.on_quit([server = QPointer<QLocalServer>(server)] {
+                    if (server) server->close();
                 });
             }
             if (listening == 0)

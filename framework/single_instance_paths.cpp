@@ -52,7 +52,8 @@ std::string resolved_path(const std::string& path) {
 }
 
 std::optional<InstancePaths> paths_in(const std::string& dir, const std::string& stem) {
-    InstancePaths paths{dir, dir + "/" + stem + ".instance", dir + "/" + stem + ".instance.lock"};
+    InstancePaths paths{dir, dir + "/" + stem + ".instance", dir + "/" + stem + ".instance.lock",
+                        dir + "/" + stem + ".instance.running"};
     if (paths.socket.size() >= sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
     return paths;
 }
@@ -111,6 +112,12 @@ Result<int> open_instance_lock(const InstancePaths& paths, uid_t uid) {
     if (!is_private_dir(paths.dir, uid)) return fail(paths.dir + " is not a private folder of this user");
     int lock = ::open(paths.lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0) return fail("cannot open " + paths.lock + ": " + std::strerror(errno));
+    return lock;
+}
+
+Result<int> open_running_lock(const InstancePaths& paths) {
+    int lock = ::open(paths.running.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return fail("cannot open " + paths.running + ": " + std::strerror(errno));
     return lock;
 }
 

@@ -15,7 +15,8 @@ namespace norvanta::framework {
 struct InstancePaths {
     std::string dir;
     std::string socket;
-    std::string lock;
+    std::string lock;           // held by a launch while it looks for an instance (launches one at a time)
+    std::string running;        // held by the instance for as long as its process lives
     bool make_parents = false;  // the folders leading to `dir` are made when missing (the data folder's)
 };
 
@@ -45,5 +46,8 @@ std::vector<InstancePaths> instance_path_candidates(const std::string& identifie
 // that its lock file can be opened there. The lock file's descriptor, or why the folder cannot
 // be used.
 Result<int> open_instance_lock(const InstancePaths& paths, uid_t uid);
+
+// Opens the candidate's running lock (in a folder `open_instance_lock` accepted); its descriptor.
+Result<int> open_running_lock(const InstancePaths& paths);
 
 }  // namespace norvanta::framework

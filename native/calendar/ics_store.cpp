@@ -11,6 +11,8 @@
 #include "core/env.h"
 #include "core/uuid.h"
 #include "native/calendar/dates.h"
+#include "native/calendar/memory_room.h"
+#include "native/text/printable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,6 +48,26 @@ const CalendarSource kLocalSource{"local", SourceType::Local};
 
 std::string system_error(const std::string& what, int code) { return what + ": " + std::strerror(code); }
 
+// ---- the library's allocations --------------------------------------------------------
+// A value the library could not make (it ran out of memory) is noted, and the store then writes
+// nothing of the operation: a file without it would lose what it should hold.
+
+thread_local bool t_short_of_memory = false;
+
+void begin_library_work() {
+    t_short_of_memory = false;
+    icalerror_clear_errno();
+}
+
+// Whether everything the library was asked to make since `begin_library_work` was made.
+bool library_work_complete() { return !t_short_of_memory && icalerrno != ICAL_NEWFAILED_ERROR; }
+
+template <class T>
+T* made(T* value) {
+    if (value == nullptr) t_short_of_memory = true;
+    return value;
+}
+
 // ---- properties ------------------------------------------------------------------
 
 icalproperty* find_x(icalcomponent* component, const char* name) {
@@ -72,7 +94,8 @@ void remove_x(icalcomponent* component, const char* name) {
 
 void set_x(icalcomponent* component, const char* name, const std::string& value) {
     remove_x(component, name);
-    icalproperty* p = icalproperty_new_x(value.c_str());
+    icalproperty* p = made(icalproperty_new_x(value.c_str()));
+    if (p == nullptr) return;
     icalproperty_set_x_name(p, name);
     icalcomponent_add_property(component, p);
 }
@@ -104,16 +127,9 @@ std::optional<std::string> text_of(icalcomponent* component, icalproperty_kind k
     return std::string(value);
 }
 
-// The text as an iCalendar TEXT value can hold it: no control characters (DEL included)
-// but tab and line feed.
-std::string shown_text(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if ((u >= 0x20 && u != 0x7f) || c == '\t' || c == '\n') out += c;
-    }
-    return out;
-}
+// The text as an iCalendar TEXT value can hold it and a reader sees it: no control characters
+// (C0, DEL and C1 alike) but tab and line feed.
+std::string shown_text(std::string_view text) { return text::without_controls(text, U"\t\n"); }
 
 // The text as a property reads back: the library drops blanks and tabs at both ends of a value,
 // and a property left without a value becomes an error line in its place. So what is written
@@ -128,10 +144,13 @@ std::optional<std::string> written_value(std::string text) {
 
 std::optional<std::string> shown_notes(std::string_view text) { return written_value(shown_text(text)); }
 
-// A title with nothing to show (control characters and blanks only) shows a fixed summary,
-// so that the event keeps a title in every calendar program.
+// A title with nothing to show (no character that shows: controls, blanks, zero-width and
+// direction marks...) shows a fixed summary, so that the event keeps a title in every calendar
+// program.
 std::optional<std::string> shown_title(std::string_view text) {
-    return written_value(shown_text(text)).value_or(kUntitledSummary);
+    auto value = written_value(shown_text(text));
+    if (!value || !text::has_visible_character(*value)) return kUntitledSummary;
+    return value;
 }
 
 // The text as a URI can hold it: every byte outside the URI characters percent-encoded.
@@ -248,6 +267,11 @@ CalendarEvent read_event(icalcomponent* vevent, const std::string& handle, const
     event.handle = handle;
     event.calendar_handle = calendar_handle;
     event.title = exact_text(vevent, ICAL_SUMMARY_PROPERTY, kExactTitleProperty, shown_title);
+    // A summary of its own that shows nothing (another program's, or one written before such
+    // titles were written as "Untitled task") counts as none, so that the next sync writes it.
+    if (event.title && !text::has_visible_character(*event.title) &&
+        text_of(vevent, ICAL_SUMMARY_PROPERTY) == event.title)
+        event.title.reset();
     event.notes = exact_text(vevent, ICAL_DESCRIPTION_PROPERTY, kExactNotesProperty, shown_notes);
     event.url = exact_text(vevent, ICAL_URL_PROPERTY, kExactUrlProperty, shown_link);
     icaltimetype start = icalcomponent_get_dtstart(vevent);
@@ -272,29 +296,35 @@ void write_text(icalcomponent* vevent, icalproperty_kind kind, const std::option
         return;
     }
     const std::optional<std::string> value = shown(*text);
-    replace(vevent, kind, value ? make(value->c_str()) : nullptr);
+    replace(vevent, kind, value ? made(make(value->c_str())) : nullptr);
     if (value != *text && !text->empty()) set_x(vevent, exact_name, base64_encode(*text));
     else remove_x(vevent, exact_name);
 }
 
 void write_event(icalcomponent* vevent, const CalendarEvent& event) {
     replace(vevent, ICAL_DTSTAMP_PROPERTY,
-            icalproperty_new_dtstamp(utc_time(static_cast<Micros>(std::time(nullptr)) * 1000000)));
+            made(icalproperty_new_dtstamp(utc_time(static_cast<Micros>(std::time(nullptr)) * 1000000))));
     write_text(vevent, ICAL_SUMMARY_PROPERTY, event.title, kExactTitleProperty, shown_title, icalproperty_new_summary);
     write_text(vevent, ICAL_DESCRIPTION_PROPERTY, event.notes, kExactNotesProperty, shown_notes,
                icalproperty_new_description);
     write_text(vevent, ICAL_URL_PROPERTY, event.url, kExactUrlProperty, shown_link, icalproperty_new_url);
-    replace(vevent, ICAL_DTSTART_PROPERTY, icalproperty_new_dtstart(utc_time(event.start)));
-    replace(vevent, ICAL_DTEND_PROPERTY, icalproperty_new_dtend(end_time(event.start, event.end)));
+    replace(vevent, ICAL_DTSTART_PROPERTY, made(icalproperty_new_dtstart(utc_time(event.start))));
+    replace(vevent, ICAL_DTEND_PROPERTY, made(icalproperty_new_dtend(end_time(event.start, event.end))));
     set_x(vevent, kExactStartProperty, std::to_string(event.start));
     set_x(vevent, kExactEndProperty, std::to_string(event.end));
     if (event.time_zone.empty()) remove_x(vevent, kTimeZoneProperty);
     else set_x(vevent, kTimeZoneProperty, event.time_zone);
 }
 
-std::string serialise(icalcomponent* root) {
-    char* text = icalcomponent_as_ical_string_r(root);
-    std::string out = text != nullptr ? text : "";
+// The calendar as iCalendar text; none when the library ran short of memory on the way.
+std::optional<std::string> serialise(icalcomponent* root) {
+    begin_library_work();
+    char* text = made(icalcomponent_as_ical_string_r(root));
+    if (text == nullptr || !library_work_complete()) {
+        icalmemory_free_buffer(text);
+        return std::nullopt;
+    }
+    std::string out = text;
     icalmemory_free_buffer(text);
     return out;
 }
@@ -377,7 +407,14 @@ void IcsStore::load() {
     for (const auto& path : paths) {
         auto text = read_whole_file(path.string());
         if (!text) continue;
+        begin_library_work();
         icalcomponent* root = icalparser_parse_string(text->c_str());
+        if (!library_work_complete()) {
+            // Read in part, the file would be taken for another calendar, or written back short.
+            if (root != nullptr) icalcomponent_free(root);
+            loaded_ = fail(kNoMemoryMessage);
+            return;
+        }
         if (root == nullptr) continue;
         if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT) {
             icalcomponent_free(root);
@@ -420,15 +457,23 @@ std::optional<CalendarInfo> IcsStore::default_calendar() { return std::nullopt; 
 Result<CalendarInfo> IcsStore::create_calendar(const std::string& title, const CalendarSource& source) {
     if (source.id != kLocalSource.id) return fail("Unknown calendar source");
     std::string id = random_uuid();
-    icalcomponent* root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
-    icalcomponent_add_property(root, icalproperty_new_version("2.0"));
-    icalcomponent_add_property(root, icalproperty_new_prodid("-//Norvanta//Calendar Mirror//EN"));
+    begin_library_work();
+    icalcomponent* root = made(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    if (root == nullptr) return fail(kNoMemoryMessage);
+    icalcomponent_add_property(root, made(icalproperty_new_version("2.0")));
+    icalcomponent_add_property(root, made(icalproperty_new_prodid("-//Norvanta//Calendar Mirror//EN")));
     set_x(root, kCalendarNameProperty, title);
     set_x(root, kCalendarIdProperty, id);
+    const bool complete = library_work_complete();
+    std::optional<std::string> text = complete ? serialise(root) : std::nullopt;
+    if (!text) {
+        icalcomponent_free(root);
+        return fail(kNoMemoryMessage);
+    }
     auto file = std::make_unique<CalendarFile>();
     file->path = folder_ + "/" + id + ".ics";
     file->root = root;
-    auto written = write_file_atomically(file->path, serialise(root));
+    auto written = write_file_atomically(file->path, *text);
     if (!written) {
         icalcomponent_free(root);
         return written.failure();
@@ -480,6 +525,7 @@ Status IcsStore::stage_remove(const CalendarEvent& event) {
 }
 
 Status IcsStore::commit() {
+    begin_library_work();
     for (const auto& change : staged_) {
         CalendarFile* file = file_for(change.event.calendar_handle);
         if (file == nullptr) return fail("The event's calendar does not exist");
@@ -492,8 +538,9 @@ Status IcsStore::commit() {
         } else if (found != event_components_.end()) {
             write_event(found->second, change.event);
         } else {
-            icalcomponent* vevent = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-            icalcomponent_add_property(vevent, icalproperty_new_uid(random_uuid().c_str()));
+            icalcomponent* vevent = made(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+            if (vevent == nullptr) return fail(kNoMemoryMessage);
+            icalcomponent_add_property(vevent, made(icalproperty_new_uid(random_uuid().c_str())));
             write_event(vevent, change.event);
             icalcomponent_add_component(file->root, vevent);
             event_components_[change.event.handle] = vevent;
@@ -501,9 +548,17 @@ Status IcsStore::commit() {
         file->dirty = true;
     }
     staged_.clear();
+    if (!library_work_complete()) return fail(kNoMemoryMessage);
+    // Every file's text first: a short of memory then writes none of them.
+    std::vector<std::pair<CalendarFile*, std::string>> texts;
     for (auto& file : files_) {
         if (!file->dirty) continue;
-        auto written = write_file_atomically(file->path, serialise(file->root));
+        auto text = serialise(file->root);
+        if (!text) return fail(kNoMemoryMessage);
+        texts.emplace_back(file.get(), std::move(*text));
+    }
+    for (auto& [file, text] : texts) {
+        auto written = write_file_atomically(file->path, text);
         if (!written) return written;
         file->dirty = false;
     }

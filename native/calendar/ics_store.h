@@ -17,8 +17,8 @@ typedef struct icalcomponent_impl icalcomponent;
 
 namespace norvanta::calendar {
 
-// The summary written for a title with nothing to show (only control characters and blanks);
-// the title itself is kept beside it.
+// The summary written for a title with nothing to show (no character that shows: controls,
+// blanks, zero-width and direction marks...); the title itself is kept beside it.
 inline constexpr const char* kUntitledSummary = "Untitled task";
 
 // The folder of the calendar files: $XDG_DATA_HOME/norvanta/calendars, else
@@ -45,7 +45,7 @@ private:
 class IcsStore : public EventStore {
 public:
     // Reads every calendar file of the folder (ordered by file name); files that are
-    // not calendars are left alone.
+    // not calendars are left alone. `loaded` says whether every file could be read.
     explicit IcsStore(std::string folder);
     ~IcsStore() override;
     IcsStore(const IcsStore&) = delete;
@@ -60,6 +60,10 @@ public:
     Status stage_save(const CalendarEvent& event) override;
     Status stage_remove(const CalendarEvent& event) override;
     Status commit() override;
+
+    // Fails when a file could not be read whole (the library ran short of memory): the store
+    // is then not to be used.
+    const Status& loaded() const { return loaded_; }
 
 private:
     struct CalendarFile {
@@ -80,6 +84,7 @@ private:
     std::vector<std::unique_ptr<CalendarFile>> files_;
     std::map<std::string, icalcomponent*> event_components_;  // event handle -> VEVENT
     std::vector<Change> staged_;
+    Status loaded_ = ok_status();
 };
 
 using norvanta::write_file_atomically;

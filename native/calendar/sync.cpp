@@ -200,7 +200,9 @@ Json calendar_sync_envelope(const char* payload, int authorization, const StoreO
     if (events->size() > kMaxEvents)
         return calendar_error_envelope("invalid_request", "Calendar sync payload has too many events");
 
-    auto store = open_store();
+    auto opened = open_store();
+    if (!opened) return calendar_error_envelope("failed", opened.failure().message);
+    std::unique_ptr<EventStore> store = std::move(opened).value();
     if (!store) return calendar_error_envelope("failed", "Calendar store is not available");
     auto synced = apply_snapshot(*events, *store, time_zone);
     if (!synced) return calendar_error_envelope(synced.failure().code, synced.failure().message);

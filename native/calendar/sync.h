@@ -23,7 +23,8 @@ inline constexpr std::size_t kMaxTitleBytes = 16u << 10;
 inline constexpr std::size_t kMaxNotesBytes = 256u << 10;
 inline constexpr std::size_t kMaxDeepLinkBytes = 8u << 10;
 
-using StoreOpener = std::function<std::unique_ptr<EventStore>()>;
+// Opens the store for one sync, or says why it cannot be used.
+using StoreOpener = std::function<Result<std::unique_ptr<EventStore>>()>;
 
 // The whole sync call: reads the input text (may be null), checks the authorisation
 // before the store is opened, and answers the envelope (success with a

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -189,11 +190,19 @@ TEST_F(IcsStoreTest, TextsWithNothingToShowResyncToTheSameBytes) {
     struct Case {
         const char* what;
         std::string title, notes;
+        bool untitled = false;  // the summary reads "Untitled task"
     };
     const Case cases[] = {
-        {"control-only title", "\x01\x02\x1b", ""},
-        {"control and blank title", "\x01 \x7f", "n"},
+        {"control-only title", "\x01\x02\x1b", "", true},
+        {"control and blank title", "\x01 \x7f", "n", true},
+        {"C1-only title", "\u0080\u0081\u009f", "", true},
+        {"C1 and blank title", "\u0090 \u009b", "n", true},
+        {"C0 and C1 title", "\x01\u0099\x7f\u0080", "", true},
+        {"zero-width and joiner title", "\u200b\u200d\ufeff\u2060", "", true},
+        {"direction marks and soft hyphen", "\u202e\u2066\u200f\u00ad", "", true},
+        {"variation selector, filler and tag", "\ufe0f\u3164\U000E0041", "", true},
         {"blank-edged title and notes", "\x01 a \x02", " lead and trail \t"},
+        {"C1 inside a title", "a\u0085b\u009c", "n\u0080"},
         {"blank notes", "t", " \t "},
         {"control-only notes", "t", "\x01\r"},
         {"empty notes", "t", ""},
@@ -214,7 +223,16 @@ TEST_F(IcsStoreTest, TextsWithNothingToShowResyncToTheSameBytes) {
     };
     const std::string written = contents();
     EXPECT_EQ(written.find("X-LIC-ERROR"), std::string::npos) << written;
-    EXPECT_NE(written.find(std::string("SUMMARY:") + kUntitledSummary + "\r\n"), std::string::npos) << written;
+    std::size_t untitled = 0;
+    for (auto at = written.find(std::string("SUMMARY:") + kUntitledSummary + "\r\n"); at != std::string::npos;
+         at = written.find(std::string("SUMMARY:") + kUntitledSummary + "\r\n", at + 1))
+        ++untitled;
+    EXPECT_EQ(untitled,
+              std::size_t(std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return c.untitled; })))
+        << written;
+    // No control character of either kind reaches the file but the line ends.
+    for (const char* control : {"\u0080", "\u0085", "\u0099", "\u009c", "\x01", "\x7f"})
+        EXPECT_EQ(written.find(control), std::string::npos) << written;
     {
         IcsStore store(folder);
         auto events = store.events(store.calendars().at(0));
@@ -242,6 +260,31 @@ TEST_F(IcsStoreTest, TextsWithNothingToShowResyncToTheSameBytes) {
     Json changed = sync(items);
     EXPECT_EQ(changed["payload"]["updatedCount"], 1) << changed.dump();
     EXPECT_EQ(contents().find("X-LIC-ERROR"), std::string::npos) << contents();
+}
+
+// A summary that shows nothing, as a file may hold it from before (or from another program),
+// is written again at the next sync, as "Untitled task" with the title kept beside it.
+TEST_F(IcsStoreTest, ASummaryThatShowsNothingIsWrittenAgain) {
+    const std::string title = "\u0080\u009f";
+    const std::string before =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nX-WR-CALNAME:Norvanta Tasks\r\n"
+        "X-NORVANTA-CALENDAR-ID:cal\r\nBEGIN:VEVENT\r\nUID:1\r\nSUMMARY:" +
+        title +
+        "\r\nURL:norvanta://task/1\r\nDTSTART:20250301T090000Z\r\nDTEND:20250301T100000Z\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    std::ofstream(folder + "/cal.ics", std::ios::binary) << before;
+    const Json item{{"title", title},
+                    {"notes", ""},
+                    {"deepLink", "norvanta://task/1"},
+                    {"startAt", "2025-03-01T09:00:00Z"},
+                    {"endAt", "2025-03-01T10:00:00Z"}};
+    Json first = sync(Json::array({item}));
+    EXPECT_EQ(first["payload"]["updatedCount"], 1) << first.dump();
+    std::ifstream in(folder + "/cal.ics", std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(after.find(std::string("SUMMARY:") + kUntitledSummary + "\r\n"), std::string::npos) << after;
+    Json second = sync(Json::array({item}));
+    EXPECT_EQ(second["payload"]["updatedCount"], 0) << second.dump();
 }
 
 TEST_F(IcsStoreTest, AnEditInAnotherProgramWinsOverTheKeptExactText) {

@@ -80,6 +80,14 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+CodePoint code_point_at(std::string_view bytes, std::size_t at) {
+    std::size_t bad = 0;
+    char32_t value = 0;
+    const std::size_t length = valid_sequence(bytes, at, bad, &value);
+    if (length == 0) return CodePoint{0xFFFD, bad, false};
+    return CodePoint{value, length, true};
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {

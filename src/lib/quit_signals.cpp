@@ -20,10 +20,11 @@ int g_signal_pipe[2] = {-1, -1};
 std::atomic<bool> g_quit_asked{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free flag");
 
-// Only hands the first signal to the event loop: nothing else may run inside a signal handler.
-// Any later one, of either kind, ends the process at once by that signal's default effect.
+// Only hands the first quit request to the event loop: nothing else may run inside a signal
+// handler. A signal after any quit request (an earlier signal of either kind, the tray's "quit")
+// ends the process at once by its default effect.
 void on_signal(int number) {
-    if (g_quit_asked.exchange(true)) {
+    if (g_quit_asked.exchange(true) || framework::quit_requested()) {
         ::signal(number, SIG_DFL);
         ::raise(number);  // delivered as the handler returns
         return;

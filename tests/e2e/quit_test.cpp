@@ -1,16 +1,26 @@
 // Quitting the real program while a command waits on a window of its own (the calendar consent
 // prompt, the sign-in window): the program ends, the command has its cancel answer, and the next
-// launch opens its window. Also: a second quit signal of the other kind, and a second launch that
-// a running instance does not take.
+// launch opens its window. Also: quit requests after the first (signals, the tray's "quit") end at
+// once; a launch while the program quits (a sync still waiting on the calendar folder) becomes the
+// next instance and gets its link; and a second launch that a running instance does not take says
+// so, and is not acted on later.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "desktop_windows.h"
 #include "in_window.h"
 #include "tray_watcher.h"
 
@@ -19,14 +29,6 @@ using namespace e2e;
 class QuitInWindow : public InWindow {};
 
 namespace {
-
-// Whether a top-level window of this title is on the virtual display.
-bool window_titled(const std::string& title) {
-    QProcess tree;
-    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    if (!tree.waitForFinished(20000)) return false;
-    return tree.readAllStandardOutput().toStdString().find("\"" + title + "\"") != std::string::npos;
-}
 
 // A command that waits on a window of the program's own, and the answer a quit gives it.
 struct Pending {
@@ -53,6 +55,87 @@ const Pending kPending[] = {
 };
 
 constexpr int kQuitBoundMs = 30000;  // outer bound; a quit that waits for the window never ends
+
+constexpr const char* kRecordLinks =
+    "window.__NORVANTA__.event.listen('deep-link://new-url', e => { (window.__links = window.__links || [])"
+    ".push(e.payload[0]); }).then(() => true)";
+
+// Clicks the tray's "quit" (the second item) until the program has taken it (it logs so at info
+// level). The page may replace the items (its locale) while the menu is read, so a click may go to
+// an item that is gone; a click that was taken is never followed by another (a second quit
+// request ends the program at once).
+bool quit_from_tray(TrayWatcher& watcher, Program& program) {
+    std::optional<std::string> item;
+    if (!wait_until([&] { return (item = watcher.item_of(program.pid())).has_value(); }, 30000)) return false;
+    auto taken = [&] { return program.error_output().find("user requested quit") != std::string::npos; };
+    return wait_until(
+        [&] {
+            std::vector<MenuItem> menu = tray_menu_items(*item);
+            if (menu.size() == 2) click_tray_item(*item, menu[1].id);
+            return wait_until(taken, 3000);
+        },
+        30000);
+}
+
+// The calendar folder of the sandbox, with access granted and its lock held by the test the way
+// another sync holds it: a sync of the program waits for it (and keeps the quit's wind-down busy).
+class HeldCalendarFolder {
+public:
+    explicit HeldCalendarFolder(const Sandbox& sandbox) {
+        const std::string folder = sandbox.home() + "/.local/share/norvanta/calendars";
+        QDir().mkpath(QString::fromStdString(folder));
+        ::chmod(folder.c_str(), 0700);
+        QFile permission(QString::fromStdString(folder + "/permission"));
+        if (permission.open(QIODevice::WriteOnly)) permission.write("3\n");
+        fd_ = ::open((folder + "/.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldCalendarFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// Whether process `pid` waits for a file lock ("->" lines of /proc/locks are waiters).
+bool waits_for_a_file_lock(qint64 pid) {
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields[1] == "->" && fields[2] == "FLOCK" && fields[5].toLongLong() == pid)
+            return true;
+    }
+    return false;
+}
+
+// Starts a calendar sync in the page; true once it waits on the held calendar folder.
+bool start_sync_that_waits(Program& program) {
+    const auto started = program.evaluate(
+        "(() => { window.__NORVANTA__.core.invoke('plugin:calendar-mirror|sync_snapshot', "
+        "{payload: {events: []}}).catch(() => {}); return true; })()");
+    if (started != Json(true)) return false;
+    return wait_until([&] { return waits_for_a_file_lock(program.pid()); }, 30000);
+}
+
+// Handles events for `ms` as given: the time a person takes before the next launch.
+void pause_for(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// The links the interface's own sign-in listener acted on (it records every callback).
+std::optional<Json> handled_callbacks(Program& program) {
+    return program.evaluate(
+        "Object.keys(JSON.parse(sessionStorage.getItem('norvanta.desktop-auth.handled-callbacks') || '{}'))");
+}
 
 }  // namespace
 
@@ -101,16 +184,7 @@ TEST_F(QuitWhilePending, TheTraysQuitEndsTheProgramAndCancelsTheCommand) {
     for (const Pending& pending : kPending) {
         ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "info"}}})) << pending.what;
         Program& program = this->program();
-        std::optional<std::string> item;
-        ASSERT_TRUE(wait_until([&] { return (item = watcher.item_of(program.pid())).has_value(); }, 30000));
-        // "quit" is the second item. The page may replace the items (its locale) while the menu is
-        // read, so the click is made again until the program has taken it.
-        auto click_quit = [&] {
-            std::vector<MenuItem> menu = tray_menu_items(*item);
-            if (menu.size() == 2) click_tray_item(*item, menu[1].id);
-            return program.error_output().find("user requested quit") != std::string::npos;
-        };
-        quit_while_pending(program, pending, [&] { ASSERT_TRUE(wait_until(click_quit, 30000)); });
+        quit_while_pending(program, pending, [&] { ASSERT_TRUE(quit_from_tray(watcher, program)); });
         if (HasFatalFailure()) return;
         expect_answer_on_next_launch(pending);
         next_run();
@@ -135,10 +209,12 @@ TEST_F(QuitInWindow, ASecondQuitSignalOfTheOtherKindEndsAtOnce) {
 }
 
 // A running instance that does not take a second launch (stopped here): the launch says so and
-// ends with the start-up failure status instead of ending as if it had handed over.
+// ends with the start-up failure status instead of ending as if it had handed over; the instance,
+// once it goes on, does not act on the launch that gave up.
 TEST_F(QuitInWindow, ASecondLaunchThatIsNotTakenSaysSo) {
     ASSERT_TRUE(launch());
     Program& first = program();
+    ASSERT_EQ(first.evaluate(kRecordLinks), Json(true));
     ASSERT_EQ(::kill(pid_t(first.pid()), SIGSTOP), 0);
     Finished second = run_to_end(sandbox(), {"norvanta://auth/desktop/callback?code=3"}, {}, 60000);
     ::kill(pid_t(first.pid()), SIGCONT);
@@ -146,4 +222,65 @@ TEST_F(QuitInWindow, ASecondLaunchThatIsNotTakenSaysSo) {
     EXPECT_EQ(second.code, 101) << second.error_output;
     EXPECT_NE(second.error_output.find("did not take this launch"), std::string::npos) << second.error_output;
     EXPECT_TRUE(first.running());
+
+    // The message of the launch that gave up was there to read when the instance went on; only
+    // the link of a later launch, which waits for its answer, arrives.
+    const std::string later = "norvanta://auth/desktop/callback?code=4";
+    Finished third = run_to_end(sandbox(), {later}, {}, 60000);
+    EXPECT_EQ(third.code, 0) << third.error_output;
+    EXPECT_TRUE(wait_until([&] { return first.evaluate("window.__links || null") == Json::array({later}); }, 20000))
+        << first.evaluate("window.__links || null").value_or(Json()).dump();
+}
+
+// A quit request after the first (here a signal after the tray's "quit") ends the program at once,
+// by the signal's own effect, while the wind-down of the first still waits for a sync.
+TEST_F(QuitInWindow, ASignalAfterTheTraysQuitEndsAtOnce) {
+    TrayWatcher watcher;
+    ASSERT_TRUE(watcher.start()) << "no session bus, or another watcher runs";
+    HeldCalendarFolder held(sandbox());
+    ASSERT_TRUE(held.held());
+    ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "info"}}}));
+    Program& program = this->program();
+    ASSERT_TRUE(start_sync_that_waits(program)) << program.error_output();
+    ASSERT_TRUE(quit_from_tray(watcher, program)) << program.error_output();
+    ::kill(pid_t(program.pid()), SIGTERM);
+    ASSERT_TRUE(program.wait_for_exit(kQuitBoundMs)) << program.error_output();
+    // The signal's number when a signal ended it; 0 after a wind-down that went to its end.
+    EXPECT_EQ(program.exit_code(), SIGTERM) << program.error_output();
+}
+
+// A launch made while the program quits (its wind-down waits on a sync) is not taken by the
+// instance that goes away: it waits for that process to end, opens its own window, and its link
+// reaches the page.
+TEST_F(QuitInWindow, ALaunchWhileTheProgramQuitsBecomesTheNextInstance) {
+    TrayWatcher watcher;
+    ASSERT_TRUE(watcher.start()) << "no session bus, or another watcher runs";
+    struct Case {
+        const char* quit_by;
+        int launch_after_ms;
+    };
+    const Case cases[] = {{"SIGTERM", 200}, {"SIGTERM", 1000}, {"SIGTERM", 2500}, {"tray", 1000}};
+    for (const Case& c : cases) {
+        next_run();
+        const std::string what = std::string(c.quit_by) + ", launch after " + std::to_string(c.launch_after_ms) + " ms";
+        HeldCalendarFolder held(sandbox());
+        ASSERT_TRUE(held.held()) << what;
+        ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "info"}}})) << what;
+        Program& first = program();
+        ASSERT_TRUE(start_sync_that_waits(first)) << what << "\n" << first.error_output();
+        if (std::string(c.quit_by) == "tray") ASSERT_TRUE(quit_from_tray(watcher, first)) << what;
+        else ::kill(pid_t(first.pid()), SIGTERM);
+        pause_for(c.launch_after_ms);
+        const bool still_quitting = first.running();
+
+        const std::string link = "norvanta://auth/desktop/callback?state=" + std::to_string(c.launch_after_ms);
+        Program next(sandbox(), {{link}, {{"NORVANTA_LOG", "info"}}});
+        ASSERT_TRUE(next.attach()) << what << "\n" << next.error_output() << "\nfirst: " << first.error_output();
+        EXPECT_TRUE(wait_until([&] { return handled_callbacks(next) == Json::array({link}); }, 20000))
+            << what << ": " << handled_callbacks(next).value_or(Json()).dump();
+        ASSERT_TRUE(first.wait_for_exit(kQuitBoundMs)) << what;
+        EXPECT_EQ(first.exit_code(), 0) << what << "\n" << first.error_output();
+        EXPECT_EQ(first.error_output().find("forwarded"), std::string::npos) << what << "\n" << first.error_output();
+        EXPECT_TRUE(still_quitting) << what << ": the first instance had ended before the launch";
+    }
 }

@@ -1,11 +1,15 @@
 // The three commands against a stand-in bridge, and the module's dispatch.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "plugins/calendar-mirror/commands.h"
 #include "plugins/calendar-mirror/lib.h"
@@ -142,6 +146,148 @@ TEST(CalendarMirrorModule, DispatchesOnlyItsCommandsOnAWorkerThread) {
     EXPECT_EQ(answer->json,
               json_string_literal("invalid args `payload` for command `sync_snapshot`: command sync_snapshot missing "
                                   "required key payload"));
+}
+
+// A bridge whose permission request and syncs wait at a gate until the test opens it, the way a
+// consent prompt waits for the person and a sync for the calendar folder. Shared with the
+// workers, and opened at the end whatever happened, so that no worker waits past the test.
+struct GatedBridge : std::enable_shared_from_this<GatedBridge> {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int requests = 0;
+    std::vector<std::string> syncs;  // entered, in order
+
+    void wait_at_gate(std::unique_lock<std::mutex>& lock) {
+        changed.wait(lock, [&] { return open; });
+    }
+    void open_gate() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    // Waits (bounded) until `done` holds.
+    bool wait_for(const std::function<bool()>& done) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), done);
+    }
+
+    CalendarBridge bridge() {
+        auto self = shared_from_this();
+        return CalendarBridge{
+            [] { return native_copy(R"({"ok":true,"payload":{"status":"default"}})"); },
+            [this, self] {
+                std::unique_lock lock(mutex);
+                ++requests;
+                changed.notify_all();
+                wait_at_gate(lock);
+                return native_copy(R"({"ok":true,"payload":{"status":"granted"}})");
+            },
+            [this, self](const char* input) {
+                std::unique_lock lock(mutex);
+                syncs.emplace_back(Json::parse(input)["events"][0]["id"].get<std::string>());
+                changed.notify_all();
+                wait_at_gate(lock);
+                return native_copy(R"({"ok":true,"payload":{"calendarId":"c","calendarTitle":"Norvanta Tasks",)"
+                                   R"("createdCount":0,"updatedCount":0,"removedCount":0,"mirroredCount":1}})");
+            },
+            [](char* t) { std::free(t); }};
+    }
+};
+
+struct OpenAtEnd {
+    std::shared_ptr<GatedBridge> gated;
+    ~OpenAtEnd() { gated->open_gate(); }
+};
+
+// Answers of module calls, kept in the order they came.
+struct Answers : std::enable_shared_from_this<Answers> {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, Reply>> got;
+
+    framework::ModuleResponder to(std::string what) {
+        return [this, self = shared_from_this(), what](Reply reply) {
+            std::lock_guard lock(mutex);
+            got.emplace_back(what, std::move(reply));
+            changed.notify_all();
+        };
+    }
+    bool wait_for(std::size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return got.size() >= count; });
+    }
+};
+
+// Requests made while the person is asked take that one answer and hold no worker: the module's
+// other commands still get one. (Without an application the module has 8 workers.)
+TEST(CalendarMirrorModule, AccessRequestsWhileOneIsAskedShareItsAnswer) {
+    auto gated_bridge = std::make_shared<GatedBridge>();
+    GatedBridge& gated = *gated_bridge;
+    OpenAtEnd open_at_end{gated_bridge};
+    framework::Module module = calendar_mirror_module(gated.bridge());
+    module.setup();
+    auto kept_answers = std::make_shared<Answers>();
+    Answers& answers = *kept_answers;
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(module.invoke(framework::ModuleCall{"request_permission", Json::object()}, answers.to("request")));
+    ASSERT_TRUE(gated.wait_for([&] { return gated.requests == 1; }));
+
+    ASSERT_TRUE(module.invoke(framework::ModuleCall{"get_permission_status", Json::object()}, answers.to("status")));
+    ASSERT_TRUE(answers.wait_for(1)) << "the status waited for the prompt";
+    EXPECT_EQ(answers.got[0].first, "status");
+
+    gated.open_gate();
+    ASSERT_TRUE(answers.wait_for(41));
+    for (std::size_t i = 1; i < answers.got.size(); ++i) {
+        EXPECT_EQ(answers.got[i].first, "request");
+        EXPECT_EQ(answers.got[i].second.json, R"({"status":"granted"})");
+    }
+    EXPECT_EQ(gated.requests, 1);
+
+    // Once answered, a request asks again (the bridge then answers from what was stored).
+    ASSERT_TRUE(module.invoke(framework::ModuleCall{"request_permission", Json::object()}, answers.to("again")));
+    ASSERT_TRUE(answers.wait_for(42));
+    EXPECT_EQ(gated.requests, 2);
+}
+
+// Syncs take turns on one worker of the module's own: while one waits, the others wait for it
+// without a thread each, and the module's other commands still answer.
+TEST(CalendarMirrorModule, SyncsRunOneAfterAnotherInCallOrder) {
+    auto gated_bridge = std::make_shared<GatedBridge>();
+    GatedBridge& gated = *gated_bridge;
+    OpenAtEnd open_at_end{gated_bridge};
+    framework::Module module = calendar_mirror_module(gated.bridge());
+    module.setup();
+    auto kept_answers = std::make_shared<Answers>();
+    Answers& answers = *kept_answers;
+    constexpr int kSyncs = 20;
+    for (int i = 0; i < kSyncs; ++i) {
+        Json event = event_json();
+        event["id"] = "sync-" + std::to_string(i);
+        ASSERT_TRUE(module.invoke(framework::ModuleCall{"sync_snapshot", Json{{"payload", {{"events", {event}}}}}},
+                                  answers.to("sync-" + std::to_string(i))));
+    }
+    ASSERT_TRUE(gated.wait_for([&] { return !gated.syncs.empty(); }));
+    ASSERT_TRUE(module.invoke(framework::ModuleCall{"get_permission_status", Json::object()}, answers.to("status")));
+    ASSERT_TRUE(answers.wait_for(1)) << "the status waited for the syncs";
+    {
+        std::lock_guard lock(gated.mutex);
+        EXPECT_EQ(gated.syncs, std::vector<std::string>{"sync-0"});
+    }
+
+    gated.open_gate();
+    ASSERT_TRUE(answers.wait_for(kSyncs + 1));
+    std::vector<std::string> order;
+    for (const auto& [what, reply] : answers.got) {
+        if (what == "status") continue;
+        EXPECT_TRUE(reply.ok) << reply.json;
+        order.push_back(what);
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < kSyncs; ++i) expected.push_back("sync-" + std::to_string(i));
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(gated.syncs, expected);
 }
 
 }  // namespace
