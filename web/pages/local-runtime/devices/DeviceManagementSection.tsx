@@ -8,6 +8,7 @@ import { Badge, Button, Notice, Panel, TextField, tone } from "../ui";
 import { RUN_KIND_LABELS, RUN_STATUS_LABELS, requestDetails, runTitle, type RequestOrigin } from "./requestDetails";
 import type { LocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
 import { formatLocalizedDateTime, NUMERIC_DATE_TIME } from "@/locale/format";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 type T = ReturnType<typeof useTranslations<"LocalRuntime">>;
 
@@ -214,6 +215,8 @@ export function DeviceManagementSection(props: {
   const locale = useLocale();
   const [openId, setOpenId] = useState<string | null>(null);
   const [editing, setEditing] = useState<{ id: string; name: string } | null>(null);
+  // One rename at a time: a second press of "Save name" while the first runs sends nothing.
+  const renaming = useOneAtATime();
   const monitor = props.localMonitor;
   const quiet = (p: Promise<unknown>) => void p.catch(() => undefined);
 
@@ -439,9 +442,11 @@ export function DeviceManagementSection(props: {
                           onClick={() => {
                             const name = editing.name.trim();
                             if (!name) return;
-                            props.onRename(device.id, name).then(
-                              () => setEditing(null),
-                              () => undefined,
+                            void renaming.run(() =>
+                              props.onRename(device.id, name).then(
+                                () => setEditing(null),
+                                () => undefined,
+                              ),
                             );
                           }}
                         >
