@@ -98,7 +98,7 @@ export function useInboxPage() {
     setFilter(f);
   };
 
-  const capture = useCallback(async (request: CaptureRequest): Promise<boolean> => {
+  const capture = async (request: CaptureRequest): Promise<boolean> => {
     try {
       const item = await inboxApi.create({ ...request, category: "pending" });
       setItems((list) => [item, ...list]);
@@ -109,8 +109,7 @@ export function useInboxPage() {
       console.error("Failed to create inbox item:", err);
       return false;
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  };
 
   const replaceItem = (item: InboxItem) => setItems((list) => list.map((i) => (i.id === item.id ? item : i)));
 

@@ -2,6 +2,7 @@ import { useTranslations } from "use-intl";
 import clsx from "clsx";
 import { accentOf, achievementBar, unitKey } from "./reviewRules";
 import { card } from "./cards";
+import { ProgressBar } from "@/components/ui/ProgressBar";
 
 export interface ReviewAchievement {
   id: string;
@@ -95,12 +96,12 @@ export function AchievementsCard({
                 {t("progressLabel")} {a.progress}/{a.target}
                 {unitWord(a.unit, a.target)}
               </p>
-              <div className="h-1.5 rounded-full bg-white/80 dark:bg-stone-800">
-                <div
-                  className={clsx("h-1.5 rounded-full", BARS[accent])}
-                  style={{ width: `${achievementBar(a.progress, a.target)}%` }}
-                />
-              </div>
+              <ProgressBar
+                value={achievementBar(a.progress, a.target)}
+                fill={BARS[accent]}
+                track="bg-white/80 dark:bg-stone-800"
+                className="h-1.5"
+              />
               <p className="text-[11px] text-stone-600 dark:text-stone-400">
                 {a.is_unlocked && a.unlocked_at
                   ? t("replayHint")
