@@ -33,17 +33,17 @@ std::string field_value(Program& program) {
 
 // A double click as a person makes it: two presses at the element's centre, the second a double.
 bool double_click(Program& program, const std::string& selector) {
-    auto box = program.evaluate("(() => { const r = document.querySelector(" + js_string(selector) +
-                                ")?.getBoundingClientRect(); return r ? [r.x + r.width / 2, r.y + r.height / 2] : null; "
-                                "})()");
+    auto box =
+        program.evaluate("(() => { const r = document.querySelector(" + js_string(selector) +
+                         ")?.getBoundingClientRect(); return r ? [r.x + r.width / 2, r.y + r.height / 2] : null; "
+                         "})()");
     if (!box || !box->is_array()) return false;
     for (int count : {1, 2})
         for (const char* type : {"mousePressed", "mouseReleased"})
-            if (!program.devtools("Input.dispatchMouseEvent", Json{{"type", type},
-                                                                   {"x", (*box)[0]},
-                                                                   {"y", (*box)[1]},
-                                                                   {"button", "left"},
-                                                                   {"clickCount", count}}))
+            if (!program.devtools(
+                    "Input.dispatchMouseEvent",
+                    Json{
+                        {"type", type}, {"x", (*box)[0]}, {"y", (*box)[1]}, {"button", "left"}, {"clickCount", count}}))
                 return false;
     return true;
 }
@@ -67,12 +67,9 @@ TEST_F(InboxInWindow, TypedTextSurvivesAFailedSaveAndAReloadAndADoubleClickSaves
 
     // A save that is slow to fail, pressed twice: one request, and the text stays.
     ASSERT_TRUE(control("DELETE", "/requests"));
-    ASSERT_TRUE(control("POST", "/fail-next",
-                        Json{{"method", "PATCH"},
-                             {"path", "/inbox/*"},
-                             {"status", 503},
-                             {"delay_ms", scaled_ms(1500)},
-                             {"count", 2}}));
+    ASSERT_TRUE(control(
+        "POST", "/fail-next",
+        Json{{"method", "PATCH"}, {"path", "/inbox/*"}, {"status", 503}, {"delay_ms", scaled_ms(1500)}, {"count", 2}}));
     ASSERT_TRUE(double_click(program, kSave));
     ASSERT_TRUE(wait_until(
         [] {
