@@ -15,6 +15,7 @@ let allEnded = false;
 export function windDown(): boolean {
   if (!ended) {
     const saves = [...waiting].map(async (save) => save());
+    allEnded = saves.length === 0;
     ended = Promise.allSettled(saves).then(() => {
       allEnded = true;
     });
