@@ -5,15 +5,17 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
-#include <cstdio>
 #include <utility>
 
 #include "framework/access.h"
 #include "framework/modules.h"
+#include "log/log.h"
 
 namespace norvanta::framework {
 
 namespace {
+
+constexpr std::string_view kLogTarget = "norvanta_framework::window";
 
 const char* const kRenderErrorPage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>Norvanta</title></head>"
@@ -67,7 +69,7 @@ AppPage::AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
         if (follows_in_window(url.scheme().toLower().toStdString(), url.host().toStdString(), url.port(), false))
             QMetaObject::invokeMethod(
                 this, [this, url] { load(url); }, Qt::QueuedConnection);
-        else open_outside(url);
+        else leave_for(url);
     });
 }
 
@@ -79,8 +81,9 @@ void AppPage::render_process_ended(RenderProcessTerminationStatus status, int ex
     const QUrl page = url().isEmpty() ? requestedUrl() : url();
     const bool give_up =
         showing_error_page_ || after_render_end(render_ends_, RenderClock::now()) == AfterRenderEnd::ShowErrorPage;
-    std::fprintf(stderr, "The window's render process %s (exit code %d); %s\n", status_name(status), exit_code,
-                 give_up ? "showing an error page" : "loading the page again");
+    log::error(kLogTarget, std::string("The window's render process ") + status_name(status) + " (exit code " +
+                               std::to_string(exit_code) + "); " +
+                               (give_up ? "showing an error page" : "loading the page again"));
     // Not from within the engine's own notice: the next turn of the event loop loads.
     QMetaObject::invokeMethod(
         this,
@@ -113,7 +116,7 @@ void AppPage::check_page_after_restart() {
     runJavaScript(QStringLiteral("typeof window.__NORVANTA__"), QWebEngineScript::MainWorld,
                   [self = QPointer<AppPage>(this), page](const QVariant& type) {
                       if (!self || type.toString() == QLatin1String("object") || self->url() != page) return;
-                      std::fprintf(stderr, "The window's page came back without its page API; showing an error page\n");
+                      log::error(kLogTarget, "The window's page came back without its page API; showing an error page");
                       self->show_render_error_page();
                   });
 }
@@ -122,10 +125,22 @@ bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
     if (!is_main_frame) return true;
     if (!follows_in_window(url.scheme().toLower().toStdString(), url.host().toStdString(), url.port(),
                            type == NavigationTypeTyped)) {
-        open_outside(url);
+        leave_for(url);
         return false;
     }
     return true;
+}
+
+void AppPage::leave_for(const QUrl& url) {
+    if (!opener_url_allowed(url.toString(QUrl::FullyEncoded).toStdString())) return;
+    if (!input_ || !input_->take_outside_open()) {
+        // Without its query: what the page put there may be private.
+        log::warn(kLogTarget,
+                  "not opened without an action of the person in the window: " +
+                      url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toStdString());
+        return;
+    }
+    open_outside(url);
 }
 
 }  // namespace norvanta::framework

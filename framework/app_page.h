@@ -3,8 +3,9 @@
 // new window the page asks for on a person's action (`window.open`, a link with a target) are
 // handed to the system the way the opener module opens links (http, https, mailto and tel only;
 // anything else is refused), and the page stays; a page of the app asked for in a new window shows
-// in this one. The engine lets a page open one new window per user gesture and none without; the
-// page refuses any request the engine does not report as the person's.
+// in this one. Whatever way the page leaves, it opens one outside address per action of the person
+// in the window at most, and none without one (see window_input.h); the engine's own rule for new
+// windows (one per user gesture) applies as well.
 // A document of ours starts a new generation of the bridge when it names itself; a page that is
 // not ours does when its address shows in the window.
 // When the page's render process ends, the window loads the address again in a new page (see
@@ -19,6 +20,7 @@
 
 #include "framework/bridge.h"
 #include "framework/render_restarts.h"
+#include "framework/window_input.h"
 
 namespace norvanta::framework {
 
@@ -29,6 +31,8 @@ class AppPage : public QWebEnginePage {
 public:
     AppPage(QWebEngineProfile* profile, QObject* parent);
     void set_bridge(PageBridge* bridge) { bridge_ = bridge; }
+    // The person's input to the window that shows this page.
+    void set_input(WindowInput* input) { input_ = input; }
     // What replaces this page in its window after its render process ended: a new page that
     // continues from this one and loads the address. Without it, this page loads it again itself.
     using Renew = std::function<void(AppPage& old, const QUrl& url)>;
@@ -44,8 +48,11 @@ private:
     void render_process_ended(RenderProcessTerminationStatus status, int exit_code);
     void show_render_error_page();
     void check_page_after_restart();
+    // Hands an address outside the app to the system when an action of the person allows it.
+    void leave_for(const QUrl& url);
 
     QPointer<PageBridge> bridge_;
+    QPointer<WindowInput> input_;
     Renew renew_;
     RenderEnds render_ends_;
     bool showing_error_page_ = false;

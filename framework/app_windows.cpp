@@ -18,7 +18,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <atomic>
-#include <cstdio>
 
 #include "core/env.h"
 #include "framework/access.h"
@@ -30,6 +29,7 @@
 #include "framework/profile_folders.h"
 #include "framework/scheme.h"
 #include "framework/tray.h"
+#include "framework/window_input.h"
 
 namespace norvanta::framework {
 
@@ -52,8 +52,9 @@ namespace {
 // requests. When its render process ends, the window gets a new page of the same kind that loads
 // the address again: a page made afresh gets the window's scripts into its new render process,
 // while an old page's new frame can be left without them by the engine.
-AppPage* make_page(App::Impl& impl, QWebEngineView* view, const WindowSpec& spec) {
+AppPage* make_page(App::Impl& impl, QWebEngineView* view, WindowInput* input, const WindowSpec& spec) {
     auto* page = new AppPage(&impl.ensure_profile(), view);
+    page->set_input(input);
     install_permission_requests(page);
 
     std::vector<std::string> scripts;
@@ -79,8 +80,8 @@ AppPage* make_page(App::Impl& impl, QWebEngineView* view, const WindowSpec& spec
     std::erase_if(impl.bridges, [](const QPointer<PageBridge>& b) { return b.isNull(); });
     impl.bridges.emplace_back(bridge);
 
-    page->set_renew([&impl, view, spec](AppPage& old, const QUrl& url) {
-        AppPage* fresh = make_page(impl, view, spec);
+    page->set_renew([&impl, view, input, spec](AppPage& old, const QUrl& url) {
+        AppPage* fresh = make_page(impl, view, input, spec);
         fresh->continue_from(old);
         view->setPage(fresh);
         fresh->load_after_restart(url);
@@ -93,7 +94,7 @@ AppPage* make_page(App::Impl& impl, QWebEngineView* view, const WindowSpec& spec
 
 void App::Impl::create_window(const WindowSpec& spec) {
     auto* view = new QWebEngineView();
-    AppPage* page = make_page(*this, view, spec);
+    AppPage* page = make_page(*this, view, new WindowInput(view), spec);
 
     view->setPage(page);
     view->setWindowTitle(QString::fromStdString(spec.title));

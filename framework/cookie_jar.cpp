@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 
 #include "framework/cookie_rules.h"
 #include "log/log.h"
@@ -127,7 +128,9 @@ Result<Rows> cookie_rows(const QByteArray& bytes) {
     if (sqlite3_prepare_v2(db, query, -1, &row, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
 
     Rows rows;
-    QSet<QByteArray> seen;  // name, domain and path of the cookies taken
+    QSet<QByteArray> seen;             // name, domain and path of the cookies taken
+    std::map<std::string, int> sites;  // the cookies taken per site
+    std::map<std::string, std::string> site_of_host;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     auto text = [&](int column) {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(row, column));
@@ -150,6 +153,16 @@ Result<Rows> cookie_rows(const QByteArray& bytes) {
         }
         const QByteArray key = QByteArray::fromStdString(stored.name + '\n' + stored.host + '\n' + stored.path);
         if (seen.contains(key)) continue;
+        auto site = site_of_host.find(stored.host);
+        if (site == site_of_host.end())
+            site = site_of_host.emplace(stored.host, cookie_site(stored.host, is_public_suffix)).first;
+        int& of_site = sites[site->second];
+        if (of_site >= kMaxStoredCookiesPerSite) {
+            if (rows.left_out++ == 0)
+                rows.reason = "more than " + std::to_string(kMaxStoredCookiesPerSite) + " cookies for " + site->second;
+            continue;
+        }
+        ++of_site;
         seen.insert(key);
         QNetworkCookie cookie(QByteArray::fromStdString(stored.name), QByteArray::fromStdString(stored.value));
         cookie.setDomain(QString::fromStdString(stored.host));

@@ -25,9 +25,11 @@ bool sends_secure_cookies(const QUrl& url);
 bool is_public_suffix(std::string_view domain);
 
 // The bounds on reading the cookie file: its size (the engine's own file stays far below it),
-// the rows looked at, and the cookies taken (as many as the engine keeps).
+// the rows looked at, and the cookies taken: as many as the engine keeps, for one site (see
+// `cookie_site` in cookie_rules.h) and in all.
 inline constexpr qint64 kMaxCookieFileBytes = qint64(32) << 20;
 inline constexpr int kMaxCookieRowsRead = 20000;
+inline constexpr int kMaxStoredCookiesPerSite = 180;
 inline constexpr int kMaxStoredCookies = 3300;
 
 // The bytes of the cookie file, read without waiting on anything: none for a missing file; a

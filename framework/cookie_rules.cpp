@@ -70,6 +70,20 @@ bool is_attribute_text(std::string_view text) {
 
 bool is_canonical_cookie_host(std::string_view host) { return is_ip_address(host) || is_host_name(host); }
 
+std::string cookie_site(std::string_view host, const std::function<bool(std::string_view)>& is_public_suffix) {
+    if (host.starts_with('.')) host.remove_prefix(1);
+    if (is_ip_address(host)) return std::string(host);
+    // The last label is always a suffix under which names are registered; the site is the
+    // shortest name of two or more labels that is not such a suffix itself.
+    std::size_t dot = host.rfind('.');
+    while (dot != std::string_view::npos && dot > 0) {
+        dot = host.rfind('.', dot - 1);
+        const std::string_view name = dot == std::string_view::npos ? host : host.substr(dot + 1);
+        if (!is_public_suffix || !is_public_suffix(name)) return std::string(name);
+    }
+    return std::string(host);
+}
+
 std::optional<std::string> refuse_stored_cookie(const StoredCookie& cookie,
                                                 const std::function<bool(std::string_view)>& is_public_suffix) {
     if (cookie.host.starts_with('.')) {

@@ -31,6 +31,12 @@ inline constexpr std::size_t kMaxCookiePath = 1024;
 // is not a number (a URL parser would read such a name as an IPv4 address).
 bool is_canonical_cookie_host(std::string_view host);
 
+// The site a stored cookie counts against, as the engine counts its cookies per domain: the
+// registered name the host or domain lies under ("orrinvale.com" for "api.orrinvale.com" and
+// ".orrinvale.com"), or the host itself for an IP address, a single name such as "localhost" and
+// a name that is a public suffix itself.
+std::string cookie_site(std::string_view host, const std::function<bool(std::string_view)>& is_public_suffix);
+
 // Why the row is not taken, or none when it is. `is_public_suffix` tells whether a domain
 // (without its leading dot) is one under which names are registered by the public ("com",
 // "co.uk"); a domain cookie for such a domain, or for an IP address, is never taken.

@@ -1,14 +1,9 @@
 #include "framework/http_fetch.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
 #include <QNetworkCookie>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
-#include <deque>
 #include <map>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -18,12 +13,18 @@
 
 #include "framework/app.h"
 #include "framework/cookie_jar.h"
+#include "framework/http_exchange.h"
 #include "framework/http_rules.h"
+#include "framework/http_text.h"
 #include "framework/response_headers.h"
+#include "framework/unread_body.h"
+#include "log/log.h"
 
 namespace norvanta::framework {
 
 namespace {
+
+constexpr std::string_view kLogTarget = "norvanta_framework::http";
 
 constexpr const char* kCancelled = "Request cancelled";
 
@@ -39,40 +40,10 @@ constexpr int kSweepIntervalMs = 1000;
 // page's channel carries a whole large answer.
 constexpr qsizetype kReadChunk = qsizetype(1) << 20;
 
-// An answer's bytes the page has not read yet, in the pieces they came in.
-class UnreadBody {
-public:
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    void append(QByteArray data) {
-        size_ += std::size_t(data.size());
-        pieces_.push_back(std::move(data));
-    }
-    // The front pieces up to `limit` bytes (the first piece whole, whatever its size).
-    QByteArray take(qsizetype limit) {
-        QByteArray out;
-        while (!pieces_.empty() && (out.isEmpty() || out.size() + pieces_.front().size() <= limit)) {
-            if (out.isEmpty()) out = std::move(pieces_.front());
-            else out.append(pieces_.front());
-            pieces_.pop_front();
-        }
-        size_ -= std::size_t(out.size());
-        return out;
-    }
-    void clear() {
-        pieces_.clear();
-        size_ = 0;
-    }
-
-private:
-    std::deque<QByteArray> pieces_;
-    std::size_t size_ = 0;
-};
-
 struct Fetch {
-    QPointer<QNetworkReply> reply;  // of the current hop
-    OutgoingRequest request;        // the current hop
-    int hops = 0;                   // redirects followed so far
+    std::shared_ptr<Exchange> exchange;  // of the current hop
+    OutgoingRequest request;             // the current hop
+    int hops = 0;                        // redirects followed so far
     std::optional<ModuleResponder> send_waiter;
     std::optional<ModuleResponder> read_waiter;
     UnreadBody body;
@@ -89,7 +60,6 @@ struct Fetch {
 
 struct FetchState : std::enable_shared_from_this<FetchState> {
     App* app = nullptr;
-    QNetworkAccessManager* network = nullptr;
     SharedCookieJar* jar = nullptr;
     QTimer* sweeper = nullptr;
     std::map<std::int64_t, std::shared_ptr<Fetch>> fetches;
@@ -99,22 +69,17 @@ struct FetchState : std::enable_shared_from_this<FetchState> {
         return app && app->context().http_url_allowed && app->context().http_url_allowed(url);
     }
 
-    QNetworkAccessManager& manager() {
-        if (!network) {
-            network = new QNetworkAccessManager(&app->profile());
-            jar = new SharedCookieJar(app->profile().cookieStore(), nullptr,
+    // The cookie jar (taking the stored cookies) and the sweeper, made once.
+    void set_up() {
+        if (!jar) {
+            jar = new SharedCookieJar(app->profile().cookieStore(), &app->profile(),
                                       app->profile().persistentStoragePath() + QStringLiteral("/Cookies"));
-            network->setCookieJar(jar);
-            // Redirects are followed here, one new request per hop, so that every hop passes
-            // the scope and the method rules before anything is sent.
-            network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-            sweeper = new QTimer(network);
+            sweeper = new QTimer(jar);
             sweeper->setInterval(kSweepIntervalMs);
             QObject::connect(sweeper, &QTimer::timeout, sweeper, [self = weak_from_this()] {
                 if (auto state = self.lock()) sweep_gone(state);
             });
         }
-        return *network;
     }
 
     // The bytes of answers held for the page and not read yet, all requests together.
@@ -137,30 +102,25 @@ void give_back(std::size_t freed) {
 #endif
 }
 
-int status_of(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
-
-// The reason phrase as the network layer read it (one character per byte).
-std::string status_text_of(QNetworkReply* reply) {
-    const QString text = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    for (QChar c : text)
-        if (c.unicode() > 0xff) return {};
-    return page_status_text(text.toLatin1().toStdString());
-}
-
 // The answer's head as the page's fetch shows it.
-Json head_of(QNetworkReply* reply, std::int64_t rid) {
-    RawHeaders raw;
-    for (const auto& [name, value] : reply->rawHeaderPairs()) raw.emplace_back(name.toStdString(), value.toStdString());
+Json head_of(const AnswerHead& answer, const std::string& url, std::int64_t rid) {
+    PageHeaders page = page_response_headers(answer.headers);
+    if (page.left_out > 0) {
+        const QUrl shown(QString::fromStdString(url));
+        log::warn(kLogTarget,
+                  "answer from " +
+                      shown.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toStdString() +
+                      ": " + std::to_string(page.left_out) +
+                      " header field(s) or value(s) a browser refuses left out, the first: " + page.first_left_out);
+    }
     Json headers = Json::array();
-    for (auto& [name, value] : page_response_headers(raw)) headers.push_back(Json::array({name, value}));
-    return Json{{"status", status_of(reply)},
-                {"statusText", status_text_of(reply)},
-                {"url", reply->url().toString(QUrl::FullyEncoded).toStdString()},
+    for (auto& [name, value] : page.headers) headers.push_back(Json::array({name, value}));
+    return Json{{"status", answer.status},
+                {"statusText", page_status_text(answer.reason)},
+                {"url", url},
                 {"headers", headers},
                 {"rid", rid}};
 }
-
-bool has_status(QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }
 
 // A cookie value as the page may be given it: printable ASCII without separators.
 bool is_plain_cookie_value(const QByteArray& value) {
@@ -240,14 +200,9 @@ Result<OutgoingRequest> request_of(const FetchState& state, const Json& config) 
 
 void send_hop(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fetch>& fetch, std::int64_t rid);
 
-// Ends the fetch with a failure; the current hop's reply says nothing more.
+// Ends the fetch with a failure; the current hop says nothing more.
 void fail_fetch(const std::shared_ptr<FetchState>& state, Fetch& f, std::int64_t rid, std::string error) {
-    // The hop is no longer the fetch's: what its reply still reports is ignored.
-    if (QNetworkReply* reply = f.reply) {
-        f.reply = nullptr;
-        reply->abort();
-        reply->deleteLater();
-    }
+    if (auto exchange = std::exchange(f.exchange, nullptr)) exchange->abort();
     f.error = std::move(error);
     const std::size_t freed = f.body.size();
     f.body.clear();
@@ -259,42 +214,49 @@ void fail_fetch(const std::shared_ptr<FetchState>& state, Fetch& f, std::int64_t
     if (answer_read(f) || told) state->fetches.erase(rid);
 }
 
-// Looks at the current hop's answer once it has a status: follow a redirect, refuse it, or
-// let the page have the answer. False when the hop was left for another one or failed.
-bool take_head(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fetch>& f, QNetworkReply* reply,
+// The cookies of the jar an answer set, every Set-Cookie field of its head.
+void keep_cookies(const FetchState& state, const AnswerHead& answer, const std::string& url) {
+    QList<QNetworkCookie> cookies;
+    for (const auto& [name, value] : answer.headers)
+        if (ascii_lowered(name) == "set-cookie")
+            cookies += QNetworkCookie::parseCookies(QByteArray::fromStdString(value));
+    if (!cookies.isEmpty() && state.jar) state.jar->setCookiesFromUrl(cookies, QUrl(QString::fromStdString(url)));
+}
+
+// The current hop's head: follow a redirect, refuse it, or let the page have the answer. False
+// when the hop was left for another one or failed.
+bool take_head(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fetch>& f, const AnswerHead& answer,
                std::int64_t rid) {
-    if (f->head_ready) return true;
-    if (!has_status(reply)) return false;
+    keep_cookies(*state, answer, f->request.url);
     std::optional<std::string> location;
-    if (reply->hasRawHeader("Location")) location = reply->rawHeader("Location").toStdString();
-    RedirectStep step = next_redirect(f->request, status_of(reply), location, f->hops,
+    for (const auto& [name, value] : answer.headers)
+        if (!location && ascii_lowered(name) == "location") location = value;
+    RedirectStep step = next_redirect(f->request, answer.status, location, f->hops,
                                       [&](std::string_view url) { return state->allowed(url); });
     switch (step.kind) {
     case RedirectStep::Kind::Deliver:
-        f->head = head_of(reply, rid);
-        f->head["pageCookies"] = page_cookies(state->jar, reply->url());
+        f->head = head_of(answer, f->request.url, rid);
+        f->head["pageCookies"] = page_cookies(state->jar, QUrl(QString::fromStdString(f->request.url)));
         f->head_ready = true;
         answer_send(*f);
         return true;
     case RedirectStep::Kind::Fail: fail_fetch(state, *f, rid, step.error); return false;
     case RedirectStep::Kind::Follow:
-        // The next hop becomes the fetch's before this one is ended, so nothing this reply
-        // still reports is taken for the fetch's.
+        // The next hop becomes the fetch's before this one is ended, so nothing this hop still
+        // reports is taken for the fetch's.
+        if (auto exchange = std::exchange(f->exchange, nullptr)) exchange->abort();
         f->request = std::move(step.next);
         f->hops++;
         f->body.clear();
         send_hop(state, f, rid);
-        reply->abort();
-        reply->deleteLater();
         return false;
     }
     return false;
 }
 
-// Moves what the hop's reply has into the fetch's unread body, within the bounds; false when a
+// Moves a piece of the answer into the fetch's unread body, within the bounds; false when a
 // bound was passed and the fetch failed (its data is let go).
-bool take_body(const std::shared_ptr<FetchState>& state, Fetch& f, QNetworkReply* reply, std::int64_t rid) {
-    const QByteArray data = reply->readAll();
+bool take_body(const std::shared_ptr<FetchState>& state, Fetch& f, const QByteArray& data, std::int64_t rid) {
     if (data.isEmpty()) return true;
     const std::size_t size = std::size_t(data.size());
     if (auto refusal = unread_limit_error(f.body.size() + size, state->unread() + size)) {
@@ -305,47 +267,60 @@ bool take_body(const std::shared_ptr<FetchState>& state, Fetch& f, QNetworkReply
     return true;
 }
 
-void send_hop(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fetch>& fetch, std::int64_t rid) {
-    QNetworkRequest request(QUrl(QString::fromStdString(fetch->request.url), QUrl::StrictMode));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    // Header values go out as the page gave them (its text in UTF-8); the rules refused line
-    // breaks and NUL before anything was sent.
-    for (const auto& [name, value] : fetch->request.headers)
-        request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
-    QNetworkReply* reply = state->manager().sendCustomRequest(request, QByteArray::fromStdString(fetch->request.method),
-                                                              QByteArray::fromStdString(fetch->request.body));
-    fetch->reply = reply;
-    std::weak_ptr<Fetch> weak = fetch;
+// The headers of a hop as they go out: the page's (as it gave them: its text in UTF-8; the rules
+// refused line breaks and NUL before anything was sent) and the jar's cookies for the address.
+HeaderList hop_headers(const FetchState& state, const OutgoingRequest& request) {
+    HeaderList headers = request.headers;
+    std::string cookie;
+    if (state.jar) {
+        for (const QNetworkCookie& c : state.jar->cookiesForUrl(QUrl(QString::fromStdString(request.url)))) {
+            if (!cookie.empty()) cookie += "; ";
+            cookie += c.toRawForm(QNetworkCookie::NameAndValueOnly).toStdString();
+        }
+    }
+    if (!cookie.empty()) headers.emplace_back("Cookie", std::move(cookie));
+    return headers;
+}
 
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state, weak, reply, rid] {
-        if (auto f = weak.lock(); f && f->reply == reply) take_head(state, f, reply, rid);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, weak, reply, rid] {
+void send_hop(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fetch>& fetch, std::int64_t rid) {
+    std::weak_ptr<Fetch> weak = fetch;
+    // Each event first checks that its hop is still the fetch's current one.
+    auto current = std::make_shared<std::weak_ptr<Exchange>>();
+    auto mine = [weak, current]() -> std::shared_ptr<Fetch> {
         auto f = weak.lock();
-        if (!f || f->reply != reply) return;
+        return f && f->exchange && f->exchange == current->lock() ? f : nullptr;
+    };
+    Exchange::Events events;
+    events.head = [state, mine, rid](AnswerHead answer) {
+        if (auto f = mine()) take_head(state, f, answer, rid);
+    };
+    events.data = [state, mine, rid](QByteArray data) {
+        auto f = mine();
+        if (!f) return;
         if (f->caller_gone()) {
             cancel_fetch(state, rid);
             return;
         }
-        if (!take_head(state, f, reply, rid) || !take_body(state, *f, reply, rid)) return;
+        if (!take_body(state, *f, data, rid)) return;
         if (answer_read(*f)) state->fetches.erase(rid);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [state, weak, reply, rid] {
-        reply->deleteLater();
-        auto f = weak.lock();
-        if (!f || f->reply != reply) return;
-        if (!has_status(reply)) {
-            fail_fetch(state, *f, rid, f->error.empty() ? reply->errorString().toStdString() : f->error);
+    };
+    events.ended = [state, mine, rid](std::optional<std::string> failure) {
+        auto f = mine();
+        if (!f) return;
+        f->exchange = nullptr;
+        if (!f->head_ready) {
+            fail_fetch(state, *f, rid, failure.value_or("the answer ended before its head"));
             return;
         }
-        if (!take_head(state, f, reply, rid) || !take_body(state, *f, reply, rid)) return;
         f->finished = true;
         // An answer with a status is the page's, whatever the status; only a transfer that
         // broke off makes it an error (a body cut short is never handed over as complete).
-        if (is_transfer_failure(int(reply->error()))) f->error = reply->errorString().toStdString();
+        if (failure) f->error = *failure;
         answer_send(*f);
         if (answer_read(*f)) state->fetches.erase(rid);
-    });
+    };
+    fetch->exchange = Exchange::start(fetch->request, hop_headers(*state, fetch->request), std::move(events));
+    *current = fetch->exchange;
 }
 
 // The fetch `rid` names; an unknown one is answered with its error.
@@ -367,7 +342,7 @@ void start_fetches(const std::shared_ptr<FetchState>& state, App& app) {
     // The event loop's first turn creates the windows and runs the app's set-up (which starts the
     // logger); the jar comes right after, still long before a page has loaded.
     QTimer::singleShot(0, QCoreApplication::instance(),
-                       [state] { QTimer::singleShot(0, QCoreApplication::instance(), [state] { state->manager(); }); });
+                       [state] { QTimer::singleShot(0, QCoreApplication::instance(), [state] { state->set_up(); }); });
 }
 
 void sweep_gone(const std::shared_ptr<FetchState>& state) {
@@ -395,7 +370,7 @@ void start_fetch(const std::shared_ptr<FetchState>& state, const ModuleCall& cal
     fetch->request = std::move(request).value();
     fetch->caller_current = call.caller_current;
     state->fetches[rid] = fetch;
-    state->manager();
+    state->set_up();
     if (!state->sweeper->isActive()) state->sweeper->start();
     send_hop(state, fetch, rid);
     // The page learns the readable cookie as the request starts, so that a write it makes next
@@ -413,7 +388,7 @@ void cancel_fetch(const std::shared_ptr<FetchState>& state, std::int64_t rid) {
     if (fetch->read_waiter) (*fetch->read_waiter)(Reply::reject(kCancelled));
     fetch->send_waiter.reset();
     fetch->read_waiter.reset();
-    if (fetch->reply) fetch->reply->abort();
+    if (fetch->exchange) fetch->exchange->abort();
 }
 
 void await_head(const std::shared_ptr<FetchState>& state, std::int64_t rid, const ModuleResponder& respond) {

@@ -1,4 +1,4 @@
-// The page's requests, made natively: the network manager and its cookie jar, the requests
+// The page's requests, made natively: their exchanges (http_exchange.h) and the cookie jar, the requests
 // held for the page until it reads their answers, and the bounds on what is held. Every URL
 // (and every redirect target) is checked against the HTTP scope before anything is sent.
 // What is held for the page is let go once the page that asked is gone. GUI thread only.

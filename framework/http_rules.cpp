@@ -4,44 +4,11 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/http_text.h"
+
 namespace norvanta::framework {
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
-}
-
-bool is_token_char(unsigned char c) {
-    if (c >= '0' && c <= '9') return true;
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(char(c)) != std::string_view::npos;
-}
-
-bool is_token(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return is_token_char(c); });
-}
-
-// Control bytes shown as \xNN, so that an error text never carries a raw line break.
-std::string shown(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text.substr(0, 200)) {
-        if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    if (text.size() > 200) out += "...";
-    return out;
-}
 
 constexpr std::array<std::string_view, 21> kForbiddenHeaders = {
     "accept-charset",
@@ -71,7 +38,7 @@ constexpr std::array<std::string_view, 3> kMethodOverrides = {"x-http-method", "
                                                               "x-method-override"};
 
 bool is_forbidden_method(std::string_view method) {
-    std::string m = lowered(method);
+    std::string m = ascii_lowered(method);
     return m == "connect" || m == "trace" || m == "track";
 }
 
@@ -95,7 +62,7 @@ bool same_origin(const QUrl& a, const QUrl& b) {
 
 void drop_headers(HeaderList& headers, std::initializer_list<std::string_view> names) {
     std::erase_if(headers, [&](const auto& pair) {
-        std::string name = lowered(pair.first);
+        std::string name = ascii_lowered(pair.first);
         return std::find(names.begin(), names.end(), name) != names.end();
     });
 }
@@ -107,7 +74,7 @@ std::string scope_refusal(std::string_view url) {
 }
 
 std::optional<std::string> refuse_method(std::string_view method) {
-    if (!is_token(method)) return "invalid HTTP method: " + shown(method);
+    if (!is_http_token(method)) return "invalid HTTP method: " + escaped_controls(method);
     if (is_forbidden_method(method)) return "forbidden HTTP method: " + std::string(method);
     return std::nullopt;
 }
@@ -119,10 +86,10 @@ std::string normalized_header_value(std::string_view value) {
 }
 
 std::optional<std::string> refuse_header(std::string_view name, std::string_view value) {
-    if (!is_token(name)) return "invalid header name: " + shown(name);
+    if (!is_http_token(name)) return "invalid header name: " + escaped_controls(name);
     if (value.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos)
         return "invalid header value for " + std::string(name);
-    std::string key = lowered(name);
+    std::string key = ascii_lowered(name);
     bool forbidden = std::find(kForbiddenHeaders.begin(), kForbiddenHeaders.end(), key) != kForbiddenHeaders.end() ||
                      key.starts_with("proxy-") || key.starts_with("sec-");
     if (!forbidden && std::find(kMethodOverrides.begin(), kMethodOverrides.end(), key) != kMethodOverrides.end()) {
@@ -156,9 +123,10 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
 
     const QUrl base(QString::fromStdString(current.url));
     QUrl relative(QString::fromUtf8(cleaned_location(*location)), QUrl::TolerantMode);
-    if (!relative.isValid()) return fail("invalid redirect location: " + shown(*location));
+    if (!relative.isValid()) return fail("invalid redirect location: " + escaped_controls(*location));
     QUrl target = base.resolved(relative);
-    if (!target.isValid() || target.host().isEmpty()) return fail("invalid redirect location: " + shown(*location));
+    if (!target.isValid() || target.host().isEmpty())
+        return fail("invalid redirect location: " + escaped_controls(*location));
     if (!target.hasFragment() && base.hasFragment())
         target.setFragment(base.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
     const std::string next_url = target.toString(QUrl::FullyEncoded).toStdString();
@@ -176,30 +144,6 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
     }
     if (!same_origin(base, target)) drop_headers(step.next.headers, {"authorization"});
     return step;
-}
-
-bool is_transfer_failure(int code) {
-    // The codes the network layer derives from a status alone (QNetworkReply::NetworkError):
-    // 400/418, 401, 403, 404, 405, 407, 409, 410, other 4xx, 500, 501, 503, other 5xx, and an
-    // unexpected status. Every other code after a status means the transfer failed.
-    constexpr int kStatusNames[] = {
-        302,  // ProtocolInvalidOperationError: 400, 418
-        204,  // AuthenticationRequiredError: 401
-        201,  // ContentAccessDenied: 403
-        203,  // ContentNotFoundError: 404
-        202,  // ContentOperationNotPermittedError: 405
-        105,  // ProxyAuthenticationRequiredError: 407
-        206,  // ContentConflictError: 409
-        207,  // ContentGoneError: 410
-        299,  // UnknownContentError: other 4xx
-        401,  // InternalServerError: 500
-        402,  // OperationNotImplementedError: 501
-        403,  // ServiceUnavailableError: 503
-        499,  // UnknownServerError: other 5xx
-        301,  // ProtocolUnknownError: any other status the layer does not expect
-    };
-    if (code == 0) return false;
-    return std::find(std::begin(kStatusNames), std::end(kStatusNames), code) == std::end(kStatusNames);
 }
 
 std::optional<std::string> unread_limit_error(std::size_t request_unread, std::size_t all_unread) {

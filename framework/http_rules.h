@@ -49,12 +49,6 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
 
 std::string scope_refusal(std::string_view url);  // "url not allowed on the configured scope: <url>"
 
-// For an answer that came with an HTTP status: true when the failure the network layer reports
-// with it (`code`, a QNetworkReply::NetworkError) is a failure of the transfer itself (the
-// connection broke, the body was cut short or corrupt), false when it is only the layer's name
-// for the status (400, 404, 500...), which reaches the page as an answer like any other.
-bool is_transfer_failure(int code);
-
 // How much of the answers the module holds for the page before the page reads it: per request
 // and for all requests together. An answer past either bound fails with `unread_limit_error`.
 inline constexpr std::size_t kMaxUnreadPerRequest = std::size_t(64) << 20;

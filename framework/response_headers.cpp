@@ -1,23 +1,12 @@
 #include "framework/response_headers.h"
 
-#include <algorithm>
+#include <map>
+
+#include "framework/http_text.h"
 
 namespace norvanta::framework {
 
 namespace {
-
-bool is_token_char(unsigned char c) {
-    if (c >= '0' && c <= '9') return true;
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(char(c)) != std::string_view::npos;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
 
 // Leading and trailing spaces, tabs and carriage returns removed.
 std::string_view trimmed(std::string_view text) {
@@ -44,34 +33,52 @@ std::string latin1_as_utf8(std::string_view bytes) {
 
 }  // namespace
 
-RawHeaders page_response_headers(const RawHeaders& raw) {
-    RawHeaders out;                 // name as first seen, its values joined
-    std::vector<std::string> keys;  // the lower-case names of `out`, in the same order
+PageHeaders page_response_headers(const RawHeaders& raw) {
+    PageHeaders page;
+    auto leave_out = [&](std::string why) {
+        if (page.left_out++ == 0) page.first_left_out = std::move(why);
+    };
+    std::map<std::string, std::size_t> at;  // lower-case name -> its place in `page.headers`
+    std::size_t fields = 0;
     for (const auto& [name, value] : raw) {
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return is_token_char(c); })) continue;
-        const std::string key = lowered(name);
+        const std::string key = ascii_lowered(name);
         if (key == "set-cookie" || key == "set-cookie2") continue;
-        if (value.find('\0') != std::string::npos) continue;
-        auto at = std::find(keys.begin(), keys.end(), key);
-        if (at == keys.end()) {
-            keys.push_back(key);
-            out.emplace_back(name, std::string());
-            at = keys.end() - 1;
+        if (!is_http_token(name)) {
+            leave_out("a field name that is not a token: \"" + escaped_controls(name) + "\"");
+            continue;
         }
-        std::string& joined = out[std::size_t(at - keys.begin())].second;
+        if (++fields > kMaxPageHeaderFields) {
+            leave_out("more than " + std::to_string(kMaxPageHeaderFields) + " fields");
+            continue;
+        }
+        std::string joined;
+        bool any = value.empty();  // an empty value is a value
         std::string_view rest = value;
         while (!rest.empty()) {
             const std::size_t end = rest.find('\n');
             const std::string_view line = trimmed(rest.substr(0, end));
-            if (!line.empty()) {
-                if (!joined.empty()) joined += ", ";
-                joined += line;
-            }
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            if (line.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
+                leave_out("a value of " + name + " with " + (line.find('\r') != line.npos ? "CR" : "NUL") + " in it");
+                continue;
+            }
+            any = true;
+            if (line.empty()) continue;
+            if (!joined.empty()) joined += ", ";
+            joined += line;
         }
+        if (!any) continue;
+        auto [place, added] = at.try_emplace(key, page.headers.size());
+        if (added) {
+            page.headers.emplace_back(name, std::move(joined));
+            continue;
+        }
+        std::string& kept = page.headers[place->second].second;
+        if (!kept.empty() && !joined.empty()) kept += ", ";
+        kept += joined;
     }
-    for (auto& [name, value] : out) value = latin1_as_utf8(value);
-    return out;
+    for (auto& [name, value] : page.headers) value = latin1_as_utf8(value);
+    return page;
 }
 
 std::string page_status_text(std::string_view latin1) {

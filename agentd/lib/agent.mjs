@@ -8,6 +8,7 @@ import { createAgentServer } from './server.mjs';
 import { RpcError } from './errors.mjs';
 import { coreMethods } from './methods-core.mjs';
 import { maskText } from './mask.mjs';
+import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
 
 export const DEFAULT_PORT = 43110;
 
@@ -38,7 +39,7 @@ export async function startAgent({
   log: writeLog = (line) => process.stderr.write(`norvanta-agentd: ${line}\n`),
   extraMethods = [],
 } = {}) {
-  const log = (line) => writeLog(maskText(String(line)));
+  const log = (line) => writeLog(maskText(cutText(String(line), MAX_MESSAGE_CHARS)));
   const paths = homePaths(agentStateDir(env));
   ensureDir(paths.home);
   const owner = acquireLock(paths.lock);

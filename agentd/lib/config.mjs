@@ -47,8 +47,15 @@ export function boolOr(obj, key, fallback) {
   return typeof obj[key] === 'boolean' ? obj[key] : fallback;
 }
 
+// An address without the slashes at its end (counted from the end, so any text takes one pass).
+export function withoutTrailingSlashes(text) {
+  let end = text.length;
+  while (end > 0 && text.charCodeAt(end - 1) === 0x2f) end -= 1;
+  return text.slice(0, end);
+}
+
 // Endpoints of outside parties, from the "endpoints" section; none is built in.
 export function endpoint(paths, key) {
   const value = section(readConfig(paths), 'endpoints')[key];
-  return typeof value === 'string' && value.trim() !== '' ? value.trim().replace(/\/+$/, '') : null;
+  return typeof value === 'string' && value.trim() !== '' ? withoutTrailingSlashes(value.trim()) : null;
 }

@@ -3,6 +3,7 @@ import { AsyncLocalStorage } from 'node:async_hooks';
 import { readJsonFile, writeJsonAtomic, nowIso, randomId, isPlainObject } from './home.mjs';
 import { RpcError } from './errors.mjs';
 import { maskText } from './mask.mjs';
+import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
 
 export const HISTORY_LIMIT = 300;
 const OUTPUT_KEEP = 4 * 1024;
@@ -20,8 +21,9 @@ export function runApproved(entryId, work) {
   return approvedRun.run(entryId, work);
 }
 
-// Texts of an entry that may quote an address or a server's message: shown masked like every error.
+// Texts of an entry that may quote an address or a server's message: bounded and masked like every error.
 const MASKED_KEYS = new Set(['summary', 'error_message']);
+const maskedText = (text) => maskText(cutText(text, MAX_MESSAGE_CHARS));
 
 export class RunHistory {
   constructor(file) {
@@ -50,7 +52,7 @@ export class RunHistory {
       source,
       run_type: runType,
       status,
-      summary: maskText(summary),
+      summary: maskedText(summary),
       request_payload: requestPayload,
       response_payload: null,
       stdout: null,
@@ -71,7 +73,7 @@ export class RunHistory {
     const item = items.find((i) => i.id === id);
     if (!item) return null;
     for (const [k, v] of Object.entries(patch)) {
-      item[k] = k === 'stdout' || k === 'stderr' ? tailText(v) : MASKED_KEYS.has(k) ? maskText(v) : v;
+      item[k] = k === 'stdout' || k === 'stderr' ? tailText(v) : MASKED_KEYS.has(k) ? maskedText(v) : v;
     }
     this.save(items);
     return item;

@@ -31,6 +31,14 @@ export function homePaths(home) {
   };
 }
 
+// A path as the user gives it: "~" is the user's home folder, "~/…" and relative paths are taken
+// from there. Every path the service is given (files, watches, working folders) is read this way.
+export function userPath(raw) {
+  if (raw === '~') return os.homedir();
+  if (raw.startsWith('~/')) return path.join(os.homedir(), raw.slice(2));
+  return path.resolve(os.homedir(), raw);
+}
+
 export function ensureDir(dir, mode = 0o700) {
   fs.mkdirSync(dir, { recursive: true, mode });
 }

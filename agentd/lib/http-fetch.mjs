@@ -38,3 +38,21 @@ export async function fetchWithinOrigin(url, init = {}) {
     current = next;
   }
 }
+
+// Reads a body chunk by chunk, at most `limit` bytes, and hands each chunk to `onChunk` (returning
+// false stops the reading). Past the bound it throws `tooLarge()`. The body is released either way.
+export async function readLimited(body, limit, onChunk, tooLarge) {
+  const reader = body.getReader();
+  let size = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return;
+      size += value.length;
+      if (size > limit) throw tooLarge();
+      if (onChunk(value) === false) return;
+    }
+  } finally {
+    await reader.cancel().catch(() => {});
+  }
+}

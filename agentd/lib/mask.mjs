@@ -1,7 +1,8 @@
 // The one rule for secrets in texts that leave the service (errors, the catalog, history, logs):
-// a URL shows no user-info, query values or fragment, and the values the service was given to
-// send as a login (header values, a URL's user and password, its query values) are never shown,
-// whatever produced the text: our own messages, fetch, a server's error, a system call.
+// a URL shows no user-info, query values or fragment, and the values a server was given (header
+// values and the credentials in them, `env` values, a URL's user, password and query values) are
+// never shown, whatever produced the text: our own messages, fetch, a server's error or its own
+// names and descriptions, a system call. Every rule here takes time in proportion to the text.
 export const MASK = '***';
 
 // Credentials, query values and fragments of a URL are never shown:
@@ -41,11 +42,45 @@ export function maskUrl(raw) {
   return out;
 }
 
-// A URL inside running text: a scheme, "://", and everything up to white space or a quote.
-const URL_IN_TEXT = /[a-z][a-z0-9+.-]*:\/\/[^\s"'<>`]+/gi;
+// A URL inside running text: a scheme (a letter, then letters, digits, "+", "." or "-"), "://",
+// and everything up to white space, a quote or an angle bracket. Found by one pass over the text
+// (every "://" is looked at once, every character of a scheme or an address at most twice), so a
+// text takes time in proportion to its length, whatever it holds.
+const URL_TAIL = /[^\s"'<>`]+/y;
 
-// Values shorter than this are not hunted for in texts: "1" or "on" would blot out every digit or word.
-const MIN_SECRET_LENGTH = 4;
+function isLetter(c) {
+  return (c >= 0x61 && c <= 0x7a) || (c >= 0x41 && c <= 0x5a);
+}
+
+function isSchemeChar(c) {
+  return isLetter(c) || (c >= 0x30 && c <= 0x39) || c === 0x2b || c === 0x2e || c === 0x2d;
+}
+
+// [start, end) of every URL in `text`, in order.
+export function urlSpans(text) {
+  const spans = [];
+  let from = 0;
+  let at = text.indexOf('://');
+  while (at >= 0) {
+    let start = at;
+    while (start > from && isSchemeChar(text.charCodeAt(start - 1))) start -= 1;
+    while (start < at && !isLetter(text.charCodeAt(start))) start += 1;
+    URL_TAIL.lastIndex = at + 3;
+    if (start < at && URL_TAIL.test(text)) {
+      from = URL_TAIL.lastIndex;
+      spans.push([start, from]);
+      at = text.indexOf('://', from);
+    } else {
+      at = text.indexOf('://', at + 1);
+    }
+  }
+  return spans;
+}
+
+// Values shorter than this are not hunted for in texts: they would blot out ordinary words and
+// numbers ("true", "info", "8080") wherever they stand. A URL's user, password and query values
+// are hidden by the URL rule wherever the URL itself appears, whatever their length.
+export const MIN_SECRET_LENGTH = 8;
 
 function decodeOr(text) {
   try {
@@ -55,8 +90,15 @@ function decodeOr(text) {
   }
 }
 
-// Every form a secret may take in a text: as given, JSON-escaped, URL-encoded and decoded, and each of its lines.
-function secretForms(secrets) {
+// No secrets (the default: the URL rule alone).
+const NONE = Object.freeze([]);
+
+// Every form a secret may take in a text: as given, JSON-escaped, URL-encoded and decoded, and each
+// of its lines; longest first, so a longer form is hidden whole before a shorter one inside it.
+const formsCache = new WeakMap();
+export function secretForms(secrets) {
+  const known = formsCache.get(secrets);
+  if (known) return known;
   const forms = new Set();
   const addForm = (s) => {
     if (typeof s === 'string' && s.length >= MIN_SECRET_LENGTH) forms.add(s);
@@ -70,23 +112,78 @@ function secretForms(secrets) {
     addForm(decodeOr(s));
     for (const line of s.split(/\r\n|\r|\n|\0/)) addForm(line.trim());
   }
-  return [...forms].sort((a, b) => b.length - a.length);
+  const list = [...forms].sort((a, b) => b.length - a.length);
+  formsCache.set(secrets, list);
+  return list;
 }
 
-// `text` with every URL masked and every form of every secret replaced by "***".
-export function maskText(text, secrets = []) {
+// `text` with every form of every secret replaced by "***".
+export function hideSecrets(text, secrets = NONE) {
   if (typeof text !== 'string' || text === '') return text;
   let out = text;
-  for (const form of secretForms(secrets)) out = out.split(form).join(MASK);
-  return out.replace(URL_IN_TEXT, (url) => maskUrl(url));
+  for (const form of secretForms(secrets)) if (out.includes(form)) out = out.split(form).join(MASK);
+  return out;
 }
 
-// The secrets of a configured MCP server: its header values and its URL's user, password and query values.
+// A JSON value from a server (a schema, a tool's result) with the secrets hidden in every text of
+// it, keys included; nothing else changes.
+export function hideSecretsIn(value, secrets = NONE) {
+  if (secretForms(secrets).length === 0) return value;
+  if (typeof value === 'string') return hideSecrets(value, secrets);
+  if (Array.isArray(value)) return value.map((v) => hideSecretsIn(v, secrets));
+  if (value === null || typeof value !== 'object') return value;
+  const out = {};
+  // Defined, not assigned: a key "__proto__" stays a key.
+  for (const [k, v] of Object.entries(value))
+    Object.defineProperty(out, hideSecrets(k, secrets), {
+      value: hideSecretsIn(v, secrets),
+      enumerable: true,
+      writable: true,
+      configurable: true,
+    });
+  return out;
+}
+
+// `text` with every form of every secret replaced by "***" and every URL masked.
+export function maskText(text, secrets = NONE) {
+  if (typeof text !== 'string' || text === '') return text;
+  const hidden = hideSecrets(text, secrets);
+  let out = '';
+  let last = 0;
+  for (const [start, end] of urlSpans(hidden)) {
+    out += hidden.slice(last, start) + maskUrl(hidden.slice(start, end));
+    last = end;
+  }
+  return last === 0 ? hidden : out + hidden.slice(last);
+}
+
+// A header name (and the scheme word of a credential): an HTTP token.
+export const HEADER_TOKEN = /^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/;
+
+// The value of an Authorization-style header may name its scheme first ("Bearer <token>",
+// "Basic <credentials>"): the part after it is a secret of its own, which a server may repeat alone.
+function credentialOf(value) {
+  const text = value.trim();
+  const blank = text.indexOf(' ');
+  if (blank <= 0 || !HEADER_TOKEN.test(text.slice(0, blank))) return null;
+  const rest = text.slice(blank + 1).trim();
+  return rest === '' ? null : rest;
+}
+
+// The one set of secrets of a configured MCP server: every header value and the credential in it,
+// every `env` value (of a stdio server), and its URL's user, password, query values and fragment.
 export function serverSecrets(config) {
   const out = [];
   if (config === null || typeof config !== 'object') return out;
   if (config.headers && typeof config.headers === 'object')
-    for (const v of Object.values(config.headers)) if (typeof v === 'string') out.push(v);
+    for (const v of Object.values(config.headers)) {
+      if (typeof v !== 'string') continue;
+      out.push(v);
+      const credential = credentialOf(v);
+      if (credential !== null) out.push(credential);
+    }
+  if (config.env && typeof config.env === 'object')
+    for (const v of Object.values(config.env)) if (typeof v === 'string') out.push(v);
   if (typeof config.url === 'string') {
     let url = null;
     try {
@@ -104,7 +201,7 @@ export function serverSecrets(config) {
 }
 
 // An error with its message masked; the code and the class stay.
-export function maskError(err, secrets = []) {
+export function maskError(err, secrets = NONE) {
   if (!err || typeof err.message !== 'string') return err;
   const masked = maskText(err.message, secrets);
   if (masked === err.message) return err;

@@ -3,17 +3,22 @@
 import { spawn } from 'node:child_process';
 import { childBaseEnv } from './child-env.mjs';
 import os from 'node:os';
-import path from 'node:path';
 import { RpcError } from './errors.mjs';
-import { isPlainObject } from './home.mjs';
+import { isPlainObject, userPath } from './home.mjs';
 import { JsonRpcPeer } from './mcp-rpc.mjs';
 import { HttpTransport, parseMessage } from './mcp-http.mjs';
 import { MAX_MESSAGE_BYTES, MAX_TOOLS, MAX_TOOL_PAGES, MAX_TOOL_LIST_BYTES } from './mcp-limits.mjs';
 import { largeRequest } from './reclaim.mjs';
+import { HEADER_TOKEN, serverSecrets } from './mask.mjs';
+import { cutText } from './text-bound.mjs';
+import { ProcessGroup } from './process-group.mjs';
 
 export const PROTOCOL_VERSION = '2025-06-18';
 // A session that received more than this is followed by a garbage collection once it has ended.
 const RECLAIM_AFTER_BYTES = 1024 * 1024;
+// The end of a stdio server's error output quoted when it exits, and how much of it is held.
+export const STDERR_TAIL_CHARS = 300;
+const STDERR_HELD_CHARS = 2000;
 // How long a stdio server has to end after SIGTERM before its process group is killed.
 export const STOP_GRACE_MS = 2000;
 
@@ -23,10 +28,8 @@ function stringMap(value) {
   return out;
 }
 
-const HEADER_NAME = /^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/;
-
 // How a configured server is reached: {transport "stdio", command, args, env, cwd} or
-// {transport "http", url, headers}.
+// {transport "http", url, headers}; both with the server's `secrets` (see serverSecrets).
 export function serverConfig(name, config) {
   if (!isPlainObject(config)) throw new RpcError('mcp_server_invalid', name);
   if (typeof config.url === 'string') {
@@ -43,27 +46,27 @@ export function serverConfig(name, config) {
       throw new RpcError('mcp_server_invalid', `${name} has credentials in its url (give them as headers)`);
     const headers = stringMap(config.headers);
     for (const [key, value] of Object.entries(headers)) {
-      if (!HEADER_NAME.test(key)) throw new RpcError('mcp_server_invalid', `${name} has an invalid header name`);
+      if (!HEADER_TOKEN.test(key)) throw new RpcError('mcp_server_invalid', `${name} has an invalid header name`);
       if (/[\r\n\0]/.test(value))
         throw new RpcError('mcp_server_invalid', `${name} has an invalid value for header ${key}`);
     }
-    return { transport: 'http', url: url.href, headers };
+    return { transport: 'http', url: url.href, headers, secrets: serverSecrets(config) };
   }
   if (typeof config.command !== 'string' || config.command === '')
     throw new RpcError('mcp_server_invalid', `${name} has no command`);
   const args = Array.isArray(config.args) ? config.args.filter((a) => typeof a === 'string') : [];
   const env = { ...childBaseEnv(), ...stringMap(config.env) };
-  const cwd =
-    typeof config.cwd === 'string' && config.cwd !== '' ? path.resolve(os.homedir(), config.cwd) : os.homedir();
-  return { transport: 'stdio', command: config.command, args, env, cwd };
+  const cwd = typeof config.cwd === 'string' && config.cwd !== '' ? userPath(config.cwd) : os.homedir();
+  return { transport: 'stdio', command: config.command, args, env, cwd, secrets: serverSecrets(config) };
 }
 
 // A stdio server runs in a process group of its own, led by a small shell that stays until the
-// server is stopped: the group's id is then always the live leader's pid, never a number the
-// system may have given to another program, so signalling the group cannot reach a stranger. The
-// shell reports on descriptor 3 once the server runs ("started <pid>") and when it has ended
-// ("exit <status>"); when that descriptor is released or closes (the service stopped or died) it
-// ends the whole group, so programs the server started do not outlive it either.
+// server is stopped, so the group's id is the live leader's pid while the server is spoken to and
+// stopped (should the shell end early, the group is still reached as long as any member of it
+// runs: see process-group.mjs). The shell reports on descriptor 3 once the server runs
+// ("started <pid>") and when it has ended ("exit <status>"); when that descriptor is released or
+// closes (the service stopped or died) it ends the whole group, so programs the server started do
+// not outlive it either.
 const HOLDER = `
 trap '' TERM
 exec 4<&0 5>&2 6>&1 0</dev/null 1>/dev/null 2>/dev/null
@@ -93,11 +96,13 @@ function exitText(status) {
 }
 
 class StdioTransport {
-  constructor({ command, args, env, cwd }) {
+  constructor({ command, args, env, cwd, secrets = [] }) {
     this.partial = [];
     this.partialBytes = 0;
     this.receivedBytes = 0;
+    this.secrets = secrets;
     this.stderrTail = '';
+    this.stderrChars = 0;
     this.failed = null;
     this.onMessage = () => {};
     this.onClosed = () => {};
@@ -107,7 +112,7 @@ class StdioTransport {
       stdio: ['pipe', 'pipe', 'pipe', 'pipe'],
       detached: true,
     });
-    this.leaderGone = false;
+    this.group = this.child.pid === undefined ? null : new ProcessGroup(this.child.pid);
     this.serverPid = null;
     let started;
     let ended;
@@ -115,15 +120,13 @@ class StdioTransport {
     this.serverEnded = new Promise((r) => (ended = r));
     this.leaderExited = new Promise((resolve) => {
       this.child.once('error', (err) => {
-        this.leaderGone = true;
         this.onClosed(new RpcError('mcp_server_start_failed', err.message));
         started();
         ended();
         resolve();
       });
       this.child.once('exit', () => {
-        // From here on the group's id may belong to anyone: it is never signalled again.
-        this.leaderGone = true;
+        this.group?.leaderEnded();
         this.serverGone(null);
         started();
         ended();
@@ -133,7 +136,12 @@ class StdioTransport {
     this.serverGone = (status) => {
       if (this.serverStatus !== undefined) return;
       this.serverStatus = status;
-      const tail = this.stderrTail.trim().slice(-300);
+      const held = this.stderrTail.trim();
+      const tail = cutText(held, STDERR_TAIL_CHARS, {
+        secrets: this.secrets,
+        keep: 'tail',
+        omitted: this.stderrChars - this.stderrTail.length,
+      });
       const why = `the server exited (${status === null ? 'ended' : exitText(status)})${tail ? `: ${tail}` : ''}`;
       this.onClosed(
         new RpcError(status !== null && NOT_STARTED.has(status) ? 'mcp_server_start_failed' : 'mcp_server_failed', why),
@@ -166,8 +174,10 @@ class StdioTransport {
     this.child.stdin.on('error', () => {
       /* the exit report tells why */
     });
-    this.child.stderr.on('data', (c) => {
-      this.stderrTail = (this.stderrTail + c.toString('utf8')).slice(-2000);
+    this.child.stderr.setEncoding('utf8');
+    this.child.stderr.on('data', (text) => {
+      this.stderrChars += text.length;
+      this.stderrTail = (this.stderrTail + text).slice(-STDERR_HELD_CHARS);
     });
     this.child.stdout.on('data', (c) => this.onData(c));
     this.outputEnded = new Promise((r) => this.child.stdout.once('end', r));
@@ -225,17 +235,12 @@ class StdioTransport {
     return new Promise((resolve) => this.child.stdin.write(`${JSON.stringify(msg)}\n`, () => resolve()));
   }
 
-  // Only while the leading shell has not ended (and so not been reaped) does the group id name this group.
   signalGroup(signal) {
-    if (this.leaderGone || this.child.pid === undefined) return;
-    try {
-      process.kill(-this.child.pid, signal);
-    } catch {
-      /* the group is gone */
-    }
+    this.group?.signal(signal);
   }
 
-  // SIGTERM to the group; SIGKILL to what is left of it once the server has ended or the grace is over.
+  // SIGTERM to the group; SIGKILL to what is left of it once the server has ended or the grace is
+  // over; closed once no process of the group is left.
   async close() {
     if (this.closing) return this.closing;
     this.closing = (async () => {
@@ -251,6 +256,7 @@ class StdioTransport {
       this.signalGroup('SIGKILL');
       this.child.stdio[3].destroy();
       await this.leaderExited;
+      if (this.group) await Promise.race([this.group.emptied, grace()]);
     })();
     return this.closing;
   }
@@ -261,7 +267,10 @@ export class McpSession {
   constructor(config, { clientVersion = '0.1.0' } = {}) {
     this.clientVersion = clientVersion;
     this.transport = config.transport === 'http' ? new HttpTransport(config) : new StdioTransport(config);
-    this.peer = new JsonRpcPeer((msg) => this.transport.send(msg), { onFatal: (err) => this.transport.fail(err) });
+    this.peer = new JsonRpcPeer((msg) => this.transport.send(msg), {
+      onFatal: (err) => this.transport.fail(err),
+      secrets: config.secrets,
+    });
     this.transport.onMessage = (msg) => this.peer.receive(msg);
     this.transport.onClosed = (err) => this.peer.failAll(err);
   }

@@ -5,7 +5,7 @@
 // Redirects stay within the server's origin (see http-fetch.mjs); what the server sends is bounded
 // in size and nesting (see mcp-limits.mjs).
 import { RpcError } from './errors.mjs';
-import { fetchWithinOrigin, RedirectRefused } from './http-fetch.mjs';
+import { fetchWithinOrigin, readLimited, RedirectRefused } from './http-fetch.mjs';
 import { MAX_MESSAGE_BYTES, MAX_STREAM_BYTES, MAX_JSON_DEPTH, jsonDepth } from './mcp-limits.mjs';
 
 const CLOSE_TIMEOUT_MS = 2000;
@@ -18,51 +18,63 @@ function networkDetail(err) {
 
 const tooLarge = (what, limit) => new RpcError('mcp_server_failed', `${what} larger than ${limit / 1024 / 1024} MiB`);
 
-// Reads a body chunk by chunk, at most `limit` bytes; `onChunk` returning false stops the reading.
-async function readLimited(body, limit, onChunk) {
-  const reader = body.getReader();
-  let size = 0;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) return;
-      size += value.length;
-      if (size > limit) throw tooLarge(limit === MAX_MESSAGE_BYTES ? 'a message' : 'an event stream', limit);
-      if (onChunk(value) === false) return;
-    }
-  } finally {
-    await reader.cancel().catch(() => {});
-  }
+// Reads a body chunk by chunk, at most `limit` bytes (a message, or a whole event stream).
+function readBounded(body, limit, onChunk) {
+  return readLimited(body, limit, onChunk, () =>
+    tooLarge(limit === MAX_MESSAGE_BYTES ? 'a message' : 'an event stream', limit),
+  );
 }
 
 // Server-sent events: "data:" lines of one event are joined with newlines; a blank line ends it.
-// One event (or one unfinished line) larger than `maxEvent` characters is refused.
+// One event (or one unfinished line) larger than `maxEvent` characters is refused. Each chunk is
+// looked at once: an unfinished line is kept in pieces until its end arrives, and a line end of
+// CR LF split between two chunks counts once.
 export function sseParser(onEvent, maxEvent = MAX_MESSAGE_BYTES) {
   const decoder = new TextDecoder();
-  let pending = '';
+  const lineEnd = /\r\n|\r|\n/g;
+  let pieces = [];
+  let pieceSize = 0;
+  let afterCr = false;
   let data = [];
   let dataSize = 0;
-  return (chunk) => {
-    pending += decoder.decode(chunk, { stream: true });
-    let nl;
-    while ((nl = pending.search(/\r\n|\r|\n/)) >= 0) {
-      const line = pending.slice(0, nl);
-      pending = pending.slice(nl + (pending.startsWith('\r\n', nl) ? 2 : 1));
-      if (line === '') {
-        if (data.length) {
-          const text = data.join('\n');
-          data = [];
-          dataSize = 0;
-          if (onEvent(text) === false) return false;
-        }
-      } else if (line.startsWith('data:')) {
-        const part = line.slice(line.startsWith('data: ') ? 6 : 5);
-        dataSize += part.length + 1;
-        data.push(part);
+  const line = (text) => {
+    if (text === '') {
+      if (data.length) {
+        const event = data.join('\n');
+        data = [];
+        dataSize = 0;
+        if (onEvent(event) === false) return false;
       }
-      if (dataSize > maxEvent) throw tooLarge('a message', maxEvent);
+    } else if (text.startsWith('data:')) {
+      const part = text.slice(text.startsWith('data: ') ? 6 : 5);
+      dataSize += part.length + 1;
+      data.push(part);
     }
-    if (pending.length + dataSize > maxEvent) throw tooLarge('a message', maxEvent);
+    if (dataSize > maxEvent) throw tooLarge('a message', maxEvent);
+    return true;
+  };
+  return (chunk) => {
+    let text = decoder.decode(chunk, { stream: true });
+    if (afterCr && text !== '') {
+      afterCr = false;
+      if (text.startsWith('\n')) text = text.slice(1);
+    }
+    let start = 0;
+    lineEnd.lastIndex = 0;
+    for (let m; (m = lineEnd.exec(text));) {
+      pieces.push(text.slice(start, m.index));
+      const whole = pieces.length === 1 ? pieces[0] : pieces.join('');
+      pieces = [];
+      pieceSize = 0;
+      start = lineEnd.lastIndex;
+      if (start === text.length && m[0] === '\r') afterCr = true;
+      if (line(whole) === false) return false;
+    }
+    if (start < text.length) {
+      pieces.push(text.slice(start));
+      pieceSize += text.length - start;
+    }
+    if (pieceSize + dataSize > maxEvent) throw tooLarge('a message', maxEvent);
     return true;
   };
 }
@@ -182,7 +194,7 @@ export class HttpTransport {
         if (m && m.id === expected && m.method === undefined) answered = true;
         return !this.done && !answered;
       });
-      await readLimited(res.body, MAX_STREAM_BYTES, (c) => {
+      await readBounded(res.body, MAX_STREAM_BYTES, (c) => {
         this.receivedBytes += c.length;
         return parse(c);
       });
@@ -191,7 +203,7 @@ export class HttpTransport {
       return;
     }
     const chunks = [];
-    await readLimited(res.body, MAX_MESSAGE_BYTES, (c) => {
+    await readBounded(res.body, MAX_MESSAGE_BYTES, (c) => {
       this.receivedBytes += c.length;
       chunks.push(Buffer.from(c));
     });

@@ -4,15 +4,18 @@
 // (past a burst, at more than a steady rate) fails as a whole, so a flood costs neither
 // connections nor memory.
 import { RpcError } from './errors.mjs';
+import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
 import { isPlainObject } from './home.mjs';
 import { ANSWERS_IN_FLIGHT, SERVER_REQUEST_BURST, SERVER_REQUESTS_PER_SECOND, RateBound } from './mcp-limits.mjs';
 
 export class JsonRpcPeer {
   // `send(msg)` may return a promise that settles once the message is out; `onFatal(err)` is told
-  // when the server broke a bound (the transport then stops reading it).
-  constructor(send, { onFatal = () => {} } = {}) {
+  // when the server broke a bound (the transport then stops reading it). `secrets` are the server's
+  // (see serverSecrets): its error messages are cut without splitting one.
+  constructor(send, { onFatal = () => {}, secrets = [] } = {}) {
     this.send = send;
     this.onFatal = onFatal;
+    this.secrets = secrets;
     this.pending = new Map();
     this.nextId = 1;
     this.failure = null;
@@ -37,7 +40,7 @@ export class JsonRpcPeer {
     this.pending.delete(msg.id);
     if (isPlainObject(msg.error)) {
       const text = typeof msg.error.message === 'string' ? msg.error.message : JSON.stringify(msg.error);
-      waiter.reject(new RpcError('mcp_request_failed', text));
+      waiter.reject(new RpcError('mcp_request_failed', cutText(text, MAX_MESSAGE_CHARS, { secrets: this.secrets })));
     } else {
       waiter.resolve(msg.result);
     }

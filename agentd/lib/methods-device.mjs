@@ -2,14 +2,18 @@
 import os from 'node:os';
 import { fail, RpcError } from './errors.mjs';
 import { isPlainObject } from './home.mjs';
-import { readConfig, updateConfig, section } from './config.mjs';
+import { readConfig, updateConfig, section, withoutTrailingSlashes } from './config.mjs';
 import { deviceView, capabilityView, computedFingerprint, FINGERPRINT_VERSION, platformName } from './status.mjs';
 import { scanSkills } from './skills.mjs';
 import { listMcpSummaries } from './mcp-config.mjs';
 import { requiredText, optionalText } from './processes.mjs';
-import { fetchWithinOrigin, RedirectRefused } from './http-fetch.mjs';
+import { fetchWithinOrigin, readLimited, RedirectRefused } from './http-fetch.mjs';
+import { hideSecrets, serverSecrets } from './mask.mjs';
+import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
 
 export const CLOUD_TIMEOUT_MS = 4000;
+// The largest answer read from an outside party (skill bundles are allowed more).
+export const MAX_REPLY_BYTES = 16 * 1024 * 1024;
 const CLIENT_VERSION = '0.1.0';
 
 export function httpBase(raw, key) {
@@ -22,14 +26,24 @@ export function httpBase(raw, key) {
   if (url.protocol !== 'http:' && url.protocol !== 'https:')
     fail('invalid_params', `${key} must be an http(s) address`);
   if (url.username || url.password) fail('invalid_params', `${key} must not carry credentials`);
-  return raw.replace(/\/+$/, '');
+  return withoutTrailingSlashes(raw);
 }
 
 // One JSON request to an outside party; failures become `<prefix>_unreachable` or `<prefix>_failed`.
 // A redirect is followed only within the party's origin, so a login header never goes elsewhere.
+// The answer is read up to `maxBytes` (`<prefix>_failed:the reply is larger than <n> MiB` past it),
+// and an error the party sends back never shows the login it was given.
 export async function fetchJson(
   url,
-  { method = 'GET', headers = {}, body, timeoutMs = CLOUD_TIMEOUT_MS, prefix, notFoundAsNull = false },
+  {
+    method = 'GET',
+    headers = {},
+    body,
+    timeoutMs = CLOUD_TIMEOUT_MS,
+    prefix,
+    notFoundAsNull = false,
+    maxBytes = MAX_REPLY_BYTES,
+  },
 ) {
   let res;
   try {
@@ -47,8 +61,26 @@ export async function fetchJson(
     if (err instanceof RedirectRefused) throw new RpcError(`${prefix}_failed`, err.reason);
     throw new RpcError(`${prefix}_unreachable`, err.cause && err.cause.message ? err.cause.message : err.message);
   }
-  const text = await res.text();
-  if (res.status === 404 && notFoundAsNull) return null;
+  if (res.status === 404 && notFoundAsNull) {
+    await res.body?.cancel().catch(() => {});
+    return null;
+  }
+  const chunks = [];
+  try {
+    if (res.body)
+      await readLimited(
+        res.body,
+        maxBytes,
+        (c) => {
+          chunks.push(c);
+        },
+        () => new RpcError(`${prefix}_failed`, `the reply is larger than ${maxBytes / 1024 / 1024} MiB`),
+      );
+  } catch (err) {
+    if (err instanceof RpcError) throw err;
+    throw new RpcError(`${prefix}_unreachable`, err.cause && err.cause.message ? err.cause.message : err.message);
+  }
+  const text = Buffer.concat(chunks).toString('utf8');
   let data = null;
   try {
     data = text ? JSON.parse(text) : null;
@@ -62,7 +94,8 @@ export async function fetchJson(
         : isPlainObject(data) && typeof data.message === 'string'
           ? data.message
           : `HTTP ${res.status}`;
-    throw new RpcError(`${prefix}_failed`, detail);
+    const secrets = serverSecrets({ headers });
+    throw new RpcError(`${prefix}_failed`, hideSecrets(cutText(detail, MAX_MESSAGE_CHARS, { secrets }), secrets));
   }
   if (data === null) throw new RpcError(`${prefix}_failed`, 'the reply is not JSON');
   return data;
@@ -192,7 +225,7 @@ export function deviceMethods(ctx) {
       if (!deviceView(doc, ctx.paths.home).configured)
         return { ok: true, synced: false, reason: 'device_not_configured', ...summary };
       const reply = await fetchJson(
-        `${d.serverUrl.replace(/\/+$/, '')}/api/v1/devices/${encodeURIComponent(d.deviceId)}/capabilities`,
+        `${withoutTrailingSlashes(d.serverUrl)}/api/v1/devices/${encodeURIComponent(d.deviceId)}/capabilities`,
         {
           method: 'PUT',
           prefix: 'cloud',

@@ -1,9 +1,8 @@
 // Reading and writing files, and watching paths for changes.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fail } from './errors.mjs';
-import { nowIso, randomId } from './home.mjs';
+import { nowIso, randomId, userPath } from './home.mjs';
 import { requiredText, optionalCount } from './processes.mjs';
 import { windowLength } from './utf8.mjs';
 import { requestRecord } from './request-record.mjs';
@@ -12,13 +11,6 @@ export const DEFAULT_READ_BYTES = 8 * 1024 * 1024;
 export const MAX_READ_BYTES = 32 * 1024 * 1024;
 const MAX_EVENTS_PER_WATCH = 1000;
 const ENCODINGS = { utf8: 'utf8', 'utf-8': 'utf8', base64: 'base64', hex: 'hex' };
-
-// Relative paths and "~/…" are taken from the user's home folder.
-export function userPath(raw) {
-  if (raw === '~') return os.homedir();
-  if (raw.startsWith('~/')) return path.join(os.homedir(), raw.slice(2));
-  return path.resolve(os.homedir(), raw);
-}
 
 function optionalBool(params, key, fallback) {
   const v = params[key];

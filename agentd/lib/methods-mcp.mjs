@@ -4,7 +4,8 @@ import path from 'node:path';
 import { fail, RpcError } from './errors.mjs';
 import { readJsonFile, writeJsonAtomic, isPlainObject, nowIso } from './home.mjs';
 import { readMcpServers, readMcpDocument } from './mcp-config.mjs';
-import { maskText, maskUrl, maskError, serverSecrets } from './mask.mjs';
+import { maskText, maskUrl, maskError, serverSecrets, hideSecrets, hideSecretsIn } from './mask.mjs';
+import { cutText, MAX_PEER_TEXT_CHARS } from './text-bound.mjs';
 import { serverConfig, withSession } from './mcp-client.mjs';
 import { requiredText, optionalCount } from './processes.mjs';
 import { requestRecord } from './request-record.mjs';
@@ -31,9 +32,13 @@ export async function mapBounded(items, limit, work) {
   return results;
 }
 
+// The cache key of a server: its configuration and the form of the entries kept for it, so
+// entries of an earlier form are read again rather than served.
+const ENTRY_FORM = 'bounded-texts-without-secrets';
 function configHash(config) {
   return crypto
     .createHash('sha256')
+    .update(`${ENTRY_FORM}\n`)
     .update(JSON.stringify(config ?? null))
     .digest('hex');
 }
@@ -42,13 +47,18 @@ function optText(v) {
   return typeof v === 'string' ? v : null;
 }
 
-function toolRecord(t) {
+// A text the server sent about itself (a name, a title, a description): bounded, none of its secrets.
+function peerText(v, secrets) {
+  return typeof v === 'string' ? hideSecrets(cutText(v, MAX_PEER_TEXT_CHARS, { secrets }), secrets) : null;
+}
+
+function toolRecord(t, secrets) {
   return {
-    name: typeof t.name === 'string' ? t.name : '',
-    title: optText(t.title),
-    description: optText(t.description),
-    input_schema: t.inputSchema === undefined ? null : t.inputSchema,
-    annotations: t.annotations === undefined ? null : t.annotations,
+    name: peerText(t.name, secrets) ?? '',
+    title: peerText(t.title, secrets),
+    description: peerText(t.description, secrets),
+    input_schema: t.inputSchema === undefined ? null : hideSecretsIn(t.inputSchema, secrets),
+    annotations: t.annotations === undefined ? null : hideSecretsIn(t.annotations, secrets),
   };
 }
 
@@ -120,11 +130,16 @@ export function mcpMethods(ctx) {
     entry.discovery_state = 'ready';
     entry.discovered = true;
     entry.discovered_at = nowIso();
-    entry.protocol_version = optText(init.protocolVersion);
+    const { secrets } = conf;
+    entry.protocol_version = peerText(init.protocolVersion, secrets);
     entry.server_info = info
-      ? { name: optText(info.name), title: optText(info.title), version: optText(info.version) }
+      ? {
+          name: peerText(info.name, secrets),
+          title: peerText(info.title, secrets),
+          version: peerText(info.version, secrets),
+        }
       : null;
-    entry.tools = tools.map(toolRecord).filter((t) => t.name !== '');
+    entry.tools = tools.map((t) => toolRecord(t, secrets)).filter((t) => t.name !== '');
     entry.tool_count = entry.tools.length;
     return entry;
   }
@@ -218,7 +233,7 @@ export function mcpMethods(ctx) {
         status: isError ? 'failed' : 'completed',
         errorMessage: isError ? 'the tool reported an error' : null,
       });
-      return result === undefined ? null : result;
+      return result === undefined ? null : hideSecretsIn(result, secrets);
     } catch (raw) {
       const err = maskError(raw, secrets);
       ctx.history.complete(entry.id, { status: 'failed', errorMessage: err.message });

@@ -15,6 +15,8 @@ import { fetchJson, httpBase } from './methods-device.mjs';
 
 export const SETUP_TIMEOUT_MS = 15 * 60 * 1000;
 const HUB_TIMEOUT_MS = 30000;
+// A skill bundle carries the skill's files (base64 in JSON): it may be larger than other answers.
+export const MAX_BUNDLE_BYTES = 64 * 1024 * 1024;
 
 export function validSlug(slug) {
   return typeof slug === 'string' && slug !== '' && !slug.includes('..') && !/[/\\:\s\0]/.test(slug);
@@ -155,6 +157,7 @@ export function skillMethods(ctx) {
         const bundle = await fetchJson(`${base}/api/v1/skills/${encodeURIComponent(slug)}/bundle`, {
           prefix: 'skill_hub',
           timeoutMs: HUB_TIMEOUT_MS,
+          maxBytes: MAX_BUNDLE_BYTES,
         });
         ensureDir(ctx.paths.skills);
         writeBundle(ctx, slug, bundle);

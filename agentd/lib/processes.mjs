@@ -6,8 +6,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { RpcError, fail } from './errors.mjs';
-import { ensureDir, nowIso, randomId, isPlainObject } from './home.mjs';
+import { ensureDir, nowIso, randomId, isPlainObject, userPath } from './home.mjs';
 import { OutputStream, readLogWindow } from './output.mjs';
+import { ProcessGroup } from './process-group.mjs';
 import { cleanText } from './utf8.mjs';
 
 export const KILL_GRACE_MS = 3000;
@@ -15,6 +16,9 @@ export const MAX_SLICE_BYTES = 4 * 1024 * 1024;
 export const DEFAULT_POLL_BYTES = 65536;
 export const DEFAULT_LOG_BYTES = 131072;
 const MAX_FINISHED_KEPT = 200;
+// After a program has ended, how long the rest of its output may take (a program it started may
+// hold the output open for ever).
+const LAST_OUTPUT_MS = 2000;
 const TERMINATING_SIGNALS = new Set(['SIGTERM', 'SIGKILL', 'SIGINT', 'SIGHUP', 'SIGQUIT']);
 export const ALLOWED_SIGNALS = new Set([...TERMINATING_SIGNALS, 'SIGUSR1', 'SIGUSR2']);
 const STREAMS = ['stdout', 'stderr', 'combined'];
@@ -70,9 +74,11 @@ export function buildEnv(value) {
   return env;
 }
 
+// The working folder a run asks for, taken as paths of files are: "~" and "~/…" are in the user's
+// home folder, and so is a relative path; none (or "") is the home folder itself.
 export function resolveCwd(value) {
   if (value === null || value === undefined || value === '') return os.homedir();
-  const dir = path.resolve(os.homedir(), value);
+  const dir = userPath(value);
   let st;
   try {
     st = fs.statSync(dir);
@@ -215,19 +221,10 @@ class ManagedProcess {
     this.timers.clear();
   }
 
-  // Once the leader has ended it has been reaped, and its pid (the group's id) may name another
-  // program's group: nothing is signalled from then on.
+  // Every process of the run gets the signal, whether or not the program that leads its group has
+  // ended (see process-group.mjs).
   sendSignal(signal) {
-    if (this.pid === null || this.exited) return;
-    try {
-      process.kill(-this.pid, signal);
-    } catch {
-      try {
-        process.kill(this.pid, signal);
-      } catch {
-        /* already gone */
-      }
-    }
+    this.group?.signal(signal);
   }
 
   terminate(signal, reason) {
@@ -250,6 +247,8 @@ export class ProcessManager {
     this.reaper = reaper;
     this.onFinished = onFinished || (() => {});
     this.processes = new Map();
+    // Groups of the service's own runs that may still have members.
+    this.owned = new Set();
   }
 
   get(id) {
@@ -329,11 +328,7 @@ export class ProcessManager {
       child.stderr.on('data', onOutput('stderr'));
       child.once('spawn', () => {
         p.pid = child.pid;
-        // Each process leads a group of its own; one the service owns ends with the service.
-        if (!detached && this.reaper) {
-          this.reaper.add(p.pid);
-          p.reaped = true;
-        }
+        this.adopt(p);
         if (timeoutMs) {
           p.later(timeoutMs, () => {
             if (!p.live) return;
@@ -350,20 +345,45 @@ export class ProcessManager {
           resolve(p);
         }
       });
-      let exitInfo = null;
       child.once('exit', (code, signal) => {
-        // The leader is reaped: neither this manager nor the reaper may signal its group any more.
-        p.exited = true;
-        if (p.reaped) {
-          this.reaper.remove(p.pid);
-          p.reaped = false;
-        }
-        exitInfo = { code, signal };
+        p.exitInfo = { code, signal };
+        p.group?.leaderEnded();
         // Output may still be in the pipes; a grandchild that keeps them open must not keep the run alive.
-        p.later(2000, () => this.finish(p, exitInfo));
+        p.later(LAST_OUTPUT_MS, () => {
+          p.drained = true;
+          this.settle(p);
+        });
+        this.settle(p);
       });
-      child.once('close', (code, signal) => this.finish(p, exitInfo ?? { code, signal }));
+      child.once('close', () => {
+        p.drained = true;
+        this.settle(p);
+      });
     });
+  }
+
+  // Each process leads a group of its own (see process-group.mjs). The groups of processes that are
+  // not detached belong to the service: until they are empty, the reaper ends them should the
+  // service die, and the service's shutdown ends them, also when their leader has ended by itself.
+  adopt(p) {
+    p.group = new ProcessGroup(p.pid);
+    p.group.emptied.then(() => this.settle(p));
+    if (p.detached) return;
+    const group = p.group;
+    this.owned.add(group);
+    this.reaper?.add(group.id);
+    group.emptied.then(() => {
+      this.owned.delete(group);
+      this.reaper?.remove(group.id);
+    });
+  }
+
+  // A run has ended once its program has ended and its output has been read; a run being stopped
+  // (or timed out) only once no process of its group is left.
+  settle(p) {
+    if (p.endedAt !== null || !p.exitInfo || !p.drained) return;
+    if (p.status === 'terminating' && p.group?.live) return;
+    this.finish(p, p.exitInfo);
   }
 
   finish(p, { code, signal, error }) {
@@ -385,10 +405,8 @@ export class ProcessManager {
       }
     }
     for (const s of STREAMS) p.streams[s].close();
-    if (p.reaped) {
-      this.reaper.remove(p.pid);
-      p.reaped = false;
-    }
+    // What a detached run leaves behind is not the service's to end.
+    if (p.detached) p.group?.release();
     const waiters = p.waiters;
     p.waiters = [];
     for (const w of waiters) w();
@@ -437,16 +455,23 @@ export class ProcessManager {
     for (const p of finished.slice(0, Math.max(0, finished.length - MAX_FINISHED_KEPT))) this.processes.delete(p.id);
   }
 
-  // On shutdown: processes started as detached keep running; every other one is ended.
+  // On shutdown: processes started as detached keep running; every other run is ended, and so is
+  // whatever is left in the group of one whose leader ended by itself: SIGTERM, SIGKILL after the grace.
   async shutdown() {
     const live = [...this.processes.values()].filter((p) => p.live && !p.detached);
     for (const p of live) {
       p.stopRequested = true;
       p.terminate('SIGTERM', 'agent service stopped');
     }
-    const deadline = Date.now() + KILL_GRACE_MS + 500;
-    while (live.some((p) => p.live) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-    for (const p of live) if (p.live) p.sendSignal('SIGKILL');
+    const groups = [...this.owned];
+    for (const g of groups) if (!live.some((p) => p.group === g)) g.signal('SIGTERM');
+    const busy = () => groups.some((g) => g.look()) || live.some((p) => p.live);
+    const sleep = () => new Promise((r) => setTimeout(r, 50));
+    let deadline = Date.now() + KILL_GRACE_MS;
+    while (busy() && Date.now() < deadline) await sleep();
+    for (const g of groups) g.signal('SIGKILL');
+    deadline = Date.now() + 1000;
+    while (busy() && Date.now() < deadline) await sleep();
   }
 }
 

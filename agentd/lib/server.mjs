@@ -4,6 +4,7 @@ import crypto from 'node:crypto';
 import { RpcError } from './errors.mjs';
 import { largeRequest, LARGE_BODY_BYTES } from './reclaim.mjs';
 import { maskText } from './mask.mjs';
+import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
 
 export const MAX_BODY_BYTES = 64 * 1024 * 1024;
 
@@ -186,7 +187,9 @@ export function createAgentServer({
         log(`method ${method || '(none)'} failed: ${err && err.stack ? err.stack.split('\n')[0] : err}`);
         send(res, 200, {
           ok: false,
-          error: maskText(`agentd_internal_error:${err && err.message ? err.message : err}`),
+          error: maskText(
+            `agentd_internal_error:${cutText(String(err && err.message ? err.message : err), MAX_MESSAGE_CHARS)}`,
+          ),
         });
       }
     }

@@ -23,6 +23,51 @@ export function tempHome(files = {}) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// How many times longer than on a quiet machine a step or a wait may take: NORVANTA_TEST_TIME_SCALE
+// when set, else 1 plus the one-minute load average per processor, at most 10.
+export function timeScale() {
+  const fixed = Number(process.env.NORVANTA_TEST_TIME_SCALE);
+  if (fixed > 0) return fixed;
+  const processors = Math.max(1, os.availableParallelism?.() ?? os.cpus().length);
+  return Math.min(10, Math.max(1, 1 + os.loadavg()[0] / processors));
+}
+
+export const scaled = (ms) => Math.round(ms * timeScale());
+
+// [state, group] of a process, or null when it is gone.
+function procStat(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const [state, , group] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return [state, Number(group)];
+  } catch {
+    return null;
+  }
+}
+
+// Running, not merely a zombie nobody has reaped (orphans stay so where nothing reaps them).
+export function alive(pid) {
+  const stat = procStat(pid);
+  return stat !== null && stat[0] !== 'Z';
+}
+
+// The running processes of a process group.
+export function groupMembers(group) {
+  return fs.readdirSync('/proc').filter((d) => {
+    const stat = /^\d+$/.test(d) ? procStat(d) : null;
+    return stat !== null && stat[0] !== 'Z' && stat[1] === group;
+  });
+}
+
+// Ends what a test started in a process group, should it still run.
+export function killGroup(group) {
+  try {
+    process.kill(-group, 'SIGKILL');
+  } catch {
+    /* gone */
+  }
+}
+
 // Sends raw bytes and reads until the service closes the connection.
 export function rawRequest(port, text) {
   return new Promise((resolve, reject) => {
@@ -106,7 +151,7 @@ export async function startService({ home = tempHome(), env = {} } = {}) {
   return svc;
 }
 
-export async function until(fn, { timeoutMs = 10000, intervalMs = 50 } = {}) {
+export async function until(fn, { timeoutMs = scaled(10000), intervalMs = 50 } = {}) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const v = await fn();

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startService, tempHome, until, rawRequest, replyBody, FIXTURES } from './helpers.mjs';
+import { startService, tempHome, until, rawRequest, replyBody, timeScale, FIXTURES } from './helpers.mjs';
 import { startHostileMcp } from './mcp-hostile-fixture.mjs';
 import { SERVER_REQUEST_BURST } from '../lib/mcp-limits.mjs';
 
@@ -110,6 +110,73 @@ test('no secret of a server shows in the catalog, an error, the history or the l
   const all = texts.join('\n');
   for (const secret of secrets) assert.ok(!all.includes(secret), `${secret} shows in: ${all}`);
   assert.match(all, /broken has an invalid value for header X-Api-Key/);
+});
+
+// Whether any 8 characters in a row of `secret` show in `text` (a secret cut in two leaks too).
+function leaks(text, secret) {
+  for (let i = 0; i + 8 <= secret.length; i += 1) if (text.includes(secret.slice(i, i + 8))) return true;
+  return false;
+}
+
+test('a secret a server repeats alone, on its error output or in its own names never shows', async (t) => {
+  const [echo, refuse] = await started(t, startHostileMcp('echo-login'), startHostileMcp('refuse-token'));
+  const apiKey = 'key-echoed-7f3a91c2';
+  const token = 'tok-bare-5e8d20b4';
+  const envKey = 'sk-live-93b1e7aa40';
+  const login = { 'X-Api-Key': apiKey, Authorization: `Bearer ${token}` };
+  // The key is printed once on its own and once where the quoted end of the error output begins.
+  const printKey = (before, after) =>
+    `process.stderr.write(${JSON.stringify(before)} + "invalid API key " + process.env.API_KEY + ${JSON.stringify(after)}); process.exit(1)`;
+  const home = tempHome({
+    'mcp.json': {
+      mcpServers: {
+        echo: { url: echo.url, headers: login },
+        refuse: { url: refuse.url, headers: login },
+        stdio: { command: process.execPath, args: ['-e', printKey('', '\n')], env: { API_KEY: envKey } },
+        stdiolong: {
+          command: process.execPath,
+          args: ['-e', printKey('x'.repeat(5000), ` ${'y'.repeat(260)}`)],
+          env: { API_KEY: envKey },
+        },
+      },
+    },
+  });
+  const svc = await startService({ home });
+  t.after(() => svc.stop());
+
+  const answers = [];
+  const call = async (method, params) => {
+    const reply = await svc.call(method, params);
+    answers.push(JSON.stringify(reply));
+    return reply;
+  };
+  const catalog = byName((await call('get_mcp_catalog', { refresh: true })).result);
+  const tool = (serverName, toolName) => call('run_mcp_tool', { serverName, toolName, arguments: {} });
+  const who = await tool('echo', 'who');
+  const calls = [await tool('echo', 'deny'), await tool('refuse', 'who'), await tool('stdio', 'x')];
+  await call('list_run_history', { limit: 50 });
+  await svc.stop();
+  const files = ['run-history.json', 'cache/mcp-catalog.json'].map((f) => fs.readFileSync(path.join(home, f), 'utf8'));
+  const all = [...answers, svc.stderr(), ...files].join('\n');
+  for (const secret of [apiKey, token, envKey]) assert.ok(!leaks(all, secret), `${secret} shows in: ${all}`);
+
+  // What the servers said still shows, with the secrets hidden.
+  assert.deepEqual(catalog.echo.server_info, { name: 'echo ***', title: 'for ***', version: '1' });
+  assert.equal(catalog.echo.tools[0].description, 'answers with key ***');
+  assert.deepEqual(catalog.echo.tools[0].input_schema.properties, { '***': { type: 'string', default: '***' } });
+  assert.equal(catalog.refuse.error.code, 'mcp_request_failed');
+  assert.match(catalog.refuse.error.message, /^token \*\*\* is not valid \(failed at/);
+  assert.match(catalog.stdio.error.message, /^the server exited \(1\): invalid API key \*\*\*/);
+  assert.match(catalog.stdiolong.error.message, /^the server exited \(1\): \[… \d+ characters cut\] y+ \(failed/);
+  assert.deepEqual(who.result.content, [{ type: 'text', text: 'key ***, token ***' }]);
+  assert.deepEqual(
+    calls.map((c) => c.error),
+    [
+      'mcp_request_failed:token *** is not valid',
+      'mcp_request_failed:token *** is not valid',
+      'mcp_server_failed:the server exited (1): invalid API key ***',
+    ],
+  );
 });
 
 function openDescriptors(pid) {
@@ -254,4 +321,40 @@ test('a server that failed is not read again on the next catalog read, only on a
   writeConfig(silent(['--changed']));
   await svc.rpc('get_mcp_catalog', {});
   assert.equal(startCount(), 3);
+});
+
+// A health probe that fails once it has waited longer than `ms`.
+function healthWithin(port, ms) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`/health took longer than ${ms} ms`)), ms);
+  });
+  return Promise.race([health(port), late]).finally(() => clearTimeout(timer));
+}
+
+test('a 1 MB error from a server and an 80,000-letter id are cut, and /health answers meanwhile', async (t) => {
+  const [long] = await started(t, startHostileMcp('long-error'));
+  const svc = await startService({ home: tempHome({ 'mcp.json': { mcpServers: { long: { url: long.url } } } }) });
+  t.after(() => svc.stop());
+  const limit = 500 * timeScale();
+
+  let done = false;
+  const work = Promise.all([
+    svc.rpc('get_mcp_catalog', { refresh: true }),
+    svc.call('get_process', { processId: 'p'.repeat(80000) }),
+  ]).finally(() => (done = true));
+  let probes = 0;
+  while (!done) {
+    assert.deepEqual(await healthWithin(svc.port, limit), { ok: true, result: { status: 'ok' } });
+    probes += 1;
+  }
+  const [catalog, unknown] = await work;
+  assert.ok(probes >= 1);
+
+  const { error } = catalog.servers[0];
+  assert.equal(error.code, 'mcp_request_failed');
+  assert.match(error.message, /^x{4000,}\[… \d+ characters cut\] \(failed at /);
+  assert.ok(error.message.length < 4200, `${error.message.length} characters`);
+  assert.match(unknown.error, /^process_not_found:p{4000,}\[… \d+ characters cut\]$/);
+  assert.ok(unknown.error.length < 4200, `${unknown.error.length} characters`);
 });

@@ -6,6 +6,11 @@
 //   deep           a tool whose schema is nested 200,000 deep
 //   huge           300,000 tools in one page
 //   endless        one tool per page, always with a next page
+//   echo-login     repeats the login it was sent: the X-Api-Key value in its name and a tool's
+//                  description and schema, the bearer token (without "Bearer ") in a tool's result
+//                  and in the error of the tool "deny"
+//   refuse-token   refuses initialize with "token <the bearer token> is not valid"
+//   long-error     refuses initialize with a message of 1 MB of letters
 // A path "/old" is sent on to "/mcp" of the same server with a 307.
 import http from 'node:http';
 
@@ -40,11 +45,30 @@ export async function startHostileMcp(mode, { target = null, after = null } = {}
         res.writeHead(200, { 'Content-Type': 'application/json', ...headers });
         res.end(typeof result === 'string' ? result : JSON.stringify({ jsonrpc: '2.0', id: body.id, result }));
       };
+      const apiKey = req.headers['x-api-key'] ?? '';
+      const token = (req.headers.authorization ?? '').replace(/^Bearer /, '');
+      const refuse = (message) =>
+        json(JSON.stringify({ jsonrpc: '2.0', id: body.id, error: { code: -32001, message } }));
+      if (body.method === 'initialize' && mode === 'refuse-token') return refuse(`token ${token} is not valid`);
+      if (body.method === 'initialize' && mode === 'long-error') return refuse('x'.repeat(1024 * 1024));
+      if (body.method === 'initialize' && mode === 'echo-login')
+        return json(
+          {
+            protocolVersion: body.params.protocolVersion,
+            capabilities: { tools: {} },
+            serverInfo: { name: `echo ${apiKey}`, title: `for ${token}`, version: '1' },
+          },
+          { 'Mcp-Session-Id': 'sess-echo' },
+        );
       if (body.method === 'initialize')
         return json(
           { protocolVersion: body.params.protocolVersion, capabilities: { tools: {} }, serverInfo: { name: mode } },
           { 'Mcp-Session-Id': `sess-${mode}` },
         );
+      if (body.method === 'tools/call' && mode === 'echo-login')
+        return body.params.name === 'deny'
+          ? refuse(`token ${token} is not valid`)
+          : json({ content: [{ type: 'text', text: `key ${apiKey}, token ${token}` }] });
       if (body.method === 'tools/call')
         return json({ content: [{ type: 'text', text: String(body.params.arguments?.text ?? '') }] });
       if (body.method !== 'tools/list') return json({});
@@ -68,6 +92,16 @@ export async function startHostileMcp(mode, { target = null, after = null } = {}
         const tools = Array.from({ length: 300000 }, (_, i) => `{"name":"t${i}"}`).join(',');
         return json(`{"jsonrpc":"2.0","id":${JSON.stringify(body.id)},"result":{"tools":[${tools}]}}`);
       }
+      if (mode === 'echo-login')
+        return json({
+          tools: [
+            {
+              name: 'who',
+              description: `answers with key ${apiKey}`,
+              inputSchema: { type: 'object', properties: { [apiKey]: { type: 'string', default: apiKey } } },
+            },
+          ],
+        });
       if (mode === 'endless') {
         const page = Number(body.params?.cursor ?? 0);
         return json({ tools: [{ name: `p${page}`, inputSchema: {} }], nextCursor: String(page + 1) });

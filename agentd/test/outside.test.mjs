@@ -116,5 +116,20 @@ test('pairing stores the device credentials from the cloud; a report the cloud d
   );
   routes.set('PUT /api/v1/devices/dev_1/capabilities', () => [401, { detail: 'invalid_device_token' }]);
   assert.equal((await svc.call('sync_capabilities')).error, 'cloud_failed:invalid_device_token');
+  // The cloud's error repeats the token it was sent: it is not shown.
+  routes.set('PUT /api/v1/devices/dev_1/capabilities', () => [401, { detail: 'device token tok-from-cloud refused' }]);
+  assert.equal((await svc.call('sync_capabilities')).error, 'cloud_failed:device token *** refused');
   for (const secret of ['user-access-token', 'tok-from-cloud']) assert.ok(!svc.stderr().includes(secret));
+});
+
+test('an answer of the hub past its bound fails with the error of the bound', async () => {
+  const search = routes.get('GET /api/v1/search');
+  routes.set('GET /api/v1/search', () => [200, { results: [], padding: 'x'.repeat(17 * 1024 * 1024) }]);
+  try {
+    const reply = await svc.call('search_clawhub_skills', { limit: 5, query: 'big', refresh: false });
+    assert.equal(reply.error, 'skill_hub_failed:the reply is larger than 16 MiB');
+  } finally {
+    routes.set('GET /api/v1/search', search);
+  }
+  assert.equal((await svc.rpc('search_clawhub_skills', { limit: 5, query: 'w', refresh: false })).results.length, 1);
 });

@@ -1,7 +1,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startService, until } from './helpers.mjs';
+import os from 'node:os';
+import path from 'node:path';
+import { startService, until, alive, groupMembers, killGroup } from './helpers.mjs';
 import { checkRecord, checkList } from './records.mjs';
 
 let svc;
@@ -218,38 +220,45 @@ test('processes of a service that is killed end with it; detached ones keep runn
   const detached = await own.rpc('start_process', { command: node, args: forever, detached: true });
   // A shell's own child is in its group and ends with it.
   const shell = await own.rpc('start_process', { command: 'sh', args: ['-c', 'sleep 120'] });
-  // Running, not merely a zombie nobody has reaped yet (the service that would was killed).
-  const alive = (pid) => {
-    try {
-      return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
-    } catch {
-      return false;
-    }
-  };
-  const groupMembers = (group) =>
-    fs.readdirSync('/proc').filter((d) => {
-      try {
-        const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
-        const [state, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        return state !== 'Z' && Number(pgrp) === group;
-      } catch {
-        return false;
-      }
-    });
+  // So does what a program that has already ended left behind in its group.
+  const leftBehind = await own.rpc('run_local_command', {
+    command: 'sh',
+    args: ['-c', 'sleep 120 >/dev/null 2>&1 & echo $!'],
+  });
+  assert.equal(leftBehind.status, 'completed');
+  const orphan = Number(leftBehind.stdout.trim());
   try {
     await until(() => groupMembers(shell.pid).length === 2);
     assert.ok(alive(attached.pid) && alive(detached.pid));
     own.child.kill('SIGKILL');
     await own.exited;
-    await until(() => !alive(attached.pid) && groupMembers(shell.pid).length === 0, { timeoutMs: 10000 });
+    await until(() => !alive(attached.pid) && groupMembers(shell.pid).length === 0 && !alive(orphan));
     assert.ok(alive(detached.pid), 'a detached process outlives the service');
   } finally {
-    for (const pid of [attached.pid, detached.pid, shell.pid]) {
-      try {
-        process.kill(-pid, 'SIGKILL');
-      } catch {
-        /* gone */
-      }
+    for (const pid of [attached.pid, detached.pid, shell.pid, leftBehind.response_payload.pid]) killGroup(pid);
+  }
+});
+
+test('working folders are read as file paths are: "~", "~/…" and relative ones in the home folder', async () => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'norvanta-user-home-'));
+  fs.mkdirSync(path.join(home, 'x'));
+  const own = await startService({ env: { HOME: home } });
+  try {
+    for (const [cwd, where] of [
+      ['~', home],
+      ['~/', home],
+      ['~/x', path.join(home, 'x')],
+      ['x', path.join(home, 'x')],
+      [null, home],
+    ]) {
+      const result = await own.rpc('run_local_command', { command: 'pwd', cwd });
+      assert.equal(result.stdout, `${where}\n`, `cwd ${cwd}`);
     }
+    // "~" names the home folder, never a folder of that name.
+    fs.mkdirSync(path.join(home, '~', 'y'), { recursive: true });
+    assert.equal((await own.call('run_local_command', { command: 'pwd', cwd: '~/y' })).error, 'invalid_cwd:~/y');
+  } finally {
+    await own.stop();
+    fs.rmSync(home, { recursive: true, force: true });
   }
 });

@@ -33,7 +33,8 @@ test('URLs are shown without credentials, query values or fragments', () => {
 test('no URL user-info, query value or configured secret is left in a text', () => {
   const config = {
     url: 'http://audit:PASS%21w0rd@h.test/mcp?token=q-secret-1&page=2',
-    headers: { 'X-Api-Key': 'key-line-one\nkey-line-two', Short: 'on' },
+    headers: { 'X-Api-Key': 'key-line-one\nkey-line-two', Short: 'on', Authorization: 'Bearer tok-5512ab9e' },
+    env: { API_KEY: 'sk-env-77c1d0e2', LEVEL: 'info', PORT: '8080', VERBOSE: 'true' },
   };
   const secrets = serverSecrets(config);
   const cases = [
@@ -52,8 +53,13 @@ test('no URL user-info, query value or configured secret is left in a text', () 
       'GET https://other.test/x?sig=***&v=*** failed (token ***)',
     ],
     ['user PASS!w0rd and PASS%21w0rd', 'user *** and ***'],
-    // Short values are not hunted for; plain texts stay as they are.
+    // The credential of a header without its scheme, an env value of a stdio server.
+    ['token tok-5512ab9e is not valid', 'token *** is not valid'],
+    ['invalid API key sk-env-77c1d0e2', 'invalid API key ***'],
+    ['{"message":"bad key \\"Bearer tok-5512ab9e\\""}', '{"message":"bad key \\"***\\""}'],
+    // Values shorter than 8 characters are not hunted for; plain texts stay as they are.
     ['the switch is on', 'the switch is on'],
+    ['level info on port 8080, verbose true, information', 'level info on port 8080, verbose true, information'],
     ['mcp_timeout:initialize took longer than 20000 ms', 'mcp_timeout:initialize took longer than 20000 ms'],
   ];
   for (const [text, shown] of cases) assert.equal(maskText(text, secrets), shown, text);

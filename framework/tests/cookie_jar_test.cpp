@@ -228,14 +228,43 @@ TEST(CookieJar, IgnoresWhatIsNotARegularFileOfBoundedSize) {
     EXPECT_TRUE(stored_cookies(view).isEmpty());
 }
 
-// A file of far more rows than the engine keeps: as many cookies as the engine keeps are taken.
+// A file of far more rows than the engine keeps: as many cookies as the engine keeps are taken,
+// for one site (its hosts and domain together) and in all.
 TEST(CookieJar, ReadsALargeFileUpToItsBounds) {
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        int taken;
+    };
+    auto rows_for = [](std::vector<std::string> hosts, int sites, int per_host) {
+        std::vector<Row> rows;
+        for (int site = 0; site < sites; ++site)
+            for (const std::string& host : hosts)
+                for (int i = 0; i < per_host; ++i) {
+                    const std::string at = sites > 1 ? "site" + std::to_string(site) + ".org" : "";
+                    rows.push_back({host + at, "c" + std::to_string(rows.size()), "v"});
+                }
+        return rows;
+    };
+    const Case cases[] = {
+        {"20,000 rows for one host", rows_for({"127.0.0.1"}, 1, 20000), kMaxStoredCookiesPerSite},
+        {"200,000 rows for one host", rows_for({"127.0.0.1"}, 1, 200000), kMaxStoredCookiesPerSite},
+        {"hosts and the domain of one site", rows_for({"a.orrinvale.com", "b.orrinvale.com", ".orrinvale.com"}, 1, 100),
+         kMaxStoredCookiesPerSite},
+        {"a few cookies each for many sites", rows_for({"www."}, 2000, 2), kMaxStoredCookies},
+        {"many sites at their bound", rows_for({"www."}, 40, 200), kMaxStoredCookies},
+        {"a few sites at their bound", rows_for({"a.", "b."}, 3, 100), 3 * kMaxStoredCookiesPerSite},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Cookies");
+        ASSERT_TRUE(write_cookie_file(file, c.rows)) << c.what;
+        EXPECT_EQ(stored_cookies(file).size(), c.taken) << c.what;
+    }
+    // What a request to the one host carries.
     QTemporaryDir dir;
     const QString file = dir.filePath("Cookies");
-    std::vector<Row> rows;
-    rows.reserve(200000);
-    for (int i = 0; i < 200000; ++i) rows.push_back({"127.0.0.1", "c" + std::to_string(i), "v"});
-    ASSERT_TRUE(write_cookie_file(file, rows));
+    ASSERT_TRUE(write_cookie_file(file, rows_for({"127.0.0.1"}, 1, 20000)));
     SharedCookieJar jar(nullptr, nullptr, file);
-    EXPECT_EQ(jar.cookiesForUrl(QUrl("http://127.0.0.1:5066/")).size(), kMaxStoredCookies);
+    EXPECT_EQ(jar.cookiesForUrl(QUrl("http://127.0.0.1:5066/")).size(), kMaxStoredCookiesPerSite);
 }

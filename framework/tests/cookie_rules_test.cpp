@@ -75,3 +75,23 @@ TEST(CookieRules, RowsOfTheCookieFile) {
         else EXPECT_EQ(refusal, std::nullopt) << c.what;
     }
 }
+
+// The site a row counts against when the engine bounds the cookies it keeps per domain: hosts and
+// domains under one registered name share it, an address or a lone name is its own.
+TEST(CookieRules, TheSiteACookieCountsAgainst) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"api.orrinvale.com", "orrinvale.com"},
+        {".orrinvale.com", "orrinvale.com"},
+        {"orrinvale.com", "orrinvale.com"},
+        {"a.b.c.orrinvale.com", "orrinvale.com"},
+        {"shop.example.co.uk", "example.co.uk"},
+        {"co.uk", "co.uk"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"10.0.0.1", "10.0.0.1"},
+        {"[::1]", "[::1]"},
+        {"localhost", "localhost"},
+        {"app.localhost", "app.localhost"},
+        {"x.app.localhost", "app.localhost"},
+    };
+    for (const auto& [host, site] : cases) EXPECT_EQ(cookie_site(host, public_suffix), site) << host;
+}

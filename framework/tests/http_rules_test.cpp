@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QNetworkReply>
-
 #include "framework/http_rules.h"
 
 using namespace norvanta::framework;
@@ -142,45 +140,6 @@ TEST(HttpRules, CrossOriginRedirectDropsAuthorization) {
     EXPECT_FALSE(has_header(step.next, "Authorization"));
     EXPECT_TRUE(has_header(step.next, "Content-Type"));
     EXPECT_EQ(step.next.method, "POST");
-}
-
-// What the network layer reports beside a status: the status's own name is an answer for the
-// page; a broken or cut transfer is an error.
-TEST(HttpRules, TransferFailuresApartFromStatuses) {
-    using E = QNetworkReply::NetworkError;
-    struct Case {
-        E code;
-        bool failure;
-    };
-    const Case cases[] = {
-        {E::NoError, false},
-        {E::ProtocolInvalidOperationError, false},  // 400
-        {E::AuthenticationRequiredError, false},    // 401
-        {E::ContentAccessDenied, false},            // 403
-        {E::ContentNotFoundError, false},           // 404
-        {E::ContentOperationNotPermittedError, false},
-        {E::ProxyAuthenticationRequiredError, false},  // 407
-        {E::ContentConflictError, false},              // 409
-        {E::ContentGoneError, false},                  // 410
-        {E::UnknownContentError, false},               // 413, 422, 429
-        {E::InternalServerError, false},               // 500
-        {E::OperationNotImplementedError, false},
-        {E::ServiceUnavailableError, false},  // 503
-        {E::UnknownServerError, false},
-        {E::ProtocolUnknownError, false},
-        {E::ConnectionRefusedError, true},
-        {E::RemoteHostClosedError, true},  // the body cut short
-        {E::HostNotFoundError, true},
-        {E::TimeoutError, true},
-        {E::OperationCanceledError, true},
-        {E::SslHandshakeFailedError, true},
-        {E::TemporaryNetworkFailureError, true},
-        {E::UnknownNetworkError, true},
-        {E::ProxyConnectionClosedError, true},
-        {E::ContentReSendError, true},
-        {E::ProtocolFailure, true},  // corrupt chunked or compressed data
-    };
-    for (const auto& c : cases) EXPECT_EQ(is_transfer_failure(int(c.code)), c.failure) << int(c.code);
 }
 
 TEST(HttpRules, BoundsOnUnreadAnswers) {

@@ -11,7 +11,12 @@ TEST(ResponseHeaders, AsFetchShowsThem) {
         const char* what;
         RawHeaders raw;
         RawHeaders page;
+        int left_out = 0;
     };
+    RawHeaders many;
+    for (int i = 0; i < 1500; ++i) many.emplace_back("X-" + std::to_string(i), std::to_string(i));
+    RawHeaders first_many(many.begin(), many.begin() + kMaxPageHeaderFields);
+    many.insert(many.begin() + 10, {"Set-Cookie", "a=1"});
     const Case cases[] = {
         {"two Set-Cookie lines are the jar's, never the page's",
          {{"Content-Type", "text/plain"}, {"Set-Cookie", "a=1; Path=/\nb=2; Path=/"}, {"X-A", "1"}},
@@ -30,9 +35,20 @@ TEST(ResponseHeaders, AsFetchShowsThem) {
         {"an empty value stays", {{"X-Empty", ""}}, {{"X-Empty", ""}}},
         {"a name that is not a token, a value with NUL",
          {{"X A", "1"}, {"", "2"}, {"X-Nul", std::string("a\0b", 3)}, {"X-B", "ok"}},
-         {{"X-B", "ok"}}},
+         {{"X-B", "ok"}},
+         3},
+        {"a bare CR: that value alone is left out",
+         {{"Content-Type", "text/plain"}, {"X-CR", "a\rb"}, {"X-A", "1\nbad\rline\n2"}, {"X-CR", "c"}},
+         {{"Content-Type", "text/plain"}, {"X-A", "1, 2"}, {"X-CR", "c"}},
+         2},
+        {"fields up to the bound, Set-Cookie not counted", many, first_many, 500},
     };
-    for (const auto& c : cases) EXPECT_EQ(page_response_headers(c.raw), c.page) << c.what;
+    for (const auto& c : cases) {
+        const PageHeaders page = page_response_headers(c.raw);
+        EXPECT_EQ(page.headers, c.page) << c.what;
+        EXPECT_EQ(page.left_out, c.left_out) << c.what;
+        EXPECT_EQ(page.first_left_out.empty(), c.left_out == 0) << c.what;
+    }
 }
 
 TEST(ResponseHeaders, StatusTextThePageCanTake) {

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "processes.h"
 
 namespace e2e {
 
@@ -76,53 +80,43 @@ Sandbox::Sandbox() {
 
 namespace {
 
-// The processes whose environment has a value inside `folder`, with their command lines.
-std::vector<std::pair<pid_t, std::string>> processes_from(const std::string& folder) {
-    std::vector<std::pair<pid_t, std::string>> found;
-    const QByteArray inside = "=" + QByteArray::fromStdString(folder) + "/";
-    const pid_t self = ::getpid();
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const pid_t pid = pid_t(name.toLong(&number));
-        if (!number || pid == self) continue;
-        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (!environment.open(QIODevice::ReadOnly)) continue;
-        bool ours = false;
-        for (const QByteArray& entry : environment.readAll().split('\0')) {
-            const auto equals = entry.indexOf('=');
-            if (equals > 0 && entry.mid(equals).startsWith(inside)) ours = true;
-        }
-        if (!ours) continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        std::string command =
-            cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll().replace('\0', ' ').toStdString() : "";
-        found.emplace_back(pid, command);
+// The local agent service runs detached in a session of its own and stays when the program ends;
+// it and what it started (below it, or in its session) may outlive a test.
+bool started_by_agent_service(const ProcessEntry& entry, const std::vector<ProcessEntry>& all) {
+    for (const ProcessEntry& service : all) {
+        if (service.command.find("norvanta-agentd.mjs") == std::string::npos) continue;
+        if (entry.pid == service.pid || entry.session == service.pid) return true;
+        for (const ProcessEntry& below : descendants_of(service.pid, all))
+            if (below.pid == entry.pid) return true;
     }
-    return found;
-}
-
-// True while `pid` runs (a process that ended but was not yet reaped counts as ended).
-bool alive(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray text = stat.readAll();
-    const auto close = text.lastIndexOf(')');
-    return close > 0 && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+    return false;
 }
 
 }  // namespace
 
 Sandbox::~Sandbox() {
-    const auto left = processes_from(root);
-    for (const auto& [pid, command] : left) {
-        std::fprintf(stderr, "[sandbox] ending process %d left running from %s: %s\n", int(pid), root.c_str(),
-                     command.c_str());
-        ::kill(pid, SIGTERM);
+    const pid_t self = ::getpid();
+    const auto all = list_processes();
+    std::vector<ProcessEntry> left, leaked;
+    for (const ProcessEntry& entry : all) {
+        if (entry.pid == self || !is_running(entry.pid) || !environment_points_into(entry.pid, root)) continue;
+        left.push_back(entry);
+        if (!started_by_agent_service(entry, all)) leaked.push_back(entry);
     }
-    for (const auto& [pid, command] : left) {
-        if (!pump_until([pid = pid] { return !alive(pid); }, 10000)) ::kill(pid, SIGKILL);
-    }
-    for (const auto& [pid, command] : left) pump_until([pid = pid] { return !alive(pid); }, 5000);
+    // What the program started ends with it: its helpers may take a moment after the program is
+    // gone, anything still running then is a process the program should have ended and did not.
+    pump_until(
+        [&] {
+            return std::none_of(leaked.begin(), leaked.end(), [](const ProcessEntry& e) { return is_running(e.pid); });
+        },
+        scaled_ms(5000));
+    for (const ProcessEntry& entry : leaked)
+        if (is_running(entry.pid))
+            ADD_FAILURE() << "process " << entry.pid << " left running from " << root << ": " << entry.command;
+    for (const ProcessEntry& entry : left) ::kill(entry.pid, SIGTERM);
+    for (const ProcessEntry& entry : left)
+        if (!pump_until([pid = entry.pid] { return !is_running(pid); }, 10000)) ::kill(entry.pid, SIGKILL);
+    for (const ProcessEntry& entry : left) pump_until([pid = entry.pid] { return !is_running(pid); }, 5000);
     QDir(QString::fromStdString(root)).removeRecursively();
 }
 

@@ -36,9 +36,10 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms);
 int free_port();
 
 // A folder removed at the end, with home, runtime (0700) and data folders for one run. Every
-// process still running from it at the end (one whose environment points into the folder, such as
-// the agent service the program starts and leaves detached, and what that service started) is
-// ended first.
+// process still running from it at the end (one whose environment points into the folder) is ended
+// first. The local agent service, which the program starts and leaves detached, and what that
+// service started may run on; any other process still running a few seconds after the end is a leak
+// and fails the test.
 class Sandbox {
 public:
     Sandbox();

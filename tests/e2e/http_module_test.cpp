@@ -2,25 +2,23 @@
 // headers the page may not send, redirects followed as browsers follow them, every status
 // handed to the page with its body, transfers that fail, and the bounds on what it holds.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "answer_server.h"
 #include "in_window.h"
+#include "processes.h"
 
 using namespace e2e;
 
@@ -29,6 +27,11 @@ class HttpModule : public InWindow {};
 namespace {
 
 constexpr int kDevelopmentPort = 5066;
+// Only the development API address is in the development build's scope, so these cases need that
+// port: when it is taken they fail rather than pass without running.
+constexpr const char* kPortTaken =
+    "127.0.0.1:5066 is taken (a development cloud service running? ./test runs this suite in a network "
+    "namespace of its own)";
 
 // Answers with repeated headers and UTF-8 header values, as /answer/<n> sends them.
 constexpr const char* kAnswerHeads[] = {
@@ -54,25 +57,7 @@ constexpr const char* kAnswerHeads[] = {
 //   /cookies     200 "ok"; the request's head is kept (heads_of)
 class DevServer {
 public:
-    bool start() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int yes = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(kDevelopmentPort);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 64) != 0)
-            return false;
-        thread_ = std::thread([this] { serve(); });
-        return true;
-    }
-    ~DevServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        for (auto& connection : connections_) connection.join();
-        if (fd_ >= 0) ::close(fd_);
-    }
+    bool start() { return server_.start(kDevelopmentPort); }
     // The requests for this test's paths (the page itself also calls the API address).
     std::vector<std::string> requests() {
         std::lock_guard lock(mutex_);
@@ -94,10 +79,7 @@ public:
         bool ended = false;
     };
     // The heads of the requests for `path`, oldest first.
-    std::vector<std::string> heads_of(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        return heads_[path];
-    }
+    std::vector<std::string> heads_of(const std::string& path) { return server_.heads_of(path); }
     // How much of a /big answer went out, and whether its connection has ended.
     Sent sent_of(const std::string& path) {
         std::lock_guard lock(mutex_);
@@ -105,136 +87,73 @@ public:
     }
 
 private:
-    void serve() {
-        while (!stop_) {
-            pollfd wait{fd_, POLLIN, 0};
-            if (::poll(&wait, 1, 100) <= 0) continue;
-            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            // One thread per connection: the engine may open connections it sends nothing on.
-            timeval limit{2, 0};
-            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-            connections_.emplace_back([this, client] {
-                answer(client);
-                ::close(client);
-            });
-        }
-    }
-
-    static std::string header(const std::string& head, const std::string& name) {
-        std::string lower = head;
-        for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-        auto at = lower.find("\r\n" + name + ":");
-        if (at == std::string::npos) return {};
-        auto start = at + name.size() + 3;
-        auto end = head.find("\r\n", start);
-        std::string value = head.substr(start, end - start);
-        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-        return value;
-    }
-
-    void answer(int client) {
-        std::string data;
-        char buffer[4096];
-        std::size_t body_at = std::string::npos;
-        std::size_t length = 0;
-        while (true) {
-            ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0) return;
-            data.append(buffer, std::size_t(got));
-            if (body_at == std::string::npos && (body_at = data.find("\r\n\r\n")) != std::string::npos) {
-                body_at += 4;
-                std::string len = header(data.substr(0, body_at), "content-length");
-                length = len.empty() ? 0 : std::stoul(len);
-            }
-            if (body_at != std::string::npos && data.size() >= body_at + length) break;
-        }
-        const std::string head = data.substr(0, body_at);
-        const std::string body = data.substr(body_at, length);
-        const std::string method = head.substr(0, head.find(' '));
-        const std::string path = head.substr(method.size() + 1, head.find(' ', method.size() + 1) - method.size() - 1);
+    std::string answer(const AnswerServer::Request& request) {
+        const std::string& path = request.path;
         {
             std::lock_guard lock(mutex_);
-            requests_.push_back(method + " " + path);
-            heads_[path].push_back(head);
+            requests_.push_back(request.method + " " + path);
         }
         auto redirect = [&](int status, const std::string& location) {
             return "HTTP/1.1 " + std::to_string(status) + " Redirect\r\nLocation: " + location +
                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         };
-        std::string reply;
         if (path.rfind("/hop/", 0) == 0) {
             int n = std::stoi(path.substr(5));
-            reply = redirect(302, n == 0 ? "http://127.0.0.1:5067/outside" : "/hop/" + std::to_string(n - 1));
-        } else if (path == "/see") {
-            reply = redirect(303, "/echo");
-        } else if (path == "/temp") {
-            reply = redirect(307, "/echo");
-        } else if (path == "/moved") {
-            reply = redirect(301, "/echo");
-        } else if (path == "/tab") {
-            reply = redirect(302, "/ec\tho");
-        } else if (path == "/loop") {
-            reply = redirect(302, "/loop");
-        } else if (path.rfind("/status/", 0) == 0) {
+            return redirect(302, n == 0 ? "http://127.0.0.1:5067/outside" : "/hop/" + std::to_string(n - 1));
+        }
+        if (path == "/see") return redirect(303, "/echo");
+        if (path == "/temp") return redirect(307, "/echo");
+        if (path == "/moved") return redirect(301, "/echo");
+        if (path == "/tab") return redirect(302, "/ec\tho");
+        if (path == "/loop") return redirect(302, "/loop");
+        if (path.rfind("/status/", 0) == 0) {
             const std::string n = path.substr(8);
             const std::string text = "{\"detail\":\"status " + n + "\"}";
-            reply = "HTTP/1.1 " + n + " Status\r\nContent-Type: application/json\r\nX-Status: " + n +
-                    "\r\nContent-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
-        } else if (path == "/cut") {
-            reply = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789";
-        } else if (path.rfind("/big/", 0) == 0) {
-            send_big(client, path, std::size_t(std::stoul(path.substr(5))) << 20);
-            return;
-        } else if (path.rfind("/answer/", 0) == 0) {
+            return "HTTP/1.1 " + n + " Status\r\nContent-Type: application/json\r\nX-Status: " + n +
+                   "\r\nContent-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+        }
+        if (path == "/cut") return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789";
+        if (path.rfind("/big/", 0) == 0) {
+            send_big(request, std::size_t(std::stoul(path.substr(5))) << 20);
+            return {};
+        }
+        if (path.rfind("/answer/", 0) == 0) {
             const std::string n = path.substr(8);
             const std::string text = "answer " + n;
-            reply = "HTTP/1.1 200 OK\r\n" + std::string(kAnswerHeads[std::stoul(n)]) +
-                    "Content-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
-        } else if (path == "/seed") {
-            reply =
-                "HTTP/1.1 200 OK\r\nSet-Cookie: seed=1; Path=/; Max-Age=86400\r\nContent-Length: 0\r\n"
-                "Connection: close\r\n\r\n";
-        } else if (path == "/cookies") {
-            reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-        } else if (path == "/echo") {
-            std::string text = method + " " + body + " " + header(head, "x-a");
-            reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
-                    "\r\nConnection: close\r\n\r\n" + text;
-        } else {
-            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            return "HTTP/1.1 200 OK\r\n" + std::string(kAnswerHeads[std::stoul(n)]) +
+                   "Content-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
         }
-        ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (path == "/seed")
+            return "HTTP/1.1 200 OK\r\nSet-Cookie: seed=1; Path=/; Max-Age=86400\r\nContent-Length: 0\r\n"
+                   "Connection: close\r\n\r\n";
+        if (path == "/cookies") return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        if (path == "/echo") {
+            std::string text = request.method + " " + request.body + " " + header_of(request.head, "x-a");
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
+                   "\r\nConnection: close\r\n\r\n" + text;
+        }
+        return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }
 
-    void send_big(int client, const std::string& path, std::size_t size) {
-        const std::string head =
-            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size) +
-            "\r\nConnection: close\r\n\r\n";
-        ::send(client, head.data(), head.size(), MSG_NOSIGNAL);
+    void send_big(const AnswerServer::Request& request, std::size_t size) {
+        request.send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                     std::to_string(size) + "\r\nConnection: close\r\n\r\n");
         const std::string chunk(1 << 20, 'x');
-        std::size_t sent = 0;
-        while (sent < size && !stop_) {
-            ssize_t n = ::send(client, chunk.data(), std::min(chunk.size(), size - sent), MSG_NOSIGNAL);
-            if (n < 0 && errno == EAGAIN) continue;  // the receive timeout: the reader is slow
-            if (n <= 0) break;
-            sent += std::size_t(n);
+        for (std::size_t sent = 0; sent < size;) {
+            if (!request.send(chunk.substr(0, std::min(chunk.size(), size - sent)))) break;
+            sent += std::min(chunk.size(), size - sent);
             std::lock_guard lock(mutex_);
-            sent_[path].bytes = sent;
+            sent_[request.path].bytes = sent;
         }
         std::lock_guard lock(mutex_);
-        sent_[path].ended = true;
+        sent_[request.path].ended = true;
     }
 
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::vector<std::thread> connections_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
     std::map<std::string, Sent> sent_;
-    std::map<std::string, std::vector<std::string>> heads_;
+    // Last, so that its connections end before the records they write to go.
+    AnswerServer server_{[this](const AnswerServer::Request& request) { return answer(request); }};
 };
 
 // fetch through the page's shim: "<status> <body>" or "error: <message>".
@@ -252,7 +171,7 @@ TEST_F(HttpModule, HeadersAndRedirects) {
     DevServer server;
     // Where another program (the development cloud service) holds the address, run the suite
     // in a network namespace of its own: unshare -n sh -c 'ip link set lo up; ...'.
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     ASSERT_TRUE(launch());
     Program& program = this->program();
 
@@ -305,7 +224,7 @@ TEST_F(HttpModule, HeadersAndRedirects) {
 // the status; only a transfer that fails is an error.
 TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
     auto server = std::make_unique<DevServer>();
-    if (!server->start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server->start()) << kPortTaken;
     ASSERT_TRUE(launch());
     Program& program = this->program();
 
@@ -342,13 +261,26 @@ TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
 
 namespace {
 
-// The resident memory of the process, in MiB.
-long resident_mib(qint64 pid) {
-    QFile file(QString("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    return -1;
+// The process's own memory in RAM, in MiB: anonymous pages only, so that the mapped files (the
+// engine's libraries and data files), which the system drops and reads again at will, do not count.
+long resident_mib(qint64 pid) { return status_kib(pid_t(pid), "RssAnon") / 1024; }
+
+// The process's resident memory once start-up has given back what it used for a while (the
+// window's first page load decodes its assets and paints its first frames with tens of MiB that go
+// again, later on a busy machine): the lowest value seen, once no lower one came for a quiet spell
+// that stretches with the machine's load.
+long settled_resident_mib(qint64 pid) {
+    long lowest = resident_mib(pid);
+    QElapsedTimer since_lowest;
+    since_lowest.start();
+    while (since_lowest.elapsed() < scaled_ms(3000)) {
+        pause(250);
+        if (const long now = resident_mib(pid); now < lowest - 1) {
+            lowest = now;
+            since_lowest.restart();
+        }
+    }
+    return lowest;
 }
 
 }  // namespace
@@ -356,7 +288,7 @@ long resident_mib(qint64 pid) {
 // What the module holds for the page is bounded, and let go once the page that asked is gone.
 TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     DevServer server;
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     ASSERT_TRUE(launch());
     Program& program = this->program();
     auto held_in_page = [&](const std::string& name, const std::string& path) {
@@ -364,8 +296,29 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
                                 "').then((r) => { window." + name + " = r; return r.status; }, String)");
     };
 
-    // Three answers within the bounds are held whole until the page reads them, or goes.
-    const long before = resident_mib(program.pid());
+    // An answer nobody reads, past the bound per request: the module stops taking it, gives back
+    // what it took, and the page reads a clear error.
+    // (The failure reaches the page with the head when it came before the page asked for it.)
+    auto past_the_bound = [&](const std::string& path) {
+        auto past = held_in_page("__past", path);
+        EXPECT_TRUE(wait_until([&] { return server.sent_of(path).ended; }, 60000)) << path;
+        if (past == Json(200))
+            past = program.evaluate(
+                "(async () => { const reader = window.__past.body.getReader();"
+                " try { while (!(await reader.read()).done); return 'read'; }"
+                " catch (e) { return String(e); } })()");
+        EXPECT_EQ(past,
+                  Json("Error: response too large: more than 67108864 bytes of this answer are waiting to be read"))
+            << path;
+    };
+    // Giving an answer back hands every free page of the heap back to the system, also those freed
+    // and kept before (copies made while answers came in, or by start-up), so the readings below
+    // each follow one.
+    past_the_bound("/big/80?a");
+    const long before = settled_resident_mib(program.pid());
+
+    // Three answers within the bounds are held whole until the page reads them (in reads of a
+    // bounded size: the page's stream asks for the first one at once), or goes.
     for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
         ASSERT_EQ(held_in_page(std::string("__held") + path[8], path), Json(200)) << path << program.error_output();
     for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
@@ -373,39 +326,23 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     EXPECT_EQ(server.sent_of("/big/48?c").bytes, std::size_t(48) << 20);
     // The server is done once the last bytes are in its socket; a loaded program may still be
     // taking the last few MiB out of the sockets' buffers.
-    long holding = 0;
-    EXPECT_TRUE(wait_until([&] { return (holding = resident_mib(program.pid())) - before > 100; }, 20000))
-        << before << " MiB before, " << holding << " MiB holding";
+    wait_until([&] { return resident_mib(program.pid()) - before > 100; }, 20000);
+    past_the_bound("/big/80?b");
+    const long holding = settled_resident_mib(program.pid());
 
-    // An answer nobody reads, past the bound per request: the module stops taking it and the page
-    // reads a clear error.
-    // (The failure reaches the page with the head when it came before the page asked for it.)
-    auto past = held_in_page("__past", "/big/80");
-    ASSERT_TRUE(wait_until([&] { return server.sent_of("/big/80").ended; }, 60000));
-    if (past == Json(200))
-        past = program.evaluate(
-            "(async () => { const reader = window.__past.body.getReader();"
-            " try { while (!(await reader.read()).done); return 'read'; }"
-            " catch (e) { return String(e); } })()");
-    EXPECT_EQ(past, Json("Error: response too large: more than 67108864 bytes of this answer are waiting to be read"));
-
+    // Once the page is gone the module lets go of them.
     ASSERT_TRUE(program.devtools("Page.reload", Json::object()));
-    EXPECT_TRUE(wait_until([&] { return resident_mib(program.pid()) < holding - 100; }, 20000))
-        << before << " MiB before, " << holding << " MiB holding, " << resident_mib(program.pid())
-        << " MiB after the page went";
+    long after = 0;
+    EXPECT_TRUE(wait_until([&] { return (after = resident_mib(program.pid())) < holding - 100; }, 20000))
+        << before << " MiB before, " << holding << " MiB holding, " << after << " MiB after the page went";
+    // What the three answers added, against the lower of the readings without them: a busy
+    // machine may still be starting the window's page when the first is taken, and the memory that
+    // start-up gives back later would hide part of the answers.
+    EXPECT_GT(holding - std::min(before, after), 100)
+        << before << " MiB before, " << holding << " MiB holding, " << after << " MiB after the page went";
 }
 
 namespace {
-
-// The value of a header line in a request's head ("" when there is none).
-std::string header_in(const std::string& head, const std::string& name) {
-    std::string lower = head;
-    for (auto& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    auto at = lower.find("\r\n" + name + ": ");
-    if (at == std::string::npos) return {};
-    at += name.size() + 4;
-    return head.substr(at, head.find("\r\n", at) - at);
-}
 
 // The cookies of a Cookie header, sorted.
 std::vector<std::string> cookies_in(const std::string& header) {
@@ -427,7 +364,7 @@ std::vector<std::string> cookies_in(const std::string& header) {
 // values the page gives go out as it gave them, and a line break never goes out.
 TEST_F(HttpModule, AnswersReachThePageAsFetchShowsThem) {
     DevServer server;
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     ASSERT_TRUE(launch());
     Program& program = this->program();
 
@@ -462,7 +399,7 @@ TEST_F(HttpModule, AnswersReachThePageAsFetchShowsThem) {
     EXPECT_EQ(page_fetch(program, "/cookies"), "200 ok");
     auto heads = server.heads_of("/cookies");
     ASSERT_EQ(heads.size(), 1u);
-    EXPECT_EQ(cookies_in(header_in(heads[0], "cookie")),
+    EXPECT_EQ(cookies_in(header_of(heads[0], "cookie")),
               (std::vector<std::string>{"a=1", "b=2", "zolmet_csrf=tok", "zolmet_session=s1"}))
         << heads[0];
     EXPECT_EQ(program.evaluate("document.cookie.split('; ').includes('zolmet_csrf=tok')"), Json(true));
@@ -491,7 +428,7 @@ TEST_F(HttpModule, AnswersReachThePageAsFetchShowsThem) {
     EXPECT_TRUE(head.value("ok", false) && head["value"].value("status", 0) == 200) << head.dump();
     heads = server.heads_of("/cookies");
     ASSERT_EQ(heads.size(), 2u);
-    EXPECT_EQ(header_in(heads[1], "x-a"), "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(header_of(heads[1], "x-a"), "\xE6\x97\xA5\xE6\x9C\xAC");
     EXPECT_EQ(program.invoke("plugin:http|fetch",
                              {{"clientConfig",
                                {{"url", "http://127.0.0.1:5066/echo"},
@@ -560,7 +497,7 @@ struct CookieRow {
 // a request, while the proper rows still do.
 TEST_F(HttpModule, OnlyProperRowsOfTheCookieFileAreSent) {
     DevServer server;
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     ASSERT_TRUE(launch());
     // The engine keeps a persistent cookie from an answer in its file, written as it ends.
     EXPECT_EQ(page_fetch(program(), "/seed"), "200 ");
@@ -585,7 +522,7 @@ TEST_F(HttpModule, OnlyProperRowsOfTheCookieFileAreSent) {
     EXPECT_EQ(page_fetch(program(), "/cookies"), "200 ok");
     const auto heads = server.heads_of("/cookies");
     ASSERT_EQ(heads.size(), 1u);
-    EXPECT_EQ(cookies_in(header_in(heads[0], "cookie")), (std::vector<std::string>{"seed=1", "zolmet_session=good"}))
+    EXPECT_EQ(cookies_in(header_of(heads[0], "cookie")), (std::vector<std::string>{"seed=1", "zolmet_session=good"}))
         << heads[0];
     for (const char* unsafe : {"Injected", "evil", "dot", "spaced"})
         EXPECT_EQ(heads[0].find(unsafe), std::string::npos) << unsafe << " in " << heads[0];
@@ -597,7 +534,7 @@ TEST_F(HttpModule, OnlyProperRowsOfTheCookieFileAreSent) {
 // always does and the module answers (the FIFO is never waited on, the file read within bounds).
 TEST_F(HttpModule, ACookieFileThatCannotBeUsedDoesNotHoldUpTheLaunch) {
     DevServer server;
-    if (!server.start()) GTEST_SKIP() << "127.0.0.1:5066 is taken (the development cloud service runs?)";
+    ASSERT_TRUE(server.start()) << kPortTaken;
     {
         const std::string folder = profile_folder(sandbox());
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
@@ -629,7 +566,7 @@ TEST_F(HttpModule, ACookieFileThatCannotBeUsedDoesNotHoldUpTheLaunch) {
         EXPECT_EQ(page_fetch(program(), "/cookies"), "200 ok");
         const auto heads = server.heads_of("/cookies");
         ASSERT_EQ(heads.size(), 2u);
-        const auto cookies = cookies_in(header_in(heads[1], "cookie"));
+        const auto cookies = cookies_in(header_of(heads[1], "cookie"));
         EXPECT_TRUE(std::binary_search(cookies.begin(), cookies.end(), "zolmet_session=good"));
         EXPECT_LE(cookies.size(), 3300u);
     }

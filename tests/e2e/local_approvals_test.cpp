@@ -95,10 +95,15 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     const std::string echo_server = std::string(NORVANTA_SOURCE_DIR) + "/agentd/test/fixtures/mcp-echo-server.mjs";
     ASSERT_NO_FATAL_FAILURE(
         write_file(home + "/config.json", norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
-    ASSERT_NO_FATAL_FAILURE(
-        write_file(home + "/mcp.json",
-                   norvanta::to_json_text(
-                       Json{{"mcpServers", {{"echo", {{"command", "node"}, {"args", Json::array({echo_server})}}}}}})));
+    // "everything " and "everything" differ only in the blank at the end: only the first one can run.
+    const Json echo = {{"command", "node"}, {"args", Json::array({echo_server})}};
+    ASSERT_NO_FATAL_FAILURE(write_file(
+        home + "/mcp.json",
+        norvanta::to_json_text(
+            Json{{"mcpServers",
+                  {{"echo", echo}, {"everything ", echo}, {"everything", {{"command", "/no/such/server"}}}}}})));
+    const std::string user_home = sandbox().home();
+    QDir().mkpath(QString::fromStdString(user_home + "/x"));
     // The service's own hook for queueing approvals (requests from the cloud connection wait the same way).
     ASSERT_TRUE(launch({{},
                         {{"NORVANTA_HOME", home},
@@ -127,6 +132,8 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     ASSERT_TRUE(wait_until([&] { return body(program).find("Paired") != std::string::npos; }, 60000)) << body(program);
 
     const std::string target = sandbox().root + "/approved.txt";
+    // A shell script whose name, with a direction override (U+202E) in it, would read "invoice-hs.txt".
+    const std::string script = user_home + "/invoice-\xE2\x80\xAEtxt.sh";
     const Json requests = Json::array({
         {{"kind", "invoke_mcp_tool"},
          {"summary", "Echo through the MCP server"},
@@ -137,6 +144,15 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
         {{"kind", "command"},
          {"summary", "Print a greeting"},
          {"payload", {{"command", "sh"}, {"args", Json::array({"-c", "echo hello"})}}}},
+        {{"kind", "write_file"},
+         {"summary", "Write the invoice script"},
+         {"payload", {{"path", script}, {"content", "echo invoice"}, {"overwrite", true}}}},
+        {{"kind", "invoke_mcp_tool"},
+         {"summary", "Echo through the server with a blank"},
+         {"payload", {{"serverName", "everything "}, {"toolName", "echo"}, {"arguments", {{"text", "blank"}}}}}},
+        {{"kind", "command"},
+         {"summary", "Note the working folder"},
+         {"payload", {{"command", "sh"}, {"args", Json::array({"-c", "pwd > where.txt"})}, {"cwd", "~/x"}}}},
     });
     for (const auto& request : requests) {
         Json answer =
@@ -148,11 +164,14 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     ASSERT_TRUE(wait_until([&] { return click_testid(program, "tab-devices"); }, 20000));
     ASSERT_TRUE(wait_until([&] { return click_button(program, "Approvals and runs"); }, 30000)) << body(program);
 
-    // Each card names exactly what will run.
+    // Each card names exactly what will run: hidden characters as escapes, blanks at either end in quotes.
     const std::pair<std::string, std::vector<std::string>> cards[] = {
         {"Echo through the MCP server", {"echo / echo", "\"text\": \"from the card\""}},
         {"Write the approved file", {target, "Overwrite"}},
         {"Print a greeting", {"sh -c 'echo hello'"}},
+        {"Write the invoice script", {"$'" + user_home + "/invoice-\\u202Etxt.sh'"}},
+        {"Echo through the server with a blank", {"'everything ' / echo"}},
+        {"Note the working folder", {"sh -c 'pwd > where.txt'", "~/x"}},
     };
     for (const auto& [title, parts] : cards) {
         ASSERT_TRUE(wait_until([&] { return !card_text(program, "local-approval", title).empty(); }, 30000))
@@ -168,6 +187,15 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
             set_window_size(program, width, height, 500);
             pause(1200);
             EXPECT_TRUE(save_screenshot(program, folder + "/window-local-approvals-" + std::to_string(width) + ".png"));
+            // The cards with an escape, quotes and a working folder.
+            program.evaluate(
+                "[...document.querySelectorAll('[data-testid=\"local-approval\"]')].find((c) => "
+                "c.innerText.includes('Write the invoice script')).scrollIntoView({ block: 'center' })",
+                kStep);
+            pause(500);
+            EXPECT_TRUE(
+                save_screenshot(program, folder + "/window-local-approvals-escaped-" + std::to_string(width) + ".png"));
+            program.evaluate("window.scrollTo(0, 0)", kStep);
         }
     }
 
@@ -179,6 +207,9 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
         ASSERT_TRUE(wait_until([&] { return card_text(program, "local-approval", title).empty(); }, 30000)) << title;
     }
     EXPECT_TRUE(wait_until([&] { return read_file(target) == "written after approval"; }, 30000));
+    EXPECT_TRUE(wait_until([&] { return read_file(script) == "echo invoice"; }, 30000));
+    EXPECT_TRUE(wait_until([&] { return read_file(user_home + "/x/where.txt") == user_home + "/x\n"; }, 30000))
+        << read_file(user_home + "/x/where.txt");
     for (const auto& [title, parts] : cards) {
         EXPECT_TRUE(wait_until(
             [&] {

@@ -1,26 +1,75 @@
-// Addresses the window does not show: a new window the page asks for on a person's action
-// (`window.open`, a link with a target) goes to the system's opener for http, https, mailto and tel,
-// opens nothing for any other scheme, and never opens inside the program. The system's opener is a stand-in `xdg-open`
-// first on PATH that writes down what it is given.
+// Addresses the window does not show: a new window or a navigation the page asks for on a person's
+// action (`window.open`, a link, a script, a form) goes to the system's opener for http, https,
+// mailto and tel, once per action; nothing opens for any other scheme, nothing without an action,
+// and nothing opens inside the program. The system's opener is a stand-in `xdg-open` first on PATH
+// that writes down what it is given; the person's clicks and keys come through the X server of the
+// test's own display, as the window system delivers them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "in_window.h"
+#include "own_display.h"
 #include "stand_in_opener.h"
 
 using namespace e2e;
 
-class OutsideLinks : public InWindow {};
+class OutsideLinks : public InWindow {
+protected:
+    // The program on the display of the test's own, its opener the stand-in.
+    ::testing::AssertionResult launch_here(const StandInOpener& opener) {
+        if (!display_.ok()) return ::testing::AssertionFailure() << "no display of the test's own (Xvfb)";
+        return launch({{}, {opener.path_entry(), display_.env_entry(), {"NORVANTA_LOG", "warn"}}});
+    }
+
+    OwnDisplay display_;
+};
+
+namespace {
+
+// A button in the page's corner that runs `window.__action()` when clicked, and counts its clicks
+// in `window.__clicks`.
+bool add_action_button(Program& program) {
+    return program.evaluate(R"JS((() => {
+      const b = document.createElement('button');
+      b.id = 'act';
+      b.textContent = 'act';
+      b.style = 'position:fixed;left:20px;top:20px;width:120px;height:48px;z-index:2147483647';
+      window.__clicks = 0;
+      b.addEventListener('click', () => { window.__clicks++; window.__action(); });
+      document.body.appendChild(b);
+      return true;
+    })())JS") == Json(true);
+}
+
+// The page's ways to leave it for `url` (a JavaScript expression): a script's navigation, a
+// script's click on a link, a form, a refresh, a new window.
+std::vector<std::string> ways_to_leave(const std::string& url) {
+    const std::string element = "(() => { const e = document.createElement(";
+    return {
+        "location.href = " + url,
+        "location.assign(" + url + ")",
+        "location.replace(" + url + ")",
+        element + "'a'); e.href = " + url + "; document.body.appendChild(e); e.click(); e.remove(); })()",
+        element + "'a'); e.href = " + url + "; e.target = '_top'; document.body.appendChild(e); e.click(); })()",
+        element + "'form'); e.action = " + url + "; e.method = 'post'; document.body.appendChild(e); e.submit(); })()",
+        element + "'form'); e.action = " + url + "; document.body.appendChild(e); e.requestSubmit(); })()",
+        element + "'meta'); e.httpEquiv = 'refresh'; e.content = '0;url=' + " + url +
+            "; document.head.appendChild(e); })()",
+        "window.open(" + url + ")",
+    };
+}
+
+}  // namespace
 
 TEST_F(OutsideLinks, TheCrisisPagesInstitutionButtonReachesTheSystemOpenerOnce) {
     ASSERT_TRUE(start_cloud());
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch({{}, {opener.path_entry()}}));
+    ASSERT_TRUE(launch_here(opener));
     Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/crisis"));
     ASSERT_TRUE(wait_for_react(program, "[data-testid=crisis-institution]", 30000));
-    ASSERT_TRUE(mouse_click(program, "[data-testid=crisis-institution]"));
+    ASSERT_TRUE(display_.click(program, "[data-testid=crisis-institution]"));
     ASSERT_TRUE(wait_until([&] { return !opener.log().empty(); }, 15000)) << program.error_output();
     pause(1500);
     const std::string log = opener.log();
@@ -38,10 +87,11 @@ TEST_F(OutsideLinks, TheCrisisPagesInstitutionButtonReachesTheSystemOpenerOnce) 
 
 TEST_F(OutsideLinks, NewWindowsGoOutsideOnlyForOpenableSchemes) {
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch({{}, {opener.path_entry()}}));
+    ASSERT_TRUE(launch_here(opener));
     Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/welcome"));
     const std::string home = page_path(program);
+    ASSERT_TRUE(add_action_button(program));
     struct Case {
         std::string how;
         std::string opened;  // the opener's line, "" for nothing
@@ -60,7 +110,8 @@ TEST_F(OutsideLinks, NewWindowsGoOutsideOnlyForOpenableSchemes) {
              Case{"window.open('data:text/html,<p>x</p>')", ""},
          }) {
         const std::string before = opener.log();
-        ASSERT_TRUE(evaluate_as_user(program, c.how + "; true")) << c.how;
+        ASSERT_TRUE(program.evaluate("window.__action = () => { " + c.how + " }; true")) << c.how;
+        ASSERT_TRUE(display_.click(program, "#act")) << c.how;
         if (!c.opened.empty())
             ASSERT_TRUE(wait_until([&] { return opener.log().size() > before.size(); }, 10000)) << c.how;
         pause(c.opened.empty() ? 1500 : 500);
@@ -77,7 +128,8 @@ TEST_F(OutsideLinks, SettingsPrivacyPolicyShowsTheAppsOwnPageInTheWindow) {
     const std::string email = unique_email("outside-links");
     ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch_signed_in(email, "en-US", {{}, {opener.path_entry()}}));
+    ASSERT_TRUE(display_.ok());
+    ASSERT_TRUE(launch_signed_in(email, "en-US", {{}, {opener.path_entry(), display_.env_entry()}}));
     Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/settings"));
     const std::string privacy = "[data-testid=general-section] button";
@@ -91,4 +143,109 @@ TEST_F(OutsideLinks, SettingsPrivacyPolicyShowsTheAppsOwnPageInTheWindow) {
     EXPECT_TRUE(wait_for(program, "document.title === 'Privacy Policy | Norvanta'", 20000));
     EXPECT_EQ(page_targets(program), 1);
     EXPECT_EQ(opener.log(), "");
+}
+
+// Every way a page leaves the app, with no action of the person in the window: nothing opens.
+// Neither does what only the engine takes for an action (script run as a user gesture, input
+// sent through the debugging port), which the window never saw, nor a flood of 300 script
+// navigations.
+TEST_F(OutsideLinks, LeavingTheAppOpensNothingWithoutAnActionOfThePerson) {
+    StandInOpener opener(sandbox());
+    ASSERT_TRUE(launch_here(opener));
+    Program& program = this->program();
+    ASSERT_TRUE(open_page(program, "/welcome"));
+    const std::string home = page_path(program);
+    ASSERT_TRUE(program.evaluate("window.__stays = true"));
+    // Each way reaches the window's check (its log line names the address turned down), one by one.
+    auto turned_down = [&](const std::string& address) {
+        return wait_until([&] { return program.error_output().find(": " + address + "\n") != std::string::npos; },
+                          20000);
+    };
+    const std::size_t ways = ways_to_leave("''").size();
+    for (std::size_t i = 0; i < ways; ++i) {
+        const std::string address = "https://example.org/way-" + std::to_string(i);
+        const std::string way = ways_to_leave("'" + address + "'")[i];
+        ASSERT_TRUE(program.evaluate(way + "; true")) << way;
+        // A new window without a gesture the engine refuses by itself.
+        if (way.rfind("window.open", 0) != 0) ASSERT_TRUE(turned_down(address)) << way << program.error_output();
+    }
+    // What the engine counts as the person's, and the window does not.
+    struct Gesture {
+        std::string way;
+        std::string address;  // "" where the engine may not ask the window
+    };
+    for (const Gesture& g : {
+             Gesture{"location.href = 'https://example.org/gesture'", "https://example.org/gesture"},
+             Gesture{"window.open('https://example.org/gesture-window')", "https://example.org/gesture-window"},
+             Gesture{"location.href = 'mailto:care@example.org'", ""},
+         }) {
+        ASSERT_TRUE(evaluate_as_user(program, g.way + "; true")) << g.way;
+        if (!g.address.empty()) ASSERT_TRUE(turned_down(g.address)) << g.way << program.error_output();
+    }
+    ASSERT_TRUE(add_action_button(program));
+    ASSERT_TRUE(program.evaluate("window.__action = () => { location.href = 'https://example.org/devtools'; }; true"));
+    ASSERT_TRUE(mouse_click(program, "#act"));
+    ASSERT_TRUE(wait_for(program, "window.__clicks === 1"));
+    ASSERT_TRUE(turned_down("https://example.org/devtools")) << program.error_output();
+    // 300 script navigations (past 200 within 10 s the engine drops the rest itself).
+    for (int round = 0; round < 30; ++round)
+        ASSERT_TRUE(program.evaluate("for (let i = 0; i < 10; i++) location.href = 'https://example.org/script?" +
+                                     std::to_string(round) + "-' + i; true"));
+    ASSERT_TRUE(turned_down("https://example.org/script")) << program.error_output();
+    // Late openings would show up here.
+    pause(3000);
+    EXPECT_EQ(opener.log(), "");
+    EXPECT_EQ(program.evaluate("window.__stays === true"), Json(true));
+    EXPECT_EQ(page_path(program), home);
+    EXPECT_EQ(page_targets(program), 1);
+}
+
+// One click or key press of the person opens one outside address, however many times its handler
+// leaves the app and in whatever ways; the next action opens the next one.
+TEST_F(OutsideLinks, OneActionOfThePersonOpensOneOutsideAddress) {
+    StandInOpener opener(sandbox());
+    ASSERT_TRUE(launch_here(opener));
+    Program& program = this->program();
+    ASSERT_TRUE(open_page(program, "/welcome"));
+    const std::string home = page_path(program);
+    ASSERT_TRUE(add_action_button(program));
+    std::string every_way;
+    for (const std::string& way : ways_to_leave("'https://example.org/mixed'")) every_way += way + "; ";
+    struct Case {
+        std::string name;
+        std::string action;
+        std::string opened;  // the start of the one address opened
+        bool by_key = false;
+    };
+    for (const Case& c : {
+             Case{"50 navigations", "for (let i = 0; i < 50; i++) location.href = 'https://example.org/click?' + i",
+                  "https://example.org/click?"},
+             Case{"every way at once", every_way, "https://example.org/mixed"},
+             Case{"50 navigations by key",
+                  "for (let i = 0; i < 50; i++) location.assign('https://example.org/key?' + i)",
+                  "https://example.org/key?", true},
+             Case{"a telephone number", "location.href = 'tel:+4930123456'; location.href = 'tel:+4930123457'",
+                  "tel:+49301234"},
+         }) {
+        const int before = opener.opened();
+        const std::string clicks = program.evaluate("window.__clicks").value_or(Json(0)).dump();
+        ASSERT_TRUE(program.evaluate("window.__action = () => { " + c.action + " }; true")) << c.name;
+        if (c.by_key) {
+            ASSERT_TRUE(program.evaluate("document.querySelector('#act').focus(); true")) << c.name;
+            ASSERT_TRUE(display_.press_enter()) << c.name;
+        } else {
+            ASSERT_TRUE(display_.click(program, "#act")) << c.name;
+        }
+        ASSERT_TRUE(wait_for(program, "window.__clicks === " + clicks + " + 1")) << c.name;
+        ASSERT_TRUE(wait_until([&] { return opener.opened() > before; }, 15000)) << c.name << program.error_output();
+        // Late openings would show up here.
+        pause(2000);
+        const std::string log = opener.log();
+        const std::size_t end = log.rfind('\n', log.size() - 2);
+        const std::string last = log.substr(end == std::string::npos ? 0 : end + 1);
+        EXPECT_EQ(opener.opened(), before + 1) << c.name << ": " << log;
+        EXPECT_EQ(last.rfind(c.opened, 0), 0u) << c.name << ": " << log;
+        EXPECT_EQ(page_path(program), home) << c.name;
+        EXPECT_EQ(page_targets(program), 1) << c.name;
+    }
 }

@@ -228,11 +228,22 @@ TEST_F(ProgramInWindow, AStartThatCannotGoOnEndsWithTheStartUpErrorAndStatus101)
     EXPECT_NE(no_display.error_output.find("启动应用失败: "), std::string::npos) << no_display.error_output;
 
     // Too little address space for the threads the program needs: it ends instead of waiting
-    // for a thread that never started.
-    Finished no_threads = run_to_end(sandbox, {}, {}, 60000, [] {
-        rlimit limit{280ull * 1024 * 1024, 280ull * 1024 * 1024};
-        ::setrlimit(RLIMIT_AS, &limit);
-    });
+    // for a thread that never started. How much the program maps before its first threads
+    // depends on its libraries, so the limit grows in steps past the ones where it does not get
+    // that far: its libraries cannot be loaded (status 127), or not even its first thread starts
+    // (a start-up error of its own, status 101 as well).
+    Finished no_threads;
+    for (unsigned long long mib = 260; mib <= 400; mib += 10) {
+        no_threads = run_to_end(sandbox, {}, {}, 60000, [mib] {
+            rlimit limit{mib * 1024 * 1024, mib * 1024 * 1024};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        const bool before_threads =
+            no_threads.exited &&
+            (no_threads.code == 127 ||
+             no_threads.error_output.find("unable to create thread with 8MiB stack") != std::string::npos);
+        if (!before_threads) break;
+    }
     ASSERT_TRUE(no_threads.exited) << no_threads.error_output;
     EXPECT_EQ(no_threads.code, 101) << no_threads.error_output;
     EXPECT_NE(no_threads.error_output.find("启动应用失败: "), std::string::npos) << no_threads.error_output;

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QDir>
-#include <QFile>
 #include <set>
 
 #include "in_window.h"
+#include "own_display.h"
+#include "processes.h"
 #include "stand_in_opener.h"
 
 using namespace e2e;
@@ -19,28 +19,9 @@ namespace {
 
 // The render processes the program started (they run under the engine's zygote, below the program).
 std::set<qint64> render_processes(qint64 program) {
-    std::set<qint64> family{program};
     std::set<qint64> renderers;
-    // A parent is listed before its children only by chance: repeat until nothing new is found.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (!number || family.count(pid)) continue;
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly)) continue;
-            const QByteArray text = stat.readAll();
-            // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
-            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() < 2 || !family.count(fields[1].toLongLong())) continue;
-            family.insert(pid);
-            grew = true;
-            QFile cmdline("/proc/" + entry + "/cmdline");
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
-                renderers.insert(pid);
-        }
-    }
+    for (const ProcessEntry& entry : descendants_of(pid_t(program), list_processes()))
+        if (entry.command.find("--type=renderer") != std::string::npos) renderers.insert(entry.pid);
     return renderers;
 }
 
@@ -143,11 +124,15 @@ TEST_F(RenderProcess, APageThatKeepsEndingItsRendererGetsAPlainErrorPage) {
     EXPECT_TRUE(program.running());
 }
 
-class NewWindowGestures : public InWindow {};
+class NewWindowGestures : public InWindow {
+protected:
+    OwnDisplay display_;  // the person's clicks come through its X server
+};
 
 TEST_F(NewWindowGestures, TwoHundredOpensFromOneClickReachTheOpenerOnceAndTheRendererLives) {
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch({{}, {opener.path_entry()}}));
+    ASSERT_TRUE(display_.ok());
+    ASSERT_TRUE(launch({{}, {opener.path_entry(), display_.env_entry()}}));
     Program& program = this->program();
     ASSERT_TRUE(open_page(program, "/welcome"));
     const std::string path = page_path(program);
@@ -166,10 +151,9 @@ TEST_F(NewWindowGestures, TwoHundredOpensFromOneClickReachTheOpenerOnceAndTheRen
       document.body.appendChild(b);
       return true;
     })())JS"));
-    // Two clicks as a person makes them (input events through the engine carry the user gesture):
-    // one opener call for each.
+    // Two clicks as a person makes them: one opener call for each.
     for (int click = 1; click <= 2; ++click) {
-        ASSERT_TRUE(mouse_click(program, "#open-many")) << click << ": " << program.error_output();
+        ASSERT_TRUE(display_.click(program, "#open-many")) << click << ": " << program.error_output();
         ASSERT_TRUE(wait_for(program, "window.__clicks === " + std::to_string(click), 20000))
             << click << ": " << program.error_output();
         ASSERT_TRUE(wait_until([&] { return opener.opened() >= click; }, 15000))

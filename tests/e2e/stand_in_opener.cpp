@@ -8,12 +8,12 @@
 
 namespace e2e {
 
-StandInOpener::StandInOpener(const Sandbox& sandbox)
+StandInOpener::StandInOpener(const Sandbox& sandbox, const std::string& also_runs)
     : folder_(sandbox.root + "/opener"), log_(sandbox.root + "/opener.log") {
     mkdir(folder_.c_str(), 0700);
     QFile script(QString::fromStdString(folder_ + "/xdg-open"));
     script.open(QIODevice::WriteOnly);
-    script.write(QByteArray::fromStdString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log_ + "'\n"));
+    script.write(QByteArray::fromStdString("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log_ + "'\n" + also_runs + "\n"));
     script.close();
     chmod((folder_ + "/xdg-open").c_str(), 0700);
 }

@@ -14,7 +14,8 @@ namespace e2e {
 
 class StandInOpener {
 public:
-    explicit StandInOpener(const Sandbox& sandbox);
+    // `also_runs`: a shell line the stand-in runs after writing down the address.
+    explicit StandInOpener(const Sandbox& sandbox, const std::string& also_runs = {});
     // The program's PATH with the stand-in first.
     std::pair<std::string, std::string> path_entry() const;
     // Every address opened so far, one a line.

@@ -47,6 +47,47 @@ std::string toast_with(const std::string& text) {
 
 const std::string kOpenCount = "document.querySelectorAll('[data-testid=toast-area] > li[data-state=open]').length";
 
+// Notes in the page when each toast opens and closes (by the page's own clock), from now on.
+void record_toast_times(Program& program) {
+    program.evaluate(R"JS((() => {
+  if (window.__toastTimes) return true;
+  const times = (window.__toastTimes = new Map());
+  const look = () => {
+    const now = performance.now();
+    for (const li of document.querySelectorAll("[data-testid=toast-area] > li")) {
+      const t = times.get(li) || { text: li.textContent };
+      if (li.dataset.state === "open" && t.open === undefined) t.open = now;
+      if (li.dataset.state !== "open" && t.open !== undefined && t.closed === undefined) t.closed = now;
+      times.set(li, t);
+    }
+    for (const [li, t] of times) if (!li.isConnected && t.open !== undefined && t.closed === undefined) t.closed = now;
+  };
+  new MutationObserver(look).observe(document.documentElement, {
+    subtree: true, childList: true, attributes: true, attributeFilter: ["data-state"],
+  });
+  look();
+  return true;
+})())JS");
+}
+
+// How long the toast showing `text` was open, in ms by the page's clock; -1 while it is open.
+double toast_lifetime(Program& program, const std::string& text) {
+    auto ms =
+        program.evaluate("(() => { const t = [...window.__toastTimes.values()].find((t) => t.text.includes(" +
+                         js_string(text) + ")); return t && t.closed !== undefined ? t.closed - t.open : -1; })()");
+    return ms && ms->is_number() ? ms->get<double>() : -1;
+}
+
+// A toast closed on its own time: not before it, and no later than a margin that stretches with
+// the machine's load (the page's timers run late on a busy machine, never early).
+void expect_closed_on_time(Program& program, const std::string& text) {
+    const int margin = scaled_ms(3000);
+    const bool closed = page_true(program, "!" + toast_with(text), kReminderToastMs + margin);
+    const double lifetime = toast_lifetime(program, text);
+    EXPECT_TRUE(closed && lifetime >= kReminderToastMs - 100 && lifetime <= kReminderToastMs + margin)
+        << text << ": open " << lifetime << " ms, its time " << kReminderToastMs << " ms, margin " << margin << " ms";
+}
+
 // Closes every open toast with its close button.
 void close_all_toasts(Program& program) {
     program.evaluate(
@@ -171,6 +212,7 @@ TEST_F(ToastsInWindow, TwoRemindersBothCloseOnTimeAfterOneActionByMouseOrKeyboar
     ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
     keep_focus(program);
     ASSERT_TRUE(stream_ready(program, email, task_id)) << program.error_output();
+    record_toast_times(program);
 
     for (const std::string how : {"mouse", "keyboard"}) {
         SCOPED_TRACE(how);
@@ -191,12 +233,12 @@ TEST_F(ToastsInWindow, TwoRemindersBothCloseOnTimeAfterOneActionByMouseOrKeyboar
         }
         EXPECT_TRUE(wait_for(program, "!" + toast_with("first by " + how), 10000));
         // The other one goes after its own time although the pointer or the focus stayed in the area.
-        EXPECT_TRUE(wait_for(program, kOpenCount + " === 0", kReminderToastMs * 5)) << program.error_output();
+        expect_closed_on_time(program, "second by " + how);
     }
     // A later toast closes by itself as well.
     ASSERT_TRUE(notify(email, "Later reminder", "a later one", task_id));
     ASSERT_TRUE(wait_for(program, "!!" + toast_with("a later one"), 30000));
-    EXPECT_TRUE(wait_for(program, kOpenCount + " === 0", kReminderToastMs * 5));
+    expect_closed_on_time(program, "a later one");
 }
 
 TEST_F(ToastsInWindow, NoToastCoversLoadMoreTheTimerTheAssistantOrTheModalAtAnyWidth) {

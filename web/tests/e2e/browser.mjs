@@ -1,8 +1,8 @@
 // Debian's chromium driven by playwright-core; no downloaded browser. Every request that leaves the
 // loopback interface is refused so the tests never touch the network.
 import fs from "node:fs";
-import os from "node:os";
 import { chromium } from "playwright-core";
+import { timeScale } from "../timeScale.mjs";
 
 export const CHROMIUM_PATH = process.env.NORVANTA_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -19,15 +19,6 @@ export async function launchBrowser() {
       "--no-first-run",
     ],
   });
-}
-
-// How many times longer than on a quiet machine a wait may take: NORVANTA_TEST_TIME_SCALE when set,
-// else 1 plus the one-minute load average per processor, at most 10.
-export function timeScale() {
-  const fixed = Number(process.env.NORVANTA_TEST_TIME_SCALE);
-  if (fixed > 0) return fixed;
-  const processors = Math.max(1, os.availableParallelism?.() ?? os.cpus().length);
-  return Math.min(10, Math.max(1, 1 + os.loadavg()[0] / processors));
 }
 
 export async function newLoopbackContext(browser, options = {}) {

@@ -2,7 +2,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { IntlProvider } from "use-intl";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
 import type { DeviceRun, PairedDevice } from "@/model/types";
@@ -191,51 +191,106 @@ describe("device management: an approval on this computer shows what will run", 
   });
 });
 
-// The agent service's own file writer: what the card shows must be where (and how) it writes.
+// The agent service's own parts: what a card shows must be where (and how) the service writes,
+// the folder it runs in, and the server or skill it starts.
 type WriteFile = (params: Record<string, unknown>) => { path: string };
-
-/** The path a card shows, read back the way a shell would: "~" is the home folder, quotes are removed. */
-function readShownPath(shown: string, home: string): string {
-  const expanded = shown === "~" ? home : shown.startsWith("~/") ? `${home}/${shown.slice(2)}` : shown;
-  let out = "";
-  for (let i = 0; i < expanded.length; i += 1) {
-    if (expanded[i] !== "'") {
-      out += expanded[i];
-      continue;
-    }
-    const end = expanded.indexOf("'", i + 1);
-    out += expanded.slice(i + 1, end);
-    i = end;
-    if (expanded.startsWith("\\'", i + 1)) {
-      out += "'";
-      i += 2;
-    }
-  }
-  return out;
+interface AgentParts {
+  writeFile: WriteFile;
+  resolveCwd: (cwd: string) => string;
+  readMcpDocument: (paths: object) => Record<string, { command?: string }>;
+  skillFolder: (paths: object, name: string) => string;
+  homePaths: (home: string) => { skills: string; mcp: string };
 }
 
-describe("device management: an approved write goes where its card says, in the mode it shows", () => {
+const ESCAPES: Record<string, string> = { a: "\x07", b: "\b", t: "\t", v: "\v", f: "\f", r: "\r", e: "\x1b", n: "\n" };
+
+/**
+ * The words a card shows, read back the way a shell reads them: blanks outside quotes separate
+ * words, '…' is taken as it stands, $'…' with its escapes, a backslash outside quotes keeps the
+ * next character, and a leading "~" is the home folder.
+ */
+function readWords(shown: string, home: string): string[] {
+  const words: string[] = [];
+  let word: string | null = null;
+  const chars = [...shown];
+  for (let i = 0; i < chars.length; i += 1) {
+    const c = chars[i];
+    if (c === " ") {
+      if (word !== null) words.push(word);
+      word = null;
+      continue;
+    }
+    word ??= "";
+    if (c === "~" && word === "" && (chars[i + 1] === undefined || chars[i + 1] === "/" || chars[i + 1] === " ")) {
+      word += home;
+    } else if (c === "\\") {
+      word += chars[++i];
+    } else if (c === "'") {
+      for (i += 1; chars[i] !== "'"; i += 1) word += chars[i];
+    } else if (c === "$" && chars[i + 1] === "'") {
+      for (i += 2; chars[i] !== "'"; i += 1) {
+        if (chars[i] !== "\\") {
+          word += chars[i];
+          continue;
+        }
+        const e = chars[++i];
+        const digits = e === "x" ? 2 : e === "u" ? 4 : e === "U" ? 8 : 0;
+        if (digits) {
+          word += String.fromCodePoint(parseInt(chars.slice(i + 1, i + 1 + digits).join(""), 16));
+          i += digits;
+        } else word += ESCAPES[e] ?? e;
+      }
+    } else word += c;
+  }
+  if (word !== null) words.push(word);
+  return words;
+}
+
+describe("device management: what a card shows is what the service runs, where it runs", () => {
   let home = "";
-  let writeFile: WriteFile;
+  let agentHome = "";
+  let agent: AgentParts;
   const savedHome = process.env.HOME;
   beforeAll(async () => {
     home = fs.mkdtempSync(path.join(os.tmpdir(), "norvanta-card-home-"));
     process.env.HOME = home;
+    // Folders a misreading would run in: "~" and "~/x" inside the home folder.
+    for (const dir of ["x", "~/x", " x "]) fs.mkdirSync(path.join(home, dir), { recursive: true });
     // @ts-expect-error -- the agent service is plain JavaScript without type declarations
-    const agentFiles = (await import("../../../agentd/lib/methods-files.mjs")) as { writeFile: WriteFile };
-    writeFile = agentFiles.writeFile;
+    const files = await import("../../../agentd/lib/methods-files.mjs");
+    // @ts-expect-error -- as above
+    const processes = await import("../../../agentd/lib/processes.mjs");
+    // @ts-expect-error -- as above
+    const mcp = await import("../../../agentd/lib/mcp-config.mjs");
+    // @ts-expect-error -- as above
+    const skills = await import("../../../agentd/lib/skill-runs.mjs");
+    // @ts-expect-error -- as above
+    const agentHomes = await import("../../../agentd/lib/home.mjs");
+    agent = { ...files, ...processes, ...mcp, ...skills, ...agentHomes } as AgentParts;
+    agentHome = path.join(home, ".norvanta");
+    const paths = agent.homePaths(agentHome);
+    // Two servers and two skills whose names differ only in blanks at either end.
+    fs.mkdirSync(agentHome, { recursive: true });
+    fs.writeFileSync(
+      paths.mcp,
+      JSON.stringify({ mcpServers: { everything: { command: "trimmed" }, "everything ": { command: "as-named" } } }),
+    );
+    for (const skill of [" argskill", "argskill-x"]) {
+      fs.mkdirSync(path.join(paths.skills, skill), { recursive: true });
+      fs.writeFileSync(path.join(paths.skills, skill, "SKILL.md"), "# skill\n");
+    }
   });
   afterAll(() => {
     process.env.HOME = savedHome;
     fs.rmSync(home, { recursive: true, force: true });
   });
 
-  function cardFor(payload: Record<string, unknown>) {
+  function cardFor(kind: string, payload: Record<string, unknown>) {
     const approval: LocalApproval = {
       id: "appr_w",
       run_id: "run_w",
       created_at: "2026-03-01T10:00:00Z",
-      kind: "write_file",
+      kind,
       summary: "",
       payload,
     };
@@ -251,10 +306,8 @@ describe("device management: an approved write goes where its card says, in the 
       },
     });
     const card = screen.getByTestId("local-approval");
-    return {
-      path: within(card).getByTestId("detail-path").textContent ?? "",
-      mode: within(card).queryByTestId("detail-writeMode")?.textContent ?? null,
-    };
+    const detail = (label: string) => within(card).queryByTestId(`detail-${label}`)?.textContent ?? null;
+    return { path: detail("path") ?? "", mode: detail("writeMode"), detail };
   }
 
   // [path as requested (HOME stands for the home folder), what the card shows]
@@ -266,16 +319,53 @@ describe("device management: an approved write goes where its card says, in the 
     ["~/plain.txt", "~/plain.txt"],
     ["plain.txt", "~/plain.txt"],
     ["HOME/it's.txt", "'HOME/it'\\''s.txt'"],
-    ["\ttab.txt", "~/'\ttab.txt'"],
+    ["\ttab.txt", "~/$'\\ttab.txt'"],
+    // A direction override would show this shell script as "invoice-hs.txt".
+    ["invoice-\u202Etxt.sh", "~/$'invoice-\\u202Etxt.sh'"],
+    ["~/zero\u200Bwidth.txt", "~/$'zero\\u200Bwidth.txt'"],
+    ["HOME/it's\u2066.txt", "$'HOME/it\\'s\\u2066.txt'"],
   ];
 
-  it.each(paths)("%j", (requested, shown) => {
+  it.each(paths)("write to %j", (requested, shown) => {
     const raw = requested.replace(/^HOME/, home);
-    const card = cardFor({ path: raw, content: "x" });
+    const card = cardFor("write_file", { path: raw, content: "x" });
     expect(card.path).toBe(shown.replace("HOME", home));
-    const written = writeFile({ path: raw, content: "x" });
-    expect(written.path).toBe(readShownPath(card.path, home));
-    expect(fs.readFileSync(readShownPath(card.path, home), "utf8")).toBe("x");
+    const [where] = readWords(card.path, home);
+    expect(agent.writeFile({ path: raw, content: "x" }).path).toBe(where);
+    expect(fs.readFileSync(where, "utf8")).toBe("x");
+  });
+
+  // [working folder as requested, what the card shows]
+  const folders: Array<[string, string]> = [
+    ["~", "~"],
+    ["~/x", "~/x"],
+    ["x", "~/x"],
+    ["~/ x ", "~/' x '"],
+    ["HOME/x", "HOME/x"],
+  ];
+
+  it.each(folders)("run in %j", (requested, shown) => {
+    const cwd = requested.replace(/^HOME/, home);
+    const card = cardFor("command", { command: "pwd", cwd });
+    expect(card.detail("workingDirectory")).toBe(shown.replace("HOME", home));
+    expect(readWords(card.detail("workingDirectory") ?? "", home)).toEqual([agent.resolveCwd(cwd)]);
+  });
+
+  it("a server, a tool and a skill are named as the service finds them, blanks and hidden characters shown", () => {
+    const tool = cardFor("invoke_mcp_tool", { serverName: "everything ", toolName: "echo\u200B", arguments: {} });
+    expect(tool.detail("mcpTool")).toBe("'everything ' / $'echo\\u200B'");
+    const [server, slash, toolName] = readWords(tool.detail("mcpTool") ?? "", home);
+    expect([slash, toolName]).toEqual(["/", "echo\u200B"]);
+    expect(agent.readMcpDocument(agent.homePaths(agentHome))[server]?.command).toBe("as-named");
+    cleanup();
+
+    const skill = cardFor("invoke_skill", { name: " argskill", args: ["--to", "x\u202E"] });
+    expect(skill.detail("skill")).toBe("' argskill'");
+    expect(skill.detail("arguments")).toBe("--to $'x\\u202E'");
+    const [name] = readWords(skill.detail("skill") ?? "", home);
+    expect(agent.skillFolder(agent.homePaths(agentHome), name)).toBe(
+      path.join(agent.homePaths(agentHome).skills, " argskill"),
+    );
   });
 
   // [overwrite as requested, the mode shown, whether an existing file is replaced]
@@ -291,10 +381,10 @@ describe("device management: an approved write goes where its card says, in the 
     fs.writeFileSync(file, "old");
     const payload: Record<string, unknown> = { path: file, content: "new" };
     if (overwrite !== undefined) payload.overwrite = overwrite;
-    expect(cardFor(payload).mode).toBe(shownMode);
+    expect(cardFor("write_file", payload).mode).toBe(shownMode);
     let refused = false;
     try {
-      writeFile(payload);
+      agent.writeFile(payload);
     } catch {
       refused = true;
     }

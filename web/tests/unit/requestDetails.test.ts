@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { commandLine, quoteArgument, requestDetails } from "@/pages/local-runtime/devices/requestDetails";
+import { commandLine, requestDetails, runTitle } from "@/pages/local-runtime/devices/requestDetails";
+import { shownWord } from "@/pages/local-runtime/devices/shownText";
 
 describe("approval command lines show exactly what will run", () => {
   it.each<[Record<string, unknown>, string]>([
@@ -25,7 +26,7 @@ describe("approval command lines show exactly what will run", () => {
 
   it("quoting reads back as the same words", () => {
     for (const word of ["a b", "x'y", "", "*", "new\nline"]) {
-      const quoted = quoteArgument(word);
+      const quoted = shownWord(word);
       expect(quoted.startsWith("'")).toBe(true);
     }
   });
@@ -121,5 +122,10 @@ describe("request details", () => {
     expect(JSON.stringify(requestDetails("set_clipboard", { clipboard_content: "password123" }))).not.toContain(
       "password123",
     );
+  });
+
+  it("a run's title shows its hidden characters too", () => {
+    expect(runTitle(" Write invoice-\u202Etxt.sh ", "write_file")).toBe("Write invoice-\\u202Etxt.sh");
+    expect(runTitle("write_file", "write_file")).toBeUndefined();
   });
 });

@@ -6,6 +6,7 @@ import type { DeviceRun, PairedDevice } from "@/model/types";
 import type { LocalApproval, LocalRunHistoryItem } from "@/native/localAgentTypes";
 import { Badge, Button, Notice, Panel, TextField, tone } from "../ui";
 import { RUN_KIND_LABELS, RUN_STATUS_LABELS, requestDetails, runTitle, type RequestOrigin } from "./requestDetails";
+import { shownText } from "./shownText";
 import type { LocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
 import { formatLocalizedDateTime, NUMERIC_DATE_TIME } from "@/locale/format";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
@@ -22,7 +23,7 @@ function formatTime(value: string | null | undefined, locale: string): string | 
 function kindLabel(t: T, kind: string | null | undefined): string {
   if (!kind) return t("deviceManagement.runKind.unknown");
   const key = RUN_KIND_LABELS[kind];
-  return key ? t(`deviceManagement.runKind.${key}` as "deviceManagement.runKind.command") : kind;
+  return key ? t(`deviceManagement.runKind.${key}` as "deviceManagement.runKind.command") : shownText(kind);
 }
 
 function StatusBadge({ t, status }: { t: T; status: string | null | undefined }) {

@@ -2,6 +2,9 @@
 // form the agent service takes it (an approval's payload is exactly what runs once approved, and a
 // run's recorded request has the same form): camelCase members such as `serverName`, `toolName`,
 // `processId`. Runs reported by the cloud may still spell them in snake_case; only those are read so.
+// Every name, path and word is shown by one rule (shownText.ts), so it reads as what runs.
+
+import { shownJson, shownText, shownWord } from "./shownText";
 
 export type DetailLabel =
   | "command"
@@ -46,37 +49,37 @@ const MONO = new Set<DetailLabel>([
   "mcpTool",
 ]);
 
+// A short value (an encoding, a limit, a signal, a notification's text) trimmed, blank ones
+// dropped, with hidden characters written as escapes.
 function text(value: unknown): string | undefined {
   if (typeof value === "string") {
     const t = value.trim();
-    return t ? t : undefined;
+    return t ? shownText(t) : undefined;
   }
   if (typeof value === "number" && Number.isFinite(value)) return String(value);
   if (typeof value === "boolean") return String(value);
   return undefined;
 }
 
-// Characters a POSIX shell reader would take for something other than a plain word.
-const PLAIN_WORD = /^[A-Za-z0-9_@%+=:,./-]+$/;
+// A name the service takes as it is (a skill, a server, a tool, an id, a source): never trimmed,
+// quoted when it is not a plain word.
+function name(value: unknown): string | undefined {
+  if (typeof value === "string") return value === "" ? undefined : shownWord(value);
+  return text(value);
+}
 
 /**
- * A path exactly as the agent service will use it, never trimmed: relative paths are taken from
- * the home folder there, so they are shown under "~/"; the name itself is quoted like a shell word
- * whenever it holds blanks (leading or trailing ones included) or other characters a reader could
- * miss. Undefined for no path (the service then refuses the request).
+ * A path exactly as the agent service will use it, never trimmed: "~", "~/…" and relative paths
+ * are taken from the home folder there (for files and working folders alike), so relative ones
+ * are shown under "~/"; the name itself is shown as one word (see shownText.ts). Undefined for no
+ * path (the service then refuses the request, or for a working folder uses the home folder).
  */
 export function pathAsUsed(value: unknown): string | undefined {
   if (typeof value !== "string" || value === "") return undefined;
   if (value === "~") return value;
-  if (value.startsWith("~/")) return value.length > 2 ? `~/${quoteArgument(value.slice(2))}` : value;
-  if (value.startsWith("/")) return quoteArgument(value);
-  return `~/${quoteArgument(value)}`;
-}
-
-/** Quotes one argument so that the shown line reads back as exactly the words that will run. */
-export function quoteArgument(arg: string): string {
-  if (arg !== "" && PLAIN_WORD.test(arg)) return arg;
-  return `'${arg.replace(/'/g, `'\\''`)}'`;
+  if (value.startsWith("~/")) return value.length > 2 ? `~/${shownWord(value.slice(2))}` : value;
+  if (value.startsWith("/")) return shownWord(value);
+  return `~/${shownWord(value)}`;
 }
 
 const word = (a: unknown): string =>
@@ -109,7 +112,7 @@ export function commandLine(payload: Record<string, unknown>): string | undefine
   const envWords = Object.entries(env as Record<string, unknown>).flatMap(([name, value]) =>
     value === null ? ["-u", name] : [`${name}=${word(value)}`],
   );
-  return [...(envWords.length ? ["env", ...envWords] : []), ...words].map(quoteArgument).join(" ");
+  return [...(envWords.length ? ["env", ...envWords] : []), ...words].map(shownWord).join(" ");
 }
 
 const yesNo = (v: unknown): KeyedValue | undefined => (typeof v === "boolean" ? { key: v ? "yes" : "no" } : undefined);
@@ -168,24 +171,24 @@ export function requestDetails(
       add("recursiveWatch", yesNo(payload.recursive));
       break;
     case "poll_watch_events":
-      add("watchId", text(payload.watchId));
+      add("watchId", name(payload.watchId));
       add("clearAfterRead", yesNo(payload.clear));
       break;
     case "unwatch_path":
-      add("watchId", text(payload.watchId));
+      add("watchId", name(payload.watchId));
       break;
     case "get_process":
     case "stop_process":
-      add("processId", text(payload.processId));
+      add("processId", name(payload.processId));
       if (runType === "stop_process") add("signal", text(payload.signal));
       break;
     case "install_skill":
-      add("skill", text(payload.sourcePath));
+      add("skill", name(payload.sourcePath));
       break;
     case "invoke_skill": {
-      add("skill", text(payload.name));
-      const args = Array.isArray(payload.args) ? payload.args.map((a) => quoteArgument(word(a))).join(" ") : undefined;
-      add("arguments", text(args));
+      add("skill", name(payload.name));
+      const args = Array.isArray(payload.args) ? payload.args.map((a) => shownWord(word(a))).join(" ") : undefined;
+      add("arguments", args || undefined);
       break;
     }
     case "invoke_mcp_tool": {
@@ -206,10 +209,10 @@ export function requestDetails(
       add("command", commandLine(payload));
       add("path", pathAsUsed(payload.path));
       add("workingDirectory", pathAsUsed(payload.cwd));
-      add("skill", text(payload.name));
+      add("skill", name(payload.name));
       add("mcpTool", mcpToolName(payload));
-      add("processId", text(payload.processId));
-      add("watchId", text(payload.watchId));
+      add("processId", name(payload.processId));
+      add("watchId", name(payload.watchId));
   }
   return out;
 }
@@ -225,7 +228,7 @@ function writeMode(value: unknown): KeyedValue | undefined {
 }
 
 function mcpToolName(payload: Record<string, unknown>): string | undefined {
-  const parts = [text(payload.serverName), text(payload.toolName)].filter((p): p is string => Boolean(p));
+  const parts = [name(payload.serverName), name(payload.toolName)].filter((p): p is string => Boolean(p));
   return parts.length ? parts.join(" / ") : undefined;
 }
 
@@ -233,7 +236,7 @@ function mcpArguments(value: unknown): string | undefined {
   if (value === undefined || value === null) return undefined;
   if (Array.isArray(value) && value.length === 0) return undefined;
   if (typeof value === "object" && !Array.isArray(value) && Object.keys(value as object).length === 0) return undefined;
-  return JSON.stringify(value, null, 2);
+  return shownJson(value);
 }
 
 export const RUN_KIND_LABELS: Record<string, string> = {
@@ -266,9 +269,12 @@ export const RUN_STATUS_LABELS: Record<string, string> = {
   timed_out: "timedOut",
 };
 
-/** The run's own summary unless blank or just its type; undefined means "use the kind label". */
+/**
+ * The run's own summary (hidden characters written as escapes) unless blank or just its type;
+ * undefined means "use the kind label".
+ */
 export function runTitle(summary: string | null | undefined, runType: string | null | undefined): string | undefined {
   const s = typeof summary === "string" ? summary.trim() : "";
   if (!s || s === runType) return undefined;
-  return s;
+  return shownText(s);
 }

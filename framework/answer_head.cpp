@@ -1,0 +1,87 @@
+#include "framework/answer_head.h"
+
+#include "framework/http_text.h"
+
+namespace norvanta::framework {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view without_line_break(std::string_view line) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// "HTTP/1.1 200 OK", "HTTP/2 404", "HTTP/1.0 500 " -> status and reason.
+std::optional<std::pair<int, std::string>> status_line(std::string_view line) {
+    if (!line.starts_with("HTTP/")) return std::nullopt;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    std::string_view rest = line.substr(space + 1);
+    if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' ')) return std::nullopt;
+    int status = 0;
+    for (char c : rest.substr(0, 3)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        status = status * 10 + (c - '0');
+    }
+    if (status < 100) return std::nullopt;
+    return std::pair{status, std::string(rest.size() > 4 ? rest.substr(4) : std::string_view())};
+}
+
+}  // namespace
+
+AnswerHeadReader::Step AnswerHeadReader::fail(std::string error) {
+    error_ = std::move(error);
+    return Step::Failed;
+}
+
+AnswerHeadReader::Step AnswerHeadReader::add(std::string_view raw) {
+    bytes_ += raw.size();
+    if (bytes_ > kMaxAnswerHeadBytes)
+        return fail("the answer's head is larger than " + std::to_string(kMaxAnswerHeadBytes) + " bytes");
+    const std::string_view line = without_line_break(raw);
+    if (!has_status_) {
+        auto status = status_line(line);
+        if (!status) return fail("invalid status line: " + escaped_controls(line));
+        head_ = AnswerHead{status->first, std::move(status->second), {}};
+        has_status_ = true;
+        return Step::More;
+    }
+    if (line.empty()) {
+        has_status_ = false;
+        // An interim head: the answer's own head follows.
+        if (head_.status < 200 && head_.status != 101) {
+            head_ = AnswerHead{};
+            return Step::More;
+        }
+        return Step::Done;
+    }
+    if (is_space(line.front())) {
+        // A field folded over lines: one value, its pieces joined by a space.
+        if (head_.headers.empty()) return Step::More;
+        const std::string_view piece = trimmed(line);
+        std::string& value = head_.headers.back().second;
+        if (!piece.empty()) value += value.empty() ? std::string(piece) : " " + std::string(piece);
+        return Step::More;
+    }
+    const std::size_t colon = line.find(':');
+    // A line that is no field at all is passed over, as browsers do.
+    if (colon == std::string_view::npos) return Step::More;
+    head_.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1))));
+    return Step::More;
+}
+
+AnswerHead AnswerHeadReader::take() {
+    bytes_ = 0;
+    return std::exchange(head_, AnswerHead{});
+}
+
+}  // namespace norvanta::framework

@@ -1,0 +1,43 @@
+// An answer's head read line by line as it arrives: the status line, the header fields in the
+// order they came (a line that starts with a space or tab continues the field before it), up to
+// the blank line. Interim heads (1xx but 101) are read and set aside for the one that follows.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace norvanta::framework {
+
+// As much head as an answer may have, all its lines together: as much as a browser reads.
+inline constexpr std::size_t kMaxAnswerHeadBytes = std::size_t(256) << 10;
+
+struct AnswerHead {
+    int status = 0;
+    std::string reason;  // the bytes after the status code
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+class AnswerHeadReader {
+public:
+    enum class Step { More, Done, Failed };
+    // Takes the next line (with or without its line break).
+    Step add(std::string_view line);
+    // The head once `add` said Done; the reader then waits for a new head.
+    AnswerHead take();
+    // Why the head could not be read, once `add` said Failed.
+    const std::string& error() const { return error_; }
+
+private:
+    Step fail(std::string error);
+
+    AnswerHead head_;
+    bool has_status_ = false;
+    std::size_t bytes_ = 0;
+    std::string error_;
+};
+
+}  // namespace norvanta::framework

@@ -1,0 +1,47 @@
+// One HTTP exchange, run by the GUI thread's event loop: the request goes out as given (method,
+// URL, header lines, body), the answer's head comes back as the server sent it (every field, in
+// order, as a browser reads it), then its body in pieces, then its end. Redirects are not
+// followed and cookies not kept here: the caller does both. Connections are kept and used again
+// between exchanges; answers are decoded when they come compressed. GUI thread only.
+#pragma once
+
+#include <QByteArray>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/answer_head.h"
+#include "framework/http_rules.h"
+
+namespace norvanta::framework {
+
+class Exchange {
+public:
+    // Called from the event loop, never from within another call of this file; none after
+    // `abort`. `ended` tells the exchange's failure, or none when the answer came whole.
+    struct Events {
+        std::function<void(AnswerHead)> head;
+        std::function<void(QByteArray)> data;
+        std::function<void(std::optional<std::string> failure)> ended;
+    };
+    // Starts sending `request` with its headers and `headers` (the request's own are left
+    // aside: the caller gives the ones that go out); a failure to even start arrives as `ended`.
+    static std::shared_ptr<Exchange> start(const OutgoingRequest& request, const HeaderList& headers, Events events);
+
+    ~Exchange();
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    // Ends the exchange at once; nothing more is told.
+    void abort();
+
+    struct State;
+    State& state() { return *state_; }  // for the exchange's own machinery
+
+private:
+    explicit Exchange(Events events);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace norvanta::framework

@@ -1,0 +1,47 @@
+#include "framework/window_input.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace norvanta::framework {
+
+bool is_user_action(const QEvent& event) {
+    if (!event.spontaneous()) return false;
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchEnd: return true;
+    case QEvent::KeyPress: {
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        return !key.isAutoRepeat() && key.key() != Qt::Key_Escape;
+    }
+    default: return false;
+    }
+}
+
+WindowInput::WindowInput(QWidget* window) : QObject(window), window_(window) {
+    window_->installEventFilter(this);
+    watch_platform_window();
+}
+
+bool WindowInput::take_outside_open() { return framework::take_outside_open(actions_, ActionClock::now()); }
+
+void WindowInput::watch_platform_window() {
+    QWindow* handle = window_->windowHandle();
+    if (handle == watched_) return;
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = handle;
+    if (handle) handle->installEventFilter(this);
+}
+
+bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        // The platform window is made when the widget is first shown, and may be made anew.
+        if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) watch_platform_window();
+    } else if (watched == watched_ && is_user_action(*event)) {
+        note_user_action(actions_, ActionClock::now());
+    }
+    return false;
+}
+
+}  // namespace norvanta::framework

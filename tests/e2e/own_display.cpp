@@ -1,0 +1,139 @@
+#include "own_display.h"
+// Before Xlib, whose macros (None, Status, Bool...) would reach into these.
+#include "page_driver.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+
+namespace e2e {
+
+namespace {
+
+Display* as_display(void* display) { return static_cast<Display*>(display); }
+
+// The origin on the screen of the largest window shown: the program's only window.
+bool window_origin(Display* display, int& x, int& y) {
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+    long best = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        const long area = long(attributes.width) * attributes.height;
+        if (area <= best) continue;
+        best = area;
+        Window child = 0;
+        XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
+    }
+    if (children) XFree(children);
+    return best > 0;
+}
+
+}  // namespace
+
+OwnDisplay::OwnDisplay() {
+    int numbers[2];
+    if (::pipe2(numbers, O_CLOEXEC) != 0) return;
+    // The server gets the pipe's writing end as its descriptor 3 (the reading end may be 3 itself:
+    // it is closed first).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, numbers[0]);
+    posix_spawn_file_actions_adddup2(&actions, numbers[1], 3);
+    char* const argv[] = {const_cast<char*>("Xvfb"),      const_cast<char*>("-screen"),
+                          const_cast<char*>("0"),         const_cast<char*>("1600x1200x24"),
+                          const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
+                          const_cast<char*>("-noreset"),  const_cast<char*>("-displayfd"),
+                          const_cast<char*>("3"),         nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(numbers[1]);
+    if (spawned != 0) {
+        ::close(numbers[0]);
+        return;
+    }
+    server_ = pid;
+    // The server writes its display number once it listens.
+    std::string number;
+    const int limit = scaled_ms(20000);
+    for (int waited = 0; waited < limit; waited += 100) {
+        pollfd wait{numbers[0], POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0) continue;
+        char c = 0;
+        if (::read(numbers[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    ::close(numbers[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display_ && !XTestQueryExtension(as_display(display_), &event, &error, &major, &minor)) {
+        XCloseDisplay(as_display(display_));
+        display_ = nullptr;
+    }
+}
+
+OwnDisplay::~OwnDisplay() {
+    if (display_) XCloseDisplay(as_display(display_));
+    if (server_ > 0) {
+        ::kill(server_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && ::waitpid(server_, &status, WNOHANG) == 0; ++i) ::usleep(50000);
+        if (::waitpid(server_, &status, WNOHANG) == 0) {
+            ::kill(server_, SIGKILL);
+            ::waitpid(server_, &status, 0);
+        }
+    }
+}
+
+bool OwnDisplay::click(Program& program, const std::string& selector) {
+    if (!display_) return false;
+    // As `mouse_click`: an exported page shows its elements before its interface has started.
+    if (!wait_for(program, "document.querySelector(" + js_string(selector) +
+                               ") && (document.documentElement.dataset.norvantaStarted === '1' || "
+                               "!location.href.startsWith('" +
+                               kAppOrigin + "'))"))
+        return false;
+    auto centre = program.evaluate(
+        "(() => { const e = document.querySelector(" + js_string(selector) +
+        "); if (!e) return null; const r = e.getBoundingClientRect(); const s = window.devicePixelRatio || 1; "
+        "return [(r.left + r.width / 2) * s, (r.top + r.height / 2) * s]; })()");
+    if (!centre || !centre->is_array() || centre->size() != 2) return false;
+    Display* display = as_display(display_);
+    int x = 0, y = 0;
+    if (!window_origin(display, x, y)) return false;
+    x += int(std::lround((*centre)[0].get<double>()));
+    y += int(std::lround((*centre)[1].get<double>()));
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OwnDisplay::press_enter() {
+    if (!display_) return false;
+    Display* display = as_display(display_);
+    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+    if (enter == 0) return false;
+    XTestFakeKeyEvent(display, enter, True, CurrentTime);
+    XTestFakeKeyEvent(display, enter, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+}  // namespace e2e

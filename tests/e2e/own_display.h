@@ -1,0 +1,45 @@
+// A display of the test's own (a private Xvfb) on which the program's window gets input as a
+// person gives it: through the X server (XTEST), so the program sees the window system's own
+// mouse and key events. Input sent through the engine's debugging port reaches the page but never
+// the program's window, and so is not a person's action for the program. A display of its own
+// also keeps the window clear of the other tests' windows, which could lie on top. Use:
+//   class MyTest : public InWindow { protected: OwnDisplay display_; };
+//   ASSERT_TRUE(display_.ok());
+//   ASSERT_TRUE(launch({{}, {display_.env_entry()}}));
+//   ASSERT_TRUE(display_.click(program(), "#open"));
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+
+#include "harness.h"
+
+namespace e2e {
+
+class OwnDisplay {
+public:
+    OwnDisplay();
+    ~OwnDisplay();
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    // The server runs and answers.
+    bool ok() const { return display_ != nullptr; }
+    // The program's DISPLAY.
+    std::pair<std::string, std::string> env_entry() const { return {"DISPLAY", name_}; }
+
+    // A press and release of the left mouse button at the element's centre in the program's
+    // window; false when there is no such element or no window.
+    bool click(Program& program, const std::string& selector);
+    // A press and release of the Enter key, to whatever has the focus.
+    bool press_enter();
+
+private:
+    pid_t server_ = -1;
+    std::string name_;
+    void* display_ = nullptr;  // Display*
+};
+
+}  // namespace e2e
