@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -126,9 +128,15 @@ std::atomic<bool> g_quit_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers read the flag");
 
 // How long running work and the pages' answers may take to end once the loop has ended, and
-// how long a page may take to show the answers it was sent.
+// how long a page may take to show the answers it was sent and to save what is waiting.
 constexpr int kWorkWindDownMs = 3000;
-constexpr int kPageWindDownMs = 1500;
+constexpr int kPageWindDownMs = 5000;
+
+// The page's part of the wind-down (web/native/windDown.ts): its hook starts the saves of what its
+// person typed that have not been sent yet, and answers true once they have ended. A page without
+// the hook has nothing waiting.
+constexpr char kPageWindDownScript[] =
+    "typeof window.__NORVANTA_WIND_DOWN__ === 'function' ? window.__NORVANTA_WIND_DOWN__() === true : true";
 
 // Handles events until `done` or `timeout_ms` passed.
 void handle_events_until(const std::function<bool()>& done, int timeout_ms) {
@@ -157,14 +165,30 @@ void App::Impl::wind_down() {
     quit_hooks.clear();
     for (auto& hook : hooks) hook();
     handle_events_until([this] { return work_settled(); }, kWorkWindDownMs);
-    // Each page has run what it was sent once it answers a script sent after it.
-    auto pending = std::make_shared<int>(0);
-    for (auto& bridge : bridges) {
-        if (!bridge || !bridge->page()) continue;
-        ++*pending;
-        bridge->page()->runJavaScript(QStringLiteral("0"), [pending](const QVariant&) { --*pending; });
+    // Each page has run what it was sent once it answers a script sent after it. The script is the
+    // page's wind-down hook: a page whose saves still run answers false and is asked again.
+    std::vector<QPointer<QWebEnginePage>> pages;
+    for (auto& bridge : bridges)
+        if (bridge && bridge->page()) pages.emplace_back(bridge->page());
+    QElapsedTimer waited;
+    waited.start();
+    while (!pages.empty() && waited.elapsed() < kPageWindDownMs) {
+        auto pending = std::make_shared<int>(0);
+        auto ended = std::make_shared<std::vector<QWebEnginePage*>>();
+        for (auto& page : pages) {
+            ++*pending;
+            page->runJavaScript(QString::fromLatin1(kPageWindDownScript),
+                                [pending, ended, page = page.data()](const QVariant& answer) {
+                                    --*pending;
+                                    if (answer.toBool()) ended->push_back(page);
+                                });
+        }
+        handle_events_until([pending] { return *pending == 0; }, int(kPageWindDownMs - waited.elapsed()));
+        std::erase_if(pages, [&ended](const QPointer<QWebEnginePage>& page) {
+            return !page || std::find(ended->begin(), ended->end(), page.data()) != ended->end();
+        });
+        if (!pages.empty()) handle_events_until([] { return false; }, 20);  // their saves run meanwhile
     }
-    handle_events_until([pending] { return *pending == 0; }, kPageWindDownMs);
 }
 
 int App::run() {

@@ -15,9 +15,10 @@ import globals from "globals";
 
 const SHARED = ["./components", "./lib", "./locale", "./api", "./native", "./model"];
 
+// Every entry of pages/: a page's folder, and also a file placed directly in pages/, which belongs
+// to no page and so may import none.
 const PAGES = fs
   .readdirSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "pages"), { withFileTypes: true })
-  .filter((entry) => entry.isDirectory())
   .map((entry) => entry.name)
   .sort();
 

@@ -162,7 +162,11 @@ async function dispatch(store, routes, req, res, url, method, path, originAllowe
   const apiPath = path.slice(API_PREFIX.length) || '/';
 
   const injected = takeFailRule(store, method, apiPath);
-  if (injected) return injected;
+  if (injected) {
+    const { delayMs, ...reply } = injected;
+    if (delayMs) await new Promise((resolve) => setTimeout(resolve, delayMs));
+    return reply;
+  }
 
   const cookies = parseCookies(req.headers.cookie);
   const cookieToken = cookies[CSRF_COOKIE];

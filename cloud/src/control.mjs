@@ -138,7 +138,13 @@ export async function handleControl(store, req, res, url) {
         return send(res, 200, await seed(store, body));
       case 'POST /__control/fail-next': {
         const rule = addFailRule(store, body);
-        return send(res, 200, { method: rule.method, path: rule.path, status: rule.status, count: rule.remaining });
+        return send(res, 200, {
+          method: rule.method,
+          path: rule.path,
+          status: rule.status,
+          count: rule.remaining,
+          delay_ms: rule.delayMs,
+        });
       }
       case 'DELETE /__control/fail-next':
         store.failRules = [];

@@ -76,6 +76,11 @@ test('seed, session, fail-next and reset', async () => {
   const raw = await client.post('/tasks', { title: 'x' });
   assert.deepEqual([raw.status, raw.text], [500, 'boom']);
 
+  await control(svc.url, 'POST', '/fail-next', { path: '/tasks/today', status: 503, delay_ms: 300 });
+  const asked = Date.now();
+  assert.equal((await client.get('/tasks/today')).status, 503);
+  assert.ok(Date.now() - asked >= 300);
+
   const requests = await control(svc.url, 'GET', '/requests');
   assert.ok(requests.json.requests.some((r) => r.path === '/api/v1/tasks/today' && r.status === 503));
 

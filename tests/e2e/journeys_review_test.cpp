@@ -97,6 +97,38 @@ TEST_F(JourneysInWindow, WeeklyReviewShowsItsCardsAndTheJourneyTab) {
                   5000));
 }
 
+// The journey review's counts in the forms of the language: the seeded journey has one active
+// stage, no journey at high risk and one check-in waiting, with no record yet (0 days).
+TEST_F(JourneysInWindow, TheJourneyReviewsCountsTakeTheirLanguagesForms) {
+    ASSERT_TRUE(start_cloud());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"en-US",
+         {"1 stage", "0 journeys", "1 check-in is waiting and the last record was 0 days ago.",
+          "Build a base has 1 check-in waiting."}},
+        {"fr-FR",
+         {"1 étape", "0 parcours", "1 point d'étape attend et le dernier suivi date de 0 jour.",
+          "Build a base a 1 point d'étape en attente."}},
+    };
+    // Each text as a whole: followed by a blank, so "1 stage" is not found in "1 stages".
+    for (const auto& [locale, texts] : cases) {
+        auto person = seed_journey(locale);
+        ASSERT_TRUE(person);
+        next_run();
+        ASSERT_TRUE(launch_signed_in(person->email, locale)) << locale;
+        Program& program = this->program();
+        navigate(program, "/review/");
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=tab-journeys]')", 30000)) << locale;
+        program.evaluate("document.querySelector('[data-testid=tab-journeys]').click(); true");
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=journey-alerts] li')", 30000)) << locale;
+        const std::string shown =
+            "document.querySelector('[data-testid=journey-review]').innerText.replace(/\\s+/g, ' ')";
+        for (const std::string& text : texts)
+            EXPECT_TRUE(page_true(program, shown + ".concat(' ').includes(" + js_string(text + " ") + ")", 10000))
+                << locale << ": " << text << "\n"
+                << program.evaluate(shown).value_or(Json());
+    }
+}
+
 TEST_F(JourneysInWindow, LooksFinishedInEveryLanguage) {
     const std::string folder = screenshot_folder();
     if (folder.empty()) GTEST_SKIP() << "set NORVANTA_E2E_SCREENSHOTS to a folder to take the pictures";

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <csignal>
+#include <sys/types.h>
 
 #include "in_window.h"
 
@@ -113,6 +115,17 @@ void type_text(Program& program, const std::string& text) {
 }
 
 const char* kSaveState = "document.querySelector('[data-testid=checklist-text-mode]')?.dataset.saveState";
+
+// How many saves of the checklist the service has been sent since its request log was cleared.
+int checklist_saves() {
+    auto log = control("GET", "/requests");
+    int saves = 0;
+    if (log && log->contains("requests"))
+        for (const Json& request : (*log)["requests"])
+            if (request.value("method", "") == "POST" && request.value("path", "") == "/api/v1/tasks/batch-tree-mutate")
+                ++saves;
+    return saves;
+}
 const char* kSyncState = "document.querySelector('[data-testid=checklist-sync-label]')?.dataset.syncState";
 
 }  // namespace
@@ -166,6 +179,40 @@ TEST_F(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
     EXPECT_TRUE(page_true(program, std::string(kEditorText) + " === " + js_string(expected), 15000))
         << program.evaluate(kEditorText).value_or(Json());
     EXPECT_EQ(program.evaluate(kSaveState), Json("idle"));
+}
+
+// The program quits (SIGTERM, as a session that ends sends it) while a typed line waits for its save
+// delay: the wind-down saves it, and the next start shows it.
+TEST_F(TodayTextInWindow, ALineTypedRightBeforeAQuitIsThereAfterTheNextStart) {
+    ASSERT_TRUE(start_cloud());
+    auto email = seed_person("en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary",
+                                       "Intro", "Call the dentist"});
+    ASSERT_TRUE(email);
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
+    ASSERT_TRUE(sign_in(program, *email, "en-US")) << program.error_output();
+    ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-content')", 60000));
+
+    ASSERT_TRUE(control("DELETE", "/requests"));
+    ASSERT_TRUE(click_line_end(program, "Call the dentist"));
+    press_enter(program);
+    type_text(program, "Book the venue");
+    // Still inside the save delay: the line is in, and no save has started.
+    ASSERT_EQ(program.evaluate(std::string(kSaveState) + " + ' ' + " + kEditorText),
+              Json("idle # Today\n[] Write the weekly report\n  [] Outline three highlights\n  [] Draft the "
+                   "summary\n    [] Intro\n[] Call the dentist\n[] Book the venue\n\n# Tomorrow"));
+    ASSERT_EQ(checklist_saves(), 0);
+    ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0);
+    ASSERT_TRUE(program.wait_for_exit(30000)) << program.error_output();
+    EXPECT_EQ(program.exit_code(), 0) << program.error_output();
+
+    // A new start has no draft of the last one: the text comes from the service.
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(sign_in(this->program(), *email, "en-US")) << this->program().error_output();
+    EXPECT_TRUE(page_true(this->program(),
+                          std::string(kEditorText) + ".includes('[] Call the dentist\\n[] Book the venue')", 30000))
+        << this->program().evaluate(kEditorText).value_or(Json());
+    EXPECT_EQ(checklist_saves(), 1);
 }
 
 TEST_F(TodayTextInWindow, LooksFinishedInEveryLanguage) {

@@ -12,7 +12,7 @@ export function seg(id: string | number): string {
 
 export type QueryValue = string | number | boolean | null | undefined;
 
-/** Query entries in order; a value is "sent when given" unless the caller passes keepFalsy. */
+/** Query entries in the order they are added; each method says when its value is sent. */
 export class Query {
   private readonly params = new URLSearchParams();
 

@@ -36,39 +36,37 @@ export interface RouteEntry {
   /** Path the page is exported under. */
   exportPath: string;
   needsAuth: boolean;
-  /** Placeholder heading for pages whose own issue is still open. */
-  title: string;
 }
 
-function route(key: PageKey, path: string, needsAuth: boolean, title: string): RouteEntry {
-  return { key, path, exportPath: path.replace(/:[A-Za-z]+/g, PLACEHOLDER_ID), needsAuth, title };
+function route(key: PageKey, path: string, needsAuth: boolean): RouteEntry {
+  return { key, path, exportPath: path.replace(/:[A-Za-z]+/g, PLACEHOLDER_ID), needsAuth };
 }
 
 export const ROUTES: readonly RouteEntry[] = [
-  route("root", "/", false, "Norvanta"),
-  route("today", "/today", true, "Today"),
-  route("tasks", "/tasks", true, "Tasks"),
-  route("task", "/task/:id", true, "Task"),
-  route("inbox", "/inbox", true, "Inbox"),
-  route("focus", "/focus", true, "Focus"),
-  route("journey", "/journeys/:id", true, "Journey"),
-  route("review", "/review", true, "Weekly review"),
-  route("companionReview", "/review/companion/:id", true, "Companion session review"),
-  route("companion", "/companion", true, "Companion"),
-  route("companionBak", "/companion-bak", true, "Companion"),
-  route("crisis", "/crisis", false, "Crisis support"),
-  route("settings", "/settings", true, "Settings"),
-  route("localRuntime", "/settings/local-runtime", true, "Local runtime"),
-  route("login", "/login", false, "Sign in"),
-  route("register", "/register", false, "Create account"),
-  route("forgotPassword", "/forgot-password", false, "Forgot password"),
-  route("resetPassword", "/reset-password", false, "Reset password"),
-  route("verifyEmail", "/verify-email", false, "Verify email"),
-  route("authComplete", "/auth/complete", false, "Signing in"),
-  route("onboarding", "/onboarding", false, "Onboarding"),
-  route("welcome", "/welcome", false, "Welcome"),
-  route("privacy", "/privacy", false, "Privacy Policy"),
-  route("terms", "/terms", false, "Terms of Service"),
+  route("root", "/", false),
+  route("today", "/today", true),
+  route("tasks", "/tasks", true),
+  route("task", "/task/:id", true),
+  route("inbox", "/inbox", true),
+  route("focus", "/focus", true),
+  route("journey", "/journeys/:id", true),
+  route("review", "/review", true),
+  route("companionReview", "/review/companion/:id", true),
+  route("companion", "/companion", true),
+  route("companionBak", "/companion-bak", true),
+  route("crisis", "/crisis", false),
+  route("settings", "/settings", true),
+  route("localRuntime", "/settings/local-runtime", true),
+  route("login", "/login", false),
+  route("register", "/register", false),
+  route("forgotPassword", "/forgot-password", false),
+  route("resetPassword", "/reset-password", false),
+  route("verifyEmail", "/verify-email", false),
+  route("authComplete", "/auth/complete", false),
+  route("onboarding", "/onboarding", false),
+  route("welcome", "/welcome", false),
+  route("privacy", "/privacy", false),
+  route("terms", "/terms", false),
 ];
 
 /** Export file of a route: "/index.html" for the root, else "<path>/index.html". */

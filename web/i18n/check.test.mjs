@@ -6,6 +6,8 @@ import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createTranslator } from "use-intl/core";
+// The message parser of the i18n runtime (use-intl formats with it).
+import { IntlMessageFormat } from "intl-messageformat";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const LOCALES = ["en-US", "zh-CN", "fr-FR", "es-ES"];
@@ -105,9 +107,39 @@ function flatten(node, prefix = "", out = new Map()) {
 }
 const flat = Object.fromEntries(LOCALES.map((l) => [l, flatten(catalogs[l])]));
 
-// The argument names a text takes: "{name}" and the "{name, plural, ...}" of a count.
-const placeholders = (value) =>
-  [...new Set([...JSON.stringify(value).matchAll(/\{\s*([A-Za-z0-9_]+)\s*[,}]/g)].map((m) => m[1]))].sort();
+// The arguments of a text, as the runtime parses it: for each name, whether its value shows in the
+// text (a plain "{name}", or a plural whose forms write the number as "#"), and the form names of
+// each plural it chooses. A text without any "{name" is shown as it stands (a JSON example's
+// braces included) and has none.
+const ARGUMENT = 1;
+const PLURAL = 6;
+const POUND = 7;
+function argumentsOf(text, locale) {
+  const args = new Map();
+  if (!/\{\s*[A-Za-z0-9_]+\s*[,}]/.test(text)) return args;
+  const entry = (name) => args.get(name) ?? args.set(name, { shown: false, plurals: [] }).get(name);
+  const walk = (elements) => {
+    for (const element of elements) {
+      if (element.type === ARGUMENT) entry(element.value).shown = true;
+      else if (element.type === PLURAL) {
+        const forms = Object.values(element.options).map((option) => option.value);
+        const arg = entry(element.value);
+        arg.plurals.push(Object.keys(element.options));
+        if (forms.some((form) => form.some((e) => e.type === POUND))) arg.shown = true;
+        forms.forEach(walk);
+      } else if (element.options) Object.values(element.options).forEach((option) => walk(option.value));
+    }
+  };
+  walk(new IntlMessageFormat(text, locale).getAst());
+  return args;
+}
+
+// The names whose values a text shows, sorted.
+const shownNames = (text, locale) =>
+  [...argumentsOf(text, locale)]
+    .filter(([, arg]) => arg.shown)
+    .map(([name]) => name)
+    .sort();
 
 const sorted = (keys) => [...keys].sort();
 
@@ -134,14 +166,16 @@ for (const locale of ["fr-FR", "es-ES"]) {
   });
 }
 
-test("every locale uses the English placeholder names for each key", () => {
+// A count that only chooses a word's form (" day" or " days" after a number shown beside it) may be
+// left out where the language's word does not change.
+test("every locale shows the values the English text shows, for each key", () => {
   const mismatches = [];
   for (const locale of LOCALES.slice(1)) {
     for (const [key, value] of flat[locale]) {
       const english = flat["en-US"].get(key);
-      if (english === undefined) continue;
-      const want = placeholders(english).join(",");
-      const got = placeholders(value).join(",");
+      if (typeof english !== "string") continue;
+      const want = shownNames(english, "en-US").join(",");
+      const got = shownNames(value, locale).join(",");
       if (want !== got) mismatches.push(`${locale} ${key}: expected [${want}] got [${got}]`);
     }
   }
@@ -193,43 +227,134 @@ test("product name texts are the fixed ones", () => {
   }
 });
 
-test("counts take the singular or plural form of each language", () => {
-  const cases = [
-    ["en-US", 1, "1 task is waiting from earlier"],
-    ["en-US", 2, "2 tasks are waiting from earlier"],
-    ["zh-CN", 1, "有 1 个之前的任务在等你"],
-    ["zh-CN", 2, "有 2 个之前的任务在等你"],
-    ["fr-FR", 1, "1 tâche vous attend depuis avant"],
-    ["fr-FR", 2, "2 tâches vous attendent depuis avant"],
-    ["es-ES", 1, "1 tarea te espera de antes"],
-    ["es-ES", 2, "2 tareas te esperan de antes"],
-  ];
-  for (const [locale, count, want] of cases) {
-    const t = createTranslator({ locale, messages: catalogs[locale], namespace: "TodayPage.overdueAlert" });
-    assert.equal(t("countLabel", { count }), want, `${locale} ${count}`);
-  }
+// The catalogs' arguments by what they carry. A number is a count, an amount, a percentage or a
+// position; every other argument is a text. A new argument name goes into one of the two.
+const words = (text) => text.trim().split(/\s+/);
+const NUMBER_ARGS = new Set(
+  words(`
+    actionCount actions approvals bytes checkinCount checkinTotal completed count currentRate days exitCode
+    hours line loaded minutes order pendingCheckins pid port previousRate progress rate rewardAmount seconds
+    skills total weeks
+  `),
+);
+const TEXT_ARGS = new Set(
+  words(`
+    date email fields id item journey keyword label message name provider slug snippet stage style
+    summary target taskType time title tool unit value
+  `),
+);
+
+// Numbers that no word of the text agrees with, in the languages named: units written short, a
+// percentage, a position or an identifier, a count in brackets or before a slash, a word that does
+// not change, and a unit handed in already in its form.
+const ALL = LOCALES;
+const AGREES_WITH_NOTHING = {
+  "TodayPage.estimatedMinutes minutes": ALL,
+  "QuickTimer.presetLabel minutes": ALL,
+  "FocusPage.hero.estimatedMinutes minutes": ALL,
+  "FocusPage.hero.nextStepWithEstimate minutes": ALL,
+  "FocusTrendChart.tooltip minutes": ALL,
+  "AuthLogin.requestCodeCountdown seconds": ALL,
+  "AuthRegister.requestCodeCountdown seconds": ALL,
+  "JourneyDetail.meta.progress progress": ALL,
+  "JourneyReview.suggestions.advanceStage.body rate": ALL,
+  "JourneyReview.riskPool.items.checkinDrop.body previousRate": ALL,
+  "JourneyReview.riskPool.items.checkinDrop.body currentRate": ALL,
+  "TodayPage.textMode.validation.lineIssue line": ALL,
+  "JourneyDetail.stage.order order": ALL,
+  "LocalRuntime.commandWorkbench.labels.pidExitValue pid": ALL,
+  "LocalRuntime.commandWorkbench.labels.pidExitValue exitCode": ALL,
+  "LocalRuntime.agentSection.status.daemonMeta port": ALL,
+  "TasksPage.title total": ALL,
+  "TasksPage.search.sectionTitle total": ALL,
+  "Onboarding.demo.milestone.reward rewardAmount": ALL,
+  "JourneyDetail.stage.taskProgress total": ALL,
+  "JourneyReview.trend.tooltip checkinCount": ALL,
+  "TasksPage.loadMore.progress total": ALL,
+  "Notifications.modal.showingRange total": ALL,
+  "JourneyDetail.stage.taskProgress completed": ["en-US"],
+  "TasksPage.loadMore.progress loaded": ["en-US"],
+  "Notifications.modal.showingRange count": ["en-US", "es-ES"],
+  "Notifications.modal.unreadCount count": ["en-US", "es-ES"],
+  "AchievementUnlockOverlay.helper.more count": ["en-US", "fr-FR"],
+  "AchievementsCard.remaining count": ["en-US", "fr-FR"],
+};
+
+test("every argument is known as a number or a text", () => {
+  const unknown = new Set();
+  for (const locale of LOCALES)
+    for (const [, value] of flat[locale]) {
+      if (typeof value !== "string") continue;
+      for (const name of argumentsOf(value, locale).keys())
+        if (NUMBER_ARGS.has(name) === TEXT_ARGS.has(name)) unknown.add(name);
+    }
+  assert.deepEqual([...unknown], []);
 });
 
-test("every plural text of a language has the forms that language needs and formats", () => {
+// Every number the text shows or agrees with chooses the text's forms through a plural, with every
+// form the language has ("many" of French and Spanish is the form for millions: "1 000 000 de
+// jours"); a language with one form (Chinese) needs none.
+test("every count chooses the forms its language needs", () => {
   const problems = [];
   for (const locale of LOCALES) {
-    // "other" is always there; "one" wherever the language has a singular ("many" of French and
-    // Spanish is for millions and falls back to "other").
-    const needed = new Intl.PluralRules(locale).resolvedOptions().pluralCategories.filter((c) => c === "one");
-    const t = createTranslator({
-      locale,
-      messages: catalogs[locale],
-      onError: (error) => problems.push(`${locale}: ${error.message}`),
-    });
+    const forms = new Intl.PluralRules(locale).resolvedOptions().pluralCategories;
     for (const [key, value] of flat[locale]) {
-      if (typeof value !== "string" || !/\{\s*\w+\s*,\s*plural\s*,/.test(value)) continue;
-      if (!/\bother\s*\{/.test(value)) problems.push(`${locale} ${key}: no "other" form`);
-      for (const category of needed) {
-        if (!new RegExp(`\\b${category}\\s*\\{`).test(value)) problems.push(`${locale} ${key}: no "${category}" form`);
+      if (typeof value !== "string") continue;
+      for (const [name, arg] of argumentsOf(value, locale)) {
+        for (const options of arg.plurals) {
+          if (!NUMBER_ARGS.has(name)) problems.push(`${locale} ${key}: {${name}} is not a number`);
+          const missing = forms.filter((form) => !options.includes(form));
+          if (missing.length) problems.push(`${locale} ${key}: {${name}} lacks ${missing.join(", ")}`);
+        }
+        const exempt = AGREES_WITH_NOTHING[`${key} ${name}`]?.includes(locale);
+        if (NUMBER_ARGS.has(name) && forms.length > 1 && !exempt && arg.plurals.length === 0)
+          problems.push(`${locale} ${key}: {${name}} is not a plural`);
       }
-      const args = Object.fromEntries(placeholders(value).map((name) => [name, 2]));
-      t(key, args);
     }
   }
   assert.deepEqual(problems, []);
+});
+
+test("every text with arguments formats with the counts a person meets", () => {
+  const problems = [];
+  for (const locale of LOCALES) {
+    let where = "";
+    const t = createTranslator({
+      locale,
+      messages: catalogs[locale],
+      onError: (error) => problems.push(`${where}: ${error.message}`),
+    });
+    for (const [key, value] of flat[locale]) {
+      if (typeof value !== "string") continue;
+      const names = [...argumentsOf(value, locale).keys()];
+      if (!names.length) continue;
+      for (const n of [0, 1, 2, 5, 21, 1000000]) {
+        where = `${locale} ${key} ${n}`;
+        t(key, Object.fromEntries(names.map((name) => [name, NUMBER_ARGS.has(name) ? n : "x"])));
+      }
+    }
+  }
+  assert.deepEqual(problems, []);
+});
+
+test("counts take the forms of each language", () => {
+  const cases = [
+    ["en-US", "TodayPage.overdueAlert.countLabel", 1, "1 task is waiting from earlier"],
+    ["en-US", "TodayPage.overdueAlert.countLabel", 2, "2 tasks are waiting from earlier"],
+    ["en-US", "TodayPage.overdueAlert.countLabel", 0, "0 tasks are waiting from earlier"],
+    ["zh-CN", "TodayPage.overdueAlert.countLabel", 1, "有 1 个之前的任务在等你"],
+    ["zh-CN", "TodayPage.overdueAlert.countLabel", 2, "有 2 个之前的任务在等你"],
+    ["fr-FR", "TodayPage.overdueAlert.countLabel", 0, "0 tâche vous attend depuis avant"],
+    ["fr-FR", "TodayPage.overdueAlert.countLabel", 1, "1 tâche vous attend depuis avant"],
+    ["fr-FR", "TodayPage.overdueAlert.countLabel", 2, "2 tâches vous attendent depuis avant"],
+    ["fr-FR", "JourneyDetail.meta.stageCount", 1000000, "1 000 000 d'étapes"],
+    ["es-ES", "TodayPage.overdueAlert.countLabel", 1, "1 tarea te espera de antes"],
+    ["es-ES", "TodayPage.overdueAlert.countLabel", 2, "2 tareas te esperan de antes"],
+    ["es-ES", "TodayPage.overdueAlert.countLabel", 0, "0 tareas te esperan de antes"],
+    ["es-ES", "AssistantPersonalization.setupIncomplete", 1, "Falta 1 campo"],
+  ];
+  for (const [locale, key, count, want] of cases) {
+    const t = createTranslator({ locale, messages: catalogs[locale] });
+    assert.equal(t(key, { count }).replace(/\u202f|\u00a0/g, " "), want, `${locale} ${key} ${count}`);
+  }
 });

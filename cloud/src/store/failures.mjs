@@ -1,5 +1,6 @@
 // Failures injected by tests through the control API: the next matching API request (or the
-// next `count` of them) answers with the given status and body instead of being served.
+// next `count` of them) answers with the given status and body instead of being served, after
+// `delay_ms` when given (a request that is slow to fail).
 
 export function addFailRule(store, rule) {
   const clean = {
@@ -9,6 +10,7 @@ export function addFailRule(store, rule) {
     body: rule.body === undefined ? { detail: 'injected_failure' } : rule.body,
     raw: typeof rule.raw === 'string' ? rule.raw : undefined,
     remaining: Number.isInteger(rule.count) && rule.count > 0 ? rule.count : 1,
+    delayMs: Number.isInteger(rule.delay_ms) && rule.delay_ms > 0 ? Math.min(rule.delay_ms, 60000) : 0,
   };
   store.failRules.push(clean);
   return clean;
@@ -29,9 +31,16 @@ export function takeFailRule(store, method, apiPath) {
   const rule = store.failRules[index];
   rule.remaining -= 1;
   if (rule.remaining <= 0) store.failRules.splice(index, 1);
+  const delayMs = rule.delayMs;
   if (rule.raw !== undefined) {
-    return { status: rule.status, raw: rule.raw, body: null, headers: { 'Content-Type': 'text/plain; charset=utf-8' } };
+    return {
+      status: rule.status,
+      raw: rule.raw,
+      body: null,
+      headers: { 'Content-Type': 'text/plain; charset=utf-8' },
+      delayMs,
+    };
   }
-  if (rule.status === 204) return { status: 204 };
-  return { status: rule.status, body: rule.body };
+  if (rule.status === 204) return { status: 204, delayMs };
+  return { status: rule.status, body: rule.body, delayMs };
 }

@@ -105,7 +105,8 @@ export function AchievementUnlockOverlay({
   const texts = overlayTexts(item.mode, item.remaining);
   const accent = ACCENT_STYLES[accentOf(a.accent_color)];
   const unitKey = unitKeyOf(a.unit);
-  const unitLabel = unitKey ? t(`units.${unitKey}`) : (a.unit ?? "");
+  // The unit in the form for the target ("5 days", "1 day").
+  const unitLabel = unitKey ? t(`units.${unitKey}`, { count: a.target }) : (a.unit ?? "");
   const leaving = item.closing || phase === "exit";
 
   return (

@@ -236,8 +236,7 @@ export function useCompanionSession(options: CompanionSessionOptions) {
     return () => {
       closed = true;
     };
-    // Runs once per page.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one session per page; later values reach it through `latest`
   }, []);
 
   // The live channel, once a session exists.

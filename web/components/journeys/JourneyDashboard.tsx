@@ -14,7 +14,8 @@ import {
   type JourneyFilter,
   type JourneySummary,
 } from "./journeyRules";
-import { ProgressBar, ThemeChip, cardClass, inputClass, primaryButton, secondaryButton } from "./ThemeChip";
+import { JOURNEY_TRACK, ThemeChip, cardClass, inputClass, primaryButton, secondaryButton } from "./ThemeChip";
+import { ProgressBar } from "@/components/ui/ProgressBar";
 
 interface Stats {
   active_count?: number;
@@ -219,7 +220,7 @@ export function JourneyDashboard({
                 </p>
                 <p className="text-xs text-stone-500">{j.current_stage?.title || t("fallback.noStage")}</p>
                 <div className="flex items-center gap-2">
-                  <ProgressBar percent={j.progress_percent ?? 0} min={8} />
+                  <ProgressBar value={j.progress_percent ?? 0} minPercent={8} track={JOURNEY_TRACK} />
                   <span className="text-xs font-semibold">{j.progress_percent ?? 0}%</span>
                 </div>
                 <div className="grid grid-cols-2 gap-2 text-xs">

@@ -22,14 +22,8 @@ export function ThemeChip({ theme }: { theme: JourneyTheme }) {
   );
 }
 
-export function ProgressBar({ percent, min = 0 }: { percent: number; min?: number }) {
-  const width = Math.max(min, Math.min(100, percent || 0));
-  return (
-    <div className="h-2 w-full overflow-hidden rounded-full bg-stone-200 dark:bg-stone-800">
-      <div className="h-full rounded-full bg-amber-500" style={{ width: `${width}%` }} />
-    </div>
-  );
-}
+// The unfilled part of a journey's progress bar.
+export const JOURNEY_TRACK = "bg-stone-200 dark:bg-stone-800";
 
 export const inputClass =
   "w-full rounded-xl border border-stone-200 bg-white px-3 py-2 text-sm text-stone-900 outline-none focus:border-amber-400 focus:ring-2 focus:ring-amber-200 dark:border-stone-700 dark:bg-stone-900 dark:text-stone-100";

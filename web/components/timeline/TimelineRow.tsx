@@ -7,6 +7,7 @@ import type { AiQuickAction } from "@/model/types";
 import { RowMenu, hasRowMenu, type RowMenuHandlers } from "./RowMenu";
 import { rowChips, rowKind } from "./rowRules";
 import type { TimelineTaskItem } from "./types";
+import { ProgressBar } from "@/components/ui/ProgressBar";
 
 export interface TimelineRowHandlers {
   onTaskClick?: (task: TimelineTaskItem) => void;
@@ -202,12 +203,12 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
           ) : null}
           {kind === "ai_running" && typeof task.progress_percentage === "number" ? (
             <div className="mt-2 flex items-center gap-2">
-              <div className="h-1.5 flex-1 overflow-hidden rounded-full bg-stone-100 dark:bg-stone-800">
-                <div
-                  className="h-full rounded-full bg-violet-500"
-                  style={{ width: `${Math.max(0, Math.min(100, task.progress_percentage))}%` }}
-                />
-              </div>
+              <ProgressBar
+                value={task.progress_percentage}
+                fill="bg-violet-500"
+                track="bg-stone-100 dark:bg-stone-800"
+                className="h-1.5 flex-1"
+              />
               <span className="text-xs tabular-nums text-stone-500">{task.progress_percentage}%</span>
             </div>
           ) : null}

@@ -26,7 +26,8 @@ export function useFocusSession() {
   const t = useTranslations("FocusPage");
   const navigate = useNavigate();
   const [params] = useSearchParams();
-  const query = useMemo(() => readFocusQuery(params), []); // eslint-disable-line react-hooks/exhaustive-deps
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- read as the page opens; going on to the next step replaces the address and sets the target itself
+  const query = useMemo(() => readFocusQuery(params), []);
   const [target, setTarget] = useState<FocusTarget>({ taskId: query.taskId, stepId: query.stepId });
   const [entry, setEntry] = useState(query.entry);
   const [preferred, setPreferred] = useState(25);

@@ -1,5 +1,5 @@
 // The inbox's pieces: capture bar, filter chips, item card, detail panel and mobile drawer.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import clsx from "clsx";
 import { Mic, MicOff, Send, Sparkles, Trash2, X } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
@@ -11,6 +11,7 @@ import { captureRequestOf, type CaptureRequest } from "./capture";
 import { inboxCardLabel } from "./cardLabel";
 import { Button } from "@/components/ui/Button";
 import { DialogLayer } from "@/components/layer";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
 export type InboxFilter = (typeof FILTERS)[number];
@@ -206,21 +207,37 @@ export function InboxItemCard({
 }
 
 export interface ItemEditorHandlers {
-  /** Resolves false when the save failed (the editor keeps what was typed). */
-  onSave: (content: string, category: string) => Promise<boolean>;
+  /** The item as stored after the save, or null when the save failed (the editor keeps what was typed). */
+  onSave: (content: string, category: string) => Promise<InboxItem | null>;
   onMakeTask: (autoDecompose: boolean) => void;
   onEditTask: () => void;
 }
 
+// The editor's fields. They follow the stored item until the person changes them; what was typed
+// then stays until it is saved (the fields then show the item as stored) or the editor moves to
+// another item, also when the list is loaded again (new objects of the same item) or a save failed.
+// A field nobody touched takes a new stored value.
 function useItemFields(item: InboxItem) {
   const [content, setContent] = useState(item.content);
   const [category, setCategory] = useState(item.category);
+  const stored = useRef({ id: item.id, content: item.content, category: item.category });
   useEffect(() => {
-    setContent(item.content);
-    setCategory(item.category);
-  }, [item]);
+    const before = stored.current;
+    stored.current = { id: item.id, content: item.content, category: item.category };
+    if (before.id !== item.id) {
+      setContent(item.content);
+      setCategory(item.category);
+      return;
+    }
+    setContent((typed) => (typed === before.content ? item.content : typed));
+    setCategory((chosen) => (chosen === before.category ? item.category : chosen));
+  }, [item.id, item.content, item.category]);
   const dirty = content !== item.content || category !== item.category;
-  return { content, setContent, category, setCategory, dirty };
+  const takeStored = (saved: InboxItem) => {
+    setContent(saved.content);
+    setCategory(saved.category);
+  };
+  return { content, setContent, category, setCategory, dirty, takeStored };
 }
 
 function CategoryChoice({ value, onChange, row }: { value: string; onChange: (c: string) => void; row?: boolean }) {
@@ -259,7 +276,14 @@ function EditorButtons({
   onSaved?: () => void;
 }) {
   const t = useTranslations();
-  const saveFirst = async () => !fields.dirty || (await handlers.onSave(fields.content, fields.category));
+  // One save at a time: a second press of any of these buttons while a save runs sends nothing.
+  const saving = useOneAtATime();
+  const save = async () => {
+    const saved = await saving.run(() => handlers.onSave(fields.content, fields.category));
+    if (saved) fields.takeStored(saved);
+    return Boolean(saved);
+  };
+  const saveFirst = async () => !fields.dirty || (await save());
   return (
     <>
       {item.task_id ? (
@@ -291,7 +315,7 @@ function EditorButtons({
         <button
           type="button"
           onClick={async () => {
-            if (await handlers.onSave(fields.content, fields.category)) onSaved?.();
+            if (await save()) onSaved?.();
           }}
           className="w-full rounded-full bg-stone-900 px-4 py-2 text-sm font-medium text-white dark:bg-stone-100 dark:text-stone-900"
           data-testid="inbox-detail-save"

@@ -11,6 +11,7 @@ import { toast } from "@/components/toast/store";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
 import type { InboxItem } from "@/model/types";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import type { CaptureRequest } from "./capture";
 import { makeTaskFromItem } from "./makeTask";
 import { PENDING_PAGE, collectPending, organizeItems, undoOrganize, type OrganizeUndoState } from "./organize";
@@ -97,7 +98,7 @@ export function useInboxPage() {
     setFilter(f);
   };
 
-  const capture = useCallback(async (request: CaptureRequest): Promise<boolean> => {
+  const capture = async (request: CaptureRequest): Promise<boolean> => {
     try {
       const item = await inboxApi.create({ ...request, category: "pending" });
       setItems((list) => [item, ...list]);
@@ -108,20 +109,20 @@ export function useInboxPage() {
       console.error("Failed to create inbox item:", err);
       return false;
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  };
 
   const replaceItem = (item: InboxItem) => setItems((list) => list.map((i) => (i.id === item.id ? item : i)));
 
   // A failed save says so and keeps the editor (and what was typed in it) open.
-  const save = async (item: InboxItem, content: string, category: string): Promise<boolean> => {
+  const save = async (item: InboxItem, content: string, category: string): Promise<InboxItem | null> => {
     try {
-      replaceItem(await inboxApi.update(item.id, { content, category }));
-      return true;
+      const saved = await inboxApi.update(item.id, { content, category });
+      replaceItem(saved);
+      return saved;
     } catch (err) {
       console.error("Failed to update inbox item:", err);
       toast({ variant: "destructive", description: t("modal.confirmFailed") });
-      return false;
+      return null;
     }
   };
 
@@ -140,7 +141,7 @@ export function useInboxPage() {
     }
   };
 
-  const makeTask = async (item: InboxItem, options: { autoDecompose?: boolean } = {}) => {
+  const convert = async (item: InboxItem, options: { autoDecompose?: boolean }) => {
     try {
       const href = await makeTaskFromItem(item.id, options, {
         getItem: (id) => inboxApi.get(id),
@@ -156,6 +157,12 @@ export function useInboxPage() {
       console.error("Failed to decompose task:", err);
     }
   };
+
+  // One conversion at a time: a second press (of any item's button) while one runs would make a
+  // second task.
+  const making = useOneAtATime();
+  const makeTask = (item: InboxItem, options: { autoDecompose?: boolean } = {}) =>
+    making.run(() => convert(item, options));
 
   function openItem(item: InboxItem) {
     if (item.category === "task" && item.task_id) {

@@ -5,7 +5,8 @@ import { ArrowLeft, Check, Pause, Plus } from "lucide-react";
 import clsx from "clsx";
 import type { JourneyStage, Task } from "@/model/types";
 import { inferJourneyTheme } from "@/components/journeys/journeyRules";
-import { ProgressBar, ThemeChip, cardClass, secondaryButton } from "@/components/journeys/ThemeChip";
+import { JOURNEY_TRACK, ThemeChip, cardClass, secondaryButton } from "@/components/journeys/ThemeChip";
+import { ProgressBar } from "@/components/ui/ProgressBar";
 import { StageDialog } from "./StageDialog";
 import { TaskDialog } from "./TaskDialog";
 import { TaskGroup } from "./parts";
@@ -103,7 +104,7 @@ export function JourneyDetailView({ journeyId }: { journeyId: string }) {
           <span>{t("hero.progressLabel")}</span>
           <span className="font-semibold text-stone-800 dark:text-stone-100">{journey.progress_percent ?? 0}%</span>
         </div>
-        <ProgressBar percent={journey.progress_percent ?? 0} />
+        <ProgressBar value={journey.progress_percent ?? 0} track={JOURNEY_TRACK} />
       </section>
 
       <div className="grid gap-5 lg:grid-cols-[minmax(0,18rem)_minmax(0,1fr)]">

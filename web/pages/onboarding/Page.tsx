@@ -209,7 +209,7 @@ export default function OnboardingPage() {
         isLocalePending={localeSelection.isPending}
       />
       <div className="mx-auto w-full max-w-md space-y-6">
-        <ProgressBar total={PROGRESS_SEGMENTS} current={shown} label={t("progressLabel")} />
+        <ProgressBar segmented max={PROGRESS_SEGMENTS} value={shown} label={t("progressLabel")} className="h-1.5" />
         <GlassCard className="relative">
           {shown === 0 ? <WelcomeStep onStart={() => goTo(signedIn ? FIRST_QUESTION_STEP : ACCOUNT_STEP)} /> : null}
           {shown === ACCOUNT_STEP ? (

@@ -34,8 +34,7 @@ export function useOnboardingProgress(search: string) {
   // After hydration: the prerendered page knows neither the draft nor the query.
   useEffect(() => {
     setProgress(initialProgress(search));
-    // Read once when the page opens.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- read once as the page opens; from then on the page's own state leads
   }, []);
 
   useEffect(() => {

@@ -2,6 +2,7 @@ import { useTranslations } from "use-intl";
 import clsx from "clsx";
 import { accentOf, achievementBar, unitKey } from "./reviewRules";
 import { card } from "./cards";
+import { ProgressBar } from "@/components/ui/ProgressBar";
 
 export interface ReviewAchievement {
   id: string;
@@ -39,10 +40,12 @@ export function AchievementsCard({
 }) {
   const t = useTranslations("AchievementsCard");
   const unlocked = achievements.filter((a) => a.is_unlocked).length;
-  const unitWord = (u: string) => {
+  // The unit word in the form for `count` ("1 day", "3 days").
+  const unitWord = (u: string, count: number) => {
     const key = unitKey(u);
-    return key ? t(key) : ` ${u.trim()}`;
+    return key ? t(key, { count }) : ` ${u.trim()}`;
   };
+  const remaining = (count: number, u: string) => t("remaining", { count, unit: unitWord(u, count) });
   return (
     <section className={card} data-testid="achievements">
       <p className="text-xs font-medium uppercase tracking-wide text-amber-700">{t("eyebrow")}</p>
@@ -64,7 +67,7 @@ export function AchievementsCard({
       </div>
       <p className="mt-3 text-xs text-stone-500">
         {unlocked}
-        {t("summary.litSuffix")} · {Math.max(0, achievements.length - unlocked)}
+        {t("summary.litSuffix", { count: unlocked })} · {Math.max(0, achievements.length - unlocked)}
         {t("summary.inProgressSuffix")}
       </p>
       <div className="mt-3 grid gap-3 sm:grid-cols-2">
@@ -91,18 +94,18 @@ export function AchievementsCard({
               <p className="text-xs text-stone-600 dark:text-stone-300">{a.description}</p>
               <p className="text-xs text-stone-600 dark:text-stone-400">
                 {t("progressLabel")} {a.progress}/{a.target}
-                {unitWord(a.unit)}
+                {unitWord(a.unit, a.target)}
               </p>
-              <div className="h-1.5 rounded-full bg-white/80 dark:bg-stone-800">
-                <div
-                  className={clsx("h-1.5 rounded-full", BARS[accent])}
-                  style={{ width: `${achievementBar(a.progress, a.target)}%` }}
-                />
-              </div>
+              <ProgressBar
+                value={achievementBar(a.progress, a.target)}
+                fill={BARS[accent]}
+                track="bg-white/80 dark:bg-stone-800"
+                className="h-1.5"
+              />
               <p className="text-[11px] text-stone-600 dark:text-stone-400">
                 {a.is_unlocked && a.unlocked_at
                   ? t("replayHint")
-                  : t("remaining", { count: Math.max(0, a.target - a.progress), unit: unitWord(a.unit) })}
+                  : remaining(Math.max(0, a.target - a.progress), a.unit)}
               </p>
             </button>
           );

@@ -25,6 +25,7 @@ import { chipClass } from "./chips";
 import { moveId } from "./stepOrder";
 import type { TaskPageModel } from "./useTaskPage";
 import { Button } from "@/components/ui/Button";
+import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
 
 const DENSITY_LABELS = ["minimal", "balanced", "detailed"] as const;
 
@@ -117,8 +118,10 @@ export function TaskDecomposeView({
     if (title === null) return;
     const text = title.trim();
     setTitle(null);
-    if (text && text !== task.title) void model.saveFields({ title: text });
+    if (text && text !== task.title) return model.saveFields({ title: text });
   };
+  // The program quits while the title is still in its field: it is saved as leaving the field does.
+  useSaveOnQuit(commitTitle);
   const submitStep = () => {
     const text = (adding ?? "").trim();
     if (!text) return;
@@ -311,7 +314,7 @@ export function TaskDecomposeView({
                         })
                       }
                       onToggle={(id, done, sub) => void model.toggleStep(id, done, sub)}
-                      onEdit={(id, edit) => void model.editStep(id, edit)}
+                      onEdit={(id, edit) => model.editStep(id, edit)}
                       onDelete={(id) => void model.deleteStep(id)}
                       onQuickAction={onQuickAction}
                     />

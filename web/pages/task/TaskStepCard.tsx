@@ -8,6 +8,7 @@ import { useTranslations } from "use-intl";
 import type { AiQuickAction, TaskStep } from "@/model/types";
 import { isShownAtDensity } from "@/model/tasks";
 import type { StepEdit } from "./useTaskPage";
+import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
 
 export interface TaskStepCardProps {
   step: TaskStep;
@@ -16,7 +17,8 @@ export interface TaskStepCardProps {
   disabled: boolean;
   onToggleExpand: () => void;
   onToggle: (stepId: string, completed: boolean, substep: boolean) => void;
-  onEdit: (stepId: string, edit: StepEdit) => void;
+  /** Saves the edit; the promise ends with the save. */
+  onEdit: (stepId: string, edit: StepEdit) => Promise<unknown> | void;
   onDelete: (stepId: string) => void;
   onQuickAction: (step: TaskStep, action: AiQuickAction) => void;
 }
@@ -70,14 +72,16 @@ export function TaskStepCard({
     if (title === null) return;
     const text = title.trim();
     setTitle(null);
-    if (text && text !== step.title) onEdit(step.id, { title: text });
+    if (text && text !== step.title) return onEdit(step.id, { title: text });
   };
   const commitNote = () => {
     if (note === null) return;
     const text = note.trim();
     setNote(null);
-    if (text !== (step.description ?? "")) onEdit(step.id, { description: text === "" ? null : text });
+    if (text !== (step.description ?? "")) return onEdit(step.id, { description: text === "" ? null : text });
   };
+  // The program quits while a field is not yet left: it is saved as leaving it does.
+  useSaveOnQuit(() => Promise.all([commitTitle(), commitNote()]));
 
   return (
     <li

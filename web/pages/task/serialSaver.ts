@@ -6,6 +6,8 @@ export interface SerialSaver {
   run<T>(save: () => Promise<T>): Promise<{ value: T; latest: boolean }>;
   /** True while a save is queued or in flight. */
   busy(): boolean;
+  /** Ends once every save queued so far has ended. */
+  settled(): Promise<void>;
 }
 
 export function createSerialSaver(): SerialSaver {
@@ -33,5 +35,6 @@ export function createSerialSaver(): SerialSaver {
       );
     },
     busy: () => pending > 0,
+    settled: () => tail.then(() => undefined),
   };
 }

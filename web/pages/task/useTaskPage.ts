@@ -5,6 +5,7 @@ import { taskApi } from "@/api";
 import { requestPageRefresh, type RefreshPage } from "@/lib/refresh/refreshFlags";
 import { normalizeTaskCompletion } from "@/model/tasks";
 import type { Task, TaskStep } from "@/model/types";
+import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
 import { createSerialSaver } from "./serialSaver";
 import { reorderVisibleSteps } from "./stepOrder";
 
@@ -91,6 +92,9 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
       console.error("Failed to load task:", err);
     }
   }, [id]);
+
+  // The program quits: the saves queued behind one another are sent before it ends.
+  useSaveOnQuit(() => saver.current.settled());
 
   useEffect(() => {
     guard.current = null;

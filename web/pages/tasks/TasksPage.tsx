@@ -3,12 +3,9 @@
 import clsx from "clsx";
 import { Loader2, RefreshCw, Search, X } from "lucide-react";
 import { useTranslations } from "use-intl";
-import { taskApi } from "@/api";
 import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { TimelineSection } from "@/components/timeline";
-import { handleTimelineTaskAiAssist } from "@/model/aiAssist";
-import type { AiQuickAction } from "@/model/types";
 import { FILTERS, canLoadMore, type Bucket } from "./rules";
 import { useTasksPage } from "./useTasksPage";
 
@@ -36,8 +33,7 @@ export function TasksPage() {
     loadMore,
     moreButtonRef,
     assistant,
-    action,
-    openTask,
+    rowHandlers,
   } = useTasksPage();
   const emptyTitle = query ? t("empty.searchTitle") : filter === "all" ? t("empty.allTitle") : t("empty.filteredTitle");
   const emptyDescription = query
@@ -194,23 +190,7 @@ export function TasksPage() {
                     );
                   }
             }
-            onTaskClick={(task) => openTask(task.id)}
-            onEdit={(task) => openTask(task.id, true)}
-            onTaskAiAssist={(task, chip?: AiQuickAction) =>
-              handleTimelineTaskAiAssist({
-                task,
-                quickAction: chip,
-                treatDraftAsDecompose: true,
-                openDecomposeTask: (x) => openTask(x.id),
-                openAiHelper: assistant.openOn,
-                openAiHelperWithAction: assistant.openWithAction,
-              })
-            }
-            onToggleMustDoToday={(id, value) => action(() => taskApi.update(id, { must_do_today: value }))}
-            onMarkInProgress={(id) => action(() => taskApi.update(id, { status: "in_progress" }))}
-            onComplete={(id) => action(() => taskApi.complete(id))}
-            onSnooze={(id, minutes) => action(() => taskApi.snooze(id, { snooze_minutes: minutes }))}
-            onDelete={(id) => action(() => taskApi.delete(id))}
+            {...rowHandlers}
           />
         )}
       </div>

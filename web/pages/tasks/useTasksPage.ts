@@ -1,5 +1,5 @@
 // The state of "/tasks": the five buckets and their paging, the filter, the server-side search (a
-// reply of an older query is dropped), the refresh and the task actions. TasksPage draws it.
+// reply of an older query is dropped), the refresh and the rows' actions. TasksPage draws it.
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useLocale, useTranslations } from "use-intl";
@@ -9,7 +9,13 @@ import { toast } from "@/components/toast/store";
 import { keepClearOfToasts } from "@/components/toast/keepClear";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
-import { toTimelineTaskItem, type TimelineSectionData, type TimelineTaskItem } from "@/components/timeline";
+import {
+  toTimelineTaskItem,
+  type TimelineRowHandlers,
+  type TimelineSectionData,
+  type TimelineTaskItem,
+} from "@/components/timeline";
+import { handleTimelineTaskAiAssist } from "@/model/aiAssist";
 import { formatLocalizedDateTime } from "@/locale/format";
 import { normalizeTaskCompletion, taskDisplayStatus } from "@/model/tasks";
 import type { Task } from "@/model/types";
@@ -218,13 +224,32 @@ export function useTasksPage() {
     }));
   }, [query, results, resultTotal, buckets, filter, itemOf, t]);
 
+  const openTask = (id: string, autoFocusTitle = false) =>
+    navigate(buildTaskPageHref(id, { sourcePage: "tasks", autoFocusTitle }));
+  // A row's change, then the list again.
   const action = (request: () => Promise<unknown>) =>
     request().then(
       () => refresh(),
       () => undefined,
     );
-  const openTask = (id: string, autoFocusTitle = false) =>
-    navigate(buildTaskPageHref(id, { sourcePage: "tasks", autoFocusTitle }));
+  const rowHandlers: TimelineRowHandlers = {
+    onTaskClick: (task) => openTask(task.id),
+    onEdit: (task) => openTask(task.id, true),
+    onTaskAiAssist: (task, chip) =>
+      handleTimelineTaskAiAssist({
+        task,
+        quickAction: chip,
+        treatDraftAsDecompose: true,
+        openDecomposeTask: (x) => openTask(x.id),
+        openAiHelper: assistant.openOn,
+        openAiHelperWithAction: assistant.openWithAction,
+      }),
+    onToggleMustDoToday: (id, value) => action(() => taskApi.update(id, { must_do_today: value })),
+    onMarkInProgress: (id) => action(() => taskApi.update(id, { status: "in_progress" })),
+    onComplete: (id) => action(() => taskApi.complete(id)),
+    onSnooze: (id, minutes) => action(() => taskApi.snooze(id, { snooze_minutes: minutes })),
+    onDelete: (id) => action(() => taskApi.delete(id)),
+  };
 
   /** Keeps the "Load more" button of a bucket, so its failure toast can keep clear of it. */
   const moreButtonRef = (bucket: Bucket) => (el: HTMLButtonElement | null) => {
@@ -251,7 +276,6 @@ export function useTasksPage() {
     loadMore,
     moreButtonRef,
     assistant,
-    action,
-    openTask,
+    rowHandlers,
   };
 }

@@ -22,6 +22,7 @@ import {
 import type { AiQuickAction } from "@/model/types";
 import { useStoredLocaleSync } from "@/locale/hooks";
 import { normalizeAppLocale } from "@/locale/locales";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import { aiIndicatorOf } from "./aiIndicator";
 import { AiWorkIndicator } from "./AiWorkIndicator";
 import { greetingOf, statusLineOf } from "./greeting";
@@ -146,15 +147,21 @@ export function TodayPage() {
     [openTask, openTaskPage, openAssistant, openAssistantWithAction, rowAction],
   );
 
-  const addTask = useCallback(async () => {
-    try {
-      const task = await taskApi.create({ title: t("newTaskTitle"), density: 1 });
-      requestPageRefresh("today");
-      openTaskPage(task.id, true);
-    } catch (err) {
-      console.error("Failed to create task:", err);
-    }
-  }, [t, openTaskPage]);
+  // One new task at a time: a second press while the first is being made would make another.
+  const { run: oneAtATime } = useOneAtATime();
+  const addTask = useCallback(
+    () =>
+      oneAtATime(async () => {
+        try {
+          const task = await taskApi.create({ title: t("newTaskTitle"), density: 1 });
+          requestPageRefresh("today");
+          openTaskPage(task.id, true);
+        } catch (err) {
+          console.error("Failed to create task:", err);
+        }
+      }),
+    [t, openTaskPage, oneAtATime],
+  );
 
   // Power mode: one change at a time, then everything is reloaded silently.
   const energyBusy = useRef(false);

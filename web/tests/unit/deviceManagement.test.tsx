@@ -2,7 +2,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { IntlProvider } from "use-intl";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
 import type { DeviceRun, PairedDevice } from "@/model/types";
@@ -34,7 +34,13 @@ const runs = [
   run("r2", "failed", { error_message: "exit 2", stderr: "boom on stderr" }),
 ];
 
-function renderSection(opts: { monitor?: Partial<LocalRuntimeMonitor>; busyRunApprovalId?: string | null } = {}) {
+function renderSection(
+  opts: {
+    monitor?: Partial<LocalRuntimeMonitor>;
+    busyRunApprovalId?: string | null;
+    onRename?: (id: string, name: string) => Promise<void>;
+  } = {},
+) {
   const onResolveRunApproval = vi.fn(() => Promise.resolve());
   const onResolveLocalApproval = vi.fn(() => Promise.resolve());
   render(
@@ -43,7 +49,7 @@ function renderSection(opts: { monitor?: Partial<LocalRuntimeMonitor>; busyRunAp
         devices={[device]}
         deviceRunsById={{ d1: runs }}
         localMonitor={(opts.monitor as LocalRuntimeMonitor) ?? null}
-        onRename={() => Promise.resolve()}
+        onRename={opts.onRename ?? (() => Promise.resolve())}
         onDelete={() => Promise.resolve()}
         onLoadRuns={() => Promise.resolve()}
         onResolveRunApproval={onResolveRunApproval}
@@ -383,5 +389,22 @@ describe("device management: what a card shows is what the service runs, where i
       refused = true;
     }
     expect([refused, fs.readFileSync(file, "utf8")]).toEqual(replaces ? [false, "new"] : [true, "old"]);
+  });
+});
+
+describe("device management: renaming", () => {
+  it("a second press of Save while the rename runs sends nothing", async () => {
+    let renamed!: () => void;
+    const onRename = vi.fn(() => new Promise<void>((resolve) => (renamed = resolve)));
+    renderSection({ onRename });
+    fireEvent.click(screen.getByRole("button", { name: "Rename" }));
+    fireEvent.change(screen.getByDisplayValue("Desk"), { target: { value: "Office desk" } });
+    const save = screen.getByRole("button", { name: "Save" });
+    fireEvent.click(save);
+    fireEvent.click(save);
+    await act(async () => renamed());
+    expect(onRename).toHaveBeenCalledTimes(1);
+    expect(onRename).toHaveBeenCalledWith("d1", "Office desk");
+    expect(screen.queryByRole("button", { name: "Save" })).toBeNull();
   });
 });

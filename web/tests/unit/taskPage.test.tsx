@@ -6,6 +6,7 @@ import english from "@/i18n/en-US.json";
 import type { Task } from "@/model/types";
 import { TaskDecomposeView } from "@/pages/task/TaskDecomposeView";
 import { useTaskPage } from "@/pages/task/useTaskPage";
+import { resetWindDownForTests, windDown } from "@/native/windDown";
 
 const base: Task = { id: "t1", title: "Plan", status: "draft", density: 1, steps: [] } as unknown as Task;
 const withSteps = (over: Partial<Task> = {}): Task =>
@@ -160,6 +161,31 @@ describe("task page data", () => {
       if ("title" in changes) expect(title.value).toBe("Plan offline");
     },
   );
+
+  it("when the program quits, a title and a step's note still in their fields are saved and waited for", async () => {
+    resetWindDownForTests();
+    vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());
+    const replies: Array<() => void> = [];
+    const update = vi
+      .spyOn(taskApi, "update")
+      .mockImplementation(() => new Promise<Task>((r) => replies.push(() => r(withSteps({ title: "Plan well" })))));
+    const updateStep = vi
+      .spyOn(taskApi, "updateStep")
+      .mockImplementation(() => new Promise((r) => replies.push(() => r(undefined))));
+    renderView();
+    fireEvent.change(await screen.findByTestId("task-title"), { target: { value: "Plan well" } });
+    fireEvent.change(screen.getByTestId("task-step-note"), { target: { value: "Bring the list" } });
+    let ended = true;
+    await act(async () => void (ended = windDown()));
+    expect(ended).toBe(false);
+    // Saves go out one after another; the wind-down ends with the last reply.
+    await act(async () => replies.shift()!());
+    expect(windDown()).toBe(false);
+    await act(async () => replies.shift()!());
+    expect(update).toHaveBeenCalledWith("t1", { title: "Plan well" });
+    expect(updateStep).toHaveBeenCalledWith("t1", "s1", { description: "Bring the list" });
+    await waitFor(() => expect(windDown()).toBe(true));
+  });
 
   it("another field saved meanwhile keeps the unsaved edit on screen", async () => {
     vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());

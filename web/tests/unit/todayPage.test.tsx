@@ -193,6 +193,17 @@ describe("Today page", () => {
     expect(lastLocation).toBe("/task/new%201?from=today&autoFocusTitle=1");
   });
 
+  it("a second press of add task while the first is being made makes no second task", async () => {
+    let made!: (task: { id: string; title: string }) => void;
+    api.taskApi.create.mockReturnValue(new Promise((resolve) => (made = resolve)));
+    show();
+    await screen.findByTestId("hero-default");
+    fireEvent.click(screen.getByTestId("timeline-add-task"));
+    await act(async () => fireEvent.click(screen.getByTestId("timeline-add-task")));
+    await act(async () => made({ id: "new 1", title: "New task" }));
+    expect(api.taskApi.create).toHaveBeenCalledTimes(1);
+  });
+
   it("a row with a focus step opens the focus page and waits; one without opens the task page", async () => {
     api.tasksApi.getTodayTasks.mockResolvedValue({
       tasks: [

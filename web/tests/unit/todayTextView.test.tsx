@@ -6,6 +6,7 @@ import { ENGLISH_LABELS, type ChecklistMutationRequest, type ChecklistSnapshot }
 import { DRAFT_STORAGE_KEY, parseStoredDraft } from "@/pages/today/text-view/draftStorage";
 import { changeAllowed, headerRanges } from "@/pages/today/text-view/headerProtection";
 import { reuseSnapshot } from "@/pages/today/text-view/snapshotReuse";
+import { resetWindDownForTests, windDown } from "@/native/windDown";
 import { statusBarLabelKey, workspaceLabelKey, type SyncInputs } from "@/pages/today/text-view/syncStatus";
 import {
   useChecklistTextMode,
@@ -232,6 +233,57 @@ describe("autosave", () => {
     await settle(() => result.current.retrySave());
     await settle(() => vi.advanceTimersByTime(700));
     expect(saves).toHaveLength(2);
+  });
+});
+
+describe("when the program quits", () => {
+  beforeEach(() => resetWindDownForTests());
+
+  it("saves a text inside its save delay at once, and the wind-down ends once the reply is in", async () => {
+    const { api, saves } = fakeApi(snap("s1", ["Alpha"]));
+    const { result } = await mount(api);
+    await settle(() => result.current.setText("Today\n[] Alpha\n[] Beta\n\nTomorrow"));
+    let ended = false;
+    await settle(() => void (ended = windDown()));
+    expect(saves).toHaveLength(1);
+    expect(ended).toBe(false);
+    await settle(() =>
+      saves[0].reply.resolve({ status: "applied", snapshot: snap("s2", ["Alpha", "Beta"]), server_snapshot_at: "s2" }),
+    );
+    expect(windDown()).toBe(true);
+    expect(saves).toHaveLength(1);
+  });
+
+  it("waits for a running save and then sends what was typed during it", async () => {
+    const { api, saves } = fakeApi(snap("s1", ["Alpha"]));
+    const { result } = await mount(api);
+    await settle(() => result.current.setText("Today\n[] Alpha\n[] Beta\n\nTomorrow"));
+    await settle(() => vi.advanceTimersByTime(700));
+    await settle(() => result.current.setText("Today\n[] Alpha\n[] Beta\n[] Gamma\n\nTomorrow"));
+    await settle(() => void windDown());
+    expect(saves).toHaveLength(1);
+    await settle(() =>
+      saves[0].reply.resolve({ status: "applied", snapshot: snap("s2", ["Alpha", "Beta"]), server_snapshot_at: "s2" }),
+    );
+    expect(saves).toHaveLength(2);
+    expect(saves[1].request.base_snapshot_at).toBe("s2");
+    expect(windDown()).toBe(false);
+    await settle(() =>
+      saves[1].reply.resolve({
+        status: "applied",
+        snapshot: snap("s3", ["Alpha", "Beta", "Gamma"]),
+        server_snapshot_at: "s3",
+      }),
+    );
+    expect(windDown()).toBe(true);
+  });
+
+  it("has nothing to wait for when the text is saved", async () => {
+    const { api, saves } = fakeApi(snap("s1", ["Alpha"]));
+    await mount(api);
+    await settle(() => void windDown());
+    expect(windDown()).toBe(true);
+    expect(saves).toHaveLength(0);
   });
 });
 

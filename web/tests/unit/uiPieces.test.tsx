@@ -74,7 +74,7 @@ describe("progress bar", () => {
     [4, -1, 0, 0],
     [0, 2, 0, 0],
   ])("%i segments at step %i: %i filled, value %i", (total, current, filled, value) => {
-    render(<ProgressBar total={total} current={current} label="Set-up" />);
+    render(<ProgressBar segmented max={total} value={current} label="Set-up" />);
     const bar = screen.getByRole("progressbar", { name: "Set-up" });
     expect(bar.getAttribute("aria-valuenow")).toBe(String(value));
     expect(bar.getAttribute("aria-valuemax")).toBe(String(Math.max(0, total)));

@@ -9,6 +9,7 @@ import { RUN_KIND_LABELS, RUN_STATUS_LABELS, requestDetails, runTitle, type Requ
 import { shownText } from "./shownText";
 import type { LocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
 import { formatLocalizedDateTime, NUMERIC_DATE_TIME } from "@/locale/format";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 type T = ReturnType<typeof useTranslations<"LocalRuntime">>;
 
@@ -215,6 +216,8 @@ export function DeviceManagementSection(props: {
   const locale = useLocale();
   const [openId, setOpenId] = useState<string | null>(null);
   const [editing, setEditing] = useState<{ id: string; name: string } | null>(null);
+  // One rename at a time: a second press of "Save name" while the first runs sends nothing.
+  const renaming = useOneAtATime();
   const monitor = props.localMonitor;
   const quiet = (p: Promise<unknown>) => void p.catch(() => undefined);
 
@@ -440,9 +443,11 @@ export function DeviceManagementSection(props: {
                           onClick={() => {
                             const name = editing.name.trim();
                             if (!name) return;
-                            props.onRename(device.id, name).then(
-                              () => setEditing(null),
-                              () => undefined,
+                            void renaming.run(() =>
+                              props.onRename(device.id, name).then(
+                                () => setEditing(null),
+                                () => undefined,
+                              ),
                             );
                           }}
                         >

@@ -89,8 +89,7 @@ export function LocalMcpWorkbench({
   useEffect(() => {
     setArgsText(draftToolArguments(tool));
     setResult(null);
-    // The draft follows the pair of server and tool.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the draft follows the pair of server and tool (and the tool's schema), not every new catalog object
   }, [serverName, toolName, tool ? JSON.stringify(tool.input_schema ?? null) : ""]);
 
   const selectServer = (s: LocalMcpServerCatalog) => {

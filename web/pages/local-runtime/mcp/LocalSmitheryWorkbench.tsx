@@ -63,7 +63,7 @@ export function LocalSmitheryWorkbench({
 
   useEffect(() => {
     void readInstalled();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- read again when the service starts or stops; `readInstalled` is made anew on every render
   }, [daemonRunning]);
 
   const clearDetails = () => {

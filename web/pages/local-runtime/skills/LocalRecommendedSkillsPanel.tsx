@@ -123,7 +123,7 @@ export function LocalRecommendedSkillsPanel(props: {
       if (prev && prev.query === topic.query && prev.candidates.length > 0) continue;
       void searchTopic(topic, false);
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- runs when the chosen packs change (their version) or the service starts; `shown` is a new list on every render
   }, [props.packsVersion, props.running]);
 
   const install = async (key: string, candidate: ScoredCandidate) => {

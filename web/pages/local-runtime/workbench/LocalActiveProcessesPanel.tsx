@@ -66,8 +66,7 @@ export function LocalActiveProcessesPanel({
     const timer = setInterval(() => void load(), 2000);
     return () => {
       clearInterval(timer);
-      // A counter, not an element: raising it at clean-up drops the replies still on their way.
-      // eslint-disable-next-line react-hooks/exhaustive-deps
+      // eslint-disable-next-line react-hooks/exhaustive-deps -- a counter, not an element: raising it at clean-up drops the replies still on their way
       generation.current++;
     };
   }, [daemonRunning, load]);

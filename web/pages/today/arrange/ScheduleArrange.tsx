@@ -33,8 +33,7 @@ export function ScheduleArrange({
     } else {
       void previewOptimize(request.todayTasks);
     }
-    // A new request object is a new opening.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new request object is a new opening; nothing else opens it again
   }, [request]);
 
   const { state } = arrange;

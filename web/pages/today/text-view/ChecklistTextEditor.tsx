@@ -100,7 +100,7 @@ export default function ChecklistTextEditor({
         data-testid="checklist-status-bar"
       >
         <span>
-          {lineCount} {t("lineCountSuffix")}
+          {lineCount} {t("lineCountSuffix", { count: lineCount })}
         </span>
         <span>
           {countChecked(text)} {t("completedCountSuffix")}

@@ -20,6 +20,7 @@ import {
 import { readStoredDraft, removeStoredDraft, writeStoredDraft } from "./draftStorage";
 import { reuseSnapshot } from "./snapshotReuse";
 import type { SaveState } from "./syncStatus";
+import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
 
 export const AUTOSAVE_DELAY_MS = 700;
 export const SAVED_DISPLAY_MS = 1200;
@@ -97,6 +98,8 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const inFlight = useRef(false);
+  // The save on its way, until its reply has been taken in.
+  const sending = useRef<Promise<void> | null>(null);
   const saveQueued = useRef(false);
   const draftChecked = useRef(false);
   const loadGeneration = useRef(0);
@@ -316,7 +319,11 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
       }
       commit({ saveState: "dirty" });
       if (result.diagnostics.length > 0) return;
-      void send(result.request, normalized);
+      const run = send(result.request, normalized);
+      sending.current = run;
+      void run.finally(() => {
+        if (sending.current === run) sending.current = null;
+      });
     },
     [commit, send],
   );
@@ -372,6 +379,20 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
       saveState: "idle",
     });
   }, [commit]);
+
+  // The program quits: a text waiting for its save delay is saved at once, and the quit waits for
+  // the saves on their way (also one that follows a running save, or an edit made during it).
+  useSaveOnQuit(async () => {
+    for (;;) {
+      if (timer.current) {
+        cancelTimer();
+        prepareAndSave("now");
+      }
+      const run = sending.current;
+      if (!run) return;
+      await run;
+    }
+  });
 
   // First load, and the end of the component's life.
   useEffect(() => {
