@@ -49,8 +49,9 @@ async function open(browser, site, cloud, { native = true, agent = {}, systemLoc
 const calls = (page) => page.evaluate(() => window.__NORVANTA_TEST_CALLS__.filter((c) => !c.cmd.startsWith("plugin:")));
 const toastText = (page) => page.locator("[data-variant]").allInnerTexts();
 
-async function waitForCall(page, cmd, timeout = 10000) {
-  await page.waitForFunction((c) => window.__NORVANTA_TEST_CALLS__.some((x) => x.cmd === c), cmd, { timeout });
+// Waits (as long as the context's load-scaled default) until the page has made the call.
+async function waitForCall(page, cmd) {
+  await page.waitForFunction((c) => window.__NORVANTA_TEST_CALLS__.some((x) => x.cmd === c), cmd);
 }
 
 export const tests = [
@@ -134,15 +135,15 @@ export const tests = [
       page.on("request", (r) => {
         if (r.url().endsWith("/api/v1/devices/pair")) pairBodies.push(JSON.parse(r.postData() ?? "{}"));
       });
-      let token = "";
-      page.on("response", async (r) => {
-        if (r.url().endsWith("/api/v1/devices/pair")) token = (await r.json()).device_token;
-      });
       try {
         await page.getByTestId("pair-device").waitFor({ timeout: 15000 });
         await page.getByTestId("device-name-input").fill("Studio desk");
+        const paired = page.waitForResponse((r) => r.url().endsWith("/api/v1/devices/pair"));
         await page.getByTestId("pair-device").click();
+        const token = (await (await paired).json()).device_token;
         await page.getByTestId("pair-badge").filter({ hasText: "Paired" }).waitFor({ timeout: 15000 });
+        // The credentials reach the agent after the pairing's answer; the badge may show first.
+        await waitForCall(page, "set_local_device_credentials");
         assert.equal(pairBodies.length, 1);
         assert.equal(pairBodies[0].client_version, "0.0.16");
         assert.equal(pairBodies[0].name, "Studio desk");
