@@ -611,6 +611,7 @@ Json person_with_overlays(const std::string& email) {
                                  {"message", "Starts soon"}});
     Json body = person(email, "en-US", tasks);
     body["notifications"] = notifications;
+    body["inbox"] = Json::array({{{"user", email}, {"content", "Buy a birthday card"}}});
     return body;
 }
 
@@ -825,4 +826,10 @@ TEST_F(ToastsInWindow, EachOverlayOpenedByTheKeyboardTakesKeepsAndGivesBackTheFo
     ASSERT_TRUE(press(program, "Escape", 27));
     EXPECT_TRUE(wait_for(program, "!document.querySelector('[data-testid=achievement-overlay]')", 10000));
     EXPECT_TRUE(wait_for(program, "document.activeElement !== document.body", 5000));
+
+    // On a phone an inbox item opens in a drawer from its card.
+    ASSERT_TRUE(set_window_size(program, 390, 844));
+    ASSERT_TRUE(open_page(program, "/inbox"));
+    check("inbox drawer", "[data-testid=inbox-card-open]", "[data-testid=inbox-drawer] [role=dialog]", true,
+          "[data-testid=inbox-card-open]");
 }

@@ -159,29 +159,37 @@ export function InboxItemCard({
       data-category={item.category}
       data-source={item.source}
     >
-      <div className="flex items-center justify-between gap-2">
-        <span
-          className={clsx(
-            "rounded-full px-2 py-0.5 text-xs font-semibold",
-            CATEGORY_TONE[item.category] ?? CATEGORY_TONE.pending,
-          )}
-          data-testid="inbox-card-category"
-        >
-          {t(`categories.${CATEGORIES.includes(item.category as never) ? item.category : "pending"}`)}
-        </span>
-        <span className="text-xs text-stone-500">{labelText}</span>
-      </div>
-      <p
-        className="mt-2 whitespace-pre-wrap break-words text-sm text-stone-800 dark:text-stone-100"
-        data-testid="inbox-card-content"
+      {/* The card opens on a press anywhere on it; its text is the button that keyboards and
+          screen readers reach (its click reaches the card). */}
+      <button
+        type="button"
+        className="block w-full rounded-xl text-left focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-4 focus-visible:outline-amber-500"
+        data-testid="inbox-card-open"
       >
-        {item.content}
-      </p>
-      {item.voice_transcript ? (
-        <p className="mt-1 text-xs text-stone-500">
-          {t("card.voiceTranscript", { snippet: item.voice_transcript.slice(0, 20) })}
-        </p>
-      ) : null}
+        <span className="flex items-center justify-between gap-2">
+          <span
+            className={clsx(
+              "rounded-full px-2 py-0.5 text-xs font-semibold",
+              CATEGORY_TONE[item.category] ?? CATEGORY_TONE.pending,
+            )}
+            data-testid="inbox-card-category"
+          >
+            {t(`categories.${CATEGORIES.includes(item.category as never) ? item.category : "pending"}`)}
+          </span>
+          <span className="text-xs text-stone-500">{labelText}</span>
+        </span>
+        <span
+          className="mt-2 block whitespace-pre-wrap break-words text-sm text-stone-800 dark:text-stone-100"
+          data-testid="inbox-card-content"
+        >
+          {item.content}
+        </span>
+        {item.voice_transcript ? (
+          <span className="mt-1 block text-xs text-stone-500">
+            {t("card.voiceTranscript", { snippet: item.voice_transcript.slice(0, 20) })}
+          </span>
+        ) : null}
+      </button>
       {item.category === "task" ? (
         <div className="mt-3 flex items-center gap-2">
           {item.task_id ? (
