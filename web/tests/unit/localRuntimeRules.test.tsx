@@ -108,4 +108,26 @@ describe("local runtime monitor", () => {
     if (expected.runs !== undefined) expect(result.current.runHistory.length).toBe(expected.runs);
     if (expected.running !== undefined) expect(result.current.daemonRunning).toBe(expected.running);
   });
+
+  it("a reading slower than the presses of Refresh still shows its answer", async () => {
+    const answers: Array<(runs: unknown[]) => void> = [];
+    installNativeRuntime({
+      invoke: async (cmd) => {
+        if (cmd === "get_local_agent_status") return status(true);
+        if (cmd === "list_local_approvals") return [];
+        if (cmd === "list_local_run_history") return new Promise((resolve) => answers.push(resolve));
+        return null;
+      },
+    });
+    const { result } = renderHook(() => useLocalRuntimeMonitor(true));
+    await waitFor(() => expect(answers.length).toBe(1));
+    for (let i = 0; i < 3; i += 1) void result.current.refresh();
+    answers[0]([{ id: "run1", status: "completed" }]);
+    await waitFor(() => expect(result.current.runHistory.map((r) => r.id)).toEqual(["run1"]));
+    // The presses made one more reading, no more.
+    await waitFor(() => expect(answers.length).toBe(2));
+    answers[1]([]);
+    await waitFor(() => expect(result.current.loading).toBe(false));
+    expect(answers.length).toBe(2);
+  });
 });

@@ -167,7 +167,7 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
       onResolveRunApproval={onResolveRunApproval}
       onResolveLocalApproval={monitor.resolveApproval}
       onRefresh={onRefresh}
-      isRefreshing={refreshing}
+      isRefreshing={refreshing || (monitorEnabled && monitor.loading)}
       loadingRunsDeviceId={loadingRunsDeviceId}
       busyRunApprovalId={busyRunApprovalId}
     />

@@ -1,5 +1,5 @@
 // Watches this machine's local agent for the devices tab: its pending approvals and recent runs.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import {
   approveLocalApproval,
   denyLocalApproval,
@@ -10,6 +10,7 @@ import {
 } from "@/native/localAgent";
 import type { LocalAgentStatus, LocalApproval, LocalRunHistoryItem } from "@/native/localAgentTypes";
 import { toast } from "@/components/toast/useToast";
+import { singleFlight } from "@/lib/refresh/singleFlight";
 import { errorAsText, errorLabel, shortErrorText, withTimeout } from "../errors";
 
 export interface LocalMonitorState {
@@ -45,8 +46,9 @@ export function useLocalRuntimeMonitor(enabled: boolean) {
   const [state, setState] = useState<LocalMonitorState>(EMPTY);
   const generation = useRef(0);
 
-  const refresh = useCallback(async () => {
-    const gen = ++generation.current;
+  // A reading's answer is shown unless the page was left meanwhile; readings never overlap.
+  const read = useCallback(async () => {
+    const gen = generation.current;
     const current = () => gen === generation.current;
     setState((s) => ({ ...s, loading: true, loadError: "", warning: "" }));
     try {
@@ -96,6 +98,8 @@ export function useLocalRuntimeMonitor(enabled: boolean) {
       if (current()) setState((s) => ({ ...s, loading: false }));
     }
   }, []);
+
+  const refresh = useMemo(() => singleFlight(read), [read]);
 
   useEffect(() => {
     if (enabled) void refresh();
