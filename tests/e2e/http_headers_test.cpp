@@ -2,12 +2,12 @@
 // a server on the development API address: answer headers reach the page's fetch as a browser's
 // fetch gives them, and the stored cookies a request carries stay within the engine's own bounds.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDir>
 #include <string>
 
 #include "answer_server.h"
+#include "cookie_file.h"
 #include "in_window.h"
 
 using namespace e2e;
@@ -75,18 +75,7 @@ TEST_F(HttpHeaders, AnswerHeadersReachThePageAsABrowsersFetchGivesThem) {
 TEST_F(HttpHeaders, ACookieFileOfManyRowsForOneHostSendsWhatTheEngineKeepsForASite) {
     AnswerServer server([](const AnswerServer::Request&) { return answer("", "ok"); });
     ASSERT_TRUE(server.start(kDevelopmentPort)) << "127.0.0.1:" << kDevelopmentPort << " is taken";
-    const std::string folder = sandbox().home() + "/.local/share/com.orrinvale.norvanta/QtWebEngine/main";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder + "/Cookies").c_str(), &db), SQLITE_OK);
-    const std::string rows =
-        "CREATE TABLE cookies (host_key TEXT, name TEXT, value TEXT, path TEXT, expires_utc INTEGER, "
-        "is_secure INTEGER, is_httponly INTEGER, is_persistent INTEGER);"
-        "INSERT INTO cookies VALUES ('127.0.0.1', 'zolmet_session', 'good', '/', 99999999999999999, 0, 1, 1);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
-        "INSERT INTO cookies SELECT '127.0.0.1', 'c' || i, 'v', '/', 99999999999999999, 0, 0, 1 FROM n;";
-    ASSERT_EQ(sqlite3_exec(db, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_TRUE(write_cookie_file(profile_folder(sandbox()), 19999));
     ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "warn"}}}));
 
     EXPECT_EQ(page_fetch(program(), "/cookies")["body"], "ok");

@@ -3,7 +3,6 @@
 // handed to the page with its body, transfers that fail, and the bounds on what it holds.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "answer_server.h"
+#include "cookie_file.h"
 #include "in_window.h"
 #include "processes.h"
 
@@ -438,61 +438,6 @@ TEST_F(HttpModule, AnswersReachThePageAsFetchShowsThem) {
     for (const auto& h : server.heads_of("/echo")) EXPECT_EQ(h.find("Injected"), std::string::npos) << h;
 }
 
-namespace {
-
-std::string profile_folder(Sandbox& sandbox) {
-    return sandbox.home() + "/.local/share/com.orrinvale.norvanta/QtWebEngine/main";
-}
-
-struct CookieRow {
-    std::string host, name, value;
-};
-
-// Copies of the row named `model` in the engine's cookie file, with host, name and value
-// replaced (the engine's other columns as the model has them).
-::testing::AssertionResult add_cookie_rows(const std::string& file, const std::string& model,
-                                           const std::vector<CookieRow>& rows) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return ::testing::AssertionFailure() << "cannot open " << file;
-    }
-    auto failed = [&](const std::string& what) {
-        auto failure = ::testing::AssertionFailure() << what << ": " << sqlite3_errmsg(db);
-        sqlite3_close(db);
-        return failure;
-    };
-    const std::string copy = "CREATE TEMP TABLE model AS SELECT * FROM main.cookies WHERE name = '" + model + "'";
-    if (sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed("copy");
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM temp.model", -1, &count, nullptr);
-    const int models = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : 0;
-    sqlite3_finalize(count);
-    if (models != 1) return failed("the engine's file holds " + std::to_string(models) + " rows named " + model);
-    int i = 0;
-    for (const CookieRow& row : rows) {
-        sqlite3_stmt* update = nullptr;
-        sqlite3_prepare_v2(db,
-                           "UPDATE temp.model SET host_key = ?1, name = ?2, value = ?3, creation_utc = "
-                           "creation_utc + ?4",
-                           -1, &update, nullptr);
-        sqlite3_bind_text(update, 1, row.host.data(), int(row.host.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(update, 2, row.name.data(), int(row.name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(update, 3, row.value.data(), int(row.value.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(update, 4, ++i);
-        const int step = sqlite3_step(update);
-        sqlite3_finalize(update);
-        if (step != SQLITE_DONE) return failed("update");
-        if (sqlite3_exec(db, "INSERT INTO main.cookies SELECT * FROM temp.model", nullptr, nullptr, nullptr) !=
-            SQLITE_OK)
-            return failed("insert " + row.name);
-    }
-    sqlite3_close(db);
-    return ::testing::AssertionSuccess();
-}
-
-}  // namespace
-
 // Rows added to the engine's own cookie file that no server could have set: none of them reaches
 // a request, while the proper rows still do.
 TEST_F(HttpModule, OnlyProperRowsOfTheCookieFileAreSent) {
@@ -550,18 +495,7 @@ TEST_F(HttpModule, ACookieFileThatCannotBeUsedDoesNotHoldUpTheLaunch) {
     }
     next_run();
     {
-        const std::string folder = profile_folder(sandbox());
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((folder + "/Cookies").c_str(), &db), SQLITE_OK);
-        const std::string rows =
-            "CREATE TABLE cookies (host_key TEXT, name TEXT, value TEXT, path TEXT, expires_utc INTEGER, "
-            "is_secure INTEGER, is_httponly INTEGER, is_persistent INTEGER);"
-            "INSERT INTO cookies VALUES ('127.0.0.1', 'zolmet_session', 'good', '/', 99999999999999999, 0, 1, 1);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-            "INSERT INTO cookies SELECT '127.0.0.1', 'c' || i, 'v', '/', 99999999999999999, 0, 0, 1 FROM n;";
-        ASSERT_EQ(sqlite3_exec(db, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
+        ASSERT_TRUE(write_cookie_file(profile_folder(sandbox()), 200000));
         ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "warn"}}}));
         EXPECT_EQ(page_fetch(program(), "/cookies"), "200 ok");
         const auto heads = server.heads_of("/cookies");

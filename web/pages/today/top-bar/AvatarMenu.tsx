@@ -12,6 +12,16 @@ import { DEFAULT_AVATAR_URL } from "./defaultAvatar";
 
 const THEMES: ThemeChoice[] = ["auto", "light", "dark"];
 
+/** The mark beside the chosen theme or language. */
+function SelectedMark({ label }: { label: string }) {
+  return (
+    <span className="flex items-center gap-1 text-xs text-amber-800 dark:text-amber-300">
+      <Check className="h-3.5 w-3.5" aria-hidden="true" />
+      {label}
+    </span>
+  );
+}
+
 export function AvatarMenu({
   avatarUrl,
   uiLocale,
@@ -72,12 +82,7 @@ export function AvatarMenu({
         {THEMES.map((choice) => (
           <MenuRadioItem key={choice} value={choice} className={item} onSelect={(e) => e.preventDefault()}>
             <span>{t(`themeOptions.${choice}`)}</span>
-            {theme === choice ? (
-              <span className="flex items-center gap-1 text-xs text-amber-800 dark:text-amber-300">
-                <Check className="h-3.5 w-3.5" aria-hidden="true" />
-                {t("selected")}
-              </span>
-            ) : null}
+            {theme === choice ? <SelectedMark label={t("selected")} /> : null}
           </MenuRadioItem>
         ))}
       </MenuRadioGroup>
@@ -93,10 +98,7 @@ export function AvatarMenu({
                 {tLang("saving")}
               </span>
             ) : marked === l ? (
-              <span className="flex items-center gap-1 text-xs text-amber-800 dark:text-amber-300">
-                <Check className="h-3.5 w-3.5" aria-hidden="true" />
-                {t("selected")}
-              </span>
+              <SelectedMark label={t("selected")} />
             ) : null}
           </MenuRadioItem>
         ))}
