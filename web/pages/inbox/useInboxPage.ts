@@ -70,7 +70,15 @@ export function useInboxPage() {
   usePageRefreshRequest("inbox", load);
 
   const shown = useMemo(() => (filter === "all" ? items : items.filter((i) => i.category === filter)), [items, filter]);
-  const selected = items.find((i) => i.id === selectedId) ?? null;
+  // The open item as the list has it. While a filter (or organise-all) leaves it out of the list,
+  // the editor keeps the copy it last had, and what was typed in it, until it is closed, saved or
+  // deleted: a list that changes beneath never closes it.
+  const listed = items.find((i) => i.id === selectedId) ?? null;
+  const [held, setHeld] = useState<InboxItem | null>(null);
+  useEffect(() => {
+    if (listed) setHeld(listed);
+  }, [listed]);
+  const selected = listed ?? (held && held.id === selectedId ? held : null);
   useEffect(() => {
     if (selectedId && !selected) {
       setSelectedId(null);
@@ -111,7 +119,10 @@ export function useInboxPage() {
     }
   };
 
-  const replaceItem = (item: InboxItem) => setItems((list) => list.map((i) => (i.id === item.id ? item : i)));
+  const replaceItem = (item: InboxItem) => {
+    setItems((list) => list.map((i) => (i.id === item.id ? item : i)));
+    setHeld((h) => (h && h.id === item.id ? item : h));
+  };
 
   // A failed save says so and keeps the editor (and what was typed in it) open.
   const save = async (item: InboxItem, content: string, category: string): Promise<InboxItem | null> => {
@@ -170,6 +181,7 @@ export function useInboxPage() {
       return;
     }
     setSelectedId(item.id);
+    setHeld(item);
     if (isNarrow()) setDrawerOpen(true);
   }
 

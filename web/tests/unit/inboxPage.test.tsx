@@ -87,6 +87,30 @@ describe("inbox item editor", () => {
     await waitFor(() => expect(field().value).toBe("Buy two cards"));
   });
 
+  it("keeps the editor and what was typed when a filter leaves the item out of the list", async () => {
+    show();
+    await openTheItem();
+    fireEvent.change(field(), { target: { value: "Buy a card and a stamp" } });
+    api.inboxApi.update.mockRejectedValueOnce(new Error("503"));
+    await act(async () => fireEvent.click(screen.getByTestId("inbox-detail-save")));
+
+    await act(async () => fireEvent.click(screen.getByTestId("inbox-filter-idea")));
+    await waitFor(() =>
+      expect(api.inboxApi.list).toHaveBeenLastCalledWith({ category: "idea", include_processed: false }),
+    );
+    await waitFor(() => expect(screen.queryByTestId("inbox-card")).toBeNull());
+    expect(field().value).toBe("Buy a card and a stamp");
+
+    // Saved while hidden: the editor shows the stored item with nothing left to save.
+    api.inboxApi.update.mockImplementationOnce(async (_id: string, body: { content: string }) => {
+      stored = { ...stored, content: body.content };
+      return { ...stored };
+    });
+    await act(async () => fireEvent.click(screen.getByTestId("inbox-detail-save")));
+    expect(field().value).toBe("Buy a card and a stamp");
+    expect(screen.queryByTestId("inbox-detail-save")).toBeNull();
+  });
+
   it("sends one save however often Save is pressed while it runs", async () => {
     show();
     await openTheItem();
