@@ -13,7 +13,8 @@ std::string profile_folder(const Sandbox& sandbox) {
 }
 
 ::testing::AssertionResult write_cookie_file(const std::string& folder, int more) {
-    if (!QDir().mkpath(QString::fromStdString(folder))) return ::testing::AssertionFailure() << "cannot make " << folder;
+    if (!QDir().mkpath(QString::fromStdString(folder)))
+        return ::testing::AssertionFailure() << "cannot make " << folder;
     sqlite3* db = nullptr;
     const std::string file = folder + "/Cookies";
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {

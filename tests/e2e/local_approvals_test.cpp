@@ -18,6 +18,9 @@ class LocalApprovalsWindow : public InWindow {};
 namespace {
 
 constexpr int kStep = 5000;
+// Two Hebrew words ("aleph", "bet").
+constexpr const char* kAleph = "\xD7\x90\xD7\x9C\xD7\xA3";
+constexpr const char* kBet = "\xD7\x91\xD7\x99\xD7\xAA";
 
 // The inner text of the first element with `testid` whose text holds `part`, or "".
 std::string card_text(Program& program, const std::string& testid, const std::string& part) {
@@ -151,6 +154,9 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
          {"summary", "Echo through the server with a blank"},
          {"payload", {{"serverName", "everything "}, {"toolName", "echo"}, {"arguments", {{"text", "blank"}}}}}},
         {{"kind", "command"},
+         {"summary", "Echo two words written right to left"},
+         {"payload", {{"command", "echo"}, {"args", Json::array({kAleph, kBet})}}}},
+        {{"kind", "command"},
          {"summary", "Note the working folder"},
          {"payload", {{"command", "sh"}, {"args", Json::array({"-c", "pwd > where.txt"})}, {"cwd", "~/x"}}}},
     });
@@ -172,6 +178,7 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
         {"Write the invoice script", {"$'" + user_home + "/invoice-\\u202Etxt.sh'"}},
         {"Echo through the server with a blank", {"'everything ' / echo"}},
         {"Note the working folder", {"sh -c 'pwd > where.txt'", "~/x"}},
+        {"Echo two words written right to left", {std::string("echo '") + kAleph + "' '" + kBet + "'"}},
     };
     for (const auto& [title, parts] : cards) {
         ASSERT_TRUE(wait_until([&] { return !card_text(program, "local-approval", title).empty(); }, 30000))
@@ -179,6 +186,33 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
         const std::string text = card_text(program, "local-approval", title);
         for (const auto& part : parts) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
         EXPECT_EQ(text.find("written after approval"), std::string::npos) << "a file's content is not shown";
+    }
+
+    // Words written right to left keep their order on the card: the first argument is drawn left of
+    // the second, as a left-to-right reader takes them (drawn as one run they would swap places).
+    {
+        // Where each word starts on screen, measured over its own characters.
+        const std::string left_of_words = R"js(((words) => {
+            const card = [...document.querySelectorAll('[data-testid="local-approval"]')]
+                .find((e) => e.innerText.includes('Echo two words'));
+            const code = card && card.querySelector('code');
+            if (!code) return null;
+            const texts = [];
+            const walk = document.createTreeWalker(code, NodeFilter.SHOW_TEXT);
+            while (walk.nextNode()) texts.push(walk.currentNode);
+            return words.map((word) => {
+                const node = texts.find((n) => n.textContent.includes(word));
+                const range = document.createRange();
+                const at = node.textContent.indexOf(word);
+                range.setStart(node, at);
+                range.setEnd(node, at + word.length);
+                return range.getBoundingClientRect().left;
+            });
+        }))js";
+        const auto order =
+            program.evaluate(left_of_words + "(" + norvanta::to_json_text(Json::array({kAleph, kBet})) + ")", kStep);
+        ASSERT_TRUE(order && order->is_array() && order->size() == 2) << (order ? order->dump() : "no answer");
+        EXPECT_LT((*order)[0].get<double>(), (*order)[1].get<double>()) << order->dump();
     }
 
     // Pictures of the waiting cards for a look (not a check): set NORVANTA_E2E_SCREENSHOTS to a folder.

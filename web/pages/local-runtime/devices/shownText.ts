@@ -79,3 +79,18 @@ export function shownJson(value: unknown): string {
   }
   return out;
 }
+
+// What separates the pieces of a shown command, path or JSON text: blanks, "/" and line breaks.
+const SEPARATORS = /([ /\n]+)/;
+
+/**
+ * The pieces of a shown text in reading order: runs between separators (blanks, "/", line breaks)
+ * and the separators themselves. A card draws each run isolated from its neighbours, so letters
+ * written right to left stay inside their own word or folder name: without that, two such words
+ * beside each other ("cp א ב") would be drawn in swapped order, and a path's folders reordered
+ * around their "/".
+ */
+export function readingPieces(text: string): Array<{ text: string; separator: boolean }> {
+  // Split at a captured pattern, the separators stand at the odd places.
+  return text.split(SEPARATORS).flatMap((piece, i) => (piece === "" ? [] : [{ text: piece, separator: i % 2 === 1 }]));
+}
