@@ -2,6 +2,7 @@
 // their bounds without keeping part of a secret or of a URL.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { maskText, serverSecrets } from '../lib/mask.mjs';
 import { looksLikeCredential } from '../lib/secrets.mjs';
 import { parseJson, toJson } from '../lib/well-formed.mjs';
@@ -248,4 +249,14 @@ test('ordinary values are no secrets; values that are credentials by name or by 
     ['MAXIMUM_CONNECTIONS_ALLOWED', false],
   ];
   for (const [value, expected] of looks) assert.equal(looksLikeCredential(value), expected, value);
+});
+
+// Every JSON text the service reads goes through the one reader that makes its texts well-formed.
+test('JSON is read only through the well-formed reader', () => {
+  const lib = new URL('../lib/', import.meta.url);
+  const readers = fs
+    .readdirSync(lib)
+    .filter((f) => f.endsWith('.mjs') && f !== 'well-formed.mjs')
+    .filter((f) => /JSON\.parse\(|\.json\(\)/.test(fs.readFileSync(new URL(f, lib), 'utf8')));
+  assert.deepEqual(readers, []);
 });
