@@ -12,17 +12,11 @@
 // characters, so "\\ud800" — a backslash, then text — is read as the escape it is).
 const ESCAPE = /\\(?:u[dD][89abAB][0-9a-fA-F]{2}\\u[dD][c-fC-F][0-9a-fA-F]{2}|u[dD][89a-fA-F][0-9a-fA-F]{2}|[^])/g;
 const SURROGATE_ESCAPE = /\\u[dD][89a-fA-F]/;
-const LONE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
 // JSON text with every lone-surrogate escape replaced by "\ufffd"; pairs and other escapes stay.
 export function wellFormedJson(text) {
   if (!SURROGATE_ESCAPE.test(text)) return text;
   return text.replace(ESCAPE, (m) => (m.length === 6 ? '\\ufffd' : m));
-}
-
-// A text with every lone surrogate replaced by U+FFFD.
-export function wellFormed(text) {
-  return text.replace(LONE, '\ufffd');
 }
 
 // JSON.parse for texts from outside (peers, files, callers): every text in the value, keys
