@@ -2,6 +2,7 @@
 import fs from 'node:fs';
 import { readJsonObject, writeJsonAtomic, isPlainObject } from './home.mjs';
 import { RpcError } from './errors.mjs';
+import { parseJson } from './well-formed.mjs';
 
 export function readConfig(paths) {
   return readJsonObject(paths.config);
@@ -27,7 +28,7 @@ function readConfigForUpdate(paths) {
   if (text.trim() === '') return {};
   let doc;
   try {
-    doc = JSON.parse(text);
+    doc = parseJson(text);
   } catch (err) {
     throw new RpcError('config_invalid', err.message);
   }

@@ -3,6 +3,7 @@ import { AsyncLocalStorage } from 'node:async_hooks';
 import { readJsonFile, writeJsonAtomic, nowIso, randomId, isPlainObject } from './home.mjs';
 import { RpcError } from './errors.mjs';
 import { maskText } from './mask.mjs';
+import { tailOf } from './well-formed.mjs';
 import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
 
 export const HISTORY_LIMIT = 300;
@@ -10,7 +11,7 @@ const OUTPUT_KEEP = 4 * 1024;
 
 function tailText(text) {
   if (typeof text !== 'string' || text === '') return null;
-  return text.length > OUTPUT_KEEP ? text.slice(text.length - OUTPUT_KEEP) : text;
+  return tailOf(text, OUTPUT_KEEP);
 }
 
 // The history entry of the approved request being carried out, if any: the method that carries

@@ -3,6 +3,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import crypto from 'node:crypto';
+import { parseJson, toJson } from './well-formed.mjs';
 
 export function agentStateDir(env = process.env) {
   const raw = env.NORVANTA_HOME;
@@ -52,7 +53,7 @@ export function readJsonFile(file, fallback = {}) {
     return fallback;
   }
   try {
-    return JSON.parse(text);
+    return parseJson(text);
   } catch {
     return fallback;
   }
@@ -112,7 +113,7 @@ export function sortKeysDeep(v) {
 }
 
 export function writeJsonAtomic(file, value, mode = 0o600) {
-  writeFileAtomic(file, JSON.stringify(sortKeysDeep(value), null, 2), mode);
+  writeFileAtomic(file, toJson(sortKeysDeep(value), null, 2), mode);
 }
 
 // Ascending by UTF-8 bytes, the order used for every list the service builds from names.

@@ -1,8 +1,11 @@
-// The one rule for secrets in texts that leave the service (errors, the catalog, history, logs):
-// a URL shows no user-info, query values or fragment, and the values a server was given (header
-// values and the credentials in them, `env` values, a URL's user, password and query values) are
-// never shown, whatever produced the text: our own messages, fetch, a server's error or its own
-// names and descriptions, a system call. Every rule here takes time in proportion to the text.
+// The one rule for secrets in texts a person reads (errors, logs, history, a server's titles and
+// descriptions): a URL shows no user-info, query values or fragment, and a server's secrets (see
+// secrets.mjs) are never shown, whatever produced the text: our own messages, fetch, a server's
+// error, a system call. Every rule here takes time in proportion to the text.
+import { read, spansOf } from './text-forms.mjs';
+
+export { HEADER_TOKEN, serverSecrets } from './secrets.mjs';
+
 export const MASK = '***';
 
 // Credentials, query values and fragments of a URL are never shown:
@@ -82,19 +85,16 @@ export function urlSpans(text) {
 // are hidden by the URL rule wherever the URL itself appears, whatever their length.
 export const MIN_SECRET_LENGTH = 8;
 
-function decodeOr(text) {
-  try {
-    return decodeURIComponent(text);
-  } catch {
-    return text;
-  }
-}
-
 // No secrets (the default: the URL rule alone).
 const NONE = Object.freeze([]);
 
-// Every form a secret may take in a text: as given, JSON-escaped, URL-encoded and decoded, and each
-// of its lines; longest first, so a longer form is hidden whole before a shorter one inside it.
+const blanks = (s) => s.replace(/\s+/g, ' ');
+
+// What is looked for, in a text as it stands and in its reading (see text-forms.mjs), to find a
+// secret in whatever form it takes there: as given and trimmed, each of its lines, JSON-escaped and
+// URL-encoded as a program would write it, and read (so that a text spelling it with other escapes,
+// encodings, cases of hex digits or blanks is found in the text's reading); a secret that is itself
+// written encoded (a query value) also as it reads decoded. Longest first.
 const formsCache = new WeakMap();
 export function secretForms(secrets) {
   const known = formsCache.get(secrets);
@@ -109,7 +109,9 @@ export function secretForms(secrets) {
     addForm(s.trim());
     addForm(JSON.stringify(s).slice(1, -1));
     addForm(encodeURIComponent(s));
-    addForm(decodeOr(s));
+    addForm(blanks(s).trim());
+    addForm(read(s).trim());
+    addForm(read(read(s)).trim());
     for (const line of s.split(/\r\n|\r|\n|\0/)) addForm(line.trim());
   }
   const list = [...forms].sort((a, b) => b.length - a.length);
@@ -117,31 +119,18 @@ export function secretForms(secrets) {
   return list;
 }
 
-// `text` with every form of every secret replaced by "***".
+// `text` with every secret, in whatever form it takes there, replaced by "***".
 export function hideSecrets(text, secrets = NONE) {
   if (typeof text !== 'string' || text === '') return text;
-  let out = text;
-  for (const form of secretForms(secrets)) if (out.includes(form)) out = out.split(form).join(MASK);
-  return out;
-}
-
-// A JSON value from a server (a schema, a tool's result) with the secrets hidden in every text of
-// it, keys included; nothing else changes.
-export function hideSecretsIn(value, secrets = NONE) {
-  if (secretForms(secrets).length === 0) return value;
-  if (typeof value === 'string') return hideSecrets(value, secrets);
-  if (Array.isArray(value)) return value.map((v) => hideSecretsIn(v, secrets));
-  if (value === null || typeof value !== 'object') return value;
-  const out = {};
-  // Defined, not assigned: a key "__proto__" stays a key.
-  for (const [k, v] of Object.entries(value))
-    Object.defineProperty(out, hideSecrets(k, secrets), {
-      value: hideSecretsIn(v, secrets),
-      enumerable: true,
-      writable: true,
-      configurable: true,
-    });
-  return out;
+  const spans = spansOf(text, secretForms(secrets));
+  if (spans.length === 0) return text;
+  let out = '';
+  let last = 0;
+  for (const [start, end] of spans) {
+    out += text.slice(last, start) + MASK;
+    last = end;
+  }
+  return out + text.slice(last);
 }
 
 // `text` with every form of every secret replaced by "***" and every URL masked.
@@ -155,49 +144,6 @@ export function maskText(text, secrets = NONE) {
     last = end;
   }
   return last === 0 ? hidden : out + hidden.slice(last);
-}
-
-// A header name (and the scheme word of a credential): an HTTP token.
-export const HEADER_TOKEN = /^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/;
-
-// The value of an Authorization-style header may name its scheme first ("Bearer <token>",
-// "Basic <credentials>"): the part after it is a secret of its own, which a server may repeat alone.
-function credentialOf(value) {
-  const text = value.trim();
-  const blank = text.indexOf(' ');
-  if (blank <= 0 || !HEADER_TOKEN.test(text.slice(0, blank))) return null;
-  const rest = text.slice(blank + 1).trim();
-  return rest === '' ? null : rest;
-}
-
-// The one set of secrets of a configured MCP server: every header value and the credential in it,
-// every `env` value (of a stdio server), and its URL's user, password, query values and fragment.
-export function serverSecrets(config) {
-  const out = [];
-  if (config === null || typeof config !== 'object') return out;
-  if (config.headers && typeof config.headers === 'object')
-    for (const v of Object.values(config.headers)) {
-      if (typeof v !== 'string') continue;
-      out.push(v);
-      const credential = credentialOf(v);
-      if (credential !== null) out.push(credential);
-    }
-  if (config.env && typeof config.env === 'object')
-    for (const v of Object.values(config.env)) if (typeof v === 'string') out.push(v);
-  if (typeof config.url === 'string') {
-    let url = null;
-    try {
-      url = new URL(config.url);
-    } catch {
-      /* the raw text is masked by the URL rule */
-    }
-    if (url) {
-      out.push(url.username, url.password, decodeOr(url.username), decodeOr(url.password));
-      for (const v of url.searchParams.values()) out.push(v);
-      if (url.hash.length > 1) out.push(url.hash.slice(1));
-    }
-  }
-  return out.filter((s) => s !== '');
 }
 
 // An error with its message masked; the code and the class stay.

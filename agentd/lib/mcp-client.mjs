@@ -9,8 +9,9 @@ import { JsonRpcPeer } from './mcp-rpc.mjs';
 import { HttpTransport, parseMessage } from './mcp-http.mjs';
 import { MAX_MESSAGE_BYTES, MAX_TOOLS, MAX_TOOL_PAGES, MAX_TOOL_LIST_BYTES } from './mcp-limits.mjs';
 import { largeRequest } from './reclaim.mjs';
-import { HEADER_TOKEN, serverSecrets } from './mask.mjs';
+import { HEADER_TOKEN, serverSecrets } from './secrets.mjs';
 import { cutText } from './text-bound.mjs';
+import { tailOf, toJson } from './well-formed.mjs';
 import { ProcessGroup } from './process-group.mjs';
 
 export const PROTOCOL_VERSION = '2025-06-18';
@@ -177,7 +178,7 @@ class StdioTransport {
     this.child.stderr.setEncoding('utf8');
     this.child.stderr.on('data', (text) => {
       this.stderrChars += text.length;
-      this.stderrTail = (this.stderrTail + text).slice(-STDERR_HELD_CHARS);
+      this.stderrTail = tailOf(this.stderrTail + text, STDERR_HELD_CHARS);
     });
     this.child.stdout.on('data', (c) => this.onData(c));
     this.outputEnded = new Promise((r) => this.child.stdout.once('end', r));
@@ -232,7 +233,7 @@ class StdioTransport {
   // Resolves once the message has been handed to the system (or could not be).
   send(msg) {
     if (this.failed || this.serverStatus !== undefined || !this.child.stdin.writable) return Promise.resolve();
-    return new Promise((resolve) => this.child.stdin.write(`${JSON.stringify(msg)}\n`, () => resolve()));
+    return new Promise((resolve) => this.child.stdin.write(`${toJson(msg)}\n`, () => resolve()));
   }
 
   signalGroup(signal) {

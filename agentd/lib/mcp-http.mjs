@@ -7,6 +7,7 @@
 import { RpcError } from './errors.mjs';
 import { fetchWithinOrigin, readLimited, RedirectRefused } from './http-fetch.mjs';
 import { MAX_MESSAGE_BYTES, MAX_STREAM_BYTES, MAX_JSON_DEPTH, jsonDepth } from './mcp-limits.mjs';
+import { parseJson, toJson } from './well-formed.mjs';
 
 const CLOSE_TIMEOUT_MS = 2000;
 
@@ -86,7 +87,7 @@ export function parseMessage(text) {
   if (jsonDepth(text, MAX_JSON_DEPTH) > MAX_JSON_DEPTH)
     throw new RpcError('mcp_server_failed', `a message nested deeper than ${MAX_JSON_DEPTH} levels`);
   try {
-    return JSON.parse(text);
+    return parseJson(text);
   } catch {
     return null;
   }
@@ -165,7 +166,7 @@ export class HttpTransport {
   async post(msg, controller) {
     let res;
     try {
-      res = await this.fetch('POST', { body: JSON.stringify(msg), signal: controller.signal });
+      res = await this.fetch('POST', { body: toJson(msg), signal: controller.signal });
     } catch (err) {
       if (this.done) return;
       if (err instanceof RpcError) throw err;

@@ -10,6 +10,7 @@ import { requiredText, optionalText } from './processes.mjs';
 import { fetchWithinOrigin, readLimited, RedirectRefused } from './http-fetch.mjs';
 import { hideSecrets, serverSecrets } from './mask.mjs';
 import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
+import { parseJson, toJson } from './well-formed.mjs';
 
 export const CLOUD_TIMEOUT_MS = 4000;
 // The largest answer read from an outside party (skill bundles are allowed more).
@@ -54,7 +55,7 @@ export async function fetchJson(
         ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}),
         ...headers,
       },
-      body: body === undefined ? undefined : JSON.stringify(body),
+      body: body === undefined ? undefined : toJson(body),
       signal: AbortSignal.timeout(timeoutMs),
     });
   } catch (err) {
@@ -83,7 +84,7 @@ export async function fetchJson(
   const text = Buffer.concat(chunks).toString('utf8');
   let data = null;
   try {
-    data = text ? JSON.parse(text) : null;
+    data = text ? parseJson(text) : null;
   } catch {
     /* not JSON */
   }

@@ -4,7 +4,7 @@ import path from 'node:path';
 import { fail, RpcError } from './errors.mjs';
 import { readJsonFile, writeJsonAtomic, isPlainObject, nowIso } from './home.mjs';
 import { readMcpServers, readMcpDocument } from './mcp-config.mjs';
-import { maskText, maskUrl, maskError, serverSecrets, hideSecrets, hideSecretsIn } from './mask.mjs';
+import { maskText, maskUrl, maskError, serverSecrets, hideSecrets } from './mask.mjs';
 import { cutText, MAX_PEER_TEXT_CHARS } from './text-bound.mjs';
 import { serverConfig, withSession } from './mcp-client.mjs';
 import { requiredText, optionalCount } from './processes.mjs';
@@ -34,7 +34,7 @@ export async function mapBounded(items, limit, work) {
 
 // The cache key of a server: its configuration and the form of the entries kept for it, so
 // entries of an earlier form are read again rather than served.
-const ENTRY_FORM = 'bounded-texts-without-secrets';
+const ENTRY_FORM = 'names-as-sent-prose-without-secrets';
 function configHash(config) {
   return crypto
     .createHash('sha256')
@@ -47,18 +47,24 @@ function optText(v) {
   return typeof v === 'string' ? v : null;
 }
 
-// A text the server sent about itself (a name, a title, a description): bounded, none of its secrets.
-function peerText(v, secrets) {
+// What a server says about itself is its own: names, versions, schemas and annotations are passed
+// on as it sent them (bounded), since a caller uses them to call it. Titles and descriptions are
+// prose a person reads: a secret of the server in one is hidden.
+function peerName(v) {
+  return typeof v === 'string' ? cutText(v, MAX_PEER_TEXT_CHARS) : null;
+}
+
+function peerProse(v, secrets) {
   return typeof v === 'string' ? hideSecrets(cutText(v, MAX_PEER_TEXT_CHARS, { secrets }), secrets) : null;
 }
 
 function toolRecord(t, secrets) {
   return {
-    name: peerText(t.name, secrets) ?? '',
-    title: peerText(t.title, secrets),
-    description: peerText(t.description, secrets),
-    input_schema: t.inputSchema === undefined ? null : hideSecretsIn(t.inputSchema, secrets),
-    annotations: t.annotations === undefined ? null : hideSecretsIn(t.annotations, secrets),
+    name: peerName(t.name) ?? '',
+    title: peerProse(t.title, secrets),
+    description: peerProse(t.description, secrets),
+    input_schema: t.inputSchema === undefined ? null : t.inputSchema,
+    annotations: t.annotations === undefined ? null : t.annotations,
   };
 }
 
@@ -131,12 +137,12 @@ export function mcpMethods(ctx) {
     entry.discovered = true;
     entry.discovered_at = nowIso();
     const { secrets } = conf;
-    entry.protocol_version = peerText(init.protocolVersion, secrets);
+    entry.protocol_version = peerName(init.protocolVersion);
     entry.server_info = info
       ? {
-          name: peerText(info.name, secrets),
-          title: peerText(info.title, secrets),
-          version: peerText(info.version, secrets),
+          name: peerName(info.name),
+          title: peerProse(info.title, secrets),
+          version: peerName(info.version),
         }
       : null;
     entry.tools = tools.map((t) => toolRecord(t, secrets)).filter((t) => t.name !== '');
@@ -233,7 +239,7 @@ export function mcpMethods(ctx) {
         status: isError ? 'failed' : 'completed',
         errorMessage: isError ? 'the tool reported an error' : null,
       });
-      return result === undefined ? null : hideSecretsIn(result, secrets);
+      return result === undefined ? null : result;
     } catch (raw) {
       const err = maskError(raw, secrets);
       ctx.history.complete(entry.id, { status: 'failed', errorMessage: err.message });

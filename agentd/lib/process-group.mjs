@@ -11,22 +11,11 @@
 // hand out every other process id within WATCH_MS.) A member that has ended but was never reaped (a
 // zombie, as orphans are where nothing reaps them) cannot be signalled and does not count.
 import fs from 'node:fs';
+import { procStat, isRunning } from './proc-stat.mjs';
 
 export const WATCH_MS = 100;
 
-// [state, group] of a process from /proc/<pid>/stat, or null when it is gone.
-function statOf(pid) {
-  let text;
-  try {
-    text = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
-  } catch {
-    return null;
-  }
-  const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-  return [fields[0], Number(fields[2])];
-}
-
-const running = (stat, group) => stat !== null && stat[1] === group && stat[0] !== 'Z' && stat[0] !== 'X';
+const running = (stat, group) => isRunning(stat) && stat.group === group;
 
 export class ProcessGroup {
   constructor(id) {
@@ -69,7 +58,7 @@ export class ProcessGroup {
       if (err.code !== 'EPERM') return false;
     }
     // Something holds the id; it counts only if it runs (a zombie does not).
-    if (this.member !== null && running(statOf(this.member), this.id)) return true;
+    if (this.member !== null && running(procStat(this.member), this.id)) return true;
     let entries;
     try {
       entries = fs.readdirSync('/proc');
@@ -78,7 +67,7 @@ export class ProcessGroup {
     }
     for (const name of entries) {
       if (name.charCodeAt(0) < 48 || name.charCodeAt(0) > 57) continue;
-      if (running(statOf(name), this.id)) {
+      if (running(procStat(name), this.id)) {
         this.member = Number(name);
         return true;
       }

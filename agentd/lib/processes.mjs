@@ -10,6 +10,7 @@ import { ensureDir, nowIso, randomId, isPlainObject, userPath } from './home.mjs
 import { OutputStream, readLogWindow } from './output.mjs';
 import { ProcessGroup } from './process-group.mjs';
 import { cleanText } from './utf8.mjs';
+import { headOf } from './well-formed.mjs';
 
 export const KILL_GRACE_MS = 3000;
 export const MAX_SLICE_BYTES = 4 * 1024 * 1024;
@@ -99,7 +100,7 @@ export function shellProgram(value) {
 
 function summaryOf(command, args) {
   const text = [command, ...args].join(' ');
-  return text.length > 200 ? `${text.slice(0, 197)}...` : text;
+  return text.length > 200 ? `${headOf(text, 197)}...` : text;
 }
 
 class ManagedProcess {
@@ -347,6 +348,9 @@ export class ProcessManager {
       });
       child.once('exit', (code, signal) => {
         p.exitInfo = { code, signal };
+        // Known at once; the run itself goes on while anything of its group runs.
+        p.exitCode = code;
+        p.signal = signal;
         p.group?.leaderEnded();
         // Output may still be in the pipes; a grandchild that keeps them open must not keep the run alive.
         p.later(LAST_OUTPUT_MS, () => {
@@ -378,11 +382,12 @@ export class ProcessManager {
     });
   }
 
-  // A run has ended once its program has ended and its output has been read; a run being stopped
-  // (or timed out) only once no process of its group is left.
+  // A run has ended once its program has ended, its output has been read and no process of its
+  // group is left, however the program ended: what it started in its group is still the run (it
+  // may hold the output, and a stop or a time limit must still reach it).
   settle(p) {
     if (p.endedAt !== null || !p.exitInfo || !p.drained) return;
-    if (p.status === 'terminating' && p.group?.live) return;
+    if (p.group?.live) return;
     this.finish(p, p.exitInfo);
   }
 

@@ -4,6 +4,7 @@ import crypto from 'node:crypto';
 import { RpcError } from './errors.mjs';
 import { largeRequest, LARGE_BODY_BYTES } from './reclaim.mjs';
 import { maskText } from './mask.mjs';
+import { parseJson, toJson } from './well-formed.mjs';
 import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
 
 export const MAX_BODY_BYTES = 64 * 1024 * 1024;
@@ -22,7 +23,7 @@ export function allowedHost(host, port) {
 }
 
 function send(res, status, body) {
-  const data = Buffer.from(JSON.stringify(body), 'utf8');
+  const data = Buffer.from(toJson(body), 'utf8');
   res.writeHead(status, {
     'Content-Type': 'application/json',
     'Content-Length': data.length,
@@ -162,7 +163,7 @@ export function createAgentServer({
       const body = await readBody(req, limits);
       let request;
       try {
-        request = JSON.parse(body.toString('utf8'));
+        request = parseJson(body.toString('utf8'));
       } catch (err) {
         throw new RpcError('agentd_invalid_request', err.message);
       }

@@ -4,6 +4,7 @@
 // is marked where it was made ("[… N characters cut]"), and it never keeps part of a secret or of
 // a URL: a secret or URL that the bound would split is left out whole.
 import { secretForms, urlSpans } from './mask.mjs';
+import { spansOf } from './text-forms.mjs';
 
 // An error's detail, a history summary or error message, a log line.
 export const MAX_MESSAGE_CHARS = 4096;
@@ -14,6 +15,34 @@ const NO_SECRETS = Object.freeze([]);
 
 export function cutMark(count) {
   return `[… ${count} characters cut]`;
+}
+
+// The mark of an earlier cut. A text cut again counts, in its new mark, every character missing
+// from the part it drops: the characters themselves, and for a mark among them the characters
+// that mark stands for.
+const MARK = /\[… ([0-9]{1,15}) characters cut\]/g;
+const MARK_END = ' characters cut]';
+const MARK_REACH = 48;
+
+function missingIn(dropped) {
+  let n = dropped.length;
+  if (!dropped.includes(MARK_END)) return n;
+  for (const m of dropped.matchAll(MARK)) n += Number(m[1]) - m[0].length;
+  return n;
+}
+
+// A cut inside an earlier mark moves to its start (head) or its end (tail): a mark is kept or
+// dropped whole.
+function pastMark(text, at, keep) {
+  const from = Math.max(0, at - MARK_REACH);
+  const window = text.slice(from, at + MARK_REACH);
+  if (!window.includes(MARK_END)) return at;
+  for (const m of window.matchAll(MARK)) {
+    const start = from + m.index;
+    const end = start + m[0].length;
+    if (start < at && end > at) return keep === 'head' ? start : end;
+  }
+  return at;
 }
 
 // Characters that end a URL in running text (see urlSpans).
@@ -43,22 +72,19 @@ function insideRun(text, at) {
   return at > 0 && at < text.length && !endsUrl(text.charCodeAt(at - 1)) && !endsUrl(text.charCodeAt(at));
 }
 
-// The cut moved back (head) or on (tail) past every occurrence of a secret's form it would split.
+// How far from a cut a secret that it splits may start or end: its longest form, every character
+// of it spelt as a JSON escape ("\uXXXX"), and some blanks.
+const reachOf = (forms) => 6 * forms[0].length + 64;
+
+// The cut moved back (head) or on (tail) past a secret it would split, in any form (see
+// text-forms.mjs); only the text within reach of the cut is read.
 function pastSecrets(text, at, forms, keep) {
-  let cut = at;
-  for (let moved = true; moved;) {
-    moved = false;
-    for (const form of forms) {
-      const from = Math.max(0, cut - form.length + 1);
-      const window = text.slice(from, cut + form.length - 1);
-      const i = keep === 'head' ? window.indexOf(form) : window.lastIndexOf(form, cut - 1 - from);
-      if (i >= 0 && from + i < cut && from + i + form.length > cut) {
-        cut = keep === 'head' ? from + i : from + i + form.length;
-        moved = true;
-      }
-    }
-  }
-  return cut;
+  if (forms.length === 0) return at;
+  const from = Math.max(0, at - reachOf(forms));
+  const to = Math.min(text.length, at + reachOf(forms));
+  for (const [start, end] of spansOf(text.slice(from, to), forms))
+    if (from + start < at && from + end > at) return keep === 'head' ? from + start : from + end;
+  return at;
 }
 
 // The cut moved back (head) to the start of a URL it would split, or on (tail) to its end.
@@ -92,16 +118,16 @@ function safeCut(text, at, forms, keep) {
 // kept in a buffer of its own). A text within the bound is returned as it is.
 export function cutText(text, max, { secrets = NO_SECRETS, keep = 'head', omitted = 0 } = {}) {
   if (typeof text !== 'string' || (text.length <= max && omitted === 0)) return text;
-  const room = Math.max(0, max - cutMark(text.length + omitted).length);
+  const room = Math.max(0, max - cutMark(missingIn(text) + omitted).length);
   const forms = secretForms(secrets);
   if (keep === 'tail') {
     let at = Math.max(0, text.length - room);
     if (at > 0 && at < text.length && isHighSurrogate(text.charCodeAt(at - 1))) at += 1;
-    const cut = safeCut(text, at, forms, 'tail');
-    return `${cutMark(cut + omitted)}${text.slice(cut)}`;
+    const cut = pastMark(text, safeCut(text, at, forms, 'tail'), 'tail');
+    return `${cutMark(missingIn(text.slice(0, cut)) + omitted)}${text.slice(cut)}`;
   }
   let at = Math.min(room, text.length);
   if (at > 0 && at < text.length && isHighSurrogate(text.charCodeAt(at - 1))) at -= 1;
-  const cut = safeCut(text, at, forms, 'head');
-  return `${text.slice(0, cut)}${cutMark(text.length - cut)}`;
+  const cut = pastMark(text, safeCut(text, at, forms, 'head'), 'head');
+  return `${text.slice(0, cut)}${cutMark(missingIn(text.slice(cut)))}`;
 }

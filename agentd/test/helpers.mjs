@@ -5,6 +5,8 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { timeScale } from '../../web/tests/timeScale.mjs';
+import { procStat, isRunning } from '../lib/proc-stat.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const SCRIPT = path.join(here, '..', 'norvanta-agentd.mjs');
@@ -23,39 +25,23 @@ export function tempHome(files = {}) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// How many times longer than on a quiet machine a step or a wait may take: NORVANTA_TEST_TIME_SCALE
-// when set, else 1 plus the one-minute load average per processor, at most 10.
-export function timeScale() {
-  const fixed = Number(process.env.NORVANTA_TEST_TIME_SCALE);
-  if (fixed > 0) return fixed;
-  const processors = Math.max(1, os.availableParallelism?.() ?? os.cpus().length);
-  return Math.min(10, Math.max(1, 1 + os.loadavg()[0] / processors));
-}
+// How many times longer than on a quiet machine a step or a wait may take: the one rule the web
+// and in-window tests use too.
+export { timeScale };
 
 export const scaled = (ms) => Math.round(ms * timeScale());
 
-// [state, group] of a process, or null when it is gone.
-function procStat(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const [state, , group] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return [state, Number(group)];
-  } catch {
-    return null;
-  }
-}
-
 // Running, not merely a zombie nobody has reaped (orphans stay so where nothing reaps them).
 export function alive(pid) {
-  const stat = procStat(pid);
-  return stat !== null && stat[0] !== 'Z';
+  return isRunning(procStat(pid));
 }
 
 // The running processes of a process group.
 export function groupMembers(group) {
   return fs.readdirSync('/proc').filter((d) => {
-    const stat = /^\d+$/.test(d) ? procStat(d) : null;
-    return stat !== null && stat[0] !== 'Z' && stat[1] === group;
+    if (!/^\d+$/.test(d)) return false;
+    const stat = procStat(d);
+    return isRunning(stat) && stat.group === group;
   });
 }
 

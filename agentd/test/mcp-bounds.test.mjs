@@ -118,7 +118,7 @@ function leaks(text, secret) {
   return false;
 }
 
-test('a secret a server repeats alone, on its error output or in its own names never shows', async (t) => {
+test('a secret a server repeats alone or on its error output never shows in a text a person reads; its data stays as sent', async (t) => {
   const [echo, refuse] = await started(t, startHostileMcp('echo-login'), startHostileMcp('refuse-token'));
   const apiKey = 'key-echoed-7f3a91c2';
   const token = 'tok-bare-5e8d20b4';
@@ -144,31 +144,36 @@ test('a secret a server repeats alone, on its error output or in its own names n
   const svc = await startService({ home });
   t.after(() => svc.stop());
 
-  const answers = [];
+  // Texts a person reads: errors, the catalog's error rows, titles and descriptions, the history, the log.
+  const read = [];
   const call = async (method, params) => {
     const reply = await svc.call(method, params);
-    answers.push(JSON.stringify(reply));
+    read.push(reply.ok ? '' : reply.error);
     return reply;
   };
   const catalog = byName((await call('get_mcp_catalog', { refresh: true })).result);
+  for (const server of Object.values(catalog)) {
+    read.push(JSON.stringify(server.error), server.server_info?.title ?? '');
+    for (const tool of server.tools) read.push(tool.title ?? '', tool.description ?? '');
+  }
   const tool = (serverName, toolName) => call('run_mcp_tool', { serverName, toolName, arguments: {} });
   const who = await tool('echo', 'who');
   const calls = [await tool('echo', 'deny'), await tool('refuse', 'who'), await tool('stdio', 'x')];
-  await call('list_run_history', { limit: 50 });
+  read.push(JSON.stringify((await call('list_run_history', { limit: 50 })).result));
   await svc.stop();
-  const files = ['run-history.json', 'cache/mcp-catalog.json'].map((f) => fs.readFileSync(path.join(home, f), 'utf8'));
-  const all = [...answers, svc.stderr(), ...files].join('\n');
+  const all = [...read, svc.stderr(), fs.readFileSync(path.join(home, 'run-history.json'), 'utf8')].join('\n');
   for (const secret of [apiKey, token, envKey]) assert.ok(!leaks(all, secret), `${secret} shows in: ${all}`);
 
-  // What the servers said still shows, with the secrets hidden.
-  assert.deepEqual(catalog.echo.server_info, { name: 'echo ***', title: 'for ***', version: '1' });
+  // The server's names, schema and results are its own data and pass as it sent them; its prose
+  // shows with the secrets hidden.
+  assert.deepEqual(catalog.echo.server_info, { name: `echo ${apiKey}`, title: 'for ***', version: '1' });
   assert.equal(catalog.echo.tools[0].description, 'answers with key ***');
-  assert.deepEqual(catalog.echo.tools[0].input_schema.properties, { '***': { type: 'string', default: '***' } });
+  assert.deepEqual(catalog.echo.tools[0].input_schema.properties, { [apiKey]: { type: 'string', default: apiKey } });
   assert.equal(catalog.refuse.error.code, 'mcp_request_failed');
   assert.match(catalog.refuse.error.message, /^token \*\*\* is not valid \(failed at/);
   assert.match(catalog.stdio.error.message, /^the server exited \(1\): invalid API key \*\*\*/);
   assert.match(catalog.stdiolong.error.message, /^the server exited \(1\): \[… \d+ characters cut\] y+ \(failed/);
-  assert.deepEqual(who.result.content, [{ type: 'text', text: 'key ***, token ***' }]);
+  assert.deepEqual(who.result.content, [{ type: 'text', text: `key ${apiKey}, token ${token}` }]);
   assert.deepEqual(
     calls.map((c) => c.error),
     [

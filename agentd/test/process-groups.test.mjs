@@ -82,22 +82,87 @@ test('a stop and every time limit end the whole group, and the run ends only onc
 test('shutdown ends the groups of running runs and of runs whose program ended by itself, not detached ones', async () => {
   const own = await startService();
   const running = await own.rpc('start_process', run());
-  const ended = await own.rpc('run_local_command', run({ leave: true }));
+  const ended = await own.rpc('start_process', run({ leave: true }));
   const detached = await own.rpc('start_process', { ...run({ leave: true }), detached: true });
-  const groups = [running.pid, ended.response_payload.pid, detached.pid];
+  const groups = [running.pid, ended.pid, detached.pid];
+  const exited = (p) =>
+    until(async () => ((r) => r.exit_code === 0 && r)(await own.rpc('get_process', { processId: p.id })));
   try {
-    const detachedChild = childOf(
-      (await until(() => own.rpc('wait_process', { processId: detached.id }).then((r) => r.stdout && r))).stdout,
-    );
-    assert.equal(ended.status, 'completed', 'the program ended by itself');
+    const detachedChild = childOf((await exited(detached)).stdout);
+    assert.equal((await exited(ended)).status, 'running', 'the program ended by itself; its child still runs');
     await until(async () => (await own.rpc('get_process', { processId: running.id })).stdout);
     assert.equal(groupMembers(running.pid).length, 2);
-    assert.equal(groupMembers(ended.response_payload.pid).length, 1, 'its child still runs after the run ended');
+    assert.equal(groupMembers(ended.pid).length, 1, 'its child still runs after its program ended');
 
     await own.stop();
     await groupGone(running.pid, 'running run');
-    await groupGone(ended.response_payload.pid, 'run whose program ended by itself');
+    await groupGone(ended.pid, 'run whose program ended by itself');
     assert.ok(alive(detachedChild), 'what a detached run left behind keeps running');
+  } finally {
+    groups.forEach(killGroup);
+  }
+});
+
+// The program ends at once and leaves a member in its group that ignores SIGTERM (and keeps the
+// run's output open) for `seconds`.
+const leaveMember = (seconds) => ({
+  command: 'sh',
+  args: ['-c', `( ( trap "" TERM; exec sleep ${seconds} ) & ) ; echo x`],
+});
+
+// The run's record once its program has ended (its exit code is known).
+const afterProgram = (id) =>
+  until(async () => ((r) => r.exit_code !== null && r)(await svc.rpc('get_process', { processId: id })));
+
+test('a run whose program ended reads running while a member of its group lives, and ends with it', async () => {
+  const seconds = Math.ceil(scaled(3000) / 1000);
+  const p = await svc.rpc('start_process', leaveMember(seconds));
+  try {
+    const record = await afterProgram(p.id);
+    assert.equal(record.exit_code, 0);
+    assert.equal(record.status, 'running', 'the member still runs');
+    assert.equal(record.ended_at, null);
+    assert.equal(groupMembers(p.pid).length, 1);
+    const result = await svc.rpc('wait_process', { processId: p.id });
+    assert.equal(result.status, 'completed');
+    assert.equal(result.ok, true);
+    assert.deepEqual(groupMembers(p.pid), [], 'completed only once the group is empty');
+  } finally {
+    killGroup(p.pid);
+  }
+});
+
+test('a stop and every time limit reach the member a finished program left in its group', async () => {
+  const ways = [
+    ['stop_process', 'terminated', {}],
+    ['start_process timeoutMs', 'timed_out', { timeoutMs: 1000 }],
+    ['start_process noOutputTimeoutMs', 'timed_out', { noOutputTimeoutMs: 1000 }],
+    ['run_local_command timeoutMs', 'timed_out', { timeoutMs: 1000 }],
+  ];
+  const groups = [];
+  try {
+    await Promise.all(
+      ways.map(async ([what, status, limit]) => {
+        let result;
+        let group;
+        if (what === 'run_local_command timeoutMs') {
+          result = await svc.rpc('run_local_command', { ...leaveMember(600), ...limit });
+          group = result.response_payload.pid;
+          groups.push(group);
+        } else {
+          const p = await svc.rpc('start_process', { ...leaveMember(600), ...limit });
+          group = p.pid;
+          groups.push(group);
+          await afterProgram(p.id);
+          assert.equal(groupMembers(group).length, 1, `${what}: the member runs`);
+          if (what === 'stop_process') await svc.rpc('stop_process', { processId: p.id });
+          result = await svc.rpc('wait_process', { processId: p.id });
+        }
+        assert.equal(result.status, status, what);
+        assert.equal(result.exit_code, 0, `${what}: the program's own exit code`);
+        assert.deepEqual(groupMembers(group), [], `${what}: reported ended only once the group is empty`);
+      }),
+    );
   } finally {
     groups.forEach(killGroup);
   }

@@ -221,12 +221,15 @@ test('processes of a service that is killed end with it; detached ones keep runn
   // A shell's own child is in its group and ends with it.
   const shell = await own.rpc('start_process', { command: 'sh', args: ['-c', 'sleep 120'] });
   // So does what a program that has already ended left behind in its group.
-  const leftBehind = await own.rpc('run_local_command', {
+  const leftBehind = await own.rpc('start_process', {
     command: 'sh',
     args: ['-c', 'sleep 120 >/dev/null 2>&1 & echo $!'],
   });
-  assert.equal(leftBehind.status, 'completed');
-  const orphan = Number(leftBehind.stdout.trim());
+  const ended = await until(async () =>
+    ((r) => r.exit_code === 0 && r)(await own.rpc('get_process', { processId: leftBehind.id })),
+  );
+  assert.equal(ended.status, 'running', 'its program has ended, what it left in its group runs');
+  const orphan = Number(ended.stdout.trim());
   try {
     await until(() => groupMembers(shell.pid).length === 2);
     assert.ok(alive(attached.pid) && alive(detached.pid));
@@ -235,7 +238,7 @@ test('processes of a service that is killed end with it; detached ones keep runn
     await until(() => !alive(attached.pid) && groupMembers(shell.pid).length === 0 && !alive(orphan));
     assert.ok(alive(detached.pid), 'a detached process outlives the service');
   } finally {
-    for (const pid of [attached.pid, detached.pid, shell.pid, leftBehind.response_payload.pid]) killGroup(pid);
+    for (const pid of [attached.pid, detached.pid, shell.pid, leftBehind.pid]) killGroup(pid);
   }
 });
 

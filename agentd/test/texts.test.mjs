@@ -2,7 +2,10 @@
 // their bounds without keeping part of a secret or of a URL.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { maskText, serverSecrets } from '../lib/mask.mjs';
+import { looksLikeCredential } from '../lib/secrets.mjs';
+import { parseJson, toJson } from '../lib/well-formed.mjs';
 import { cutText } from '../lib/text-bound.mjs';
 import { RpcError } from '../lib/errors.mjs';
 import { sseParser } from '../lib/mcp-http.mjs';
@@ -95,4 +98,165 @@ test('a long text is cut to its bound with a mark, never inside a secret or a UR
   const error = new RpcError('process_not_found', 'p'.repeat(80000));
   assert.match(error.message, /^process_not_found:p{4000,}\[… \d+ characters cut\]$/);
   assert.ok(error.message.length <= 'process_not_found:'.length + 4096);
+});
+
+test('a text cut again says how many characters are missing in all', () => {
+  const marks = (text) => [...text.matchAll(/\[… (\d+) characters cut\]/g)];
+  // Characters of the text before any cut: those left, and those each mark stands for.
+  const whole = (text) => marks(text).reduce((n, m) => n + Number(m[1]) - m[0].length, text.length);
+  const cases = [
+    // [text, bound, options]
+    [`${'p'.repeat(20)}${cutText('a'.repeat(100), 40)}`, 30, {}],
+    [new RpcError('mcp_request_failed', 'b'.repeat(5000)).message, 4096, {}],
+    [cutText('c'.repeat(100), 40, { keep: 'tail' }), 30, { keep: 'tail' }],
+    // A mark within the part dropped counts what it stands for.
+    [`${cutText('d'.repeat(100), 40)} and then more words`, 30, {}],
+  ];
+  for (const [text, bound, options] of cases) {
+    const cut = cutText(text, bound, options);
+    assert.ok(cut.length <= bound, cut);
+    assert.equal(marks(cut).length, 1, cut);
+    assert.equal(whole(cut), whole(text), `${cut} counts every missing character`);
+  }
+  assert.equal(whole(cutText(new RpcError('x', 'e'.repeat(9000)).message, 4096)), 'x:'.length + 9000);
+});
+
+test('JSON read or written by the service never holds half of a surrogate pair', () => {
+  const cases = [
+    // [JSON text as sent, the value read]
+    ['"a\\ud800b"', 'a\ufffdb'],
+    ['"\\udc00"', '\ufffd'],
+    ['"\\uD83D\\uDE00"', '\u{1F600}'],
+    ['"\\ud800\\ud800\\udc00"', '\ufffd\u{10000}'],
+    ['"\\udc00\\ud800"', '\ufffd\ufffd'],
+    ['"\\\\ud800"', '\\ud800'],
+    ['"\\\\\\ud800"', '\\\ufffd'],
+    ['{"k\\udbff":["\\udfff",1]}', { 'k\ufffd': ['\ufffd', 1] }],
+  ];
+  for (const [text, value] of cases) assert.deepEqual(parseJson(text), value, text);
+  const written = toJson({ ['k\ud800']: ['\udc00x', 'pair \u{1F600}', 'a\\ud800'] });
+  assert.equal(written, '{"k\\ufffd":["\\ufffdx","pair \u{1F600}","a\\\\ud800"]}');
+});
+
+// The secrets of one server, in forms a text may take: none of them shows, whatever the form.
+test('a secret is found in every form a text spells it in', () => {
+  const secrets = serverSecrets({
+    url: 'https://mcp.test/mcp?key=abc+def+QUERY77&region=eu-west-1',
+    headers: { Authorization: 'Bearer\tTOK-8812-abcd', 'X-Api-Key': 'Ab/cd+ef=gh==XYZ' },
+    env: { API_SECRET: 'clé-secrète-4242' },
+  });
+  const cases = [
+    'key=abc+def+QUERY77',
+    'key=abc%20def%20QUERY77',
+    'abc def QUERY77',
+    'cl\\u00e9-secr\\u00e8te-4242',
+    'Ab%2fcd%2bef%3dgh%3d%3dXYZ',
+    'Ab\\/cd+ef=gh==XYZ',
+    'Ab/cd ef=gh==XYZ',
+    'Bearer\tTOK-8812-abcd',
+    'TOK-8812-abcd',
+    // Forms beyond those: hex digits of mixed case in one text, percent-encoded UTF-8 and ASCII,
+    // JSON escapes of plain letters, blanks spelt as escapes or line ends, a credential between
+    // JSON-escaped quotes after an escaped tab.
+    'cl%C3%a9-secr%c3%A8te-4242',
+    'cl%C3%A9%2Dsecr%C3%A8te%2D4242',
+    '\\u0063l\\u00E9\\u002dsecr\\u00E8te\\u002d4242',
+    'abc\\u0020def\\tQUERY77',
+    'abc\r\n def+%20QUERY77',
+    'Ab\\u002fcd\\u002bef\\u003dgh\\u003d\\u003dXYZ',
+    '\\"Bearer\\tTOK-8812-abcd\\"',
+  ];
+  for (const form of cases) {
+    const shown = maskText(`before ${form} after`, secrets);
+    for (const piece of ['QUERY77', '4242', 'XYZ', '8812'])
+      assert.ok(!shown.includes(piece), `${JSON.stringify(form)} shows as ${JSON.stringify(shown)}`);
+    assert.match(shown, /^before .*\*\*\*.* after$/, form);
+  }
+  // A secret split by a cut is left out whole, whatever its form.
+  const text = `${'x'.repeat(30)} Ab%2fcd%2bef%3dgh%3d%3dXYZ ${'y'.repeat(30)}`;
+  for (let bound = 30; bound < text.length; bound += 1) {
+    const cut = cutText(text, bound, { secrets });
+    assert.ok(!/Ab%2f|d%3dXY|cd%2bef/.test(cut) || cut.includes('Ab%2fcd%2bef%3dgh%3d%3dXYZ'), cut);
+  }
+});
+
+test('ordinary values are no secrets; values that are credentials by name or by look are', () => {
+  const config = {
+    url: 'https://api.example.com/mcp?region=eu-west-1&lang=en&api_key=k-123456789&x=9f8e7d6c5b4a39281706',
+    headers: {
+      'Content-Type': 'application/json',
+      Accept: 'text/event-stream',
+      'X-Request-Source': 'norvanta-desktop',
+      Cookie: 'sid=abcdefgh1234',
+      'X-Session': 'session-value-1',
+      'Proxy-Authorization': 'Basic dXNlcjpwYXNz',
+    },
+    env: {
+      NODE_ENV: 'production',
+      TZ: 'Europe/Berlin',
+      LANG: 'en_US.UTF-8',
+      DEBUG: 'true',
+      HOST: 'db1.internal.example.com',
+      PATH: '/usr/local/bin:/usr/bin',
+      TRIPLE: 'x86_64-linux-gnu',
+      DB_PASSWORD: 'hunter2-hunter2',
+      GITHUB_TOKEN: 'ghp-token-value',
+      WEBHOOK_SIGNATURE: 'sig-value-22',
+      ANY: 'sk_4eC39HqLyjWDarjtT1zdp7dc',
+    },
+  };
+  const secrets = serverSecrets(config);
+  for (const ordinary of [
+    'production',
+    'Europe/Berlin',
+    'en_US.UTF-8',
+    'true',
+    'application/json',
+    'text/event-stream',
+    'norvanta-desktop',
+    'db1.internal.example.com',
+    'api.example.com',
+    'eu-west-1',
+    'x86_64-linux-gnu',
+    '/usr/local/bin:/usr/bin',
+  ]) {
+    assert.ok(!secrets.some((s) => s.includes(ordinary)), `${ordinary} is not a secret`);
+    assert.equal(maskText(`deploy_${ordinary} {"${ordinary}":1}`, secrets), `deploy_${ordinary} {"${ordinary}":1}`);
+  }
+  for (const secret of [
+    'sid=abcdefgh1234',
+    'session-value-1',
+    'dXNlcjpwYXNz',
+    'hunter2-hunter2',
+    'ghp-token-value',
+    'sig-value-22',
+    'sk_4eC39HqLyjWDarjtT1zdp7dc',
+    'k-123456789',
+    '9f8e7d6c5b4a39281706',
+  ])
+    assert.equal(maskText(`said ${secret}.`, secrets), 'said ***.', secret);
+
+  const looks = [
+    // [value, looks like a credential]
+    ['sk_4eC39HqLyjWDarjtT1zdp7dc', true],
+    ['x7k2m9p4q8w3e6r1t5y0', true],
+    ['eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln', true],
+    ['123e4567-e89b-12d3-a456-426614174000', true],
+    ['production-eu-west-deployment', false],
+    ['/usr/local/lib/python3/site-packages', false],
+    ['2026-01-01T00:00:00Z', false],
+    ['12345678901234567890', false],
+    ['MAXIMUM_CONNECTIONS_ALLOWED', false],
+  ];
+  for (const [value, expected] of looks) assert.equal(looksLikeCredential(value), expected, value);
+});
+
+// Every JSON text the service reads goes through the one reader that makes its texts well-formed.
+test('JSON is read only through the well-formed reader', () => {
+  const lib = new URL('../lib/', import.meta.url);
+  const readers = fs
+    .readdirSync(lib)
+    .filter((f) => f.endsWith('.mjs') && f !== 'well-formed.mjs')
+    .filter((f) => /JSON\.parse\(|\.json\(\)/.test(fs.readFileSync(new URL(f, lib), 'utf8')));
+  assert.deepEqual(readers, []);
 });
