@@ -3,7 +3,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import { createAgentServer } from '../lib/server.mjs';
-import { rawRequest, replyBody } from './helpers.mjs';
+import { rawRequest, replyBody, scaled } from './helpers.mjs';
 
 const TOKEN = 't'.repeat(64);
 let server;
@@ -17,7 +17,8 @@ before(async () => {
     log: () => {},
     maxBodyBytes: 64 * 1024,
     pendingBodyBytes: 100 * 1024,
-    bodyTimeoutMs: 400,
+    // Stretched with the machine's load, as are the slow sender's pauses below.
+    bodyTimeoutMs: scaled(400),
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   port = server.address().port;
@@ -59,11 +60,11 @@ function sendSlowly(text, { piece = text.length, everyMs = 0 } = {}) {
 test('a body that arrives too slowly is answered with a timeout and the connection closes', async () => {
   const body = bodyOf(1000);
   const started = Date.now();
-  const { reply, sent } = await sendSlowly(head(body.length) + body, { piece: 200, everyMs: 150 });
+  const { reply, sent } = await sendSlowly(head(body.length) + body, { piece: 200, everyMs: scaled(150) });
   assert.match(reply, /^HTTP\/1\.1 408/);
   assert.deepEqual(replyBody(reply), { ok: false, error: 'agentd_request_timeout' });
   assert.ok(sent < head(body.length).length + body.length, 'the service did not wait for the whole body');
-  assert.ok(Date.now() - started < 5000);
+  assert.ok(Date.now() - started < scaled(5000));
 });
 
 test('a body over the limit gets the too-large answer, not a reset', async () => {
@@ -91,12 +92,16 @@ test('parallel bodies share one memory budget; what fits is served', async () =>
     const chunks = [];
     replies.push(new Promise((r) => sock.on('close', () => r(Buffer.concat(chunks).toString()))));
     sock.on('data', (c) => chunks.push(c));
+    sock.on('error', () => {});
     await new Promise((r) => sock.on('connect', r));
     sock.write(head(body.length) + body.slice(0, 35 * 1024));
     socks.push(sock);
   }
-  await new Promise((r) => setTimeout(r, 100));
-  for (const sock of socks) sock.write(body.slice(35 * 1024));
+  // Time for the service to take in all three first parts (a refused body is answered only once it
+  // has ended, so there is nothing to wait on); stretched with the load, as a fixed pause lost the
+  // race on a busy machine.
+  await new Promise((r) => setTimeout(r, scaled(100)));
+  for (const sock of socks) if (!sock.destroyed) sock.write(body.slice(35 * 1024));
   const bodies = (await Promise.all(replies)).map(replyBody);
   assert.equal(bodies.filter((b) => b.ok).length, 2);
   assert.deepEqual(
