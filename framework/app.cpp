@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSessionManager>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -34,6 +36,7 @@
 #include "framework/scheme.h"
 #include "framework/tray.h"
 #include "framework/work_pool.h"
+#include "log/log.h"
 
 namespace norvanta::framework {
 
@@ -123,6 +126,8 @@ App::Impl::~Impl() {
 
 namespace {
 
+constexpr std::string_view kLogTarget = "norvanta_framework::app";
+
 // One application per process: its quit request is the process's.
 std::atomic<bool> g_quit_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers read the flag");
@@ -133,10 +138,11 @@ constexpr int kWorkWindDownMs = 3000;
 constexpr int kPageWindDownMs = 5000;
 
 // The page's part of the wind-down (web/native/windDown.ts): its hook starts the saves of what its
-// person typed that have not been sent yet, and answers true once they have ended. A page without
-// the hook has nothing waiting.
+// person typed that is not on the service yet (round `%1`: each wind-down starts them afresh) and
+// answers whether they have ended and what is not saved. A page without the hook has nothing waiting.
 constexpr char kPageWindDownScript[] =
-    "typeof window.__NORVANTA_WIND_DOWN__ === 'function' ? window.__NORVANTA_WIND_DOWN__() === true : true";
+    "typeof window.__NORVANTA_WIND_DOWN__ === 'function' ? window.__NORVANTA_WIND_DOWN__(%1) "
+    ": {ended: true, unsaved: []}";
 
 // Handles events until `done` or `timeout_ms` passed.
 void handle_events_until(const std::function<bool()>& done, int timeout_ms) {
@@ -165,29 +171,47 @@ void App::Impl::wind_down() {
     quit_hooks.clear();
     for (auto& hook : hooks) hook();
     handle_events_until([this] { return work_settled(); }, kWorkWindDownMs);
+    save_pages();
+}
+
+void App::Impl::save_pages() {
     // Each page has run what it was sent once it answers a script sent after it. The script is the
-    // page's wind-down hook: a page whose saves still run answers false and is asked again.
-    std::vector<QPointer<QWebEnginePage>> pages;
+    // page's wind-down hook: a page whose saves still run answers so and is asked again.
+    struct Asked {
+        QPointer<QWebEnginePage> page;
+        QStringList unsaved;
+        bool ended = false;
+    };
+    std::vector<std::shared_ptr<Asked>> pages;
     for (auto& bridge : bridges)
-        if (bridge && bridge->page()) pages.emplace_back(bridge->page());
+        if (bridge && bridge->page()) pages.push_back(std::make_shared<Asked>(Asked{bridge->page(), {}, false}));
+    const QString script = QString::fromLatin1(kPageWindDownScript).arg(++page_save_rounds);
     QElapsedTimer waited;
     waited.start();
-    while (!pages.empty() && waited.elapsed() < kPageWindDownMs) {
+    auto running = [&pages] {
+        return std::any_of(pages.begin(), pages.end(), [](const auto& a) { return a->page && !a->ended; });
+    };
+    while (running() && waited.elapsed() < kPageWindDownMs) {
         auto pending = std::make_shared<int>(0);
-        auto ended = std::make_shared<std::vector<QWebEnginePage*>>();
-        for (auto& page : pages) {
+        for (auto& asked : pages) {
+            if (!asked->page || asked->ended) continue;
             ++*pending;
-            page->runJavaScript(QString::fromLatin1(kPageWindDownScript),
-                                [pending, ended, page = page.data()](const QVariant& answer) {
-                                    --*pending;
-                                    if (answer.toBool()) ended->push_back(page);
-                                });
+            asked->page->runJavaScript(script, [pending, asked](const QVariant& answer) {
+                --*pending;
+                const QVariantMap report = answer.toMap();
+                asked->ended = report.value(QStringLiteral("ended")).toBool();
+                asked->unsaved = report.value(QStringLiteral("unsaved")).toStringList();
+            });
         }
         handle_events_until([pending] { return *pending == 0; }, int(kPageWindDownMs - waited.elapsed()));
-        std::erase_if(pages, [&ended](const QPointer<QWebEnginePage>& page) {
-            return !page || std::find(ended->begin(), ended->end(), page.data()) != ended->end();
-        });
-        if (!pages.empty()) handle_events_until([] { return false; }, 20);  // their saves run meanwhile
+        if (running()) handle_events_until([] { return false; }, 20);  // their saves run meanwhile
+    }
+    // What could not be saved, by kind and id (never what was typed).
+    for (const auto& asked : pages) {
+        if (asked->unsaved.isEmpty()) continue;
+        log::error(kLogTarget, std::string(asked->ended ? "not saved when the program ended: "
+                                                        : "still saving when the program ended: ") +
+                                   asked->unsaved.join(QStringLiteral(", ")).toStdString());
     }
 }
 
@@ -204,6 +228,10 @@ int App::run() {
             }
         }
     });
+    // A session that ends (a logout) first asks the program to save: the pages save what waits. It
+    // then ends the program (closing its window, or a signal), which winds down as usual.
+    QObject::connect(d_->qapp.get(), &QGuiApplication::commitDataRequest, d_->qapp.get(),
+                     [this](QSessionManager&) { d_->save_pages(); });
     const int code = d_->qapp->exec();
     d_->wind_down();
     return code;

@@ -29,6 +29,7 @@
 #include "framework/profile_folders.h"
 #include "framework/scheme.h"
 #include "framework/tray.h"
+#include "framework/window_close.h"
 #include "framework/window_input.h"
 
 namespace norvanta::framework {
@@ -109,6 +110,7 @@ void App::Impl::create_window(const WindowSpec& spec) {
     std::string path = spec.page == "index.html" ? "/" : "/" + spec.page;
     view->load(QUrl(QString::fromStdString(std::string(kAppScheme) + "://" + std::string(kAppHost) + path)));
     windows[spec.label] = view;
+    quit_when_last_window_closes(*app, *view);
     if (spec.visible) view->show();
 }
 

@@ -20,25 +20,27 @@ namespace {
 
 Display* as_display(void* display) { return static_cast<Display*>(display); }
 
-// The origin on the screen of the largest window shown: the program's only window.
-bool window_origin(Display* display, int& x, int& y) {
+// The largest window shown, the program's only window, and its origin on the screen; 0 when none.
+Window main_window(Display* display, int& x, int& y) {
     Window root = DefaultRootWindow(display);
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
     long best = 0;
+    Window found = 0;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
         const long area = long(attributes.width) * attributes.height;
         if (area <= best) continue;
         best = area;
+        found = children[i];
         Window child = 0;
         XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
     }
     if (children) XFree(children);
-    return best > 0;
+    return found;
 }
 
 }  // namespace
@@ -115,7 +117,7 @@ bool OwnDisplay::click(Program& program, const std::string& selector) {
     if (!centre || !centre->is_array() || centre->size() != 2) return false;
     Display* display = as_display(display_);
     int x = 0, y = 0;
-    if (!window_origin(display, x, y)) return false;
+    if (!main_window(display, x, y)) return false;
     x += int(std::lround((*centre)[0].get<double>()));
     y += int(std::lround((*centre)[1].get<double>()));
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
@@ -132,6 +134,34 @@ bool OwnDisplay::press_enter() {
     if (enter == 0) return false;
     XTestFakeKeyEvent(display, enter, True, CurrentTime);
     XTestFakeKeyEvent(display, enter, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OwnDisplay::close_window() {
+    if (!display_) return false;
+    Display* display = as_display(display_);
+    int x = 0, y = 0;
+    const Window window = main_window(display, x, y);
+    if (!window) return false;
+    // As a window manager: the message only goes to a window that lists it among its protocols.
+    const Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool listed = false;
+    if (XGetWMProtocols(display, window, &protocols, &count)) {
+        for (int i = 0; i < count; ++i) listed = listed || protocols[i] == delete_window;
+        XFree(protocols);
+    }
+    if (!listed) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(delete_window);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
     return true;
 }

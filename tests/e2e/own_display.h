@@ -7,6 +7,7 @@
 //   ASSERT_TRUE(display_.ok());
 //   ASSERT_TRUE(launch({{}, {display_.env_entry()}}));
 //   ASSERT_TRUE(display_.click(program(), "#open"));
+//   ASSERT_TRUE(display_.close_window());                    // the window manager's close button
 #pragma once
 
 #include <sys/types.h>
@@ -35,6 +36,10 @@ public:
     bool click(Program& program, const std::string& selector);
     // A press and release of the Enter key, to whatever has the focus.
     bool press_enter();
+    // Asks the program's window to close as a window manager does when a person presses its close
+    // button: the WM_DELETE_WINDOW message of the window's protocols. False when there is no window
+    // or it does not take that message.
+    bool close_window();
 
 private:
     pid_t server_ = -1;

@@ -60,23 +60,6 @@ constexpr const char* kRecordLinks =
     "window.__NORVANTA__.event.listen('deep-link://new-url', e => { (window.__links = window.__links || [])"
     ".push(e.payload[0]); }).then(() => true)";
 
-// Clicks the tray's "quit" (the second item) until the program has taken it (it logs so at info
-// level). The page may replace the items (its locale) while the menu is read, so a click may go to
-// an item that is gone; a click that was taken is never followed by another (a second quit
-// request ends the program at once).
-bool quit_from_tray(TrayWatcher& watcher, Program& program) {
-    std::optional<std::string> item;
-    if (!wait_until([&] { return (item = watcher.item_of(program.pid())).has_value(); }, 30000)) return false;
-    auto taken = [&] { return program.error_output().find("user requested quit") != std::string::npos; };
-    return wait_until(
-        [&] {
-            std::vector<MenuItem> menu = tray_menu_items(*item);
-            if (menu.size() == 2) click_tray_item(*item, menu[1].id);
-            return wait_until(taken, 3000);
-        },
-        30000);
-}
-
 // The calendar folder of the sandbox, with access granted and its lock held by the test the way
 // another sync holds it: a sync of the program waits for it (and keeps the quit's wind-down busy).
 class HeldCalendarFolder {

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "in_window.h"
+#include "text_editor.h"
 
 using namespace e2e;
 
@@ -68,53 +69,6 @@ std::optional<std::string> seed_person(const std::string& locale, const std::vec
                << program.evaluate("JSON.stringify(window.__errs)").value_or(Json());
     return ::testing::AssertionSuccess();
 }
-
-// The editor's lines as text (header lines show as "# " and their label).
-const char* kEditorText = "[...document.querySelectorAll('.cm-line')].map(l => l.textContent).join('\\n')";
-
-// Clicks into the editor line that contains `needle` and moves the caret to its end, as a person
-// would.
-bool click_line_end(Program& program, const std::string& needle) {
-    auto rect = program.evaluate(
-        "(() => { const line = [...document.querySelectorAll('.cm-line')].find(l => l.textContent.includes(" +
-        js_string(needle) +
-        "));"
-        " if (!line) return null; const r = line.getBoundingClientRect(); return [r.left + 40, r.top + r.height / 2]; "
-        "})()");
-    if (!rect || !rect->is_array()) return false;
-    for (const char* type : {"mousePressed", "mouseReleased"})
-        program.devtools(
-            "Input.dispatchMouseEvent",
-            Json{{"type", type}, {"x", (*rect)[0]}, {"y", (*rect)[1]}, {"button", "left"}, {"clickCount", 1}});
-    pause(150);
-    for (const char* type : {"rawKeyDown", "keyUp"})
-        program.devtools("Input.dispatchKeyEvent",
-                         Json{{"type", type}, {"key", "End"}, {"code", "End"}, {"windowsVirtualKeyCode", 35}});
-    return true;
-}
-
-void press_enter(Program& program) {
-    for (const char* type : {"rawKeyDown", "char", "keyUp"}) {
-        Json event = {{"type", type}, {"key", "Enter"}, {"code", "Enter"}, {"windowsVirtualKeyCode", 13}};
-        if (std::string(type) == "char") event["text"] = "\r";
-        program.devtools("Input.dispatchKeyEvent", event);
-    }
-}
-
-void press_key(Program& program, const std::string& key, int code, int modifiers = 0) {
-    for (const char* type : {"rawKeyDown", "keyUp"})
-        program.devtools("Input.dispatchKeyEvent", Json{{"type", type},
-                                                        {"key", key},
-                                                        {"code", key},
-                                                        {"windowsVirtualKeyCode", code},
-                                                        {"modifiers", modifiers}});
-}
-
-void type_text(Program& program, const std::string& text) {
-    program.devtools("Input.insertText", Json{{"text", text}});
-}
-
-const char* kSaveState = "document.querySelector('[data-testid=checklist-text-mode]')?.dataset.saveState";
 
 // How many saves of the checklist the service has been sent since its request log was cleared.
 int checklist_saves() {

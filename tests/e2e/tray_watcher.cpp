@@ -76,4 +76,17 @@ bool click_tray_item(const std::string& bus_name, int id) {
     return process.waitForFinished(scaled_ms(10000)) && process.exitCode() == 0;
 }
 
+bool quit_from_tray(TrayWatcher& watcher, Program& program) {
+    std::optional<std::string> item;
+    if (!wait_until([&] { return (item = watcher.item_of(program.pid())).has_value(); }, 30000)) return false;
+    auto taken = [&] { return program.error_output().find("user requested quit") != std::string::npos; };
+    return wait_until(
+        [&] {
+            std::vector<MenuItem> menu = tray_menu_items(*item);
+            if (menu.size() == 2) click_tray_item(*item, menu[1].id);
+            return wait_until(taken, 3000);
+        },
+        30000);
+}
+
 }  // namespace e2e

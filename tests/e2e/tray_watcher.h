@@ -11,6 +11,8 @@
 
 namespace e2e {
 
+class Program;
+
 class TrayWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -54,5 +56,11 @@ std::vector<MenuItem> tray_menu_items(const std::string& bus_name);
 std::string tray_item_property(const std::string& bus_name, const std::string& name);
 // Clicks one item of the exported menu.
 bool click_tray_item(const std::string& bus_name, int id);
+
+// Clicks the tray's "quit" (the second item) of `program` until the program has taken it (it logs
+// so at info level: start it with NORVANTA_LOG=info). The page may replace the items (its locale)
+// while the menu is read, so a click may go to an item that is gone; a click that was taken is
+// never followed by another (a second quit request ends the program at once).
+bool quit_from_tray(TrayWatcher& watcher, Program& program);
 
 }  // namespace e2e

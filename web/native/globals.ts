@@ -36,8 +36,8 @@ export interface NorvantaWindow {
   __NORVANTA__?: NorvantaGlobalApi;
   __NORVANTA_INTERNALS__?: NorvantaInternals;
   __NORVANTA_REDIRECT_TO_LOGIN__?: (target: string) => void;
-  /** Called by the desktop shell as the program quits (see windDown.ts). */
-  __NORVANTA_WIND_DOWN__?: () => boolean;
+  /** Called by the desktop shell as the program ends (see windDown.ts). */
+  __NORVANTA_WIND_DOWN__?: (round?: number) => { ended: boolean; unsaved: string[] };
 }
 
 export function nativeWindow(): (Window & NorvantaWindow) | undefined {

@@ -1,10 +1,13 @@
-// While the component is shown, `save` runs when the program quits, and the quit waits for the
-// promise it returns (within the shell's bounds). It is called as it was last rendered.
+// While the component is shown, `save` runs when the program ends however it ends, and the end
+// waits for the promise it returns (within the shell's bounds). It is called as it was last
+// rendered. `save` sends what waits for its save delay or a field's leaving, and tries once more
+// what failed to save; it answers false when something is still not saved, which the program's log
+// then names by `what` (a kind and an id, never the text).
 import { useEffect, useRef } from "react";
 import { saveOnWindDown, type WaitingSave } from "@/native/windDown";
 
-export function useSaveOnQuit(save: WaitingSave): void {
+export function useSaveOnQuit(what: string, save: WaitingSave): void {
   const latest = useRef(save);
   latest.current = save;
-  useEffect(() => saveOnWindDown(() => latest.current()), []);
+  useEffect(() => saveOnWindDown(what, () => latest.current()), [what]);
 }

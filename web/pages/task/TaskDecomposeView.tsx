@@ -120,8 +120,9 @@ export function TaskDecomposeView({
     setTitle(null);
     if (text && text !== task.title) return model.saveFields({ title: text });
   };
-  // The program quits while the title is still in its field: it is saved as leaving the field does.
-  useSaveOnQuit(commitTitle);
+  // The program ends while the title is still in its field: it is saved as leaving the field does
+  // (a failure is kept with the task's other unsaved fields, which the task page tries once more).
+  useSaveOnQuit(`task ${task.id} title field`, async () => void (await commitTitle()));
   const submitStep = () => {
     const text = (adding ?? "").trim();
     if (!text) return;

@@ -17,8 +17,8 @@ export interface TaskStepCardProps {
   disabled: boolean;
   onToggleExpand: () => void;
   onToggle: (stepId: string, completed: boolean, substep: boolean) => void;
-  /** Saves the edit; the promise ends with the save. */
-  onEdit: (stepId: string, edit: StepEdit) => Promise<unknown> | void;
+  /** Saves the edit; the promise ends with the save, false when the service did not take it. */
+  onEdit: (stepId: string, edit: StepEdit) => Promise<boolean> | void;
   onDelete: (stepId: string) => void;
   onQuickAction: (step: TaskStep, action: AiQuickAction) => void;
 }
@@ -80,8 +80,11 @@ export function TaskStepCard({
     setNote(null);
     if (text !== (step.description ?? "")) return onEdit(step.id, { description: text === "" ? null : text });
   };
-  // The program quits while a field is not yet left: it is saved as leaving it does.
-  useSaveOnQuit(() => Promise.all([commitTitle(), commitNote()]));
+  // The program ends while a field is not yet left: it is saved as leaving it does.
+  useSaveOnQuit(`task step ${step.id}`, async () => {
+    const saved = await Promise.all([commitTitle(), commitNote()]);
+    return !saved.includes(false);
+  });
 
   return (
     <li

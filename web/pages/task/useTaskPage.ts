@@ -93,9 +93,6 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     }
   }, [id]);
 
-  // The program quits: the saves queued behind one another are sent before it ends.
-  useSaveOnQuit(() => saver.current.settled());
-
   useEffect(() => {
     guard.current = null;
     setTask(null);
@@ -127,6 +124,16 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     },
     [id, track, askRefresh, reload, setUnsaved],
   );
+
+  // The program ends: the saves queued behind one another are sent first, then the field edits the
+  // service did not take get one more try. False when some are still not saved.
+  useSaveOnQuit(`task ${id}`, async () => {
+    while (saver.current.busy()) await saver.current.settled();
+    const pending = unsavedRef.current;
+    if (pending) await saveFields(pending);
+    while (saver.current.busy()) await saver.current.settled();
+    return unsavedRef.current === null;
+  });
 
   const retryUnsaved = useCallback(() => {
     const pending = unsavedRef.current;
@@ -191,9 +198,11 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
         try {
           await saver.current.run(() => taskApi.updateStep(id, stepId, edit));
           askRefresh();
+          return true;
         } catch (err) {
           console.error("Failed to update step:", err);
           await reload();
+          return false;
         }
       });
     },

@@ -176,16 +176,43 @@ describe("task page data", () => {
     fireEvent.change(await screen.findByTestId("task-title"), { target: { value: "Plan well" } });
     fireEvent.change(screen.getByTestId("task-step-note"), { target: { value: "Bring the list" } });
     let ended = true;
-    await act(async () => void (ended = windDown()));
+    await act(async () => void (ended = windDown().ended));
     expect(ended).toBe(false);
     // Saves go out one after another; the wind-down ends with the last reply.
     await act(async () => replies.shift()!());
-    expect(windDown()).toBe(false);
+    expect(windDown().ended).toBe(false);
     await act(async () => replies.shift()!());
     expect(update).toHaveBeenCalledWith("t1", { title: "Plan well" });
     expect(updateStep).toHaveBeenCalledWith("t1", "s1", { description: "Bring the list" });
-    await waitFor(() => expect(windDown()).toBe(true));
+    await waitFor(() => expect(windDown().ended).toBe(true));
   });
+
+  it.each([
+    ["takes it", true],
+    ["fails again", false],
+  ])(
+    "when the program quits, a title whose save failed is sent once more, and named while the service %s",
+    async (_, recovers) => {
+      resetWindDownForTests();
+      vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      const update = vi.spyOn(taskApi, "update").mockRejectedValueOnce(new Error("500"));
+      if (recovers) update.mockResolvedValue(withSteps({ title: "Plan offline" }));
+      else update.mockRejectedValue(new Error("500"));
+      renderView();
+      const title = await screen.findByTestId("task-title");
+      fireEvent.change(title, { target: { value: "Plan offline" } });
+      fireEvent.blur(title);
+      await screen.findByTestId("task-save-error");
+      await act(async () => void windDown());
+      await waitFor(() => expect(windDown().ended).toBe(true));
+      expect(update.mock.calls).toEqual([
+        ["t1", { title: "Plan offline" }],
+        ["t1", { title: "Plan offline" }],
+      ]);
+      expect(windDown().unsaved).toEqual(recovers ? [] : ["task t1"]);
+    },
+  );
 
   it("another field saved meanwhile keeps the unsaved edit on screen", async () => {
     vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());

@@ -244,13 +244,13 @@ describe("when the program quits", () => {
     const { result } = await mount(api);
     await settle(() => result.current.setText("Today\n[] Alpha\n[] Beta\n\nTomorrow"));
     let ended = false;
-    await settle(() => void (ended = windDown()));
+    await settle(() => void (ended = windDown().ended));
     expect(saves).toHaveLength(1);
     expect(ended).toBe(false);
     await settle(() =>
       saves[0].reply.resolve({ status: "applied", snapshot: snap("s2", ["Alpha", "Beta"]), server_snapshot_at: "s2" }),
     );
-    expect(windDown()).toBe(true);
+    expect(windDown().ended).toBe(true);
     expect(saves).toHaveLength(1);
   });
 
@@ -267,7 +267,7 @@ describe("when the program quits", () => {
     );
     expect(saves).toHaveLength(2);
     expect(saves[1].request.base_snapshot_at).toBe("s2");
-    expect(windDown()).toBe(false);
+    expect(windDown().ended).toBe(false);
     await settle(() =>
       saves[1].reply.resolve({
         status: "applied",
@@ -275,14 +275,44 @@ describe("when the program quits", () => {
         server_snapshot_at: "s3",
       }),
     );
-    expect(windDown()).toBe(true);
+    expect(windDown().ended).toBe(true);
+  });
+
+  it.each([
+    ["takes it", true],
+    ["fails again", false],
+  ])("tries a text whose save failed once more, and names it while the service %s", async (_, recovers) => {
+    const { api, saves } = fakeApi(snap("s1", ["Alpha"]));
+    const { result } = await mount(api);
+    await settle(() => result.current.setText("Today\n[] Alpha\n[] Beta\n\nTomorrow"));
+    await settle(() => vi.advanceTimersByTime(700));
+    await settle(() => saves[0].reply.reject(new Error("500")));
+    expect(result.current.saveState).toBe("retryable_error");
+    let report = windDown();
+    await settle(() => undefined);
+    expect(saves).toHaveLength(2);
+    expect(report).toEqual({ ended: false, unsaved: ["today checklist"] });
+    await settle(() =>
+      recovers
+        ? saves[1].reply.resolve({
+            status: "applied",
+            snapshot: snap("s2", ["Alpha", "Beta"]),
+            server_snapshot_at: "s2",
+          })
+        : saves[1].reply.reject(new Error("500")),
+    );
+    report = windDown();
+    expect(report).toEqual({ ended: true, unsaved: recovers ? [] : ["today checklist"] });
+    // One more try, not a loop.
+    await settle(() => vi.advanceTimersByTime(10000));
+    expect(saves).toHaveLength(2);
   });
 
   it("has nothing to wait for when the text is saved", async () => {
     const { api, saves } = fakeApi(snap("s1", ["Alpha"]));
     await mount(api);
     await settle(() => void windDown());
-    expect(windDown()).toBe(true);
+    expect(windDown().ended).toBe(true);
     expect(saves).toHaveLength(0);
   });
 });

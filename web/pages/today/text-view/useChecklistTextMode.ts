@@ -380,16 +380,19 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
     });
   }, [commit]);
 
-  // The program quits: a text waiting for its save delay is saved at once, and the quit waits for
-  // the saves on their way (also one that follows a running save, or an edit made during it).
-  useSaveOnQuit(async () => {
+  // The program ends: a text waiting for its save delay is saved at once, a text whose save failed
+  // gets one more try, and the end waits for the saves on their way (also one that follows a
+  // running save, or an edit made during it). False when the text is still not on the service.
+  useSaveOnQuit("today checklist", async () => {
+    const s = m.current;
+    if (!timer.current && !sending.current && !s.conflict && draftDiffers(s)) prepareAndSave("now");
     for (;;) {
       if (timer.current) {
         cancelTimer();
         prepareAndSave("now");
       }
       const run = sending.current;
-      if (!run) return;
+      if (!run) return !draftDiffers(m.current);
       await run;
     }
   });

@@ -1,0 +1,312 @@
+// What a person typed that the service does not hold yet, in the real program's window against the
+// development cloud service, however the program ends: the window manager's close button, SIGTERM,
+// the tray's "quit", or a quit with the next launch already waiting for it (the hand-over). Each
+// ending saves the edits still waiting (a Today text line inside its save delay, a task's title, a
+// step's title or note not yet left) and tries once more those whose save failed; the service then
+// holds them and the next start shows them. What still cannot be saved is named in the log.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include "in_window.h"
+#include "own_display.h"
+#include "text_editor.h"
+#include "tray_watcher.h"
+
+using namespace e2e;
+
+namespace {
+
+enum class Ending { WindowClose, Sigterm, TrayQuit, HandOver };
+
+const char* name_of(Ending ending) {
+    switch (ending) {
+    case Ending::WindowClose: return "window close";
+    case Ending::Sigterm: return "SIGTERM";
+    case Ending::TrayQuit: return "tray quit";
+    case Ending::HandOver: return "hand-over";
+    }
+    return "?";
+}
+
+// The fields a person types into that wait before they are saved.
+enum class Field { TodayLine, TaskTitle, StepTitle, StepNote };
+
+const char* name_of(Field field) {
+    switch (field) {
+    case Field::TodayLine: return "Today text line";
+    case Field::TaskTitle: return "task title";
+    case Field::StepTitle: return "step title";
+    case Field::StepNote: return "step note";
+    }
+    return "?";
+}
+
+// What the person types into each field.
+std::string typed_into(Field field) {
+    switch (field) {
+    case Field::TodayLine: return "Book the venue";
+    case Field::TaskTitle: return "Plan the whole garden";
+    case Field::StepTitle: return "Buy seeds and bulbs";
+    case Field::StepNote: return "At the Saturday market";
+    }
+    return {};
+}
+
+constexpr int kEndBoundMs = 30000;
+
+// A person with a task of two steps and a task without steps, both for today.
+struct Person {
+    std::string email;
+    std::string task_id;
+    std::string step_id;  // the first step's
+};
+
+// GET `path` of the service's API as `email` (a session of the test's own); its JSON, or nullopt.
+std::optional<Json> stored(const std::string& email, const std::string& path) {
+    auto session = control("POST", "/session", Json{{"email", email}});
+    if (!session || !session->contains("cookie")) return std::nullopt;
+    const Json& cookie = (*session)["cookie"];
+    HttpReply reply = http_request(
+        kCloudPort, "GET", "/api/v1" + path, {},
+        "Cookie: " + cookie["name"].get<std::string>() + "=" + cookie["value"].get<std::string>() + "\r\n");
+    if (reply.status != 200) return std::nullopt;
+    return norvanta::parse_json(reply.body);
+}
+
+std::optional<Person> seed_person() {
+    Person person{unique_email("window-ending"), "", ""};
+    Json body = {
+        {"users", Json::array({seed_account(person.email, "en-US")})},
+        {"tasks", Json::array({{{"user", person.email},
+                                {"title", "Plan the garden"},
+                                {"status", "active"},
+                                {"steps", Json::array({{{"title", "Buy seeds"}}, {{"title", "Dig the beds"}}})}},
+                               {{"user", person.email}, {"title", "Call the dentist"}, {"status", "active"}}})},
+    };
+    auto seeded = seed(body, "tasks");
+    if (!seeded) return std::nullopt;
+    person.task_id = seeded_id(*seeded, "tasks");
+    auto task = stored(person.email, "/tasks/" + person.task_id);
+    if (!task || !task->contains("steps") || (*task)["steps"].empty()) return std::nullopt;
+    person.step_id = (*task)["steps"][0]["id"].get<std::string>();
+    return person;
+}
+
+// Whether the service holds what was typed into `field`.
+::testing::AssertionResult holds(const Person& person, Field field) {
+    const std::string text = typed_into(field);
+    if (field == Field::TodayLine) {
+        auto tasks = stored(person.email, "/tasks?limit=100");
+        if (tasks && tasks->contains("tasks"))
+            for (const Json& task : (*tasks)["tasks"])
+                if (task.value("title", "") == text) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no task \"" << text << "\": " << tasks.value_or(Json()).dump();
+    }
+    auto task = stored(person.email, "/tasks/" + person.task_id);
+    if (!task) return ::testing::AssertionFailure() << "the task is not there";
+    std::string found;
+    if (field == Field::TaskTitle) found = task->value("title", "");
+    for (const Json& step : task->value("steps", Json::array()))
+        if (step.value("id", "") == person.step_id) {
+            if (field == Field::StepTitle) found = step.value("title", "");
+            if (field == Field::StepNote && step.contains("description") && step["description"].is_string())
+                found = step["description"].get<std::string>();
+        }
+    if (found == text) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the service holds \"" << found << "\" instead of \"" << text << "\"";
+}
+
+const char* selector_of(Field field) {
+    switch (field) {
+    case Field::TaskTitle: return "[data-testid=task-title]";
+    case Field::StepTitle: return "[data-testid=task-step-title]";
+    case Field::StepNote: return "[data-testid=task-step-note]";
+    case Field::TodayLine: break;
+    }
+    return "";
+}
+
+// Opens the page of `field` (Today's text view, or the task).
+::testing::AssertionResult open_page_of(Program& program, const Person& person, Field field) {
+    if (field == Field::TodayLine) {
+        if (!open_page(program, "/today/?taskView=text") ||
+            !page_true(program,
+                       "!!document.querySelector('.cm-content') && " + std::string(kEditorText) +
+                           ".includes('Call the dentist')",
+                       60000))
+            return ::testing::AssertionFailure() << "no text view: " << page_path(program);
+        return ::testing::AssertionSuccess();
+    }
+    if (!open_page(program, "/task/" + person.task_id) ||
+        !wait_for_react(program, "[data-testid=task-step-note]", 60000))
+        return ::testing::AssertionFailure() << "no task page: " << page_path(program);
+    return ::testing::AssertionSuccess();
+}
+
+// Types into `field` as a person does, and leaves it as it is (the line inside its save delay, the
+// field not left).
+::testing::AssertionResult type_into(Program& program, Field field) {
+    if (field == Field::TodayLine) {
+        if (!click_line_end(program, "Call the dentist")) return ::testing::AssertionFailure() << "no line";
+        press_enter(program);
+        type_text(program, typed_into(field));
+        return ::testing::AssertionSuccess();
+    }
+    const std::string selector = selector_of(field);
+    if (!mouse_click(program, selector)) return ::testing::AssertionFailure() << "no " << selector;
+    program.evaluate("document.querySelector(" + js_string(selector) + ").select(), true");
+    type_text(program, typed_into(field));
+    if (!page_true(program,
+                   "document.querySelector(" + js_string(selector) + ").value === " + js_string(typed_into(field)),
+                   10000))
+        return ::testing::AssertionFailure() << selector << " does not show what was typed";
+    return ::testing::AssertionSuccess();
+}
+
+// Types into `field` while the service fails its save once, and waits until the page says it is
+// not saved.
+::testing::AssertionResult type_and_fail(Program& program, const Person& person, Field field, int failures = 1) {
+    const bool line = field == Field::TodayLine;
+    if (!control("POST", "/fail-next",
+                 Json{{"method", line ? "POST" : "PATCH"},
+                      {"path", line ? "/tasks/batch-tree-mutate" : "/tasks/" + person.task_id},
+                      {"status", 500},
+                      {"count", failures}}))
+        return ::testing::AssertionFailure() << "the service takes no failure";
+    auto typed = type_into(program, field);
+    if (!typed) return typed;
+    if (line) {
+        if (!page_true(program, std::string(kSaveState) + " === 'retryable_error'", 30000))
+            return ::testing::AssertionFailure()
+                   << "the text view shows " << program.evaluate(kSaveState).value_or(Json());
+        return ::testing::AssertionSuccess();
+    }
+    press_enter(program);  // leaves the title: it is saved, and fails
+    if (!wait_for(program, "document.querySelector('[data-testid=task-save-error]')", 30000))
+        return ::testing::AssertionFailure() << "no failed save shown";
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the page of a program started afresh shows what was typed into `field`.
+::testing::AssertionResult shows(Program& program, const Person& person, Field field) {
+    auto opened = open_page_of(program, person, field);
+    if (!opened) return opened;
+    const std::string expression =
+        field == Field::TodayLine
+            ? std::string(kEditorText) + ".includes('[] Call the dentist\\n[] ' + " + js_string(typed_into(field)) + ")"
+            : "document.querySelector(" + js_string(selector_of(field)) + ").value === " + js_string(typed_into(field));
+    if (page_true(program, expression, 30000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name_of(field) << " is not shown after the next start";
+}
+
+}  // namespace
+
+class SavesOnEnd : public InWindow {
+protected:
+    void SetUp() override {
+        InWindow::SetUp();
+        ASSERT_TRUE(display_.ok());
+        ASSERT_TRUE(start_cloud());
+        // Before the program starts: its tray item registers with the watcher there is then.
+        ASSERT_TRUE(watcher_.start()) << "no session bus, or another watcher runs";
+    }
+
+    Program::Options options() { return {{}, {display_.env_entry(), {"NORVANTA_LOG", "info"}}}; }
+
+    // A fresh run for `person`, signed in, on the page of `field`.
+    void start_on(const Person& person, Field field) {
+        next_run();
+        ASSERT_TRUE(launch_signed_in(person.email, "en-US", options()));
+        ASSERT_TRUE(set_window_size(program(), 1280, 800));
+        ASSERT_TRUE(open_page_of(program(), person, field));
+    }
+
+    // Ends the program as `ending` does and waits for its end; a hand-over's next instance checks
+    // that its page shows `fields`.
+    void end_and_check(Ending ending, const Person& person, const std::vector<Field>& fields) {
+        Program& program = this->program();
+        std::unique_ptr<Program> next;
+        switch (ending) {
+        case Ending::WindowClose: ASSERT_TRUE(display_.close_window()); break;
+        case Ending::Sigterm: ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0); break;
+        case Ending::TrayQuit: ASSERT_TRUE(quit_from_tray(watcher_, program)) << program.error_output(); break;
+        case Ending::HandOver:
+            ASSERT_TRUE(display_.close_window());
+            next = std::make_unique<Program>(sandbox(), options());
+            break;
+        }
+        ASSERT_TRUE(program.wait_for_exit(kEndBoundMs)) << name_of(ending) << "\n" << program.error_output();
+        EXPECT_EQ(program.exit_code(), 0) << name_of(ending) << "\n" << program.error_output();
+        EXPECT_EQ(program.error_output().find("when the program ended"), std::string::npos) << program.error_output();
+        for (Field field : fields) EXPECT_TRUE(holds(person, field)) << name_of(field) << ", " << name_of(ending);
+        if (next) {
+            ASSERT_TRUE(next->attach()) << next->error_output();
+            for (Field field : fields) EXPECT_TRUE(shows(*next, person, field)) << name_of(field);
+        }
+    }
+
+    OwnDisplay display_;
+    TrayWatcher watcher_;
+};
+
+// Each field typed into and not yet saved, then the window manager's close button.
+TEST_F(SavesOnEnd, WaitingEditsAreSavedWhenTheWindowIsClosed) {
+    for (Field field : {Field::TodayLine, Field::TaskTitle, Field::StepTitle, Field::StepNote}) {
+        SCOPED_TRACE(name_of(field));
+        auto person = seed_person();
+        ASSERT_TRUE(person);
+        start_on(*person, field);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(control("DELETE", "/requests"));
+        ASSERT_TRUE(type_into(program(), field));
+        end_and_check(Ending::WindowClose, *person, {field});
+        if (HasFatalFailure()) return;
+    }
+}
+
+// An edit whose save failed (the service is back), however the program ends: the Today text view
+// showing it is not saved yet; a task title whose save failed beside a step title still in its
+// field.
+TEST_F(SavesOnEnd, EditsWhoseSaveFailedAreSavedHoweverTheProgramEnds) {
+    for (Ending ending : {Ending::WindowClose, Ending::Sigterm, Ending::TrayQuit, Ending::HandOver}) {
+        SCOPED_TRACE(name_of(ending));
+        {
+            auto person = seed_person();
+            ASSERT_TRUE(person);
+            start_on(*person, Field::TodayLine);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(type_and_fail(program(), *person, Field::TodayLine));
+            end_and_check(ending, *person, {Field::TodayLine});
+            if (HasFatalFailure()) return;
+        }
+        {
+            auto person = seed_person();
+            ASSERT_TRUE(person);
+            start_on(*person, Field::TaskTitle);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(type_and_fail(program(), *person, Field::TaskTitle));
+            ASSERT_TRUE(type_into(program(), Field::StepTitle));
+            end_and_check(ending, *person, {Field::TaskTitle, Field::StepTitle});
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// A service that still fails: the program ends all the same, and its log names what it could not
+// save (by kind and id) without what was typed.
+TEST_F(SavesOnEnd, WhatCouldNotBeSavedIsNamedInTheLog) {
+    auto person = seed_person();
+    ASSERT_TRUE(person);
+    start_on(*person, Field::TaskTitle);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(type_and_fail(program(), *person, Field::TaskTitle, 10));
+    ASSERT_TRUE(display_.close_window());
+    ASSERT_TRUE(program().wait_for_exit(kEndBoundMs)) << program().error_output();
+    EXPECT_EQ(program().exit_code(), 0);
+    const std::string log = program().error_output();
+    EXPECT_NE(log.find("not saved when the program ended: task " + person->task_id), std::string::npos) << log;
+    EXPECT_EQ(log.find(typed_into(Field::TaskTitle)), std::string::npos) << log;
+    ASSERT_TRUE(control("DELETE", "/fail-next"));
+}
