@@ -39,48 +39,78 @@ function setRoom(edge: Edge | null, px: number): void {
  * `makeRoomIn`). Returns the dialog that holds the room, if any.
  */
 function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement | null {
-  // Measured in the area's own column (where its class puts it), whatever the last pass chose.
+  // Measured in the area's own column (where its class puts it), with every toast shown, whatever
+  // the last pass chose.
   area.style.left = "";
   area.style.right = "";
-  const toasts = [...area.children].map((li) => li.getBoundingClientRect()).filter((r) => r.height > 0);
+  const items = [...area.children].filter((li): li is HTMLElement => li instanceof HTMLElement);
+  for (const li of items) if (li.dataset.held !== undefined) delete li.dataset.held;
+  const shown = items.filter((li) => li.getBoundingClientRect().height > 0);
+  const toasts = shown.map((li) => li.getBoundingClientRect());
   if (toasts.length === 0) return roomFor;
   const r = area.getBoundingClientRect();
   const first = Math.min(...toasts.map((t) => t.top));
   const last = Math.max(...toasts.map((t) => t.bottom));
-  const left = Math.min(...toasts.map((t) => t.left));
-  const right = Math.max(...toasts.map((t) => t.right));
-  const height = last - first + 2 * GAP;
   const prefer: Edge = window.innerWidth < SMALL ? "top" : "bottom";
   const layer = topOverlay(area.parentElement ?? area);
   const obstacles = measureObstacles(area.parentElement ?? area, layer);
-  const at = (column: { left: number; right: number }) =>
-    placeToastArea({ viewportHeight: window.innerHeight, area: { ...column, height }, obstacles, prefer });
-  // The area's own column first; when that has no free place, beside the open overlay.
-  const own = { left, right };
-  let column = own;
-  let placed = at(own);
-  if (placed.covered > 0 && layer) {
-    const box = layer.el.getBoundingClientRect();
-    const width = right - left;
-    for (const other of [
-      { left: box.left - GAP - width, right: box.left - GAP },
-      { left: box.right + GAP, right: box.right + GAP + width },
-    ]) {
-      if (other.left < 0 || other.right > window.innerWidth) continue;
-      const there = at(other);
-      if (there.covered === 0) {
-        column = other;
-        placed = there;
-        break;
+
+  // The place for the newest `count` toasts (they stand last): their own column first; when that
+  // has no free place, beside the open overlay.
+  const placeFor = (count: number) => {
+    const kept = toasts.slice(toasts.length - count);
+    const left = Math.min(...kept.map((t) => t.left));
+    const right = Math.max(...kept.map((t) => t.right));
+    const height = last - kept[0].top + 2 * GAP;
+    const at = (column: { left: number; right: number }) =>
+      placeToastArea({ viewportHeight: window.innerHeight, area: { ...column, height }, obstacles, prefer });
+    const own = { left, right };
+    let column = own;
+    let placed = at(own);
+    if (placed.covered > 0 && layer) {
+      const box = layer.el.getBoundingClientRect();
+      const width = right - left;
+      for (const other of [
+        { left: box.left - GAP - width, right: box.left - GAP },
+        { left: box.right + GAP, right: box.right + GAP + width },
+      ]) {
+        if (other.left < 0 || other.right > window.innerWidth) continue;
+        const there = at(other);
+        if (there.covered === 0) {
+          column = other;
+          placed = there;
+          break;
+        }
       }
     }
+    return { count, placed, column, moved: column !== own, left, height };
+  };
+
+  // When the toasts fit nowhere beside an overlay that is not modal, it is made shorter for them
+  // (the next pass finds the room), else the older toasts wait, out of sight, until there is room:
+  // as many of the newest as fit show. A modal dialog makes room for all of them (below).
+  let choice = placeFor(toasts.length);
+  if (choice.placed.covered > 0 && layer && !layer.modal) {
+    for (let count = toasts.length; count >= 1; count--) {
+      const option = count === toasts.length ? choice : placeFor(count);
+      if (option.placed.covered === 0) {
+        choice = option;
+        break;
+      }
+      if (!option.moved && makeRoomIn(layer.el, option.height, GAP)) {
+        choice = option;
+        break;
+      }
+      if (count === 1) choice = option;
+    }
+    for (const li of shown.slice(0, shown.length - choice.count)) li.dataset.held = "";
   }
-  if (column !== own) {
-    area.style.left = `${column.left - (left - r.left)}px`;
+  let placed = choice.placed;
+  const height = choice.height;
+  if (choice.moved) {
+    area.style.left = `${choice.column.left - (choice.left - r.left)}px`;
     area.style.right = "auto";
   }
-  // An overlay that is not modal is made shorter instead; the next pass finds the room it left.
-  if (placed.covered > 0 && layer && !layer.modal && column === own) makeRoomIn(layer.el, height, GAP);
   let holder: HTMLElement | null = null;
   if (layer?.modal && (roomFor === layer.el || placed.covered > 0)) {
     holder = layer.el;
@@ -182,7 +212,7 @@ export function Toaster() {
           data-variant={variant ?? "default"}
           data-toast-id={id}
           className={clsx(
-            "pointer-events-auto relative flex w-full flex-wrap items-start justify-between gap-3 rounded-xl border p-4 pr-8 shadow-lg",
+            "pointer-events-auto relative flex w-full flex-wrap data-[held]:hidden items-start justify-between gap-3 rounded-xl border p-4 pr-8 shadow-lg",
             "data-[swipe=move]:translate-x-[var(--radix-toast-swipe-move-x)] data-[state=closed]:opacity-0",
             variant === "destructive"
               ? "border-red-700 bg-red-700 text-white"
