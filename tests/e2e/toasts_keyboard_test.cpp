@@ -195,6 +195,10 @@ TEST_F(ToastsInWindow, F8ReachesTheToastsOverAModalAndEscapeThereClosesOnlyTheTo
         ASSERT_TRUE(wait_for(program, open));
         ASSERT_TRUE(wait_for(program, kFocusInside + "(" + js_string(modal) + ")", 5000));
         ASSERT_TRUE(show_reminder(program, email, task_id, "Stretch your legs"));
+        if (const std::string folder = screenshot_folder(); !folder.empty()) {
+            pause(800);
+            save_screenshot(program, folder + "/toast-over-modal-" + std::to_string(width) + ".png");
+        }
 
         const std::string in_toasts = "!!document.activeElement?.closest('[data-testid=toast-area]')";
         ASSERT_TRUE(press(program, "F8", 119));
