@@ -203,7 +203,7 @@ TEST_F(ToastsInWindow, AFailedOrganiseLeavesOrganiseFreeAndTheFocusOffTheBody) {
     ASSERT_TRUE(launch_signed_in(email, "en-US"));
     Program& program = this->program();
     const std::string organise = "[data-testid=inbox-organize]";
-    const std::string toast = toast_with("Couldn't organise");
+    const std::string toast = toast_with("Couldn't organize");
     for (const auto& [width, height] : {std::pair{390, 844}, std::pair{390, 500}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         ASSERT_TRUE(set_window_size(program, width, height));
