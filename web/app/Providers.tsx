@@ -7,6 +7,7 @@ import { AuthProvider } from "@/lib/auth/AuthProvider";
 import { PlatformAttributeSync } from "./PlatformAttributeSync";
 import { HtmlLangSync } from "./HtmlLangSync";
 import { Toaster } from "@/components/toast/Toaster";
+import { FocusKeeper } from "@/components/focus/FocusKeeper";
 import { DesktopAuthDeepLinkListener } from "@/components/third-party-auth/DesktopAuthDeepLinkListener";
 import { AchievementNotificationBridge, AchievementUnlockCenter } from "@/components/achievements";
 
@@ -16,7 +17,7 @@ export interface ProvidersProps {
   messages: Catalog;
 }
 
-/** Root of every page: language, theme, session, toasts and the always-present listeners. */
+/** Root of every page: language, theme, session, toasts and the always-present listeners (the focus keeper among them). */
 export function Providers({ children, locale, messages }: ProvidersProps) {
   return (
     <AppLocaleProvider initialLocale={locale} initialMessages={messages}>
@@ -30,6 +31,7 @@ export function Providers({ children, locale, messages }: ProvidersProps) {
           <AchievementNotificationBridge />
           <AchievementUnlockCenter />
           <Toaster />
+          <FocusKeeper />
         </AuthProvider>
       </ThemeProvider>
     </AppLocaleProvider>

@@ -1,19 +1,22 @@
 import * as ToastPrimitive from "@radix-ui/react-toast";
-import { useLayoutEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { X } from "lucide-react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { useToast } from "./useToast";
 import { onLayersChange, topLayer } from "@/components/layer";
-import { measureObstacles } from "./obstacles";
+import { measureObstacles, topOverlay } from "./obstacles";
+import { giveRoomBack, makeRoomIn } from "./makeRoom";
 import { placeToastArea, type Edge } from "./placement";
+import { handleRegionFocus, type RegionFocus } from "./regionFocus";
+import { dismiss } from "./store";
 
 // The whole width of a narrow window; from 640 px on, 420 px wide at the right. Which edge and how
 // far from it is worked out while toasts show (see `placeToastArea`), again whenever the page's
 // layout changes (a size, an element, a scroll). Only the toasts themselves take the pointer, so
 // the area's padding never swallows a click meant for the page beneath.
 const VIEWPORT_CLASS =
-  "pointer-events-none fixed left-0 z-[100] flex max-h-screen w-full gap-2 p-4 sm:left-auto sm:right-0 sm:max-w-[420px]";
+  "pointer-events-none fixed left-0 z-[100] flex max-h-screen w-full flex-col gap-2 p-4 sm:left-auto sm:right-0 sm:max-w-[420px]";
 const SMALL = 640;
 /** Room kept between the toasts and what they keep clear of. */
 const GAP = 8;
@@ -32,47 +35,80 @@ function setRoom(edge: Edge | null, px: number): void {
 /**
  * Places the area. When no place leaves the open modal dialog's controls free, the dialog makes
  * room at the preferred edge and keeps it while toasts show (so the dialog does not jump back
- * and forth); the toasts then sit in that room. Returns the dialog that holds the room, if any.
+ * and forth); the toasts then sit in that room. A menu or pop-over is made shorter instead (see
+ * `makeRoomIn`). Returns the dialog that holds the room, if any.
  */
 function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement | null {
-  // Measured in the area's own column (where its class puts it), whatever the last pass chose.
+  // Measured in the area's own column (where its class puts it), with every toast shown, whatever
+  // the last pass chose.
   area.style.left = "";
   area.style.right = "";
-  const toasts = [...area.children].map((li) => li.getBoundingClientRect()).filter((r) => r.height > 0);
+  const items = [...area.children].filter((li): li is HTMLElement => li instanceof HTMLElement);
+  for (const li of items) if (li.dataset.held !== undefined) delete li.dataset.held;
+  const shown = items.filter((li) => li.getBoundingClientRect().height > 0);
+  const toasts = shown.map((li) => li.getBoundingClientRect());
   if (toasts.length === 0) return roomFor;
   const r = area.getBoundingClientRect();
   const first = Math.min(...toasts.map((t) => t.top));
   const last = Math.max(...toasts.map((t) => t.bottom));
-  const left = Math.min(...toasts.map((t) => t.left));
-  const right = Math.max(...toasts.map((t) => t.right));
-  const height = last - first + 2 * GAP;
   const prefer: Edge = window.innerWidth < SMALL ? "top" : "bottom";
-  const obstacles = measureObstacles(area.parentElement ?? area);
-  const layer = topLayer();
-  const at = (column: { left: number; right: number }) =>
-    placeToastArea({ viewportHeight: window.innerHeight, area: { ...column, height }, obstacles, prefer });
-  // The area's own column first; when that has no free place, beside the open overlay.
-  const own = { left, right };
-  let column = own;
-  let placed = at(own);
-  if (placed.covered > 0 && layer) {
-    const box = layer.el.getBoundingClientRect();
-    const width = right - left;
-    for (const other of [
-      { left: box.left - GAP - width, right: box.left - GAP },
-      { left: box.right + GAP, right: box.right + GAP + width },
-    ]) {
-      if (other.left < 0 || other.right > window.innerWidth) continue;
-      const there = at(other);
-      if (there.covered === 0) {
-        column = other;
-        placed = there;
-        break;
+  const layer = topOverlay(area.parentElement ?? area);
+  const obstacles = measureObstacles(area.parentElement ?? area, layer);
+
+  // The place for the newest `count` toasts (they stand last): their own column first; when that
+  // has no free place, beside the open overlay.
+  const placeFor = (count: number) => {
+    const kept = toasts.slice(toasts.length - count);
+    const left = Math.min(...kept.map((t) => t.left));
+    const right = Math.max(...kept.map((t) => t.right));
+    const height = last - kept[0].top + 2 * GAP;
+    const at = (column: { left: number; right: number }) =>
+      placeToastArea({ viewportHeight: window.innerHeight, area: { ...column, height }, obstacles, prefer });
+    const own = { left, right };
+    let column = own;
+    let placed = at(own);
+    if (placed.covered > 0 && layer) {
+      const box = layer.el.getBoundingClientRect();
+      const width = right - left;
+      for (const other of [
+        { left: box.left - GAP - width, right: box.left - GAP },
+        { left: box.right + GAP, right: box.right + GAP + width },
+      ]) {
+        if (other.left < 0 || other.right > window.innerWidth) continue;
+        const there = at(other);
+        if (there.covered === 0) {
+          column = other;
+          placed = there;
+          break;
+        }
       }
     }
+    return { count, placed, column, moved: column !== own, left, height };
+  };
+
+  // When the toasts fit nowhere beside an overlay that is not modal, it is made shorter for them
+  // (the next pass finds the room), else the older toasts wait, out of sight, until there is room:
+  // as many of the newest as fit show. A modal dialog makes room for all of them (below).
+  let choice = placeFor(toasts.length);
+  if (choice.placed.covered > 0 && layer && !layer.modal) {
+    for (let count = toasts.length; count >= 1; count--) {
+      const option = count === toasts.length ? choice : placeFor(count);
+      if (option.placed.covered === 0) {
+        choice = option;
+        break;
+      }
+      if (!option.moved && makeRoomIn(layer.el, option.height, GAP)) {
+        choice = option;
+        break;
+      }
+      if (count === 1) choice = option;
+    }
+    for (const li of shown.slice(0, shown.length - choice.count)) li.dataset.held = "";
   }
-  if (column !== own) {
-    area.style.left = `${column.left - (left - r.left)}px`;
+  let placed = choice.placed;
+  const height = choice.height;
+  if (choice.moved) {
+    area.style.left = `${choice.column.left - (choice.left - r.left)}px`;
     area.style.right = "auto";
   }
   let holder: HTMLElement | null = null;
@@ -87,11 +123,9 @@ function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement
   if (placed.edge === "top") {
     area.style.top = `${placed.offset - padTop}px`;
     area.style.bottom = "auto";
-    area.style.flexDirection = "column-reverse";
   } else {
     area.style.bottom = `${placed.offset - padBottom}px`;
     area.style.top = "auto";
-    area.style.flexDirection = "column";
   }
   area.dataset.edge = placed.edge;
   return holder;
@@ -130,6 +164,7 @@ function useAreaPlacement(anyOpen: boolean) {
       for (const name of events) window.removeEventListener(name, schedule, { capture: true });
       stopLayers();
       setRoom(null, 0);
+      giveRoomBack();
     };
   }, [anyOpen]);
   return ref;
@@ -139,11 +174,28 @@ export function Toaster() {
   const t = useTranslations("Toaster");
   const { toasts } = useToast();
   const areaRef = useAreaPlacement(toasts.some((item) => item.open));
+  const regionFocus = useRef<RegionFocus | null>(null);
+  useEffect(() => {
+    const handling = handleRegionFocus({
+      region: () => areaRef.current?.parentElement ?? null,
+      list: () => areaRef.current,
+      close: (id) => dismiss(id),
+    });
+    regionFocus.current = handling;
+    return () => {
+      handling.stop();
+      regionFocus.current = null;
+    };
+  }, [areaRef]);
+  useEffect(() => regionFocus.current?.toastsChanged(), [toasts]);
+  // The store keeps the newest first; on screen, and for the keyboard, they stand in the order
+  // they came, the newest last, at either edge.
+  const inOrder = [...toasts].reverse();
   // The store closes each toast on its own timer; Radix's timer (paused while the pointer or the
   // focus is in the area, and left paused when an action moves the focus there) is never started.
   return (
     <ToastPrimitive.Provider swipeDirection="right" duration={Infinity} label={t("announceLabel")}>
-      {toasts.map(({ id, title, description, action, variant, open, onOpenChange }) => (
+      {inOrder.map(({ id, title, description, action, variant, open, onOpenChange }) => (
         <ToastPrimitive.Root
           key={id}
           open={open}
@@ -158,8 +210,9 @@ export function Toaster() {
             layer.close();
           }}
           data-variant={variant ?? "default"}
+          data-toast-id={id}
           className={clsx(
-            "pointer-events-auto relative flex w-full flex-wrap items-start justify-between gap-3 rounded-xl border p-4 pr-8 shadow-lg",
+            "pointer-events-auto relative flex w-full flex-wrap data-[held]:hidden items-start justify-between gap-3 rounded-xl border p-4 pr-8 shadow-lg",
             "data-[swipe=move]:translate-x-[var(--radix-toast-swipe-move-x)] data-[state=closed]:opacity-0",
             variant === "destructive"
               ? "border-red-700 bg-red-700 text-white"
@@ -186,6 +239,7 @@ export function Toaster() {
       <ToastPrimitive.Viewport
         ref={areaRef}
         label={t("regionLabel")}
+        hotkey={[]}
         className={VIEWPORT_CLASS}
         data-testid="toast-area"
       />

@@ -1,10 +1,11 @@
 // What the toast area must leave free, as boxes on screen: the interactive elements of the top
-// overlay; beneath a pop-over that leaves the page usable, or when no overlay is open, also the
+// overlay (see `topOverlay`); beneath a pop-over that leaves the page usable, or when no overlay is open, also the
 // page's controls that stay put while it scrolls (fixed or sticky: the bottom bar, the assistant
 // button, the quick timer, a sticky header's way back). The control that holds the focus, and one
 // a toast is about (a "Load more" whose failure it reports), are never covered where that can be had. Each box
 // is the part of the control that shows: clipped by the window and by every scrolling box around it.
 import { LAYER_ACTION_ATTRIBUTE, topLayer } from "@/components/layer";
+import { OVERLAY_SELECTOR } from "@/components/focus/place";
 import { controlsToastsAreAbout } from "./keepClear";
 import type { Box, Obstacle } from "./placement";
 
@@ -72,10 +73,32 @@ class Measure {
   }
 }
 
-export function measureObstacles(toastArea: Element): Obstacle[] {
+export interface Overlay {
+  el: HTMLElement;
+  /** Everything beneath is out of reach while it is open. */
+  modal: boolean;
+}
+
+/**
+ * The overlay on top: of the open layers and of what looks like one on screen (a dialog, a menu,
+ * anything a popper places), whatever renders it, the one last in the page's order (a nested one
+ * comes after the one around it; one moved to the end of the page after those opened before).
+ */
+export function topOverlay(toastArea: Element | null = null): Overlay | null {
+  const layer = topLayer();
+  let top: Overlay | null = layer ? { el: layer.el, modal: layer.modal } : null;
+  for (const el of document.body.querySelectorAll<HTMLElement>(OVERLAY_SELECTOR)) {
+    if (toastArea?.contains(el) || el.getClientRects().length === 0) continue;
+    if (top && (el === top.el || el.contains(top.el))) continue;
+    const later = !top || (top.el.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+    if (later) top = { el, modal: el === layer?.el ? layer.modal : el.getAttribute("aria-modal") === "true" };
+  }
+  return top;
+}
+
+export function measureObstacles(toastArea: Element, layer: Overlay | null = topOverlay(toastArea)): Obstacle[] {
   const viewport = { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
   const measure = new Measure();
-  const layer = topLayer();
   const found: Obstacle[] = [];
   const add = (el: Element) => {
     if (toastArea.contains(el)) return;
@@ -91,7 +114,7 @@ export function measureObstacles(toastArea: Element): Obstacle[] {
   }
   if (!layer || !layer.modal) {
     for (const el of document.body.querySelectorAll(INTERACTIVE)) {
-      if (layer?.el.contains(el) || el.closest("[data-layer]")) continue;
+      if (layer?.el.contains(el) || el.closest(OVERLAY_SELECTOR)) continue;
       if (measure.isPinned(el)) add(el);
     }
   }

@@ -1,7 +1,8 @@
-// Page-wide toast store: newest first, at most three; a dismissed toast leaves the list 5000 ms later.
+// Page-wide toast store: newest first (the toaster shows them in the order they came), at most three; a dismissed toast leaves the list 5000 ms later.
 // Each toast closes after its own duration by a timer kept here, whatever the person does with the
 // toast area meanwhile (pointer over it, the focus in it, an action of another toast used).
 import type { ReactNode } from "react";
+import { keepClearOfFailedAction } from "./keepClear";
 
 export const TOAST_LIMIT = 3;
 export const TOAST_REMOVE_DELAY = 5000;
@@ -103,6 +104,8 @@ export function toast(props: ToastProps): { id: string; dismiss: () => void; upd
   for (const dropped of state.toasts.slice(TOAST_LIMIT - 1)) stopCloseTimer(dropped.id);
   setState({ toasts: kept });
   startCloseTimer(id, props.duration);
+  // A failure ("destructive") toast reports on an action: the control that started it stays usable.
+  if (props.variant === "destructive") keepClearOfFailedAction();
   return {
     id,
     dismiss: () => dismiss(id),

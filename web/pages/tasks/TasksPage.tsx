@@ -31,7 +31,6 @@ export function TasksPage() {
     refresh,
     reload,
     loadMore,
-    moreButtonRef,
     assistant,
     rowHandlers,
   } = useTasksPage();
@@ -179,7 +178,6 @@ export function TasksPage() {
                           type="button"
                           disabled={loadingMore[b]}
                           onClick={() => void loadMore(b)}
-                          ref={moreButtonRef(b)}
                           className="inline-flex items-center gap-1 rounded-full border border-stone-200 px-3 py-1 font-medium text-stone-700 disabled:opacity-60 dark:border-stone-700 dark:text-stone-200"
                           data-testid={`tasks-more-${b}`}
                         >

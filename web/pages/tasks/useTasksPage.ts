@@ -6,7 +6,6 @@ import { useLocale, useTranslations } from "use-intl";
 import { taskApi } from "@/api";
 import { usePageRefreshRequest } from "@/lib/refresh/usePageRefreshRequest";
 import { toast } from "@/components/toast/store";
-import { keepClearOfToasts } from "@/components/toast/keepClear";
 import { buildTaskPageHref } from "@/components/links/taskHref";
 import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalState";
 import {
@@ -65,7 +64,6 @@ export function useTasksPage() {
   const [resultTotal, setResultTotal] = useState(0);
   const [searching, setSearching] = useState(false);
   const searchGeneration = useRef(0);
-  const moreButtons = useRef<Partial<Record<Bucket, HTMLButtonElement | null>>>({});
   const queryRef = useRef(query);
   queryRef.current = query;
   const filterRef = useRef(filter);
@@ -170,8 +168,6 @@ export function useTasksPage() {
         title: t("loadMore.failedTitle"),
         description: t(bucket === "completed" ? "loadMore.failedCompleted" : "loadMore.failedArchived"),
       });
-      // The retry is the same button: it must not stay under the toast.
-      keepClearOfToasts(moreButtons.current[bucket]);
     } finally {
       setLoadingMore((m) => ({ ...m, [bucket]: false }));
     }
@@ -251,11 +247,6 @@ export function useTasksPage() {
     onDelete: (id) => action(() => taskApi.delete(id)),
   };
 
-  /** Keeps the "Load more" button of a bucket, so its failure toast can keep clear of it. */
-  const moreButtonRef = (bucket: Bucket) => (el: HTMLButtonElement | null) => {
-    moreButtons.current[bucket] = el;
-  };
-
   return {
     buckets,
     loading,
@@ -274,7 +265,6 @@ export function useTasksPage() {
     refresh,
     reload: () => void fullLoad("refresh"),
     loadMore,
-    moreButtonRef,
     assistant,
     rowHandlers,
   };

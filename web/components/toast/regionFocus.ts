@@ -1,0 +1,92 @@
+// The toast area by the keyboard, whatever overlay is open: F8 moves the focus into the area and,
+// pressed again there, back to where it was; Escape in the area closes the toast it is in (not the
+// overlay beneath), and the focus goes to the next toast, or back where it came from when none is
+// left. While a modal dialog keeps the focus inside itself, the area is let through: the focus
+// events that concern the area never reach the dialog's trap (they stop at the body, after the
+// page's own handlers have seen them).
+
+export const REGION_HOTKEY = "F8";
+
+export interface RegionFocusOptions {
+  /** The area's outer element (the region), and the list of toasts inside it. */
+  region: () => HTMLElement | null;
+  list: () => HTMLElement | null;
+  /** Closes the toast with this id. */
+  close: (id: string) => void;
+}
+
+function inside(box: HTMLElement | null, node: unknown): boolean {
+  return box !== null && node instanceof Node && box.contains(node);
+}
+
+function openToasts(list: HTMLElement | null): HTMLElement[] {
+  return list ? [...list.querySelectorAll<HTMLElement>(":scope > li[data-state=open]")] : [];
+}
+
+export interface RegionFocus {
+  stop: () => void;
+  /** Call after the toasts changed. */
+  toastsChanged: () => void;
+}
+
+/** Starts handling the keys and the focus. */
+export function handleRegionFocus({ region, list, close }: RegionFocusOptions): RegionFocus {
+  let cameFrom: HTMLElement | null = null;
+
+  const goBack = () => {
+    const back = cameFrom;
+    cameFrom = null;
+    if (back?.isConnected) back.focus({ preventScroll: true });
+  };
+
+  const onKeyDown = (e: KeyboardEvent) => {
+    const box = region();
+    if (!box) return;
+    const inArea = inside(box, e.target);
+    if (e.key === REGION_HOTKEY && !e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey) {
+      e.preventDefault();
+      e.stopPropagation();
+      if (inArea) return goBack();
+      const area = list();
+      if (!area || openToasts(area).length === 0) return;
+      cameFrom = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+      area.focus({ preventScroll: true });
+      return;
+    }
+    if (e.key === "Escape" && inArea) {
+      // Taken here, before any overlay's own Escape handling sees it.
+      e.preventDefault();
+      e.stopPropagation();
+      const item = e.target instanceof Element ? e.target.closest<HTMLElement>("li[data-toast-id]") : null;
+      const shown = openToasts(list());
+      const toastEl = item ?? shown[shown.length - 1] ?? null;
+      if (!toastEl) return goBack();
+      const rest = shown.filter((el) => el !== toastEl);
+      if (rest.length > 0) rest[rest.length - 1].focus({ preventScroll: true });
+      else goBack();
+      close(toastEl.dataset.toastId ?? "");
+    }
+  };
+
+  // A trap around a dialog listens on the document; this stops the events about the area at the
+  // body, so the trap never pulls the focus back out of it.
+  const shield = (e: FocusEvent) => {
+    if (inside(region(), e.type === "focusin" ? e.target : e.relatedTarget)) e.stopPropagation();
+  };
+
+  window.addEventListener("keydown", onKeyDown, true);
+  document.body.addEventListener("focusin", shield);
+  document.body.addEventListener("focusout", shield);
+  return {
+    stop: () => {
+      window.removeEventListener("keydown", onKeyDown, true);
+      document.body.removeEventListener("focusin", shield);
+      document.body.removeEventListener("focusout", shield);
+    },
+    toastsChanged: () => {
+      // With no toast left open, the focus that was in the area goes back where it came from.
+      const box = region();
+      if (inside(box, document.activeElement) && openToasts(list()).length === 0) goBack();
+    },
+  };
+}
