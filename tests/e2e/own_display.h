@@ -35,6 +35,12 @@ public:
     bool click(Program& program, const std::string& selector);
     // A press and release of the Enter key, to whatever has the focus.
     bool press_enter();
+    // A press and release of the key with the X keysym `keysym` (XK_Shift_L...), to whatever has
+    // the focus; false when the display's keyboard has no such key.
+    bool press_key(unsigned long keysym);
+    // The key held down for `ms` milliseconds with the X server's autorepeat on (a repeat every
+    // 30 ms after 250 ms), then released: a person resting a finger on it.
+    bool hold_key(unsigned long keysym, int ms);
 
 private:
     pid_t server_ = -1;
