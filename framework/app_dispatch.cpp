@@ -127,6 +127,11 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
                                    [page = QPointer<PageBridge>(&bridge), generation = bridge.generation()] {
                                        return page && page->generation() == generation;
                                    }};
+            if (auto* app_page = dynamic_cast<AppPage*>(bridge.page())) {
+                module_call.opener_may_open = [input = QPointer<WindowInput>(app_page->input())] {
+                    return !input || input->opener_may_open();
+                };
+            }
             if (module.invoke && module.invoke(module_call, respond)) return;
             break;
         }

@@ -33,6 +33,7 @@ public:
     void set_bridge(PageBridge* bridge) { bridge_ = bridge; }
     // The person's input to the window that shows this page.
     void set_input(WindowInput* input) { input_ = input; }
+    WindowInput* input() const { return input_; }
     // What replaces this page in its window after its render process ended: a new page that
     // continues from this one and loads the address. Without it, this page loads it again itself.
     using Renew = std::function<void(AppPage& old, const QUrl& url)>;

@@ -21,6 +21,9 @@ struct ModuleCall {
     // GUI thread: true while the document that made the call is still its page's current one
     // (empty for calls made by no page).
     std::function<bool()> caller_current;
+    // GUI thread: whether the opener command may open an address now for the person's actions in
+    // the calling window (see user_actions.h); empty for calls made by no window.
+    std::function<bool()> opener_may_open;
 };
 
 // Answers a module call exactly once, from any thread.

@@ -41,6 +41,10 @@ Module opener_module() {
             respond(Reply::reject("Not allowed to open url " + text));
             return true;
         }
+        if (call.opener_may_open && !call.opener_may_open()) {
+            respond(Reply::reject("Not opened: the action of the person already opened an address"));
+            return true;
+        }
         if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(text))))
             respond(Reply::reject("Failed to open url " + text));
         else respond(Reply::resolve(Json(nullptr)));

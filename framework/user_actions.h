@@ -27,4 +27,11 @@ void note_user_action(UserActions& actions, ActionClock::time_point now);
 // True, once per action, when an outside address may be opened at `now`.
 bool take_outside_open(UserActions& actions, ActionClock::time_point now);
 
+// Whether the opener command, which the page may call with or without an action of the person,
+// opens its address at `now`. It draws on the same action as every other way out: it uses up an
+// action not yet used, and opens nothing for one that already opened an address (one click on a
+// link that opens a new window opens that link alone). Without an action within its lifetime it
+// opens, as the app's own calls need (a sign-in page after an answer of the cloud).
+bool opener_may_open(UserActions& actions, ActionClock::time_point now);
+
 }  // namespace norvanta::framework

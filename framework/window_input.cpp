@@ -6,25 +6,34 @@
 
 namespace norvanta::framework {
 
-bool is_user_action(const QEvent& event) {
-    if (!event.spontaneous()) return false;
-    switch (event.type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::TouchEnd: return true;
-    case QEvent::KeyPress: {
-        const auto& key = static_cast<const QKeyEvent&>(event);
-        return !key.isAutoRepeat() && key.key() != Qt::Key_Escape;
-    }
-    default: return false;
-    }
-}
-
 WindowInput::WindowInput(QWidget* window) : QObject(window), window_(window) {
     window_->installEventFilter(this);
     watch_platform_window();
 }
 
 bool WindowInput::take_outside_open() { return framework::take_outside_open(actions_, ActionClock::now()); }
+
+bool WindowInput::opener_may_open() { return framework::opener_may_open(actions_, ActionClock::now()); }
+
+bool WindowInput::is_user_action(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate: forget_held_keys(held_keys_); return false;
+    default: break;
+    }
+    if (!event.spontaneous()) return false;
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchEnd: return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        return key_is_action(held_keys_, {event.type() == QEvent::KeyPress, key.key(), key.nativeVirtualKey(),
+                                          key.nativeScanCode(), key.timestamp(), key.isAutoRepeat()});
+    }
+    default: return false;
+    }
+}
 
 void WindowInput::watch_platform_window() {
     QWindow* handle = window_->windowHandle();

@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
   libqt6svg6 qt6-qpa-plugins
-  nlohmann-json3-dev libbrotli-dev libical-dev libre2-dev libsqlite3-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libbrotli-dev libical-dev libicu-dev libre2-dev libsqlite3-dev libcurl4-openssl-dev
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev
   xvfb xauth dbus-x11 chromium iproute2 libxtst-dev

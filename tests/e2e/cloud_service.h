@@ -5,7 +5,8 @@
 //                                              // with an in-memory database, stopped when `cloud` goes
 //   auto seeded = control("POST", "/seed", {{"users", ...}, {"tasks", ...}});   // control API, JSON or nullopt
 //   HttpReply reply = cloud_request("POST", "/__control/third-party", text);      // status 0 when no answer
-// A suite that uses it is registered with DEVELOPMENT_API in CMakeLists.txt (one at a time on the port).
+// A suite that uses it is registered with DEVELOPMENT_API in CMakeLists.txt (each case has the port to
+// itself: in a network namespace of its own, or else one at a time).
 #pragma once
 
 #include <QProcess>

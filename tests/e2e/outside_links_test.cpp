@@ -6,6 +6,8 @@
 // test's own display, as the window system delivers them.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 
 #include "in_window.h"
@@ -245,6 +247,104 @@ TEST_F(OutsideLinks, OneActionOfThePersonOpensOneOutsideAddress) {
         const std::string last = log.substr(end == std::string::npos ? 0 : end + 1);
         EXPECT_EQ(opener.opened(), before + 1) << c.name << ": " << log;
         EXPECT_EQ(last.rfind(c.opened, 0), 0u) << c.name << ": " << log;
+        EXPECT_EQ(page_path(program), home) << c.name;
+        EXPECT_EQ(page_targets(program), 1) << c.name;
+    }
+}
+
+// A key held down is one action however long it is held (the X server repeats it as a release and a
+// press at the same instant, which can reach the window unmarked), and a modifier or lock key on its
+// own is none: the page opens one address for the held key and nothing for the modifiers.
+TEST_F(OutsideLinks, AHeldKeyIsOneActionAndAModifierAloneIsNone) {
+    StandInOpener opener(sandbox());
+    ASSERT_TRUE(launch_here(opener));
+    Program& program = this->program();
+    ASSERT_TRUE(open_page(program, "/welcome"));
+    const std::string home = page_path(program);
+    ASSERT_TRUE(add_action_button(program));
+    // A click that opens nothing gives the window the keyboard (there is no window manager).
+    ASSERT_TRUE(program.evaluate("window.__action = () => {}; true"));
+    ASSERT_TRUE(display_.click(program, "#act"));
+    ASSERT_TRUE(wait_for(program, "window.__clicks === 1"));
+    ASSERT_TRUE(
+        program.evaluate("window.__action = () => { location.href = 'https://example.org/held?' + "
+                         "window.__clicks; }; document.querySelector('#act').focus(); true"));
+    ASSERT_TRUE(display_.hold_key(XK_Return, 3000));
+    // The key's repeats reached the page: each one clicked the button.
+    ASSERT_TRUE(wait_for(program, "window.__clicks >= 6")) << program.evaluate("window.__clicks")->dump();
+    ASSERT_TRUE(wait_until([&] { return opener.opened() >= 1; }, 15000)) << program.error_output();
+    // Late openings would show up here.
+    pause(2000);
+    EXPECT_EQ(opener.log(), "https://example.org/held?2\n");
+
+    // A modifier alone, then a navigation of a script: not opened.
+    ASSERT_TRUE(program.evaluate("window.__action = () => {}; true"));
+    const unsigned long modifiers[] = {XK_Shift_L,   XK_Control_L, XK_Alt_L,    XK_Super_L,
+                                       XK_Caps_Lock, XK_Caps_Lock, XK_Num_Lock, XK_Num_Lock,
+                                       XK_Control_R, XK_Shift_R,   XK_Meta_L,   XK_ISO_Level3_Shift};
+    int pressed = 0;
+    for (unsigned long keysym : modifiers) {
+        // Keys the display's keyboard map lacks are passed over; most of them are there.
+        if (!display_.press_key(keysym)) continue;
+        ++pressed;
+        const std::string address = "https://example.org/modifier-" + std::to_string(keysym);
+        ASSERT_TRUE(program.evaluate("location.href = '" + address + "'; true"));
+        ASSERT_TRUE(
+            wait_until([&] { return program.error_output().find(": " + address + "\n") != std::string::npos; }, 20000))
+            << address << program.error_output();
+    }
+    EXPECT_GE(pressed, 8);
+    pause(1000);
+    EXPECT_EQ(opener.log(), "https://example.org/held?2\n");
+    EXPECT_EQ(page_path(program), home);
+    EXPECT_EQ(page_targets(program), 1);
+}
+
+// A person's click on a link that opens a new window goes to the system's opener, and that uses the
+// click up: a script's navigation or new window after it opens nothing more.
+TEST_F(OutsideLinks, ALinksOpenerUsesUpItsClick) {
+    StandInOpener opener(sandbox());
+    ASSERT_TRUE(launch_here(opener));
+    Program& program = this->program();
+    ASSERT_TRUE(open_page(program, "/welcome"));
+    const std::string home = page_path(program);
+    struct Case {
+        std::string name;
+        std::string after;  // what the page runs once the link was clicked
+        bool link_first;    // the link's address is the one opened
+    };
+    const Case cases[] = {
+        {"a navigation after it", "setTimeout(() => { location.href = 'https://example.org/after-nav'; }, 300)", true},
+        {"a new window after it", "setTimeout(() => { window.open('https://example.org/after-window'); }, 300)", true},
+        {"a navigation in the same click", "location.href = 'https://example.org/same-click'", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string link = "https://example.org/link-" + std::to_string(++n);
+        ASSERT_TRUE(program.evaluate(R"JS((() => {
+          document.querySelector('#link')?.remove();
+          const a = document.createElement('a');
+          a.id = 'link';
+          a.href = ')JS" + link + R"JS(';
+          a.target = '_blank';
+          a.textContent = 'link';
+          a.style = 'position:fixed;left:20px;top:20px;width:120px;height:48px;display:block;z-index:2147483647';
+          window.__linkClicks = 0;
+          a.addEventListener('click', () => { window.__linkClicks++; )JS" +
+                                     c.after + R"JS(; });
+          document.body.appendChild(a);
+          return true;
+        })())JS"))
+            << c.name;
+        const int before = opener.opened();
+        ASSERT_TRUE(display_.click(program, "#link")) << c.name;
+        ASSERT_TRUE(wait_for(program, "window.__linkClicks === 1")) << c.name;
+        ASSERT_TRUE(wait_until([&] { return opener.opened() > before; }, 15000)) << c.name << program.error_output();
+        // Late openings would show up here.
+        pause(2500);
+        const std::string log = opener.log();
+        EXPECT_EQ(opener.opened(), before + 1) << c.name << ": " << log;
+        if (c.link_first) EXPECT_NE(log.find(link + "\n"), std::string::npos) << c.name << ": " << log;
         EXPECT_EQ(page_path(program), home) << c.name;
         EXPECT_EQ(page_targets(program), 1) << c.name;
     }

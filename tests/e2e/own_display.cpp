@@ -3,6 +3,7 @@
 #include "page_driver.h"
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -127,13 +128,30 @@ bool OwnDisplay::click(Program& program, const std::string& selector) {
     return true;
 }
 
-bool OwnDisplay::press_enter() {
+bool OwnDisplay::press_enter() { return press_key(XK_Return); }
+
+bool OwnDisplay::press_key(unsigned long keysym) {
     if (!display_) return false;
     Display* display = as_display(display_);
-    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
-    if (enter == 0) return false;
-    XTestFakeKeyEvent(display, enter, True, CurrentTime);
-    XTestFakeKeyEvent(display, enter, False, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
+    if (code == 0) return false;
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OwnDisplay::hold_key(unsigned long keysym, int ms) {
+    if (!display_) return false;
+    Display* display = as_display(display_);
+    const KeyCode code = XKeysymToKeycode(display, KeySym(keysym));
+    if (code == 0) return false;
+    XAutoRepeatOn(display);
+    if (!XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 250, 30)) return false;
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XSync(display, False);
+    ::usleep(useconds_t(ms) * 1000);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
     XSync(display, False);
     return true;
 }

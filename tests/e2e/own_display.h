@@ -40,6 +40,12 @@ public:
     // button: the WM_DELETE_WINDOW message of the window's protocols. False when there is no window
     // or it does not take that message.
     bool close_window();
+    // A press and release of the key with the X keysym `keysym` (XK_Shift_L...), to whatever has
+    // the focus; false when the display's keyboard has no such key.
+    bool press_key(unsigned long keysym);
+    // The key held down for `ms` milliseconds with the X server's autorepeat on (a repeat every
+    // 30 ms after 250 ms), then released: a person resting a finger on it.
+    bool hold_key(unsigned long keysym, int ms);
 
 private:
     pid_t server_ = -1;

@@ -80,155 +80,167 @@ bool type_into_text_area(Program& program, const std::string& selector, const st
 
 }  // namespace
 
-TEST_F(PagesAccess, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizesInTwoLanguages) {
+// The language and the index of its button beside the theme toggle: one case each, so that the
+// two run side by side.
+struct AxeLanguage {
+    const char* locale;
+    int button;
+};
+
+void PrintTo(const AxeLanguage& language, std::ostream* out) { *out << language.locale; }
+
+class PagesAccessInLanguage : public PagesAccess, public ::testing::WithParamInterface<AxeLanguage> {};
+
+TEST_P(PagesAccessInLanguage, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizes) {
     const auto routes = route_addresses();
     ASSERT_GE(routes.size(), 20u) << "route table not read from " << NORVANTA_ROUTE_TABLE;
     ASSERT_TRUE(start_cloud());
-    // The language and the index of its button beside the theme toggle.
-    const std::pair<std::string, int> languages[] = {{"en-US", 0}, {"zh-CN", 1}};
-    for (const auto& [locale, button] : languages) {
-        SCOPED_TRACE(locale);
-        next_run();
-        const std::string email = seed_person("window-access-" + locale, 3, locale);
-        ASSERT_FALSE(email.empty());
-        ASSERT_TRUE(launch());
-        Program& program = this->program();
-        int scans = 0;
-        // The page as it is, at the desktop and the phone size.
-        const auto scan = [&](const std::string& where) {
-            for (auto [width, height] : kShotSizes) {
-                ASSERT_TRUE(set_window_size(program, width, height));
-                pause(400);
-                EXPECT_EQ(axe_findings(program), Json::array()) << where << " at " << width;
-                ++scans;
-            }
-            ASSERT_TRUE(set_window_size(program, 1280, 800));
-        };
+    const std::string locale = GetParam().locale;
+    const int button = GetParam().button;
+    const std::string email = seed_person("window-access-" + locale, 3, locale);
+    ASSERT_FALSE(email.empty());
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
+    int scans = 0;
+    // The page as it is, at the desktop and the phone size.
+    const auto scan = [&](const std::string& where) {
+        for (auto [width, height] : kShotSizes) {
+            ASSERT_TRUE(set_window_size(program, width, height));
+            pause(400);
+            EXPECT_EQ(axe_findings(program), Json::array()) << where << " at " << width;
+            ++scans;
+        }
         ASSERT_TRUE(set_window_size(program, 1280, 800));
+    };
+    ASSERT_TRUE(set_window_size(program, 1280, 800));
 
-        // The pages a visitor reaches without an account.
-        ASSERT_TRUE(open_page(program, "/login"));
-        ASSERT_TRUE(wait_for_react(program, "#theme-toggle"));
-        ASSERT_TRUE(choose_language(
-            program, "document.getElementById('theme-toggle').parentElement.querySelectorAll('button')[" +
-                         std::to_string(button) + "]"));
-        for (const auto& route : routes) {
-            if (route.needs_auth) continue;
-            ASSERT_TRUE(open_page(program, route.path)) << route.path;
-            pause(1200);
-            scan(route.path + " (signed out)");
-        }
-
-        ASSERT_TRUE(sign_in_with_form(program, email, kSeedPassword, locale)) << program.error_output();
-        const std::string folder = screenshot_folder();
-        for (const auto& route : routes) {
-            if (!route.needs_auth) continue;
-            ASSERT_TRUE(open_page(program, route.path)) << route.path;
-            pause(2000);
-            scan(route.path);
-            if (!folder.empty() && route.path.find("42") == std::string::npos) {
-                std::string name = route.path.substr(1);
-                std::replace(name.begin(), name.end(), '/', '-');
-                for (auto [width, height] : kShotSizes)
-                    EXPECT_TRUE(
-                        shoot(program, width, height, shot_path(folder, "access-" + name, locale, width, height)));
-                ASSERT_TRUE(set_window_size(program, 1280, 800));
-            }
-        }
-
-        // The assistant modal on each of its tabs, and its setup notice.
-        ASSERT_TRUE(open_page(program, "/today"));
-        ASSERT_TRUE(wait_for_react(program, "#aiFabDesktop", 30000));
-        ASSERT_TRUE(shown(program, "[data-testid=timeline-row]"));
-        ASSERT_TRUE(mouse_click(program, "#aiFabDesktop"));
-        ASSERT_TRUE(shown(program, "[data-testid=ai-helper-dialog]"));
-        pause(800);
-        scan("assistant modal, chat");
-        ASSERT_TRUE(click_when_ready(program, "[data-testid=setup-notice-button]"));
-        ASSERT_TRUE(shown(program, "[data-testid=setup-notice]"));
-        scan("setup notice");
-        ASSERT_TRUE(click(program, "[data-testid=setup-notice-button]"));
-        for (const std::string tab : {"capture", "timer"}) {
-            ASSERT_TRUE(click(program, "#tab-" + tab));
-            pause(500);
-            scan("assistant modal, " + tab);
-        }
-        ASSERT_TRUE(click(program, "[data-testid=ai-helper-close]"));
-
-        // The bell's drop-down and its full list, the avatar menu and a row's menu.
-        ASSERT_TRUE(mouse_click(program, "[data-testid=notification-bell]"));
-        ASSERT_TRUE(shown(program, "[data-testid=notification-dropdown]"));
-        pause(600);
-        scan("bell drop-down");
-        ASSERT_TRUE(mouse_click(program, "[data-testid=notification-view-all]"));
-        ASSERT_TRUE(shown(program, "[data-testid=notification-list-modal]"));
-        pause(1000);
-        scan("bell list");
-        ASSERT_TRUE(click(program, "[data-testid=notification-list-modal] [data-layer-action]"));
-        ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=notification-list-modal]')"));
-        ASSERT_TRUE(mouse_click(program, "[data-testid=topbar-avatar]"));
-        ASSERT_TRUE(shown(program, "[data-testid=topbar-menu]"));
-        scan("avatar menu");
-        ASSERT_TRUE(mouse_click(program, "[data-testid=topbar-avatar]"));
-        ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=topbar-menu]')"));
-        ASSERT_TRUE(mouse_click(program, "[data-testid=row-menu-button]"));
-        ASSERT_TRUE(shown(program, "[data-testid=row-menu]"));
-        scan("row menu");
-
-        // The arrange dialog.
-        ASSERT_TRUE(open_page(program, "/today"));
-        ASSERT_TRUE(click_when_ready(program, "[data-testid=timeline-optimize]"));
-        ASSERT_TRUE(shown(program, "[data-testid=arrange-backdrop]"));
-        pause(1500);
-        scan("arrange dialog");
-        if (!folder.empty())
-            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-arrange", locale, 1280, 800)));
-
-        // The achievement overlay, from its toast.
-        ASSERT_TRUE(open_page(program, "/today"));
-        ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
-        Json achievement = {{"id", "first_win"},
-                            {"type", "tasks_completed"},
-                            {"title", "First win"},
-                            {"icon", "*"},
-                            {"progress", 1},
-                            {"target", 1},
-                            {"unit", "tasks"},
-                            {"accent_color", "emerald"},
-                            {"description", "Finish one task."},
-                            {"celebration_message", "Well done!"}};
-        bool toast_shown = false;
-        for (int i = 0; i < 8 && !toast_shown; ++i) {
-            ASSERT_TRUE(control("POST", "/notify",
-                                Json{{"email", email},
-                                     {"type", "achievement_unlocked"},
-                                     {"title", "First win"},
-                                     {"message", "Unlocked: First win"},
-                                     {"payload", Json{{"achievement", achievement}}}}));
-            toast_shown = wait_for(program, "!!document.querySelector('[data-testid=toast-area] li button')", 8000);
-        }
-        ASSERT_TRUE(toast_shown);
-        ASSERT_TRUE(click(program, "[data-testid=toast-area] li button:not([data-testid=toast-close])"));
-        ASSERT_TRUE(shown(program, "[data-testid=achievement-overlay]"));
-        pause(800);
-        scan("achievement overlay");
-        if (!folder.empty())
-            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-achievement", locale, 1280, 800)));
-
-        // The inbox drawer of a phone-sized window.
-        ASSERT_TRUE(set_window_size(program, 390, 844));
-        ASSERT_TRUE(open_page(program, "/inbox"));
-        ASSERT_TRUE(click_when_ready(program, "[data-testid=inbox-card]"));
-        ASSERT_TRUE(shown(program, "[data-testid=inbox-drawer]"));
-        pause(500);
-        EXPECT_EQ(axe_findings(program), Json::array()) << "inbox drawer";
-        if (!folder.empty())
-            EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-drawer", locale, 390, 844)));
-
-        EXPECT_GE(scans, 2 * static_cast<int>(routes.size()) + 16);
-        EXPECT_TRUE(program.running()) << program.error_output();
+    // The pages a visitor reaches without an account.
+    ASSERT_TRUE(open_page(program, "/login"));
+    ASSERT_TRUE(wait_for_react(program, "#theme-toggle"));
+    ASSERT_TRUE(
+        choose_language(program, "document.getElementById('theme-toggle').parentElement.querySelectorAll('button')[" +
+                                     std::to_string(button) + "]"));
+    for (const auto& route : routes) {
+        if (route.needs_auth) continue;
+        ASSERT_TRUE(open_page(program, route.path)) << route.path;
+        pause(1200);
+        scan(route.path + " (signed out)");
     }
+
+    ASSERT_TRUE(sign_in_with_form(program, email, kSeedPassword, locale)) << program.error_output();
+    const std::string folder = screenshot_folder();
+    for (const auto& route : routes) {
+        if (!route.needs_auth) continue;
+        ASSERT_TRUE(open_page(program, route.path)) << route.path;
+        pause(2000);
+        scan(route.path);
+        if (!folder.empty() && route.path.find("42") == std::string::npos) {
+            std::string name = route.path.substr(1);
+            std::replace(name.begin(), name.end(), '/', '-');
+            for (auto [width, height] : kShotSizes)
+                EXPECT_TRUE(shoot(program, width, height, shot_path(folder, "access-" + name, locale, width, height)));
+            ASSERT_TRUE(set_window_size(program, 1280, 800));
+        }
+    }
+
+    // The assistant modal on each of its tabs, and its setup notice.
+    ASSERT_TRUE(open_page(program, "/today"));
+    ASSERT_TRUE(wait_for_react(program, "#aiFabDesktop", 30000));
+    ASSERT_TRUE(shown(program, "[data-testid=timeline-row]"));
+    ASSERT_TRUE(mouse_click(program, "#aiFabDesktop"));
+    ASSERT_TRUE(shown(program, "[data-testid=ai-helper-dialog]"));
+    pause(800);
+    scan("assistant modal, chat");
+    ASSERT_TRUE(click_when_ready(program, "[data-testid=setup-notice-button]"));
+    ASSERT_TRUE(shown(program, "[data-testid=setup-notice]"));
+    scan("setup notice");
+    ASSERT_TRUE(click(program, "[data-testid=setup-notice-button]"));
+    for (const std::string tab : {"capture", "timer"}) {
+        ASSERT_TRUE(click(program, "#tab-" + tab));
+        pause(500);
+        scan("assistant modal, " + tab);
+    }
+    ASSERT_TRUE(click(program, "[data-testid=ai-helper-close]"));
+
+    // The bell's drop-down and its full list, the avatar menu and a row's menu.
+    ASSERT_TRUE(mouse_click(program, "[data-testid=notification-bell]"));
+    ASSERT_TRUE(shown(program, "[data-testid=notification-dropdown]"));
+    pause(600);
+    scan("bell drop-down");
+    ASSERT_TRUE(mouse_click(program, "[data-testid=notification-view-all]"));
+    ASSERT_TRUE(shown(program, "[data-testid=notification-list-modal]"));
+    pause(1000);
+    scan("bell list");
+    ASSERT_TRUE(click(program, "[data-testid=notification-list-modal] [data-layer-action]"));
+    ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=notification-list-modal]')"));
+    ASSERT_TRUE(mouse_click(program, "[data-testid=topbar-avatar]"));
+    ASSERT_TRUE(shown(program, "[data-testid=topbar-menu]"));
+    scan("avatar menu");
+    ASSERT_TRUE(mouse_click(program, "[data-testid=topbar-avatar]"));
+    ASSERT_TRUE(wait_for(program, "!document.querySelector('[data-testid=topbar-menu]')"));
+    ASSERT_TRUE(mouse_click(program, "[data-testid=row-menu-button]"));
+    ASSERT_TRUE(shown(program, "[data-testid=row-menu]"));
+    scan("row menu");
+
+    // The arrange dialog.
+    ASSERT_TRUE(open_page(program, "/today"));
+    ASSERT_TRUE(click_when_ready(program, "[data-testid=timeline-optimize]"));
+    ASSERT_TRUE(shown(program, "[data-testid=arrange-backdrop]"));
+    pause(1500);
+    scan("arrange dialog");
+    if (!folder.empty()) EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-arrange", locale, 1280, 800)));
+
+    // The achievement overlay, from its toast.
+    ASSERT_TRUE(open_page(program, "/today"));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
+    Json achievement = {{"id", "first_win"},
+                        {"type", "tasks_completed"},
+                        {"title", "First win"},
+                        {"icon", "*"},
+                        {"progress", 1},
+                        {"target", 1},
+                        {"unit", "tasks"},
+                        {"accent_color", "emerald"},
+                        {"description", "Finish one task."},
+                        {"celebration_message", "Well done!"}};
+    bool toast_shown = false;
+    for (int i = 0; i < 8 && !toast_shown; ++i) {
+        ASSERT_TRUE(control("POST", "/notify",
+                            Json{{"email", email},
+                                 {"type", "achievement_unlocked"},
+                                 {"title", "First win"},
+                                 {"message", "Unlocked: First win"},
+                                 {"payload", Json{{"achievement", achievement}}}}));
+        toast_shown = wait_for(program, "!!document.querySelector('[data-testid=toast-area] li button')", 8000);
+    }
+    ASSERT_TRUE(toast_shown);
+    ASSERT_TRUE(click(program, "[data-testid=toast-area] li button:not([data-testid=toast-close])"));
+    ASSERT_TRUE(shown(program, "[data-testid=achievement-overlay]"));
+    pause(800);
+    scan("achievement overlay");
+    if (!folder.empty())
+        EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-achievement", locale, 1280, 800)));
+
+    // The inbox drawer of a phone-sized window.
+    ASSERT_TRUE(set_window_size(program, 390, 844));
+    ASSERT_TRUE(open_page(program, "/inbox"));
+    ASSERT_TRUE(click_when_ready(program, "[data-testid=inbox-card]"));
+    ASSERT_TRUE(shown(program, "[data-testid=inbox-drawer]"));
+    pause(500);
+    EXPECT_EQ(axe_findings(program), Json::array()) << "inbox drawer";
+    if (!folder.empty()) EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-drawer", locale, 390, 844)));
+
+    EXPECT_GE(scans, 2 * static_cast<int>(routes.size()) + 16);
+    EXPECT_TRUE(program.running()) << program.error_output();
 }
+
+INSTANTIATE_TEST_SUITE_P(TwoLanguages, PagesAccessInLanguage,
+                         ::testing::Values(AxeLanguage{"en-US", 0}, AxeLanguage{"zh-CN", 1}),
+                         [](const ::testing::TestParamInfo<AxeLanguage>& info) {
+                             std::string name = info.param.locale;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 TEST_F(PagesAccess, OnAPhoneTheInboxDrawerSavesWithATap) {
     ASSERT_TRUE(start_cloud());
