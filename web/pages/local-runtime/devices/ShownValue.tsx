@@ -1,6 +1,8 @@
 import { useState } from "react";
 import { Copy } from "lucide-react";
 import { useTranslations } from "use-intl";
+import { native_runtime_available } from "@/native/bridge";
+import { setLocalClipboard } from "@/native/localAgent";
 import { Button } from "../ui";
 import { cutText } from "./longText";
 import { directionRuns } from "./readingOrder";
@@ -44,8 +46,10 @@ function MoreCharacters({ text, more }: { text: string; more: number }) {
   const [copy, setCopy] = useState<"copied" | "failed" | undefined>();
   const copyAll = async () => {
     try {
-      if (!navigator.clipboard?.writeText) throw new Error("clipboard unavailable");
-      await navigator.clipboard.writeText(text);
+      // In the desktop program its own clipboard command; the engine's clipboard there is closed to pages.
+      if (native_runtime_available()) await setLocalClipboard(text);
+      else if (navigator.clipboard?.writeText) await navigator.clipboard.writeText(text);
+      else throw new Error("clipboard unavailable");
       setCopy("copied");
     } catch {
       setCopy("failed");
