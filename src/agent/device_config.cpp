@@ -10,6 +10,7 @@
 #include "agent/agentd_launch.h"
 #include "agent/home.h"
 #include "agent/text_util.h"
+#include "core/peer_json.h"
 
 namespace norvanta::agent {
 namespace {
@@ -42,7 +43,7 @@ Status write_all_fd(int fd, const std::string& bytes) {
 }  // namespace
 
 Result<Json> config_with_device_name(const std::optional<std::string>& config_text, const std::string& name) {
-    auto parsed = parse_json(config_text ? *config_text : std::string("{}"));
+    auto parsed = read_peer_json(config_text ? *config_text : std::string("{}"));
     Json document = parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
     auto device = document.find("device");
     if (device == document.end()) device = document.emplace("device", Json::object()).first;

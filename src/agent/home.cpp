@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agent/text_util.h"
+#include "core/peer_json.h"
 
 namespace norvanta::agent {
 
@@ -70,7 +71,9 @@ std::optional<std::string> read_file_bytes(const std::string& path) {
 std::optional<Json> read_json_file(const std::string& path) {
     auto bytes = read_file_bytes(path);
     if (!bytes) return std::nullopt;
-    return parse_json(*bytes);
+    auto value = read_peer_json(*bytes);
+    if (!value) return std::nullopt;
+    return std::move(*value);
 }
 
 std::optional<Json> parse_json_strict(std::string_view text) {
@@ -89,9 +92,9 @@ std::optional<Json> parse_json_strict(std::string_view text) {
         }
         return true;
     };
-    Json value = Json::parse(text, check, /*allow_exceptions=*/false);
-    if (value.is_discarded() || duplicate) return std::nullopt;
-    return value;
+    auto value = read_peer_json(text, check);
+    if (!value || duplicate) return std::nullopt;
+    return std::move(*value);
 }
 
 Result<RuntimeMeta> decode_runtime_meta_text(std::string_view text) {
@@ -104,7 +107,7 @@ Result<RuntimeMeta> decode_runtime_meta_text(std::string_view text) {
 RuntimeMeta runtime_meta_from_config_text(std::string_view config_text) {
     RuntimeMeta meta;
     meta.port = kDefaultAgentdPort;
-    auto root = parse_json(config_text);
+    auto root = read_peer_json(config_text);
     if (!root || !root->is_object()) return meta;
     auto daemon = root->find("daemon");
     if (daemon == root->end() || !daemon->is_object()) return meta;

@@ -2,6 +2,7 @@
 
 #include "agent/home.h"
 #include "agent/text_util.h"
+#include "core/peer_json.h"
 #include "agent/url_mask.h"
 
 namespace norvanta::agent {
@@ -9,7 +10,7 @@ namespace norvanta::agent {
 std::vector<LocalCapabilitySummary> mcp_servers_from_text(std::string_view text) {
     std::vector<LocalCapabilitySummary> list;
     if (!is_valid_utf8(text)) return list;
-    auto root = parse_json(text);
+    auto root = read_peer_json(text);
     if (!root || !root->is_object()) return list;
     auto servers = root->find("mcpServers");
     if (servers == root->end() || !servers->is_object()) return list;

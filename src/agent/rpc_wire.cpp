@@ -40,12 +40,9 @@ Result<Json> interpret_rpc_reply(std::string_view reply) {
     auto blank = reply.find("\r\n\r\n");
     if (reply.size() < 4 || blank == std::string_view::npos) return fail("agentd_invalid_http_response");
     std::string_view body = reply.substr(blank + 4);
-    Json value;
-    try {
-        value = Json::parse(body);
-    } catch (const std::exception& e) {
-        return fail("agentd_invalid_json_response:" + reader_message(e));
-    }
+    auto parsed = read_peer_json(body);
+    if (!parsed) return fail("agentd_invalid_json_response:" + parsed.failure().message);
+    Json& value = *parsed;
     if (value.is_object()) {
         auto ok = value.find("ok");
         if (ok != value.end() && ok->is_boolean() && !ok->get<bool>()) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/json_text.h"
+#include "core/peer_json.h"
 #include "core/result.h"
 
 namespace norvanta::agent {

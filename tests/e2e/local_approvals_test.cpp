@@ -88,6 +88,32 @@ struct AgentServiceGuard {
     }
 };
 
+// Starts the agent service from the local runtime page and pairs this machine with the cloud, so
+// the devices tab lists it with its local approvals and runs.
+void pair_this_machine(Program& program) {
+    ASSERT_TRUE(wait_until([&] { return click_testid(program, "start-daemon"); }, 30000)) << body(program);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            program.evaluate(
+                "(() => { const el = document.querySelector('[data-testid=\"device-name-input\"]'); if (!el) return "
+                "false; Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, 'Approval "
+                "desk'); el.dispatchEvent(new Event('input', { bubbles: true })); return true; })()",
+                kStep);
+            return click_testid(program, "pair-device");
+        },
+        60000))
+        << body(program);
+    ASSERT_TRUE(wait_until([&] { return body(program).find("Paired") != std::string::npos; }, 60000)) << body(program);
+}
+
+// Queues one approval through the service's own test hook (requests from the cloud connection
+// wait the same way).
+void enqueue_approval(Program& program, const Json& request) {
+    Json answer = program.invoke("invoke_local_agent_rpc",
+                                 {{"method", "test_enqueue_approval"}, {"params", request}, {"longRunning", false}});
+    ASSERT_TRUE(answer.value("ok", false)) << norvanta::to_json_text(answer).substr(0, 2000);
+}
+
 }  // namespace
 
 TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
@@ -119,20 +145,7 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
     navigate(program, "/settings/local-runtime/");
 
-    // Pair this machine so the devices tab lists it with its local approvals.
-    ASSERT_TRUE(wait_until([&] { return click_testid(program, "start-daemon"); }, 30000)) << body(program);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            program.evaluate(
-                "(() => { const el = document.querySelector('[data-testid=\"device-name-input\"]'); if (!el) return "
-                "false; Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, 'Approval "
-                "desk'); el.dispatchEvent(new Event('input', { bubbles: true })); return true; })()",
-                kStep);
-            return click_testid(program, "pair-device");
-        },
-        60000))
-        << body(program);
-    ASSERT_TRUE(wait_until([&] { return body(program).find("Paired") != std::string::npos; }, 60000)) << body(program);
+    ASSERT_NO_FATAL_FAILURE(pair_this_machine(program));
 
     const std::string target = sandbox().root + "/approved.txt";
     // A shell script whose name, with a direction override (U+202E) in it, would read "invoice-hs.txt".
@@ -160,12 +173,7 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
          {"summary", "Note the working folder"},
          {"payload", {{"command", "sh"}, {"args", Json::array({"-c", "pwd > where.txt"})}, {"cwd", "~/x"}}}},
     });
-    for (const auto& request : requests) {
-        Json answer =
-            program.invoke("invoke_local_agent_rpc",
-                           {{"method", "test_enqueue_approval"}, {"params", request}, {"longRunning", false}});
-        ASSERT_TRUE(answer.value("ok", false)) << norvanta::to_json_text(answer);
-    }
+    for (const auto& request : requests) ASSERT_NO_FATAL_FAILURE(enqueue_approval(program, request));
 
     ASSERT_TRUE(wait_until([&] { return click_testid(program, "tab-devices"); }, 20000));
     ASSERT_TRUE(wait_until([&] { return click_button(program, "Approvals and runs"); }, 30000)) << body(program);
@@ -259,6 +267,207 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     }
     // The history keeps the file's path and size, never its content.
     EXPECT_EQ(read_file(home + "/run-history.json").find("written after approval"), std::string::npos);
+
+    program.invoke("stop_local_agent_service");
+}
+
+// Cards of any size show at once, in the order of their characters: a megabyte in one word, a
+// hundred thousand words and ten thousand words written right to left each show their approval
+// card and recent-runs entry within a second (by the page's clock, stretched on a busy machine);
+// a word with right-to-left letters keeps its quotes, escapes, dots and Latin tail in place.
+TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
+    ASSERT_TRUE(start_cloud());
+    const std::string home = sandbox().root + "/agent-home";
+    QDir().mkpath(QString::fromStdString(home));
+    AgentServiceGuard guard{home};
+    ASSERT_NO_FATAL_FAILURE(
+        write_file(home + "/config.json", norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
+    ASSERT_TRUE(launch({{},
+                        {{"NORVANTA_HOME", home},
+                         {"NORVANTA_AGENTD_TEST_HOOKS", "1"},
+                         {"LANG", "en_US.UTF-8"},
+                         {"LC_ALL", "en_US.UTF-8"},
+                         {"LANGUAGE", ""}}}));
+    Program& program = this->program();
+    const int status = register_in_page(program, unique_email("long-cards"), "Approval Tester", "en-US");
+    ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
+    navigate(program, "/settings/local-runtime/");
+    ASSERT_NO_FATAL_FAILURE(pair_this_machine(program));
+
+    // Reading order: a word starting with a right-to-left letter and holding an escape, a path whose
+    // file name is written right to left, and a word mixing both directions.
+    const std::string alef = "\xD7\x90", bet = "\xD7\x91", gimel = "\xD7\x92";
+    const std::string mixed = "abc-" + alef + bet + gimel + "-def-" + gimel + bet + ".txt";
+    ASSERT_NO_FATAL_FAILURE(enqueue_approval(program, {{"kind", "command"},
+                                                       {"summary", "Echo an escaped word"},
+                                                       {"payload", {{"command", "echo"}, {"args", {alef + "\tb"}}}}}));
+    ASSERT_NO_FATAL_FAILURE(enqueue_approval(program, {{"kind", "read_file"},
+                                                       {"summary", "Read the named script"},
+                                                       {"payload", {{"path", "/tmp/x/" + alef + bet + ".txt.sh"}}}}));
+    ASSERT_NO_FATAL_FAILURE(enqueue_approval(program, {{"kind", "command"},
+                                                       {"summary", "Echo a mixed word"},
+                                                       {"payload", {{"command", "echo"}, {"args", {mixed}}}}}));
+
+    ASSERT_TRUE(wait_until([&] { return click_testid(program, "tab-devices"); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return click_button(program, "Approvals and runs"); }, 30000)) << body(program);
+    ASSERT_TRUE(wait_until([&] { return !card_text(program, "local-approval", "Echo a mixed word").empty(); }, 30000))
+        << body(program);
+
+    // The characters of a card's shown value, sorted by where their boxes stand from left to right,
+    // and as they should stand: in their order, each run of right-to-left letters reversed.
+    const std::string reading = R"js(((title, detail) => {
+        const card = [...document.querySelectorAll('[data-testid="local-approval"]')]
+            .find((e) => e.innerText.includes(title));
+        const code = card && card.querySelector(`[data-testid="detail-${detail}"] code`);
+        if (!code) return null;
+        const chars = [];
+        const walk = document.createTreeWalker(code, NodeFilter.SHOW_TEXT);
+        while (walk.nextNode()) {
+            const node = walk.currentNode;
+            for (let i = 0; i < node.length; i += 1) {
+                const range = document.createRange();
+                range.setStart(node, i);
+                range.setEnd(node, i + 1);
+                const box = range.getBoundingClientRect();
+                chars.push({ ch: node.data[i], x: box.left + box.width / 2, top: box.top });
+            }
+        }
+        const expected = [];
+        let run = [];
+        for (const c of chars) {
+            if (/[\u0590-\u05FF]/.test(c.ch)) run.push(c.ch);
+            else expected.push(...run.reverse(), c.ch), (run = []);
+        }
+        expected.push(...run.reverse());
+        return {
+            text: chars.map((c) => c.ch).join(''),
+            seen: [...chars].sort((a, b) => a.x - b.x).map((c) => c.ch).join(''),
+            expected: expected.join(''),
+            lines: new Set(chars.map((c) => Math.round(c.top))).size,
+        };
+    }))js";
+    const struct {
+        const char* title;
+        const char* detail;
+        std::string shown;
+    } orders[] = {
+        {"Echo an escaped word", "command", "echo $'" + alef + "\\tb'"},
+        {"Read the named script", "path", "'/tmp/x/" + alef + bet + ".txt.sh'"},
+        {"Echo a mixed word", "command", "echo '" + mixed + "'"},
+    };
+    for (const auto& o : orders) {
+        const auto r = program.evaluate(
+            reading + "(" + norvanta::to_json_text(Json(o.title)) + ", " + norvanta::to_json_text(Json(o.detail)) + ")",
+            kStep);
+        ASSERT_TRUE(r && r->is_object()) << o.title;
+        EXPECT_EQ((*r)["text"], o.shown) << o.title;
+        ASSERT_EQ((*r)["lines"], 1) << o.title;
+        EXPECT_EQ((*r)["seen"], (*r)["expected"]) << o.title;
+    }
+
+    // Long cards: the time from the page having both lists (the agent service's answers) until the
+    // new approval card and its recent-runs entry are laid out, by the page's clock; negative when
+    // they never show. A reading that did not land (its lists took too long on a busy machine) is
+    // followed by another press of Refresh.
+    const std::string shown_after_refresh = R"js(((title) => new Promise((resolve) => {
+        const core = window.__NORVANTA__.core;
+        const invoke = core.invoke;
+        let answered = 0;
+        core.invoke = (command, args) => invoke.call(core, command, args).then((value) => {
+            if (command === 'list_local_approvals' || command === 'list_local_run_history') answered = performance.now();
+            return value;
+        });
+        const start = performance.now();
+        let pressed = 0;
+        const done = (value) => { core.invoke = invoke; resolve(value); };
+        const find = (testid) => [...document.querySelectorAll(`[data-testid="${testid}"]`)]
+            .find((e) => e.textContent.includes(title));
+        // The devices panel's Refresh when no reading runs.
+        const refresh = () => {
+            const panel = document.querySelector('[data-testid="device-management"]');
+            return panel && [...panel.querySelectorAll('button')]
+                .find((b) => b.textContent.trim() === 'Refresh' && !b.disabled);
+        };
+        const look = () => {
+            if (find('local-approval') && find('local-run')) {
+                document.body.getBoundingClientRect();
+                return requestAnimationFrame(() => done(answered ? performance.now() - answered : -2));
+            }
+            if (performance.now() - start > 240000) return done(-1);
+            const button = refresh();
+            if (button && performance.now() - pressed > 1000) {
+                pressed = performance.now();
+                button.click();
+            }
+            setTimeout(look, 10);
+        };
+        look();
+    })))js";
+    std::string megabyte;
+    while (megabyte.size() < (1u << 20)) megabyte += "abcdefgh";
+    std::vector<std::string> words, rtl_words;
+    for (int i = 0; i < 100000; ++i) words.push_back("w" + std::to_string(i));
+    for (int i = 0; i < 10000; ++i) rtl_words.push_back(alef + bet + gimel + "-" + std::to_string(i));
+    const struct {
+        const char* title;
+        Json args;
+        std::size_t characters;  // of the shown command line
+    } longs[] = {
+        {"Echo a megabyte in one word", Json::array({megabyte}), 5 + megabyte.size()},
+        {"Echo a hundred thousand words", words, 0},
+        {"Echo ten thousand words written right to left", rtl_words, 0},
+    };
+    const double bound = 1000 * time_scale();
+    for (const auto& l : longs) {
+        ASSERT_NO_FATAL_FAILURE(enqueue_approval(
+            program,
+            {{"kind", "command"}, {"summary", l.title}, {"payload", {{"command", "echo"}, {"args", l.args}}}}));
+        const auto took = program.evaluate(shown_after_refresh + "(" + norvanta::to_json_text(Json(l.title)) + ")",
+                                           scaled_ms(250000));
+        ASSERT_TRUE(took && took->is_number()) << l.title << ": the page did not answer";
+        EXPECT_GE(took->get<double>(), 0) << l.title << " not shown\n" << body(program).substr(0, 1500);
+        EXPECT_LT(took->get<double>(), bound) << l.title;
+        // The card names how much is left out, exactly.
+        if (l.characters) {
+            std::string grouped = std::to_string(l.characters - 2000);  // as en-US writes it: 1,046,581
+            for (int at = int(grouped.size()) - 3; at > 0; at -= 3) grouped.insert(std::size_t(at), ",");
+            EXPECT_NE(card_text(program, "local-approval", l.title).find(grouped + " more characters"),
+                      std::string::npos)
+                << card_text(program, "local-approval", l.title).substr(2000);
+        }
+    }
+
+    // "Copy all" puts the whole command line on the clipboard.
+    ASSERT_TRUE(wait_until(
+        [&] { return click_in_card(program, "local-approval", "Echo a megabyte in one word", "Copy all"); }, 20000));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return card_text(program, "local-approval", "Echo a megabyte in one word").find("Copied") !=
+                   std::string::npos;
+        },
+        20000))
+        << card_text(program, "local-approval", "Echo a megabyte in one word").substr(0, 300);
+    Json clip = program.invoke("get_local_clipboard");
+    ASSERT_TRUE(clip.value("ok", false)) << norvanta::to_json_text(clip).substr(0, 300);
+    EXPECT_TRUE(clip["value"]["content"] == "echo " + megabyte);
+
+    // Pictures of the long and right-to-left cards for a look (not a check): set NORVANTA_E2E_SCREENSHOTS.
+    if (const std::string folder = screenshot_folder(); !folder.empty()) {
+        for (const auto& [width, height] : kShotSizes) {
+            set_window_size(program, width, height, 500);
+            for (const auto& [title, tag] :
+                 {std::pair{"Echo an escaped word", "order"}, std::pair{"Echo ten thousand words", "long"}}) {
+                program.evaluate(
+                    "[...document.querySelectorAll('[data-testid=\"local-approval\"]')].find((c) => "
+                    "c.innerText.includes('" +
+                        std::string(title) + "')).scrollIntoView({ block: 'start' })",
+                    kStep);
+                pause(800);
+                EXPECT_TRUE(save_screenshot(
+                    program, folder + "/window-local-approvals-" + tag + "-" + std::to_string(width) + ".png"));
+            }
+        }
+    }
 
     program.invoke("stop_local_agent_service");
 }

@@ -128,6 +128,8 @@ export const searchClawHubSkills = (query: string, options: { limit?: number; re
     true,
   );
 
+/** Replaces the system clipboard with `content` (the desktop's own clipboard command). */
+export const setLocalClipboard = (content: string) => invoke_local_command<unknown>("set_local_clipboard", { content });
 export const listLocalApprovals = () => invoke_local_command<LocalApproval[]>("list_local_approvals");
 export const approveLocalApproval = (approvalId: string) =>
   invoke_local_command<unknown>("approve_local_approval", { approvalId });

@@ -226,6 +226,49 @@ TEST_F(AgentCommands, ReplyFaults) {
     EXPECT_EQ(null_result.json, "null");
 }
 
+// The service passes on what its peers (MCP servers, registries, child processes) wrote; a lone
+// half of a surrogate pair in one of their texts arrives as a `\uD800`-style escape. The page gets
+// that one character as U+FFFD and every other entry as it was.
+TEST_F(AgentCommands, ALoneSurrogateInAnAnswerCostsOneCharacter) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string server = R"("enabled":true,"source":"managed","transport":"stdio","discovery_state":"ready",)"
+                               R"("cached":false,"discovered":true,"tool_count":1)";
+    struct Case {
+        const char* command;
+        const char* args;
+        std::string result;                 // the raw result text the service sends
+        std::vector<std::string> expected;  // parts of the page's reply
+    } cases[] = {
+        {"get_local_mcp_catalog",
+         "{}",
+         R"({"generated_at":"t","servers":[{"name":"good",)" + server +
+             R"(,"tools":[{"name":"a"}]},)"
+             R"({"name":"lone \ud800 high",)" +
+             server + R"(,"tools":[{"name":"b","description":"x\udc00"}]}]})",
+         {R"("name":"good")", R"("tools":[{"name":"a",)", "\"name\":\"lone " + fffd + " high\"",
+          "\"description\":\"x" + fffd + "\""}},
+        {"list_local_run_history",
+         R"({"limit":20})",
+         R"([{"id":"h1","source":"s","run_type":"command","status":"failed","summary":"x",)"
+         R"("request_payload":null,"started_at":"t","error_message":"bad \uDBFF"},)"
+         R"({"id":"h2","source":"s","run_type":"command","status":"completed","summary":"y",)"
+         R"("request_payload":{"args":["\ud83d\ude00"]},"started_at":"t"}])",
+         {"\"error_message\":\"bad " + fffd + "\"", R"("id":"h2")", "\"args\":[\"\xF0\x9F\x98\x80\"]"}},
+        {"invoke_local_agent_rpc",
+         R"({"method":"search_smithery_mcp_servers","params":{"query":"q"}})",
+         R"({"results":[{"name":"one"},{"name":"\udfff two"},{"name":"three"}]})",
+         {R"({"name":"one"})", "{\"name\":\"" + fffd + " two\"}", R"({"name":"three"})"}},
+    };
+    for (const auto& c : cases) {
+        const std::string body = R"({"ok":true,"result":)" + c.result + "}";
+        fake_.set_handler([body](const RecordedRequest&) { return FakeAgentd::http(body); });
+        Reply reply = run_command(c.command, c.args);
+        ASSERT_TRUE(reply.ok) << c.command << ": " << reply.json;
+        for (const auto& part : c.expected)
+            EXPECT_NE(reply.json.find(part), std::string::npos) << part << " in " << reply.json;
+    }
+}
+
 TEST_F(AgentCommands, ArgumentErrorsSendNothing) {
     struct Case {
         const char* command;

@@ -33,6 +33,10 @@ TEST(McpScan, Cases) {
         {R"({"mcpServers":{"a":{"url":"u","command":"c"}}})", "[" + record("a", R"("HTTP u")", true) + "]"},
         {R"({"mcpServers":{"a":{"command":["x"],"enabled":"false"}}})", "[" + record("a", "null", true) + "]"},
         {R"({"mcpServers":{"a":null,"b":7}})", "[" + record("a", "null", true) + "," + record("b", "null", true) + "]"},
+        // A lone half of a surrogate pair (as the service's JSON writer escapes it) costs one character.
+        {R"({"mcpServers":{"a\ud800":{"command":"x"},"b":{"command":"y \udc00"}}})",
+         "[" + record("a\xEF\xBF\xBD", R"("stdio x")", true) + "," + record("b", "\"stdio y \xEF\xBF\xBD\"", true) +
+             "]"},
     };
     for (const auto& c : cases) EXPECT_EQ(listed(c.text), c.expected) << c.text;
 }

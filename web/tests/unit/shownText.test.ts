@@ -1,8 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { render } from "@testing-library/react";
-import { createElement } from "react";
-import { ShownCode } from "@/pages/local-runtime/devices/ShownCode";
-import { readingPieces, shownJson, shownText, shownWord } from "@/pages/local-runtime/devices/shownText";
+import { shownJson, shownText, shownWord } from "@/pages/local-runtime/devices/shownText";
 
 describe("a word on a card reads as exactly the characters that run", () => {
   it.each<[string, string]>([
@@ -57,25 +54,14 @@ describe("texts and JSON on a card show their hidden characters", () => {
   });
 });
 
-describe("a shown command or path reads left to right piece by piece", () => {
-  // Runs between separators are drawn isolated (marked "|" here); separators as they are.
-  const pieces = (text: string) => readingPieces(text).map((p) => (p.separator ? p.text : `|${p.text}|`));
-  it.each<[string, string[]]>([
-    ["cp אלף בית", ["|cp|", " ", "|אלף|", " ", "|בית|"]],
-    ["/home/u/מסמך/קובץ.sh", ["/", "|home|", "/", "|u|", "/", "|מסמך|", "/", "|קובץ.sh|"]],
-    ['{\n  "מפתח": "ערך"\n}', ["|{|", "\n  ", '|"מפתח":|', " ", '|"ערך"|', "\n", "|}|"]],
-    ["a\n  b", ["|a|", "\n  ", "|b|"]],
-    ["'two words'", ["|'two|", " ", "|words'|"]],
-    ["", []],
-  ])("%j", (text, expected) => {
-    expect(pieces(text)).toEqual(expected);
-  });
-
-  it("the code element holds the text alone, each run in an isolate", () => {
-    const { container } = render(createElement(ShownCode, { text: "cp אלף /tmp/בית" }));
-    const code = container.querySelector("code")!;
-    expect(code.getAttribute("dir")).toBe("ltr");
-    expect(code.textContent).toBe("cp אלף /tmp/בית");
-    expect([...code.querySelectorAll("bdi")].map((b) => b.textContent)).toEqual(["cp", "אלף", "tmp", "בית"]);
+describe("long texts are shown whole and read in one pass", () => {
+  it("a megabyte in one word, and a hundred thousand words", () => {
+    const word = "x\u200B".repeat(500_000);
+    const shown = shownWord(word);
+    expect(shown.length).toBe(2 + 500_000 * 7 + 1);
+    expect(shown.startsWith("$'x\\u200Bx")).toBe(true);
+    const words = Array.from({ length: 100_000 }, (_, i) => `w${i} `).join("");
+    expect(shownText(words)).toBe(words);
+    expect(shownJson({ words })).toBe(JSON.stringify({ words }, null, 2));
   });
 });

@@ -6,7 +6,7 @@ import type { DeviceRun, PairedDevice } from "@/model/types";
 import type { LocalApproval, LocalRunHistoryItem } from "@/native/localAgentTypes";
 import { Badge, Button, Notice, Panel, TextField, tone } from "../ui";
 import { RUN_KIND_LABELS, RUN_STATUS_LABELS, requestDetails, runTitle, type RequestOrigin } from "./requestDetails";
-import { ShownCode } from "./ShownCode";
+import { ShownValue } from "./ShownValue";
 import { shownText } from "./shownText";
 import type { LocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
 import { formatLocalizedDateTime, NUMERIC_DATE_TIME } from "@/locale/format";
@@ -65,14 +65,15 @@ function Details({
           </dt>
           <dd className="min-w-0" data-testid={`detail-${d.label}`}>
             {typeof d.value === "string" ? (
-              d.mono ? (
-                <ShownCode
-                  text={d.value}
-                  className="block whitespace-pre-wrap break-all rounded bg-stone-100 px-1.5 py-0.5 font-mono dark:bg-stone-800"
-                />
-              ) : (
-                d.value
-              )
+              <ShownValue
+                text={d.value}
+                mono={d.mono}
+                className={
+                  d.mono
+                    ? "block whitespace-pre-wrap break-all rounded bg-stone-100 px-1.5 py-0.5 font-mono dark:bg-stone-800"
+                    : undefined
+                }
+              />
             ) : (
               t(`deviceManagement.requestDetail.${d.value.key}` as "deviceManagement.requestDetail.yes", d.value.values)
             )}

@@ -9,7 +9,13 @@
 // not plain, so blanks at either end stay visible; one with an escape is written $'…' (the escapes
 // of bash's $'…' quoting), so it also reads back as the same characters.
 
-const HIDDEN = /[\p{Cc}\p{Cf}\p{Cs}\p{Zl}\p{Zp}\p{Zs}\p{Default_Ignorable_Code_Point}]/u;
+const HIDDEN_CLASS = String.raw`[\p{Cc}\p{Cf}\p{Cs}\p{Zl}\p{Zp}\p{Zs}\p{Default_Ignorable_Code_Point}]`;
+// Hidden characters other than the plain space; and other than the plain space and a line break.
+// Each text is read in one pass of these (long texts are shown too).
+const HIDDEN = new RegExp(`(?! )${HIDDEN_CLASS}`, "gu");
+const HIDDEN_BUT_LINE_BREAKS = new RegExp(`(?![ \n])${HIDDEN_CLASS}`, "gu");
+const HIDDEN_OR_QUOTING = new RegExp(String.raw`[\\']|(?![ \n])${HIDDEN_CLASS}`, "gu");
+const HAS_HIDDEN = new RegExp(`(?![ \n])${HIDDEN_CLASS}`, "u");
 
 // Characters a POSIX shell reader would take for something other than a plain word.
 const PLAIN_WORD = /^[A-Za-z0-9_@%+=:,./-]+$/;
@@ -27,12 +33,6 @@ const NAMED: Record<string, string> = {
 
 const hex = (n: number, width: number) => n.toString(16).toUpperCase().padStart(width, "0");
 
-/** Whether `ch` (one code point) is written as an escape; a plain space and a line break are not. */
-export function isHidden(ch: string, keepLineBreaks = true): boolean {
-  if (ch === " " || (ch === "\n" && keepLineBreaks)) return false;
-  return HIDDEN.test(ch);
-}
-
 function escapeOf(ch: string): string {
   const named = NAMED[ch];
   if (named) return named;
@@ -43,9 +43,7 @@ function escapeOf(ch: string): string {
 
 /** A text shown as it is, each hidden character (line breaks included) written as its escape. */
 export function shownText(text: string): string {
-  let out = "";
-  for (const ch of text) out += isHidden(ch, false) ? escapeOf(ch) : ch;
-  return out;
+  return text.replace(HIDDEN, escapeOf);
 }
 
 /**
@@ -55,11 +53,8 @@ export function shownText(text: string): string {
  */
 export function shownWord(word: string): string {
   if (word !== "" && PLAIN_WORD.test(word)) return word;
-  const chars = [...word];
-  if (!chars.some((ch) => isHidden(ch))) return `'${word.replace(/'/g, `'\\''`)}'`;
-  const body = chars
-    .map((ch) => (ch === "\\" ? "\\\\" : ch === "'" ? "\\'" : isHidden(ch) ? escapeOf(ch) : ch))
-    .join("");
+  if (!HAS_HIDDEN.test(word)) return `'${word.replace(/'/g, `'\\''`)}'`;
+  const body = word.replace(HIDDEN_OR_QUOTING, (ch) => (ch === "\\" ? "\\\\" : ch === "'" ? "\\'" : escapeOf(ch)));
   return `$'${body}'`;
 }
 
@@ -69,28 +64,9 @@ export function shownWord(word: string): string {
  */
 export function shownJson(value: unknown): string {
   const text = JSON.stringify(value, null, 2) ?? "";
-  let out = "";
-  for (const ch of text) {
-    if (!isHidden(ch)) {
-      out += ch;
-      continue;
-    }
+  return text.replace(HIDDEN_BUT_LINE_BREAKS, (ch) => {
+    let out = "";
     for (let i = 0; i < ch.length; i += 1) out += `\\u${hex(ch.charCodeAt(i), 4).toLowerCase()}`;
-  }
-  return out;
-}
-
-// What separates the pieces of a shown command, path or JSON text: blanks, "/" and line breaks.
-const SEPARATORS = /([ /\n]+)/;
-
-/**
- * The pieces of a shown text in reading order: runs between separators (blanks, "/", line breaks)
- * and the separators themselves. A card draws each run isolated from its neighbours, so letters
- * written right to left stay inside their own word or folder name: without that, two such words
- * beside each other ("cp א ב") would be drawn in swapped order, and a path's folders reordered
- * around their "/".
- */
-export function readingPieces(text: string): Array<{ text: string; separator: boolean }> {
-  // Split at a captured pattern, the separators stand at the odd places.
-  return text.split(SEPARATORS).flatMap((piece, i) => (piece === "" ? [] : [{ text: piece, separator: i % 2 === 1 }]));
+    return out;
+  });
 }

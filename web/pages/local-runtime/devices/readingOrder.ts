@@ -1,0 +1,30 @@
+// The order a shown command, path or JSON text reads in: the order of its characters, left to
+// right, whatever scripts it holds. Only runs of letters written right to left are drawn right to
+// left, each isolated on its own: a word that starts with such a letter keeps its quotes, `$'…'`,
+// escapes, dots and Latin tail where they stand (`'/tmp/x/אב.txt.sh'` reads with ".txt.sh" after
+// the name), and two such words or folder names never swap places. Everything else stays in the
+// left-to-right flow of the text, so nothing outside a run moves.
+
+// Characters of the scripts written right to left (Hebrew, Arabic, Syriac, Thaana, N'Ko, Samaritan,
+// Mandaic and their presentation forms, the historic scripts from U+10800, Adlam and Mende Kikakui),
+// with the marks that combine with them.
+const RIGHT_TO_LEFT_RUN = /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFE\u{10800}-\u{10FFF}\u{1E800}-\u{1EFFF}]+/gu;
+
+export interface DirectionRun {
+  text: string;
+  rightToLeft: boolean;
+}
+
+/** The text as runs of right-to-left letters and the runs between them, in order; one pass. */
+export function directionRuns(text: string): DirectionRun[] {
+  const runs: DirectionRun[] = [];
+  let at = 0;
+  for (const match of text.matchAll(RIGHT_TO_LEFT_RUN)) {
+    const start = match.index ?? 0;
+    if (start > at) runs.push({ text: text.slice(at, start), rightToLeft: false });
+    runs.push({ text: match[0], rightToLeft: true });
+    at = start + match[0].length;
+  }
+  if (at < text.length) runs.push({ text: text.slice(at), rightToLeft: false });
+  return runs;
+}
