@@ -2,6 +2,7 @@
 // the ASCII case of names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,10 @@ std::string ascii_lowered(std::string_view text);
 // The text for an error or a log line: control bytes as \xNN, so it never carries a line break,
 // and at most its first 200 bytes ("..." after them).
 std::string escaped_controls(std::string_view text);
+
+// The bytes of a text whose every character stands for one byte (U+0000..U+00FF, here in UTF-8),
+// which is how the page hands over binary data as a text; none when a character is past U+00FF
+// or the UTF-8 is broken.
+std::optional<std::string> bytes_of_byte_text(std::string_view utf8);
 
 }  // namespace norvanta::framework
