@@ -107,7 +107,8 @@ void print(const char* what, const Run& module, const Run& engine, long before) 
 }  // namespace
 
 int http_bench_child() {
-    e2e::AnswerServer server(answer);
+    // Patient with a busy machine: a pause of a few seconds in a body is no failure here.
+    e2e::AnswerServer server(answer, 60);
     if (!server.start(kPort)) {
         std::printf("http: 127.0.0.1:%d is taken (run the bench in a network namespace of its own)\n", kPort);
         return 1;

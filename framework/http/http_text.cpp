@@ -46,11 +46,11 @@ std::optional<std::string> bytes_of_byte_text(std::string_view utf8) {
             out += char(c);
             continue;
         }
-        // U+0080..U+00FF are the two-byte sequences C2 xx and C3 xx.
-        if ((c != 0xC2 && c != 0xC3) || i + 1 == utf8.size()) return std::nullopt;
+        // U+0080..U+01FF are the two-byte sequences C2 xx to C7 xx.
+        if (c < 0xC2 || c > 0xC7 || i + 1 == utf8.size()) return std::nullopt;
         const auto next = static_cast<unsigned char>(utf8[++i]);
         if ((next & 0xC0) != 0x80) return std::nullopt;
-        out += char(((c & 0x03) << 6) | (next & 0x3F));
+        out += char((((c & 0x1F) << 6) | (next & 0x3F)) & 0xFF);
     }
     return out;
 }

@@ -2,10 +2,14 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
   const api = window.__NORVANTA__;
   const invoke = api.core.invoke;
 
-  // Bytes as a text of one character per byte, as the module takes a piece of a body.
+  // Bytes as a text of one character per byte, as the module takes a piece of a body: a byte a
+  // JSON text would escape (controls, quote, backslash) as the character 0x100 above it.
+  const CHAR_OF_BYTE = Uint16Array.from({ length: 256 }, (_, b) => (b < 0x20 || b === 0x22 || b === 0x5c ? 0x100 + b : b));
   const byteText = (bytes) => {
+    const chars = new Uint16Array(bytes.length);
+    for (let i = 0; i < bytes.length; i++) chars[i] = CHAR_OF_BYTE[bytes[i]];
     let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    for (let i = 0; i < chars.length; i += 0x8000) text += String.fromCharCode.apply(null, chars.subarray(i, i + 0x8000));
     return text;
   };
   const PIECE = 1 << 20;

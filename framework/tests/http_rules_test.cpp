@@ -158,10 +158,11 @@ TEST(HttpText, BytesOfAByteText) {
         {"", std::string()},
         {std::string("a\0\x7f", 3), std::string("a\0\x7f", 3)},
         {"\xC2\x80\xC3\xBF\xC3\xA9", std::string("\x80\xFF\xE9")},
-        {"\xC4\x80", std::nullopt},      // U+0100
-        {"\xE6\x97\xA5", std::nullopt},  // past U+00FF
-        {"\xC3", std::nullopt},          // cut short
-        {"\xC3\x41", std::nullopt},      // broken
+        {"\xC4\x80\xC4\xA2\xC5\x9C\xC5\xBF", std::string("\x00\x22\x5C\x7F", 4)},  // U+0100.. less 0x100
+        {"\xC8\x80", std::nullopt},                                                // U+0200
+        {"\xE6\x97\xA5", std::nullopt},                                            // past U+01FF
+        {"\xC3", std::nullopt},                                                    // cut short
+        {"\xC3\x41", std::nullopt},                                                // broken
     };
     for (const auto& c : cases) EXPECT_EQ(bytes_of_byte_text(c.text), c.bytes) << c.text;
 }

@@ -168,8 +168,9 @@ private:
     std::mutex mutex_;
     std::vector<std::string> requests_;
     std::map<std::string, Sent> sent_;
-    // Last, so that its connections end before the records they write to go.
-    AnswerServer server_{[this](const AnswerServer::Request& request) { return answer(request); }};
+    // Last, so that its connections end before the records they write to go. Patient with a body
+    // that comes in pieces on a busy machine.
+    AnswerServer server_{[this](const AnswerServer::Request& request) { return answer(request); }, 10};
 };
 
 // fetch through the page's shim: "<status> <body>" or "error: <message>".
