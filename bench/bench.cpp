@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "bench/invoke_bench.h"
+#include "bench/http_bench.h"
 #include "bench/writes_bench.h"
 #include "config/assets.h"
 #include "framework/asset_cache.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--bare-view") return norvanta::bench::bare_view_child(dist);
 #ifdef NORVANTA_BENCH_WRITES
     if (argc == 2 && std::string(argv[1]) == "--writes") return norvanta::bench::writes_bench_child();
+    if (argc == 2 && std::string(argv[1]) == "--http") return norvanta::bench::http_bench_child();
 #endif
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -183,10 +185,14 @@ int main(int argc, char** argv) {
     }
 
 #ifdef NORVANTA_BENCH_WRITES
-    // Writes from the window, in a child of its own (it drives the program over its debugging port).
-    if (!std::getenv("BENCH_SKIP_WRITES")) {
-        if (FILE* child = popen((std::string("\"") + argv[0] + "\" --writes").c_str(), "r")) {
-            char line[512];
+    // Writes from the window, and the http module against the engine's fetch, each in a child of its
+    // own (they drive the program over its debugging port).
+    const std::pair<const char*, const char*> children[] = {{"--writes", "BENCH_SKIP_WRITES"},
+                                                            {"--http", "BENCH_SKIP_HTTP"}};
+    for (const auto& [flag, skip] : children) {
+        if (std::getenv(skip)) continue;
+        if (FILE* child = popen((std::string("\"") + argv[0] + "\" " + flag).c_str(), "r")) {
+            char line[1024];
             while (std::fgets(line, sizeof line, child)) std::fputs(line, stdout);
             pclose(child);
             std::fflush(stdout);

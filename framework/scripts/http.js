@@ -2,10 +2,33 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
   const api = window.__NORVANTA__;
   const invoke = api.core.invoke;
 
-  const toBase64 = (bytes) => {
+  // Bytes as a text of one character per byte, as the module takes a piece of a body: a byte a
+  // JSON text would escape (controls, quote, backslash) as the character 0x100 above it.
+  const CHAR_OF_BYTE = Uint16Array.from({ length: 256 }, (_, b) => (b < 0x20 || b === 0x22 || b === 0x5c ? 0x100 + b : b));
+  const byteText = (bytes) => {
+    const chars = new Uint16Array(bytes.length);
+    for (let i = 0; i < bytes.length; i++) chars[i] = CHAR_OF_BYTE[bytes[i]];
     let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
+    for (let i = 0; i < chars.length; i += 0x8000) text += String.fromCharCode.apply(null, chars.subarray(i, i + 0x8000));
+    return text;
+  };
+  const PIECE = 1 << 20;
+  // Sends the body in pieces as the module asks for them (from the start again after a redirect
+  // that keeps it), the next piece read while the last one is on its way; ends once the module
+  // wants no more or the request is gone.
+  const sendBody = async (rid, blob) => {
+    const read = (at) => blob.slice(at, at + PIECE).arrayBuffer().then((b) => byteText(new Uint8Array(b)));
+    let next = 0;
+    let ahead = read(0);
+    while (typeof next === 'number') {
+      const sent = invoke('plugin:http|fetch_send_body', { rid, offset: next, data: await ahead });
+      const guess = Math.min(next + PIECE, blob.size);
+      if (guess < blob.size) ahead = read(guess);
+      const answer = await sent;
+      const wanted = answer && typeof answer === 'object' ? answer.next : null;
+      if (typeof wanted === 'number' && wanted !== guess) ahead = read(wanted);
+      next = wanted;
+    }
   };
   const fromBase64 = (text) => {
     const raw = atob(text);
@@ -37,28 +60,31 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
     const url = new URL(request ? request.url : String(input), location.href).href;
     const method = (options.method || (request ? request.method : 'GET')).toUpperCase();
     const headers = new Headers(options.headers || (request ? request.headers : undefined));
-    let data = null;
+    // The body stays in the page (a Blob) and goes to the module in pieces.
+    let blob = null;
     const body = options.body !== undefined ? options.body : null;
     if (body !== null && body !== undefined) {
       const packed = new Response(body);
       const type = packed.headers.get('content-type');
       if (type && !headers.has('content-type')) headers.set('content-type', type);
-      data = toBase64(new Uint8Array(await packed.arrayBuffer()));
+      blob = await packed.blob();
     } else if (request && !['GET', 'HEAD'].includes(method)) {
-      const bytes = new Uint8Array(await request.clone().arrayBuffer());
-      if (bytes.length) data = toBase64(bytes);
+      const whole = await request.clone().blob();
+      if (whole.size) blob = whole;
     }
 
     let rid;
     try {
       const started = await invoke('plugin:http|fetch', {
-        clientConfig: { method, url, headers: [...headers.entries()], data },
+        clientConfig: { method, url, headers: [...headers.entries()], bodySize: blob ? blob.size : null },
       });
       rid = started && typeof started === 'object' ? started.rid : started;
       takePageCookies(started);
     } catch (e) {
       throw asError(e);
     }
+    // A body that cannot be sent ends the request (its answer is then "Request cancelled").
+    if (blob && blob.size) sendBody(rid, blob).catch(() => invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}));
     const cancel = () => { invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}); };
     if (signal) {
       if (signal.aborted) { cancel(); throw abortError(); }
@@ -99,8 +125,14 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
     } else {
       cancelBody();
     }
-    const status = head.status >= 200 && head.status <= 599 ? head.status : 500;
+    // A Response made here takes a status of 200-599 only; one from the network has any three
+    // digits, as the engine's own fetch shows them.
+    const status = head.status >= 200 && head.status <= 599 ? head.status : 200;
     const response = new Response(stream, { status, statusText: head.statusText || '', headers: head.headers });
+    if (status !== head.status) {
+      Object.defineProperty(response, 'status', { value: head.status });
+      Object.defineProperty(response, 'ok', { value: head.status >= 200 && head.status <= 299 });
+    }
     Object.defineProperty(response, 'url', { value: head.url });
     Object.defineProperty(response, 'redirected', { value: head.url !== url });
     return response;

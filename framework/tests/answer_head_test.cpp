@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/answer_head.h"
+#include "framework/http/answer_head.h"
 
 using namespace norvanta::framework;
 
@@ -82,6 +82,8 @@ TEST(AnswerHead, ReadsEveryFieldAsItCame) {
          200,
          "OK",
          {{"X A", "1"}}},
+        {"any three digits are a status: below 100 no interim one", {"HTTP/1.1 042 Low\r\n", "\r\n"}, 42, "Low", {}},
+        {"and past 599", {"HTTP/1.1 999 High\r\n", "\r\n"}, 999, "High", {}},
         {"interim heads are set aside",
          {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 103 Early Hints\r\n", "Link: </a>\r\n", "\r\n",
           "HTTP/1.1 201 Created\r\n", "Location: /x\r\n", "\r\n"},
@@ -108,12 +110,39 @@ TEST(AnswerHead, RefusesWhatIsNoHead) {
         {{"HTTX/1.1 200 OK\r\n"}, "invalid status line: HTTX/1.1 200 OK"},
         {{"HTTP/1.1 2000 OK\r\n"}, "invalid status line: HTTP/1.1 2000 OK"},
         {{"HTTP/1.1 abc OK\r\n"}, "invalid status line: HTTP/1.1 abc OK"},
-        {{"HTTP/1.1 099 Low\r\n"}, "invalid status line: HTTP/1.1 099 Low"},
         {{"HTTP/1.1 200 OK\r\n", big_field}, "the answer's head is larger than 262144 bytes"},
     };
     for (const Case& c : cases) {
         const Read got = read(c.lines);
         EXPECT_FALSE(got.done) << c.error;
         EXPECT_EQ(got.error, c.error);
+    }
+}
+
+// A field that says where the answer goes or where it ends, twice with different values: the head
+// is refused, as browsers refuse it; the same value twice, or other fields twice, are taken.
+TEST(AnswerHead, RefusesFieldsThatMustAgreeWhenTheyDoNot) {
+    struct Case {
+        std::vector<std::string> fields;
+        std::string error;  // "" when the head is taken
+    };
+    const Case cases[] = {
+        {{"Location: /a", "Location: /b"}, "the answer has more than one Location field, with different values"},
+        {{"location: /a", "X: 1", "LOCATION: /a"}, ""},
+        {{"Content-Disposition: inline", "Content-Disposition: attachment"},
+         "the answer has more than one Content-Disposition field, with different values"},
+        {{"Content-Length: 5", "Content-Length: 6"},
+         "the answer has more than one Content-Length field, with different values"},
+        {{"Content-Length: 5", "Content-Length: 5"}, ""},
+        {{"Transfer-Encoding: chunked", "Content-Length: 5", "Content-Length: 6"}, ""},
+        {{"X-A: 1", "X-A: 2", "Link: </a>", "Link: </b>"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = {"HTTP/1.1 302 Found\r\n"};
+        for (const auto& field : c.fields) lines.push_back(field + "\r\n");
+        lines.push_back("\r\n");
+        const Read result = read(lines);
+        EXPECT_EQ(result.done, c.error.empty()) << c.fields.front();
+        EXPECT_EQ(result.error, c.error) << c.fields.front();
     }
 }

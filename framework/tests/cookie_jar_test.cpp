@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/cookie_jar.h"
+#include "framework/http/cookie_jar.h"
 
 using namespace norvanta::framework;
 
@@ -62,6 +62,22 @@ TEST(CookieJar, TheLocalServicesSecureSessionCookieIsSentBackOverHttp) {
     for (const auto& cookie : lan.cookiesForUrl(QUrl("http://192.168.1.20:5066/api/me")))
         lan_names << QString::fromUtf8(cookie.name());
     EXPECT_EQ(lan_names, QStringList{"plain"});
+}
+
+// An answer's cookie of more than 4,096 bytes of name and value is refused, as the engine refuses
+// it; the others of the same answer are kept.
+TEST(CookieJar, RefusesCookiesPastTheEnginesSize) {
+    SharedCookieJar jar(nullptr);
+    const QUrl url("http://127.0.0.1:5066/");
+    QList<QNetworkCookie> cookies;
+    cookies << QNetworkCookie("fits", QByteArray(4096 - 4, 'x')) << QNetworkCookie("over", QByteArray(4096 - 3, 'x'))
+            << QNetworkCookie("huge", QByteArray(10000, 'x')) << QNetworkCookie("small", "1");
+    for (auto& cookie : cookies) cookie.setPath("/");
+    jar.setCookiesFromUrl(cookies, url);
+    QStringList names;
+    for (const auto& cookie : jar.cookiesForUrl(url)) names << QString::fromUtf8(cookie.name());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"fits", "small"}));
 }
 
 // The profile's cookie file as the web engine writes it: persistent cookies that have not
@@ -194,15 +210,15 @@ TEST(CookieJar, IgnoresWhatIsNotARegularFileOfBoundedSize) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a database\n");
     }
+    const QString link_to_file = dir.filePath("link-to-file");
+    ASSERT_TRUE(QFile::link(not_sqlite, link_to_file));
     struct Case {
         QString file;
         std::string failure;
     };
     const Case cases[] = {
-        {fifo, "not a regular file"},
-        {link, "not a regular file"},
-        {dir.path(), "not a regular file"},
-        {large, "larger than 33554432 bytes"},
+        {fifo, "not a regular file"},       {link, "not a regular file"},          {link_to_file, "not a regular file"},
+        {dir.path(), "not a regular file"}, {large, "larger than 33554432 bytes"},
     };
     for (const auto& c : cases) {
         auto bytes = cookie_file_bytes(c.file);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/cookie_rules.h"
+#include "framework/http/cookie_rules.h"
 
 using namespace norvanta::framework;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/http_rules.h"
+#include "framework/http/http_rules.h"
+#include "framework/http/http_text.h"
 
 using namespace norvanta::framework;
 
@@ -14,7 +15,7 @@ OutgoingRequest post(std::string url) {
     return OutgoingRequest{"POST",
                            std::move(url),
                            {{"Content-Type", "application/json"}, {"Authorization", "Bearer t"}, {"X-Csrf", "c"}},
-                           "{\"a\":1}"};
+                           7};
 }
 
 bool has_header(const OutgoingRequest& r, std::string_view name) {
@@ -90,7 +91,7 @@ TEST(HttpRules, RedirectMethodsAndBodies) {
         ASSERT_EQ(step.kind, RedirectStep::Kind::Follow) << c.status << c.method;
         EXPECT_EQ(step.next.url, "http://127.0.0.1:5066/b");
         EXPECT_EQ(step.next.method, c.next_method) << c.status << c.method;
-        EXPECT_EQ(!step.next.body.empty(), c.body_kept) << c.status << c.method;
+        EXPECT_EQ(step.next.body_size != 0, c.body_kept) << c.status << c.method;
         EXPECT_EQ(has_header(step.next, "Content-Type"), c.body_kept) << c.status << c.method;
         EXPECT_TRUE(has_header(step.next, "X-Csrf"));
         EXPECT_TRUE(has_header(step.next, "Authorization"));
@@ -142,10 +143,26 @@ TEST(HttpRules, CrossOriginRedirectDropsAuthorization) {
     EXPECT_EQ(step.next.method, "POST");
 }
 
-TEST(HttpRules, BoundsOnUnreadAnswers) {
-    EXPECT_EQ(unread_limit_error(kMaxUnreadPerRequest, kMaxUnreadInAll), std::nullopt);
-    EXPECT_EQ(unread_limit_error(kMaxUnreadPerRequest + 1, kMaxUnreadPerRequest + 1),
-              "response too large: more than 67108864 bytes of this answer are waiting to be read");
-    EXPECT_EQ(unread_limit_error(1, kMaxUnreadInAll + 1),
-              "response too large: more than 268435456 bytes of answers are waiting to be read");
+TEST(HttpRules, AnswersWaitAtTheBoundsOnUnreadBytes) {
+    EXPECT_FALSE(answer_waits(kMaxUnreadPerRequest - 1, kMaxUnreadInAll - 1));
+    EXPECT_TRUE(answer_waits(kMaxUnreadPerRequest, kMaxUnreadPerRequest));
+    EXPECT_TRUE(answer_waits(1, kMaxUnreadInAll));
+}
+
+TEST(HttpText, BytesOfAByteText) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"", std::string()},
+        {std::string("a\0\x7f", 3), std::string("a\0\x7f", 3)},
+        {"\xC2\x80\xC3\xBF\xC3\xA9", std::string("\x80\xFF\xE9")},
+        {"\xC4\x80\xC4\xA2\xC5\x9C\xC5\xBF", std::string("\x00\x22\x5C\x7F", 4)},  // U+0100.. less 0x100
+        {"\xC8\x80", std::nullopt},                                                // U+0200
+        {"\xE6\x97\xA5", std::nullopt},                                            // past U+01FF
+        {"\xC3", std::nullopt},                                                    // cut short
+        {"\xC3\x41", std::nullopt},                                                // broken
+    };
+    for (const auto& c : cases) EXPECT_EQ(bytes_of_byte_text(c.text), c.bytes) << c.text;
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/response_headers.h"
+#include "framework/http/response_headers.h"
 
 using namespace norvanta::framework;
 

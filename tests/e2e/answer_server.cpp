@@ -21,7 +21,8 @@ std::string header_of(const std::string& head, const std::string& name) {
     return value;
 }
 
-AnswerServer::AnswerServer(Handler handler) : handler_(std::move(handler)) {}
+AnswerServer::AnswerServer(Handler handler, int idle_limit_s)
+    : handler_(std::move(handler)), idle_limit_s_(idle_limit_s) {}
 
 AnswerServer::~AnswerServer() {
     stop_ = true;
@@ -55,7 +56,7 @@ void AnswerServer::serve() {
         const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         // A connection the engine opens and sends nothing on ends by itself.
-        timeval limit{2, 0};
+        timeval limit{idle_limit_s_, 0};
         ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         connections_.emplace_back([this, client] {

@@ -31,7 +31,8 @@ public:
     // The raw answer to a request; the connection closes after it.
     using Handler = std::function<std::string(const Request&)>;
 
-    explicit AnswerServer(Handler handler);
+    // `idle_limit_s`: how long a connection may send or take nothing before it is ended.
+    explicit AnswerServer(Handler handler, int idle_limit_s = 2);
     ~AnswerServer();
     AnswerServer(const AnswerServer&) = delete;
     AnswerServer& operator=(const AnswerServer&) = delete;
@@ -46,6 +47,7 @@ private:
     void answer(int client);
 
     Handler handler_;
+    int idle_limit_s_ = 2;
     int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;

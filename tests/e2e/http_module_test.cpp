@@ -49,6 +49,8 @@ constexpr const char* kAnswerHeads[] = {
 //   /tab      302 to "/ec<TAB>ho"
 //   /loop     302 to /loop
 //   /echo     200 with "<method> <body> <x-a header>"
+//   /upload   200 with "<body size> intact" when the body holds the bytes of kPatternScript
+//   /upload-again  307 to /upload
 //   /status/<n>  status n with the JSON body {"detail":"status <n>"} and the header X-Status: n
 //   /cut      a head that announces 1000 bytes, 10 of them, then the connection closes
 //   /big/<n>  200 with n MiB; how much went out is kept per path (sent_of)
@@ -127,6 +129,20 @@ private:
             return "HTTP/1.1 200 OK\r\nSet-Cookie: seed=1; Path=/; Max-Age=86400\r\nContent-Length: 0\r\n"
                    "Connection: close\r\n\r\n";
         if (path == "/cookies") return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        if (path == "/upload") {
+            // The body the page made with kPatternScript, checked byte by byte.
+            const std::string& body = request.body;
+            std::string verdict = "intact";
+            for (std::size_t i = 0; i < body.size(); ++i)
+                if (static_cast<unsigned char>(body[i]) != ((i * 7 + (i >> 10)) & 255)) {
+                    verdict = "wrong at " + std::to_string(i);
+                    break;
+                }
+            const std::string text = std::to_string(body.size()) + " " + verdict;
+            return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(text.size()) +
+                   "\r\nConnection: close\r\n\r\n" + text;
+        }
+        if (path == "/upload-again") return redirect(307, "/upload");
         if (path == "/echo") {
             std::string text = request.method + " " + request.body + " " + header_of(request.head, "x-a");
             return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
@@ -152,8 +168,9 @@ private:
     std::mutex mutex_;
     std::vector<std::string> requests_;
     std::map<std::string, Sent> sent_;
-    // Last, so that its connections end before the records they write to go.
-    AnswerServer server_{[this](const AnswerServer::Request& request) { return answer(request); }};
+    // Last, so that its connections end before the records they write to go. Patient with a body
+    // that comes in pieces on a busy machine.
+    AnswerServer server_{[this](const AnswerServer::Request& request) { return answer(request); }, 10};
 };
 
 // fetch through the page's shim: "<status> <body>" or "error: <message>".
@@ -285,7 +302,8 @@ long settled_resident_mib(qint64 pid) {
 
 }  // namespace
 
-// What the module holds for the page is bounded, and let go once the page that asked is gone.
+// What the module holds for the page is bounded, the transfer waiting at the bound until the page
+// reads (an answer of any size comes whole at the page's pace), and let go once the page is gone.
 TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     DevServer server;
     ASSERT_TRUE(server.start()) << kPortTaken;
@@ -295,27 +313,32 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
         return program.evaluate("window.__NORVANTA__.http.fetch('http://127.0.0.1:5066" + path +
                                 "').then((r) => { window." + name + " = r; return r.status; }, String)");
     };
-
-    // An answer nobody reads, past the bound per request: the module stops taking it, gives back
-    // what it took, and the page reads a clear error.
-    // (The failure reaches the page with the head when it came before the page asked for it.)
-    auto past_the_bound = [&](const std::string& path) {
-        auto past = held_in_page("__past", path);
-        EXPECT_TRUE(wait_until([&] { return server.sent_of(path).ended; }, 60000)) << path;
-        if (past == Json(200))
-            past = program.evaluate(
-                "(async () => { const reader = window.__past.body.getReader();"
-                " try { while (!(await reader.read()).done); return 'read'; }"
-                " catch (e) { return String(e); } })()");
-        EXPECT_EQ(past,
-                  Json("Error: response too large: more than 67108864 bytes of this answer are waiting to be read"))
-            << path;
-    };
-    // Giving an answer back hands every free page of the heap back to the system, also those freed
-    // and kept before (copies made while answers came in, or by start-up), so the readings below
-    // each follow one.
-    past_the_bound("/big/80?a");
     const long before = settled_resident_mib(program.pid());
+
+    // An answer far past the bound per request that the page leaves unread for a while: the
+    // server cannot send it all, the program holds about the bound, and the page then reads every
+    // byte of it.
+    const std::size_t large = std::size_t(128) << 20;
+    ASSERT_EQ(held_in_page("__large", "/big/128"), Json(200)) << program.error_output();
+    // Until the transfer stands still for a second.
+    DevServer::Sent sent;
+    for (std::size_t last = 1; last != sent.bytes && !sent.ended;) {
+        last = sent.bytes;
+        pause(scaled_ms(1000));
+        sent = server.sent_of("/big/128");
+    }
+    EXPECT_FALSE(sent.ended);
+    EXPECT_LT(sent.bytes, large - (std::size_t(32) << 20));
+    const long waiting = resident_mib(program.pid());
+    EXPECT_LT(waiting - before, 200) << before << " MiB before, " << waiting << " MiB while the answer waits";
+    const auto read = program.evaluate(
+        "(async () => { const reader = window.__large.body.getReader(); let n = 0;"
+        " for (;;) { const { done, value } = await reader.read(); if (done) return n; n += value.length; } })()"
+        ".catch(String)",
+        scaled_ms(180000));
+    EXPECT_EQ(read, std::optional<Json>(large)) << program.error_output();
+    EXPECT_TRUE(server.sent_of("/big/128").ended);
+    program.evaluate("delete window.__large; true");
 
     // Three answers within the bounds are held whole until the page reads them (in reads of a
     // bounded size: the page's stream asks for the first one at once), or goes.
@@ -327,7 +350,6 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     // The server is done once the last bytes are in its socket; a loaded program may still be
     // taking the last few MiB out of the sockets' buffers.
     wait_until([&] { return resident_mib(program.pid()) - before > 100; }, 20000);
-    past_the_bound("/big/80?b");
     const long holding = settled_resident_mib(program.pid());
 
     // Once the page is gone the module lets go of them.
@@ -340,6 +362,55 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     // start-up gives back later would hide part of the answers.
     EXPECT_GT(holding - std::min(before, after), 100)
         << before << " MiB before, " << holding << " MiB holding, " << after << " MiB after the page went";
+}
+
+// A body the page sends goes out in pieces as the transfer takes them: every byte arrives in
+// order (also when a 307 asks for it again), and the program's memory, the page's Blob aside,
+// grows by no more than about the body's size while it is sent.
+TEST_F(HttpModule, BodiesGoOutInPiecesAsTheTransferTakesThem) {
+    DevServer server;
+    ASSERT_TRUE(server.start()) << kPortTaken;
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
+    // Every byte value, in a pattern that shifts each KiB, in a Blob (which the engine keeps in
+    // the program's main process).
+    auto make_body = [&](std::size_t size) {
+        return program.evaluate("(() => { const b = new Uint8Array(" + std::to_string(size) +
+                                "); for (let i = 0; i < b.length; i++) b[i] = (i * 7 + (i >> 10)) & 255;"
+                                " window.__body = new Blob([b]); return true; })()");
+    };
+    auto send = [&](const std::string& path) {
+        return program.evaluate(
+            "(() => { window.__sent = null; window.__NORVANTA__.http.fetch('http://127.0.0.1:5066" + path +
+            "', { method: 'POST', body: window.__body })"
+            ".then((r) => r.text(), (e) => 'error: ' + e.message).then((t) => { window.__sent = t; });"
+            " return true; })()");
+    };
+    auto sent = [&] { return program.evaluate("window.__sent").value_or(Json()); };
+
+    for (std::size_t size : {std::size_t(1), std::size_t(3) << 20}) {
+        ASSERT_EQ(make_body(size), Json(true));
+        ASSERT_EQ(send("/upload-again"), Json(true));
+        ASSERT_TRUE(wait_until([&] { return sent().is_string(); }, 60000)) << size;
+        EXPECT_EQ(sent(), Json(std::to_string(size) + " intact"));
+    }
+
+    const std::size_t large = std::size_t(96) << 20;
+    ASSERT_EQ(make_body(large), Json(true));
+    const long before = settled_resident_mib(program.pid());
+    long peak = before;
+    ASSERT_EQ(send("/upload"), Json(true));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            peak = std::max(peak, resident_mib(program.pid()));
+            return sent().is_string();
+        },
+        180000));
+    EXPECT_EQ(sent(), Json(std::to_string(large) + " intact"));
+    // About the body's size at most (the engine's reads of the Blob for the page); a whole copy of
+    // the body in one message cost twenty times that.
+    EXPECT_LT(peak - before, long(large >> 20) + 16)
+        << before << " MiB before, " << peak << " MiB at the most while the body went out";
 }
 
 namespace {

@@ -1,10 +1,10 @@
-#include "framework/http_rules.h"
+#include "framework/http/http_rules.h"
 
 #include <QUrl>
 #include <algorithm>
 #include <array>
 
-#include "framework/http_text.h"
+#include "framework/http/http_text.h"
 
 namespace norvanta::framework {
 
@@ -139,21 +139,15 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
                         (status == 303 && current.method != "GET" && current.method != "HEAD");
     if (to_get) {
         step.next.method = "GET";
-        step.next.body.clear();
+        step.next.body_size = 0;
         drop_headers(step.next.headers, {"content-encoding", "content-language", "content-location", "content-type"});
     }
     if (!same_origin(base, target)) drop_headers(step.next.headers, {"authorization"});
     return step;
 }
 
-std::optional<std::string> unread_limit_error(std::size_t request_unread, std::size_t all_unread) {
-    if (request_unread > kMaxUnreadPerRequest)
-        return "response too large: more than " + std::to_string(kMaxUnreadPerRequest) +
-               " bytes of this answer are waiting to be read";
-    if (all_unread > kMaxUnreadInAll)
-        return "response too large: more than " + std::to_string(kMaxUnreadInAll) +
-               " bytes of answers are waiting to be read";
-    return std::nullopt;
+bool answer_waits(std::size_t request_unread, std::size_t all_unread) {
+    return request_unread >= kMaxUnreadPerRequest || all_unread >= kMaxUnreadInAll;
 }
 
 }  // namespace norvanta::framework

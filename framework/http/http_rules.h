@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ struct OutgoingRequest {
     std::string method;
     std::string url;
     HeaderList headers;
-    std::string body;
+    // The length of the body the page sends in pieces, as the request goes out (0: none).
+    std::uint64_t body_size = 0;
 };
 
 inline constexpr int kMaxRedirects = 20;
@@ -50,12 +52,13 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
 std::string scope_refusal(std::string_view url);  // "url not allowed on the configured scope: <url>"
 
 // How much of the answers the module holds for the page before the page reads it: per request
-// and for all requests together. An answer past either bound fails with `unread_limit_error`.
+// and for all requests together. At either bound the transfers wait (their servers with them)
+// until the page has read some: an answer of any size comes at the page's pace.
 inline constexpr std::size_t kMaxUnreadPerRequest = std::size_t(64) << 20;
 inline constexpr std::size_t kMaxUnreadInAll = std::size_t(256) << 20;
 
-// The refusal when `request_unread` more bytes for one request (`all_unread` for all requests,
-// that one included) would pass a bound; none within both.
-std::optional<std::string> unread_limit_error(std::size_t request_unread, std::size_t all_unread);
+// Whether a transfer waits while `request_unread` bytes of its answer (`all_unread` of all
+// answers, its own included) are held unread.
+bool answer_waits(std::size_t request_unread, std::size_t all_unread);
 
 }  // namespace norvanta::framework

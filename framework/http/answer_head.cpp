@@ -1,6 +1,6 @@
-#include "framework/answer_head.h"
+#include "framework/http/answer_head.h"
 
-#include "framework/http_text.h"
+#include "framework/http/http_text.h"
 
 namespace norvanta::framework {
 
@@ -20,7 +20,8 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// "HTTP/1.1 200 OK", "HTTP/2 404", "HTTP/1.0 500 " -> status and reason.
+// "HTTP/1.1 200 OK", "HTTP/2 404", "HTTP/1.0 500 ", "HTTP/1.1 042" -> status and reason (any
+// three digits, as browsers take them).
 std::optional<std::pair<int, std::string>> status_line(std::string_view line) {
     if (!line.starts_with("HTTP/")) return std::nullopt;
     const std::size_t space = line.find(' ');
@@ -32,11 +33,27 @@ std::optional<std::pair<int, std::string>> status_line(std::string_view line) {
         if (c < '0' || c > '9') return std::nullopt;
         status = status * 10 + (c - '0');
     }
-    if (status < 100) return std::nullopt;
     return std::pair{status, std::string(rest.size() > 4 ? rest.substr(4) : std::string_view())};
 }
 
 }  // namespace
+
+std::optional<std::string> conflicting_field(const AnswerHead& head) {
+    bool chunked = false;
+    for (const auto& [name, value] : head.headers)
+        if (ascii_lowered(name) == "transfer-encoding" && ascii_lowered(value).find("chunked") != std::string::npos)
+            chunked = true;
+    for (std::string_view field : {"content-length", "content-disposition", "location"}) {
+        if (field == "content-length" && chunked) continue;
+        const std::string* first = nullptr;
+        for (const auto& [name, value] : head.headers) {
+            if (ascii_lowered(name) != field) continue;
+            if (!first) first = &value;
+            else if (*first != value) return name;
+        }
+    }
+    return std::nullopt;
+}
 
 AnswerHeadReader::Step AnswerHeadReader::fail(std::string error) {
     error_ = std::move(error);
@@ -58,10 +75,12 @@ AnswerHeadReader::Step AnswerHeadReader::add(std::string_view raw) {
     if (line.empty()) {
         has_status_ = false;
         // An interim head: the answer's own head follows.
-        if (head_.status < 200 && head_.status != 101) {
+        if (head_.status >= 100 && head_.status < 200 && head_.status != 101) {
             head_ = AnswerHead{};
             return Step::More;
         }
+        if (auto field = conflicting_field(head_))
+            return fail("the answer has more than one " + *field + " field, with different values");
         return Step::Done;
     }
     if (is_space(line.front())) {

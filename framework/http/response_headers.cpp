@@ -1,8 +1,8 @@
-#include "framework/response_headers.h"
+#include "framework/http/response_headers.h"
 
 #include <map>
 
-#include "framework/http_text.h"
+#include "framework/http/http_text.h"
 
 namespace norvanta::framework {
 

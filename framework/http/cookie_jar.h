@@ -33,8 +33,8 @@ inline constexpr int kMaxStoredCookiesPerSite = 180;
 inline constexpr int kMaxStoredCookies = 3300;
 
 // The bytes of the cookie file, read without waiting on anything: none for a missing file; a
-// failure for anything but a regular file, for a file that cannot be read and for one larger
-// than `kMaxCookieFileBytes`.
+// failure for anything but a regular file this user owns (a symbolic link is not followed), for
+// a file that cannot be read and for one larger than `kMaxCookieFileBytes`.
 Result<QByteArray> cookie_file_bytes(const QString& file);
 
 // The persistent cookies the web view's profile kept in its cookie file (`file`, the engine's
@@ -43,11 +43,16 @@ Result<QByteArray> cookie_file_bytes(const QString& file);
 // left out, and why, is logged.
 QList<QNetworkCookie> stored_cookies(const QString& file);
 
+// The cookies an answer may set, as the engine takes them: those of more than
+// `kMaxCookieNameAndValue` bytes of name and value are refused (and logged).
+QList<QNetworkCookie> cookies_within_bounds(const QList<QNetworkCookie>& cookies);
+
 class SharedCookieJar : public QNetworkCookieJar {
 public:
     // `cookie_file`: the profile's cookie file, read at once, so that the first request of a
     // launch carries the stored session (the store lists none of the cookies it read from disk).
     SharedCookieJar(QWebEngineCookieStore* store, QObject* parent = nullptr, const QString& cookie_file = {});
+    // Takes the answer's cookies within the engine's bounds (`cookies_within_bounds`).
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
     // The cookies for the URL, `Secure` ones included wherever `sends_secure_cookies` holds.
     QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;

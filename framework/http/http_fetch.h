@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "framework/module.h"
 
@@ -21,10 +22,17 @@ std::shared_ptr<FetchState> make_fetch_state();
 // request made earlier makes the jar take them at once).
 void start_fetches(const std::shared_ptr<FetchState>& state, App& app);
 
-// Sends the request the page's `config` asks for (method, url, headers, base64 data); answers
-// with the request's id and the cookies the page may read, or with why it is not sent.
+// Sends the request the page's `config` asks for (method, url, headers, bodySize: the length of
+// the body the page then sends with `send_body`); answers with the request's id and the cookies
+// the page may read, or with why it is not sent.
 void start_fetch(const std::shared_ptr<FetchState>& state, const ModuleCall& call, const Json& config,
                  const ModuleResponder& respond);
+
+// Takes the piece of the request's body at `offset`, its bytes as a text of one character per
+// byte; answers with the offset of the piece the page sends next ({next}) once there is room
+// for it, null once no more is wanted (a redirect may ask for the body from its start again).
+void send_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, std::uint64_t offset,
+               const std::string& text, const ModuleResponder& respond);
 
 // Answers with the answer's head once it arrived, or with the request's failure; an unknown
 // id is answered with its error.

@@ -1,4 +1,4 @@
-#include "framework/http_fetch.h"
+#include "framework/http/http_fetch.h"
 
 #include <QCoreApplication>
 #include <QNetworkCookie>
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "framework/app.h"
-#include "framework/cookie_jar.h"
-#include "framework/http_exchange.h"
-#include "framework/http_rules.h"
-#include "framework/http_text.h"
-#include "framework/response_headers.h"
-#include "framework/unread_body.h"
+#include "framework/http/cookie_jar.h"
+#include "framework/http/http_exchange.h"
+#include "framework/http/http_rules.h"
+#include "framework/http/http_text.h"
+#include "framework/http/response_headers.h"
+#include "framework/http/unread_body.h"
 #include "log/log.h"
 
 namespace norvanta::framework {
@@ -40,6 +40,16 @@ constexpr int kSweepIntervalMs = 1000;
 // page's channel carries a whole large answer.
 constexpr qsizetype kReadChunk = qsizetype(1) << 20;
 
+// How much of a request's body the module takes from the page before the transfer has sent it.
+constexpr std::size_t kMaxBodyWaiting = std::size_t(4) << 20;
+
+// The request's body as the page sends it, piece by piece from the start of each hop.
+struct Upload {
+    std::uint64_t received = 0;  // of the current hop: the offset the next piece starts at
+    bool over = false;           // no more is wanted: the fetch ended
+    std::optional<ModuleResponder> waiter;
+};
+
 struct Fetch {
     std::shared_ptr<Exchange> exchange;  // of the current hop
     OutgoingRequest request;             // the current hop
@@ -47,6 +57,7 @@ struct Fetch {
     std::optional<ModuleResponder> send_waiter;
     std::optional<ModuleResponder> read_waiter;
     UnreadBody body;
+    Upload upload;
     Json head;  // the answer's head, kept once it arrived: the reply may be gone before the page asks
     bool head_ready = false;
     bool finished = false;
@@ -64,6 +75,7 @@ struct FetchState : std::enable_shared_from_this<FetchState> {
     QTimer* sweeper = nullptr;
     std::map<std::int64_t, std::shared_ptr<Fetch>> fetches;
     std::int64_t next_rid = 1;
+    std::size_t body_bytes_taken = 0;  // of request bodies, since memory was last given back
 
     bool allowed(std::string_view url) const {
         return app && app->context().http_url_allowed && app->context().http_url_allowed(url);
@@ -142,6 +154,13 @@ Json page_cookies(const QNetworkCookieJar* jar, const QUrl& url) {
     return Json{{kPageCookie, value}};
 }
 
+// Holds every transfer whose answer waits unread at a bound, and lets the others carry on.
+void pace(const FetchState& state) {
+    const std::size_t all = state.unread();
+    for (const auto& [rid, fetch] : state.fetches)
+        if (fetch->exchange) fetch->exchange->hold(answer_waits(fetch->body.size(), all));
+}
+
 void answer_send(Fetch& fetch) {
     if (!fetch.send_waiter) return;
     if (!fetch.error.empty()) {
@@ -152,6 +171,29 @@ void answer_send(Fetch& fetch) {
         return;
     }
     fetch.send_waiter.reset();
+}
+
+// Answers the page's last piece of the body with the offset of the next one it is to send, once
+// there is room for it; with null once no more is wanted. After the last piece the page is asked
+// again only when a redirect sends the body anew.
+void answer_write(Fetch& fetch) {
+    Upload& upload = fetch.upload;
+    if (!upload.waiter) return;
+    const std::uint64_t size = fetch.request.body_size;
+    if (upload.over || size == 0) {
+        (*upload.waiter)(Reply::resolve(Json{{"next", nullptr}}));
+    } else if (upload.received < size && fetch.exchange && fetch.exchange->body_waiting() < kMaxBodyWaiting) {
+        (*upload.waiter)(Reply::resolve(Json{{"next", upload.received}}));
+    } else {
+        return;
+    }
+    upload.waiter.reset();
+}
+
+// Ends the page's sending of the body.
+void end_upload(Fetch& fetch) {
+    fetch.upload.over = true;
+    answer_write(fetch);
 }
 
 // Answers a waiting read when there is something to say; true when the fetch is over.
@@ -193,8 +235,10 @@ Result<OutgoingRequest> request_of(const FetchState& state, const Json& config) 
             request.headers.emplace_back(std::move(name), std::move(value));
         }
     }
-    if (auto data = config.find("data"); data != config.end() && data->is_string())
-        request.body = QByteArray::fromBase64(QByteArray::fromStdString(data->get<std::string>())).toStdString();
+    if (auto size = config.find("bodySize"); size != config.end() && !size->is_null()) {
+        if (!size->is_number_unsigned()) return fail("invalid bodySize: expected a count of bytes");
+        request.body_size = size->get<std::uint64_t>();
+    }
     return request;
 }
 
@@ -204,6 +248,7 @@ void send_hop(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fe
 void fail_fetch(const std::shared_ptr<FetchState>& state, Fetch& f, std::int64_t rid, std::string error) {
     if (auto exchange = std::exchange(f.exchange, nullptr)) exchange->abort();
     f.error = std::move(error);
+    end_upload(f);
     const std::size_t freed = f.body.size();
     f.body.clear();
     give_back(freed);
@@ -212,6 +257,7 @@ void fail_fetch(const std::shared_ptr<FetchState>& state, Fetch& f, std::int64_t
     const bool told = f.send_waiter.has_value();
     answer_send(f);
     if (answer_read(f) || told) state->fetches.erase(rid);
+    pace(*state);
 }
 
 // The cookies of the jar an answer set, every Set-Cookie field of its head.
@@ -248,23 +294,13 @@ bool take_head(const std::shared_ptr<FetchState>& state, const std::shared_ptr<F
         f->request = std::move(step.next);
         f->hops++;
         f->body.clear();
+        // The page sends the body again from its start (or no more of it, for a GET).
+        f->upload.received = 0;
         send_hop(state, f, rid);
+        answer_write(*f);
         return false;
     }
     return false;
-}
-
-// Moves a piece of the answer into the fetch's unread body, within the bounds; false when a
-// bound was passed and the fetch failed (its data is let go).
-bool take_body(const std::shared_ptr<FetchState>& state, Fetch& f, const QByteArray& data, std::int64_t rid) {
-    if (data.isEmpty()) return true;
-    const std::size_t size = std::size_t(data.size());
-    if (auto refusal = unread_limit_error(f.body.size() + size, state->unread() + size)) {
-        fail_fetch(state, f, rid, *refusal);
-        return false;
-    }
-    f.body.append(data);
-    return true;
 }
 
 // The headers of a hop as they go out: the page's (as it gave them: its text in UTF-8; the rules
@@ -301,13 +337,18 @@ void send_hop(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fe
             cancel_fetch(state, rid);
             return;
         }
-        if (!take_body(state, *f, data, rid)) return;
+        f->body.append(std::move(data));
         if (answer_read(*f)) state->fetches.erase(rid);
+        pace(*state);
+    };
+    events.body_taken = [mine] {
+        if (auto f = mine()) answer_write(*f);
     };
     events.ended = [state, mine, rid](std::optional<std::string> failure) {
         auto f = mine();
         if (!f) return;
         f->exchange = nullptr;
+        end_upload(*f);
         if (!f->head_ready) {
             fail_fetch(state, *f, rid, failure.value_or("the answer ended before its head"));
             return;
@@ -386,9 +427,12 @@ void cancel_fetch(const std::shared_ptr<FetchState>& state, std::int64_t rid) {
     state->fetches.erase(it);
     if (fetch->send_waiter) (*fetch->send_waiter)(Reply::reject(kCancelled));
     if (fetch->read_waiter) (*fetch->read_waiter)(Reply::reject(kCancelled));
+    if (fetch->upload.waiter) (*fetch->upload.waiter)(Reply::reject(kCancelled));
     fetch->send_waiter.reset();
     fetch->read_waiter.reset();
+    fetch->upload.waiter.reset();
     if (fetch->exchange) fetch->exchange->abort();
+    pace(*state);
 }
 
 void await_head(const std::shared_ptr<FetchState>& state, std::int64_t rid, const ModuleResponder& respond) {
@@ -406,6 +450,43 @@ void await_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, cons
     if (fetch->read_waiter) (*fetch->read_waiter)(Reply::reject(kCancelled));
     fetch->read_waiter = respond;
     if (answer_read(*fetch)) state->fetches.erase(rid);
+    pace(*state);
+}
+
+void send_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, std::uint64_t offset,
+               const std::string& text, const ModuleResponder& respond) {
+    auto it = state->fetches.find(rid);
+    if (it == state->fetches.end()) {
+        respond(Reply::reject("unknown request id " + std::to_string(rid)));
+        return;
+    }
+    std::shared_ptr<Fetch> f = it->second;
+    if (f->upload.waiter) (*f->upload.waiter)(Reply::reject(kCancelled));
+    f->upload.waiter = respond;
+    Upload& upload = f->upload;
+    // A piece sent before a redirect asked for the body anew is not the one wanted: the page is
+    // told where to go on.
+    if (upload.over || offset != upload.received || !f->exchange) {
+        answer_write(*f);
+        return;
+    }
+    std::optional<std::string> bytes = bytes_of_byte_text(text);
+    if (!bytes || upload.received + bytes->size() > f->request.body_size) {
+        const std::string error =
+            !bytes ? "invalid body piece: a character past U+00FF"
+                   : "invalid body piece: past the body's length of " + std::to_string(f->request.body_size) + " bytes";
+        f->upload.waiter.reset();
+        respond(Reply::reject(error));
+        fail_fetch(state, *f, rid, error);
+        return;
+    }
+    upload.received += bytes->size();
+    // Each piece passes through several copies of its text on its way here; give their memory
+    // back now and then, so that a large body leaves the process no larger.
+    state->body_bytes_taken += bytes->size();
+    if (state->body_bytes_taken >= (std::size_t(16) << 20)) give_back(std::exchange(state->body_bytes_taken, 0));
+    f->exchange->send_body(QByteArray::fromStdString(*bytes));
+    answer_write(*f);
 }
 
 }  // namespace norvanta::framework

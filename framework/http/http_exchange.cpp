@@ -1,4 +1,4 @@
-#include "framework/http_exchange.h"
+#include "framework/http/http_exchange.h"
 
 #include <curl/curl.h>
 
@@ -8,10 +8,12 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <vector>
 
-#include "framework/http_text.h"
+#include "framework/http/http_text.h"
+#include "framework/http/unread_body.h"
 
 namespace norvanta::framework {
 
@@ -25,12 +27,24 @@ struct Exchange::State {
     bool head_unreadable = false;
     std::optional<AnswerHead> head;  // read, not told yet
     bool head_told = false;
-    QByteArray data;  // arrived, not told yet
+    QByteArray data;           // arrived, not told yet
+    bool held = false;         // the caller takes no more for now
+    bool paused = false;       // the transfer was told to wait
+    UnreadBody body;           // of the request: given, not sent yet
+    bool body_paused = false;  // the transfer waits for more of the body
+    bool body_taken = false;   // some of it went out, not told yet
     std::optional<CURLcode> result;
     bool released = false;
 };
 
 namespace {
+
+// How much of an answer arrives before it is told at most: past it the transfer waits until it
+// was told (a compressed answer may decode to far more than one read from the socket).
+constexpr qsizetype kMaxUntold = qsizetype(4) << 20;
+
+// Lets a transfer that was told to wait carry on; what it kept arrives from the next turn on.
+void carry_on(Exchange::State& state);
 
 // Frees what the exchange holds of the transfer; it tells nothing more from then on.
 void release(Exchange::State& state);
@@ -175,11 +189,34 @@ void Driver::tell(Exchange& exchange) {
         if (state.events.data) state.events.data(std::move(data));
         if (state.released) return;
     }
-    if (!state.result) return;
+    if (state.body_taken) {
+        state.body_taken = false;
+        if (state.events.body_taken) state.events.body_taken();
+        if (state.released) return;
+    }
+    if (!state.result) {
+        carry_on(state);
+        return;
+    }
     std::optional<std::string> failure = failure_of(state);
     auto ended = std::move(state.events.ended);
     release(state);
     if (ended) ended(std::move(failure));
+}
+
+// Tells curl which ways of the transfer wait. Kept bytes of the answer may come at once, into
+// `data`; the transfer's timer brings the next turn.
+void apply_pauses(Exchange::State& state) {
+    if (!state.easy || state.result) return;
+    curl_easy_pause(state.easy, (state.paused ? CURLPAUSE_RECV : 0) | (state.body_paused ? CURLPAUSE_SEND : 0));
+    // The transfer moves on at the loop's next turn, whatever curl asked of the timer.
+    driver().timer.start(0);
+}
+
+void carry_on(Exchange::State& state) {
+    if (!state.paused || state.held || state.data.size() >= kMaxUntold) return;
+    state.paused = false;
+    apply_pauses(state);
 }
 
 void release(Exchange::State& state) {
@@ -208,8 +245,25 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<Exchange::State*>(user);
+    if (state->held || state->data.size() >= kMaxUntold) {
+        // curl keeps these bytes and hands them again once the transfer carries on.
+        state->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     state->data.append(data, qsizetype(size * count));
     return size * count;
+}
+
+std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<Exchange::State*>(user);
+    if (state->body.empty()) {
+        state->body_paused = true;
+        return CURL_READFUNC_PAUSE;
+    }
+    const QByteArray piece = state->body.take(qsizetype(size * count));
+    std::memcpy(buffer, piece.constData(), std::size_t(piece.size()));
+    state->body_taken = true;
+    return std::size_t(piece.size());
 }
 
 bool has_header(const HeaderList& headers, std::string_view name) {
@@ -238,13 +292,15 @@ bool set_up(Exchange::State& state, const OutgoingRequest& request, const Header
     const std::string& method = request.method;
     if (method == "HEAD") {
         set(CURLOPT_NOBODY, 1L);
-    } else if (method == "GET" && request.body.empty()) {
+    } else if (method == "GET" && request.body_size == 0) {
         set(CURLOPT_HTTPGET, 1L);
     } else {
         // A body, or a method whose request always says how long its body is.
-        if (!request.body.empty() || method == "POST" || method == "PUT" || method == "PATCH") {
-            set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-            set(CURLOPT_COPYPOSTFIELDS, request.body.data());
+        if (request.body_size > 0 || method == "POST" || method == "PUT" || method == "PATCH") {
+            set(CURLOPT_POST, 1L);
+            set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body_size));
+            set(CURLOPT_READFUNCTION, &on_read);
+            set(CURLOPT_READDATA, &state);
         }
         set(CURLOPT_CUSTOMREQUEST, method.c_str());
     }
@@ -268,6 +324,21 @@ Exchange::Exchange(Events events) : state_(std::make_unique<State>()) { state_->
 Exchange::~Exchange() { release(*state_); }
 
 void Exchange::abort() { release(*state_); }
+
+void Exchange::send_body(QByteArray piece) {
+    state_->body.append(std::move(piece));
+    if (state_->body_paused && !state_->body.empty()) {
+        state_->body_paused = false;
+        apply_pauses(*state_);
+    }
+}
+
+std::size_t Exchange::body_waiting() const { return state_->body.size(); }
+
+void Exchange::hold(bool held) {
+    state_->held = held;
+    if (!held) carry_on(*state_);
+}
 
 std::shared_ptr<Exchange> Exchange::start(const OutgoingRequest& request, const HeaderList& headers, Events events) {
     auto exchange = std::shared_ptr<Exchange>(new Exchange(std::move(events)));

@@ -1,4 +1,4 @@
-#include "framework/cookie_jar.h"
+#include "framework/http/cookie_jar.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -16,7 +16,8 @@
 #include <cstring>
 #include <map>
 
-#include "framework/cookie_rules.h"
+#include "framework/http/cookie_rules.h"
+#include "framework/http/http_text.h"
 #include "log/log.h"
 
 namespace norvanta::framework {
@@ -208,18 +209,24 @@ QList<QNetworkCookie> SharedCookieJar::cookiesForUrl(const QUrl& url) const {
 
 Result<QByteArray> cookie_file_bytes(const QString& file) {
     const QByteArray path = QFile::encodeName(file);
-    // Looked at before it is opened: opening a FIFO or a device could wait or act.
+    // Looked at before it is opened: opening a FIFO or a device could wait or act, and a link
+    // could lead anywhere.
     struct stat seen {};
     if (::lstat(path.constData(), &seen) != 0)
         return errno == ENOENT ? Result<QByteArray>(QByteArray()) : fail("cannot be read: " + error_text(errno));
-    if (!S_ISREG(seen.st_mode) && !S_ISLNK(seen.st_mode)) return fail("not a regular file");
-    // Opened without waiting, and checked again: what is open is what gets read.
-    Fd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return errno == ENOENT ? Result<QByteArray>(QByteArray()) : fail("cannot be read: " + error_text(errno));
+    if (!S_ISREG(seen.st_mode)) return fail("not a regular file");
+    if (seen.st_uid != ::geteuid()) return fail("not owned by this user");
+    // Opened without waiting or following a link, and checked again: what is open is what gets
+    // read.
+    Fd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return QByteArray();
+        return errno == ELOOP ? fail("not a regular file") : fail("cannot be read: " + error_text(errno));
+    }
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0) return fail("cannot be read: " + error_text(errno));
     if (!S_ISREG(opened.st_mode)) return fail("not a regular file");
+    if (opened.st_uid != ::geteuid()) return fail("not owned by this user");
     if (opened.st_size > kMaxCookieFileBytes) return fail(too_large());
     QByteArray bytes;
     bytes.resize(qsizetype(opened.st_size) + 1);
@@ -274,7 +281,23 @@ SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent, 
     store->loadAllCookies();
 }
 
-bool SharedCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) {
+QList<QNetworkCookie> cookies_within_bounds(const QList<QNetworkCookie>& cookies) {
+    QList<QNetworkCookie> kept;
+    for (const QNetworkCookie& cookie : cookies) {
+        const std::size_t size = std::size_t(cookie.name().size() + cookie.value().size());
+        if (size <= kMaxCookieNameAndValue) {
+            kept.append(cookie);
+            continue;
+        }
+        log::warn(kLogTarget, "cookie " + escaped_controls(cookie.name().left(64).toStdString()) +
+                                  " refused: " + std::to_string(size) + " bytes of name and value, more than " +
+                                  std::to_string(kMaxCookieNameAndValue));
+    }
+    return kept;
+}
+
+bool SharedCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& given, const QUrl& url) {
+    const QList<QNetworkCookie> cookies = cookies_within_bounds(given);
     bool added = QNetworkCookieJar::setCookiesFromUrl(cookies, url);
     if (store_) {
         for (const QNetworkCookie& cookie : cookies) {

@@ -1,6 +1,8 @@
 // An answer's head read line by line as it arrives: the status line, the header fields in the
 // order they came (a line that starts with a space or tab continues the field before it), up to
-// the blank line. Interim heads (1xx but 101) are read and set aside for the one that follows.
+// the blank line; its status is any three digits. Interim heads (1xx but 101) are read and set aside for the one that
+// follows. A head is refused, as browsers refuse it, when a field that decides where the answer goes or where it ends
+// comes twice with different values (`conflicting_field`).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,11 @@ struct AnswerHead {
     std::string reason;  // the bytes after the status code
     std::vector<std::pair<std::string, std::string>> headers;
 };
+
+// The first field of those that must agree wherever they come more than once (Location,
+// Content-Disposition, and Content-Length of an answer not sent in chunks) that comes with two
+// different values; none when there is no such field.
+std::optional<std::string> conflicting_field(const AnswerHead& head);
 
 class AnswerHeadReader {
 public:

@@ -1,4 +1,4 @@
-#include "framework/cookie_rules.h"
+#include "framework/http/cookie_rules.h"
 
 #include <arpa/inet.h>
 

@@ -1,4 +1,4 @@
-#include "framework/unread_body.h"
+#include "framework/http/unread_body.h"
 
 #include <algorithm>
 

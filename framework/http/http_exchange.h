@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "framework/answer_head.h"
-#include "framework/http_rules.h"
+#include "framework/http/answer_head.h"
+#include "framework/http/http_rules.h"
 
 namespace norvanta::framework {
 
@@ -23,10 +23,13 @@ public:
     struct Events {
         std::function<void(AnswerHead)> head;
         std::function<void(QByteArray)> data;
+        // Bytes of the request's body went out (there is room for more).
+        std::function<void()> body_taken;
         std::function<void(std::optional<std::string> failure)> ended;
     };
     // Starts sending `request` with its headers and `headers` (the request's own are left
     // aside: the caller gives the ones that go out); a failure to even start arrives as `ended`.
+    // Its body, when it has one, comes through `send_body`.
     static std::shared_ptr<Exchange> start(const OutgoingRequest& request, const HeaderList& headers, Events events);
 
     ~Exchange();
@@ -35,6 +38,17 @@ public:
 
     // Ends the exchange at once; nothing more is told.
     void abort();
+
+    // While held, the transfer takes nothing more from the connection (the server waits); once
+    // let go it carries on where it stopped. Also holds by itself while much of the answer
+    // arrived and was not told yet.
+    void hold(bool held);
+
+    // The next piece of the request's body (of the length the request gave), as the page sends
+    // it; the transfer waits while it has sent every byte it was given.
+    void send_body(QByteArray piece);
+    // Bytes of the body given and not sent yet.
+    std::size_t body_waiting() const;
 
     struct State;
     State& state() { return *state_; }  // for the exchange's own machinery

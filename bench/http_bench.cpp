@@ -1,0 +1,137 @@
+// The page's fetch through the http module against the engine's own fetch, both from the program's
+// window against one loopback server on 127.0.0.1:5066 (run the bench in a network namespace of
+// its own): an answer of BENCH_HTTP_ANSWER_MIB (default 2048) MiB read by the page, and a body of
+// BENCH_HTTP_BODY_MIB (default 100) MiB sent. For each: the time, and the peak of the program's
+// own memory (its main process, anonymous pages) while it ran.
+#include "bench/http_bench.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "answer_server.h"
+#include "harness.h"
+#include "processes.h"
+
+namespace norvanta::bench {
+
+namespace {
+
+constexpr int kPort = 5066;
+
+std::size_t mib_from_env(const char* name, std::size_t fallback) {
+    const char* text = std::getenv(name);
+    return text && std::atol(text) > 0 ? std::size_t(std::atol(text)) : fallback;
+}
+
+// The answers: /big/<n> streams n MiB, /upload takes a body and answers its length. Both say any
+// origin may read them, so that the engine's own fetch from the app's page may.
+std::string answer(const e2e::AnswerServer::Request& request) {
+    const std::string cors = "Access-Control-Allow-Origin: *\r\n";
+    if (request.path.rfind("/big/", 0) == 0) {
+        const std::size_t size = std::size_t(std::stoul(request.path.substr(5))) << 20;
+        if (!request.send("HTTP/1.1 200 OK\r\n" + cors + "Content-Type: application/octet-stream\r\nContent-Length: " +
+                          std::to_string(size) + "\r\nConnection: close\r\n\r\n"))
+            return {};
+        const std::string chunk(std::size_t(1) << 20, 'x');
+        for (std::size_t sent = 0; sent < size; sent += chunk.size())
+            if (!request.send(chunk)) break;
+        return {};
+    }
+    if (request.path == "/upload") {
+        const std::string text = std::to_string(request.body.size());
+        return "HTTP/1.1 200 OK\r\n" + cors + "Content-Length: " + std::to_string(text.size()) +
+               "\r\nConnection: close\r\n\r\n" + text;
+    }
+    return "HTTP/1.1 404 Not Found\r\n" + cors + "Content-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+struct Run {
+    double seconds = 0;
+    long peak_mib = 0;
+    std::string result;
+};
+
+// Evaluates `expression` in the page, timing it and sampling the program's memory meanwhile.
+Run timed(e2e::Program& program, const std::string& expression) {
+    std::atomic<bool> done{false};
+    std::atomic<long> peak{0};
+    const pid_t pid = pid_t(program.pid());
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak.load(), e2e::status_kib(pid, "RssAnon") / 1024);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    auto value = program.evaluate(expression, 30 * 60 * 1000);
+    Run run;
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    done = true;
+    sampler.join();
+    run.peak_mib = peak;
+    run.result = value ? value->dump() : "no answer";
+    return run;
+}
+
+// Reads the answer to its end with `fetch`; the number of bytes read.
+std::string read_script(const std::string& fetch, std::size_t mib) {
+    return fetch + "('http://127.0.0.1:5066/big/" + std::to_string(mib) +
+           "').then(async (r) => { const reader = r.body.getReader(); let n = 0;"
+           " for (;;) { const { done, value } = await reader.read(); if (done) return n; n += value.length; } })"
+           ".catch((e) => 'error: ' + e.message)";
+}
+
+// Sends a body of `mib` MiB with `fetch`; the server's count of the bytes it took.
+std::string send_script(const std::string& fetch, std::size_t mib) {
+    return "(() => { const body = new Blob([new Uint8Array(" + std::to_string(mib << 20) + ").fill(7)]); return " +
+           fetch +
+           "('http://127.0.0.1:5066/upload', { method: 'POST', body }).then((r) => r.text())"
+           ".catch((e) => 'error: ' + e.message); })()";
+}
+
+void print(const char* what, const Run& module, const Run& engine, long before) {
+    std::printf(
+        "http %s: module %.1f s, engine %.1f s (ratio %.2fx); program's peak memory %ld MiB with the module, %ld MiB "
+        "with the engine's fetch (%ld MiB before); results %s / %s\n",
+        what, module.seconds, engine.seconds, engine.seconds > 0 ? module.seconds / engine.seconds : 0.0,
+        module.peak_mib, engine.peak_mib, before, module.result.c_str(), engine.result.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int http_bench_child() {
+    // Patient with a busy machine: a pause of a few seconds in a body is no failure here.
+    e2e::AnswerServer server(answer, 60);
+    if (!server.start(kPort)) {
+        std::printf("http: 127.0.0.1:%d is taken (run the bench in a network namespace of its own)\n", kPort);
+        return 1;
+    }
+    e2e::Sandbox sandbox;
+    e2e::Program program(sandbox, {});
+    if (!program.attach()) {
+        std::printf("http: the program's window did not come up\n");
+        return 1;
+    }
+    const std::size_t answer_mib = mib_from_env("BENCH_HTTP_ANSWER_MIB", 2048);
+    const std::size_t body_mib = mib_from_env("BENCH_HTTP_BODY_MIB", 100);
+    const std::string module = "window.__NORVANTA__.http.fetch";
+    const std::string engine = "window.fetch";
+    const long before = e2e::status_kib(pid_t(program.pid()), "RssAnon") / 1024;
+
+    const Run read_module = timed(program, read_script(module, answer_mib));
+    const Run read_engine = timed(program, read_script(engine, answer_mib));
+    print(("answer of " + std::to_string(answer_mib) + " MiB read").c_str(), read_module, read_engine, before);
+    const Run send_module = timed(program, send_script(module, body_mib));
+    const Run send_engine = timed(program, send_script(engine, body_mib));
+    print(("body of " + std::to_string(body_mib) + " MiB sent").c_str(), send_module, send_engine, before);
+    return 0;
+}
+
+}  // namespace norvanta::bench
