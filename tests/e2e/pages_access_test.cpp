@@ -84,7 +84,7 @@ TEST_F(PagesAccess, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizesInTwoLanguag
     const auto routes = route_addresses();
     ASSERT_GE(routes.size(), 20u) << "route table not read from " << NORVANTA_ROUTE_TABLE;
     ASSERT_TRUE(start_cloud());
-    // The language and the index of its button beside the theme toggle.
+    // The language and the index of its button.
     const std::pair<std::string, int> languages[] = {{"en-US", 0}, {"zh-CN", 1}};
     for (const auto& [locale, button] : languages) {
         SCOPED_TRACE(locale);
@@ -109,9 +109,8 @@ TEST_F(PagesAccess, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizesInTwoLanguag
         // The pages a visitor reaches without an account.
         ASSERT_TRUE(open_page(program, "/login"));
         ASSERT_TRUE(wait_for_react(program, "#theme-toggle"));
-        ASSERT_TRUE(choose_language(
-            program, "document.getElementById('theme-toggle').parentElement.querySelectorAll('button')[" +
-                         std::to_string(button) + "]"));
+        ASSERT_TRUE(choose_language(program, "document.querySelectorAll('[data-testid=pre-auth-languages] button')[" +
+                                                 std::to_string(button) + "]"));
         for (const auto& route : routes) {
             if (route.needs_auth) continue;
             ASSERT_TRUE(open_page(program, route.path)) << route.path;
