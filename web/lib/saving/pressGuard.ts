@@ -8,8 +8,12 @@
 export const DOUBLE_CLICK_INTERVAL_MS = 500;
 
 export interface PressGuard {
-  /** Whether a write may start now for a press that is (or is not) a repeated press; marks it running. */
-  take(now: number, repeatedPress: boolean): boolean;
+  /**
+   * Whether a write may start now for a press that is (or is not) a repeated press; marks it running.
+   * Controls sharing a guard may name themselves (`control`): the interval after a write then holds
+   * only that control, while a running write still holds them all.
+   */
+  take(now: number, repeatedPress: boolean, control?: string): boolean;
   /** The write that was taken has ended. */
   end(now: number): void;
 }
@@ -17,10 +21,12 @@ export interface PressGuard {
 export function createPressGuard(interval = DOUBLE_CLICK_INTERVAL_MS): PressGuard {
   let running = false;
   let endedAt = Number.NEGATIVE_INFINITY;
+  let last: string | undefined;
   return {
-    take(now, repeatedPress) {
-      if (running || repeatedPress || now - endedAt < interval) return false;
+    take(now, repeatedPress, control) {
+      if (running || repeatedPress || (now - endedAt < interval && control === last)) return false;
       running = true;
+      last = control;
       return true;
     },
     end(now) {

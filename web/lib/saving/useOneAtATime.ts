@@ -8,8 +8,11 @@ import { createPressGuard, isRepeatedPress } from "./pressGuard";
 export interface OneAtATime {
   /** True while a run is going on. */
   running: boolean;
-  /** Runs `action` unless the guard refuses the press; its result, or undefined when it did not run. */
-  run: <T>(action: () => Promise<T>) => Promise<T | undefined>;
+  /**
+   * Runs `action` unless the guard refuses the press; its result, or undefined when it did not run.
+   * `control` names the control when several share the guard (see PressGuard.take).
+   */
+  run: <T>(action: () => Promise<T>, control?: string) => Promise<T | undefined>;
 }
 
 // The event the page is handling right now (the press that called `run`), if any.
@@ -21,8 +24,8 @@ export function useOneAtATime(): OneAtATime {
   // Read at the press itself, before the page has drawn the state of the first run.
   const guard = useRef(createPressGuard());
   const [running, setRunning] = useState(false);
-  const run = useCallback(async <T>(action: () => Promise<T>): Promise<T | undefined> => {
-    if (!guard.current.take(performance.now(), isRepeatedPress(pressInHand()))) return undefined;
+  const run = useCallback(async <T>(action: () => Promise<T>, control?: string): Promise<T | undefined> => {
+    if (!guard.current.take(performance.now(), isRepeatedPress(pressInHand()), control)) return undefined;
     setRunning(true);
     try {
       return await action();

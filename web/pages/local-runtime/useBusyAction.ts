@@ -37,7 +37,7 @@ export function useBusyAction() {
       } finally {
         setBusy(null);
       }
-    });
+    }, name);
   };
 
   return { busy, setBusy, run };

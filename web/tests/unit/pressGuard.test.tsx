@@ -30,6 +30,17 @@ const cases: Array<{
 ];
 
 describe("the press guard", () => {
+  it("holds only the same control after its write, when the controls sharing the guard are named", () => {
+    const guard = createPressGuard();
+    expect(guard.take(0, false, "start")).toBe(true);
+    expect(guard.take(10, false, "pair")).toBe(false); // while start runs
+    guard.end(100);
+    expect(guard.take(150, false, "start")).toBe(false);
+    expect(guard.take(160, false, "pair")).toBe(true);
+    guard.end(200);
+    expect(guard.take(210, true, "start")).toBe(false); // a double click's repeat, whatever it lands on
+  });
+
   it.each(cases)("$name", ({ presses, lasts, started }) => {
     const guard = createPressGuard();
     const ends: number[] = [];
