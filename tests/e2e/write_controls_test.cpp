@@ -86,7 +86,7 @@ const Case kCases[] = {
      "DELETE", "/tasks/{task}/steps/", "document.querySelectorAll('[data-testid=task-step]').length === 3"},
     {"step delete, triple", "/task/{task}", "[data-testid=task-step-delete]", 3, false, "DELETE",
      "/tasks/{task}/steps/", "document.querySelectorAll('[data-testid=task-step]').length === 3"},
-    {"step tick, double", "/task/{task}", "[data-testid=task-step-box]", 2, true, "PATCH", "/tasks/{task}/steps/",
+    {"step tick, double", "/task/{task}", "[data-testid=task-step-box]", 2, false, "PATCH", "/tasks/{task}/steps/",
      "document.querySelector('[data-testid=task-step-box]')?.getAttribute('aria-checked') === 'true'"},
     {"must-do toggle, double", "/task/{task}", "[data-testid=task-must-do]", 2, true, "PATCH", "/tasks/{task}",
      "document.querySelector('[data-testid=task-must-do]')?.getAttribute('aria-pressed') === 'false'"},
