@@ -105,10 +105,10 @@ TEST_F(AuthPages, Screenshots) {
         for (const auto& [name, path] : pages) {
             ASSERT_TRUE(open_page(program, path));
             ASSERT_TRUE(wait_for_react(program, "#theme-toggle")) << name;
-            // The language buttons stand next to the theme toggle, in the order of the locales.
+            // The language buttons, in the order of the locales.
             ASSERT_TRUE(choose_language(
-                program, "document.getElementById('theme-toggle').parentElement.querySelectorAll('button')[" +
-                             std::to_string(l) + "]"))
+                program,
+                "document.querySelectorAll('[data-testid=pre-auth-languages] button')[" + std::to_string(l) + "]"))
                 << name << " " << locales[l];
             pause(400);
             for (auto [w, h] : {std::pair{1280, 800}, std::pair{390, 844}}) {

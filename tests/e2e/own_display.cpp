@@ -103,7 +103,9 @@ OwnDisplay::~OwnDisplay() {
     }
 }
 
-bool OwnDisplay::click(Program& program, const std::string& selector) {
+bool OwnDisplay::click(Program& program, const std::string& selector) { return point_at(program, selector) && press(); }
+
+bool OwnDisplay::point_at(Program& program, const std::string& selector) {
     if (!display_) return false;
     // As `mouse_click`: an exported page shows its elements before its interface has started.
     if (!wait_for(program, "document.querySelector(" + js_string(selector) +
@@ -122,6 +124,13 @@ bool OwnDisplay::click(Program& program, const std::string& selector) {
     x += int(std::lround((*centre)[0].get<double>()));
     y += int(std::lround((*centre)[1].get<double>()));
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OwnDisplay::press() {
+    if (!display_) return false;
+    Display* display = as_display(display_);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);

@@ -34,6 +34,12 @@ public:
     // A press and release of the left mouse button at the element's centre in the program's
     // window; false when there is no such element or no window.
     bool click(Program& program, const std::string& selector);
+    // Moves the pointer to the element's centre in the program's window; false when there is no
+    // such element or no window.
+    bool point_at(Program& program, const std::string& selector);
+    // A press and release of the left mouse button where the pointer is. Presses made closer in
+    // time than the window system's double-click interval make a double or triple click.
+    bool press();
     // A press and release of the Enter key, to whatever has the focus.
     bool press_enter();
     // Asks the program's window to close as a window manager does when a person presses its close

@@ -117,9 +117,8 @@ TEST_P(PagesAccessInLanguage, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizes) 
     // The pages a visitor reaches without an account.
     ASSERT_TRUE(open_page(program, "/login"));
     ASSERT_TRUE(wait_for_react(program, "#theme-toggle"));
-    ASSERT_TRUE(
-        choose_language(program, "document.getElementById('theme-toggle').parentElement.querySelectorAll('button')[" +
-                                     std::to_string(button) + "]"));
+    ASSERT_TRUE(choose_language(program, "document.querySelectorAll('[data-testid=pre-auth-languages] button')[" +
+                                             std::to_string(button) + "]"));
     for (const auto& route : routes) {
         if (route.needs_auth) continue;
         ASSERT_TRUE(open_page(program, route.path)) << route.path;

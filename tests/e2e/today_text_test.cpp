@@ -1,13 +1,14 @@
 // The Today text view in the real program's window, against the development cloud service: sign
 // in, open the checklist text, type into it, and after a reload see the tree the service saved.
-// With NORVANTA_E2E_SCREENSHOTS set to a folder, the view is also photographed at 1280x800 and
-// 390x844 in every language.
+// Done lines read clearly (no serious axe finding) in every language. With NORVANTA_E2E_SCREENSHOTS
+// set to a folder, the view is also photographed at 1280x800 and 390x844 in every language.
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <csignal>
 #include <sys/types.h>
 
+#include "axe_check.h"
 #include "in_window.h"
 #include "text_editor.h"
 
@@ -201,5 +202,36 @@ TEST_F(TodayTextInWindow, LooksFinishedInEveryLanguage) {
             << locale << " " << program.evaluate(kEditorText).value_or(Json());
         for (auto [width, height] : kShotSizes)
             ASSERT_TRUE(shoot(program, width, height, shot_path(folder, "today-text", locale, width, height)));
+    }
+}
+
+TEST_F(TodayTextInWindow, DoneLinesReadClearlyInEveryLanguage) {
+    ASSERT_TRUE(start_cloud());
+    const std::string folder = screenshot_folder();
+    for (const char* locale : kLocales) {
+        SCOPED_TRACE(locale);
+        const std::string email = unique_email("window-text-done");
+        Json body = {
+            {"users", Json::array({seed_account(email, locale, "text")})},
+            {"tasks",
+             Json::array({{{"user", email},
+                           {"title", "Write the weekly report"},
+                           {"status", "active"},
+                           {"steps", Json::array({{{"title", "Outline three highlights"}, {"is_completed", true}},
+                                                  {{"title", "Draft the summary"}}})}}})},
+        };
+        ASSERT_TRUE(seed(body, "tasks"));
+        next_run();
+        ASSERT_TRUE(launch());
+        Program& program = this->program();
+        ASSERT_TRUE(sign_in(program, email, locale));
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-checklist-done')", 60000));
+        for (auto [width, height] : kShotSizes) {
+            ASSERT_TRUE(set_window_size(program, width, height));
+            pause(400);
+            EXPECT_EQ(axe_findings(program), Json::array()) << width;
+            if (!folder.empty())
+                EXPECT_TRUE(shoot(program, width, height, shot_path(folder, "today-text-done", locale, width, height)));
+        }
     }
 }

@@ -13,13 +13,15 @@ import { applyTranscript } from "@/components/voice/transcript";
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import { Button } from "@/components/ui/Button";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 const messageOf = (err: unknown) => (err instanceof Error && err.message ? err.message : undefined);
 
 export function CaptureTab({ open, active, onSaved }: { open: boolean; active: boolean; onSaved: () => void }) {
   const t = useTranslations("AiHelperModal");
   const [text, setText] = useState("");
-  const [saving, setSaving] = useState(false);
+  // One capture per press of Save (or Ctrl+Enter), however fast the service answers.
+  const { run: once, running: saving } = useOneAtATime();
   const [error, setError] = useState<string | undefined>();
   const [uploadName, setUploadName] = useState<string | undefined>();
   const [uploading, setUploading] = useState(false);
@@ -27,7 +29,7 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
   const [attachment, setAttachment] = useState<UploadAttachment | undefined>();
   const fieldRef = useRef<HTMLTextAreaElement>(null);
   const fileRef = useRef<HTMLInputElement>(null);
-  const busy = useRef({ saving: false, uploading: false });
+  const uploadingNow = useRef(false);
   const activeRef = useRef(active);
   activeRef.current = active;
 
@@ -51,7 +53,6 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
     stopRecording();
     disconnect();
     setText("");
-    setSaving(false);
     setError(undefined);
     setUploadName(undefined);
     setUploading(false);
@@ -70,26 +71,22 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
       fieldRef.current?.focus();
       return;
     }
-    if (busy.current.saving) return;
-    busy.current.saving = true;
-    setSaving(true);
-    setError(undefined);
-    try {
-      await inboxApi.create({ content, category: "idea", source: "quick_capture" });
-      setText("");
-      onSaved();
-    } catch (err) {
-      console.error("Failed to save quick capture:", err);
-      setError(messageOf(err) ?? t("capture.errors.saveFailed"));
-    } finally {
-      busy.current.saving = false;
-      setSaving(false);
-    }
+    await once(async () => {
+      setError(undefined);
+      try {
+        await inboxApi.create({ content, category: "idea", source: "quick_capture" });
+        setText("");
+        onSaved();
+      } catch (err) {
+        console.error("Failed to save quick capture:", err);
+        setError(messageOf(err) ?? t("capture.errors.saveFailed"));
+      }
+    });
   };
 
   const upload = async (file: File) => {
-    if (busy.current.saving || busy.current.uploading) return;
-    busy.current.uploading = true;
+    if (saving || uploadingNow.current) return;
+    uploadingNow.current = true;
     setUploading(true);
     setUploadError(undefined);
     setAttachment(undefined);
@@ -103,7 +100,7 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
       console.error("Failed to upload file:", err);
       setUploadError(messageOf(err) ?? t("capture.errors.uploadFailed"));
     } finally {
-      busy.current.uploading = false;
+      uploadingNow.current = false;
       setUploading(false);
     }
   };

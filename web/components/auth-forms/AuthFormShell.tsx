@@ -3,11 +3,12 @@ import { BrandLogo } from "@/components/ui/pieces";
 import { PreAuthFloatingControls } from "@/locale/PreAuthFloatingControls";
 import { usePreAuthLocaleSelection } from "@/locale/hooks";
 
-/** The signed-out language and theme controls, bound to the pre-sign-in language choice. */
-export function SignedOutControls() {
+/** The signed-out language and theme controls (or one `part` of them), bound to the pre-sign-in language choice. */
+export function SignedOutControls({ part }: { part?: "languages" | "theme" }) {
   const localeSelection = usePreAuthLocaleSelection();
   return (
     <PreAuthFloatingControls
+      part={part}
       locale={localeSelection.locale}
       onLocaleChange={(l) =>
         void localeSelection.setLocale(l).catch((err) => console.error("Failed to switch language:", err))

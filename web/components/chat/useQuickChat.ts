@@ -19,6 +19,7 @@ import {
   statusTextFor,
   type Translate,
 } from "./chatRules";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import type { ActiveTurn, AIResponseMeta, PanelMessage, StepDraft, StreamingReply } from "./types";
 
 export const HISTORY_PAGE = 20;
@@ -66,6 +67,8 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
   onAIResponseRef.current = onAIResponse;
   const mounted = useRef(true);
   const busyRef = useRef(false);
+  const { run: sendOnce } = useOneAtATime();
+  const { run: clearOnce } = useOneAtATime();
   const loadGen = useRef(0);
   const firstLoadDone = useRef(false);
   const lastDeviceReload = useRef(0);
@@ -302,7 +305,7 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
     [reportResponse],
   );
 
-  const send = useCallback(
+  const sendNow = useCallback(
     async (text: string, context: ChatContext | undefined, attachments: UploadAttachment[]) => {
       const message = text.trim();
       if (!message || busyRef.current) return;
@@ -385,6 +388,12 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
       }
     },
     [followTurn],
+  );
+  // One message per press of Send (or Enter), however fast the service answers.
+  const send = useCallback(
+    (text: string, context: ChatContext | undefined, attachments: UploadAttachment[]) =>
+      sendOnce(() => sendNow(text, context, attachments)),
+    [sendOnce, sendNow],
   );
 
   // Resume: once per history load, follow the turn that was still running.
@@ -534,7 +543,7 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
     await loadHistory({ spinner: false, keepOnFailure: true });
   }, [loadHistory]);
 
-  const clearHistory = useCallback(async () => {
+  const clearHistoryNow = useCallback(async () => {
     if (busyRef.current) return;
     try {
       await chatApi.clearHistory();
@@ -548,6 +557,7 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
     setMessages([welcome(tRef.current)]);
     setComposerContext(undefined);
   }, []);
+  const clearHistory = useCallback(() => clearOnce(() => clearHistoryNow()), [clearOnce, clearHistoryNow]);
 
   // The welcome message speaks the language in effect now, not the one it was made in.
   const shown = useMemo(

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { companionApi } from "@/api";
 import { EventQueue, type PendingEvent } from "./eventQueue";
 import { RECORD_CAP, makeRecord, recordKey, type FeedEntry, type FeedKind, type StructuredRecord } from "./feed";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export type CompanionMode = "interactive" | "record_only";
 export type LiveState = "idle" | "connecting" | "ready" | "error" | "closed";
@@ -58,7 +59,8 @@ export function useCompanionSession(options: CompanionSessionOptions) {
   const storedKeys = useRef(new Set<string>());
   const sessionRef = useRef<string | null>(null);
   const endedRef = useRef(false);
-  const endingRef = useRef(false);
+  // The end button ends the session once, however often it is pressed.
+  const { run: endOnce } = useOneAtATime();
   // Latest options for callbacks installed earlier.
   const latest = useRef(options);
   latest.current = options;
@@ -270,9 +272,7 @@ export function useCompanionSession(options: CompanionSessionOptions) {
     };
   }, [sessionId, sourcePage, taskId]);
 
-  const end = useCallback(async () => {
-    if (endingRef.current) return;
-    endingRef.current = true;
+  const endNow = useCallback(async () => {
     setEnding(true);
     endedRef.current = true;
     latest.current.stopCapture();
@@ -289,10 +289,10 @@ export function useCompanionSession(options: CompanionSessionOptions) {
       setSyncError(message);
       latest.current.addFeed("system", "结束陪伴会话失败", message);
       endedRef.current = false;
-      endingRef.current = false;
       setEnding(false);
     }
   }, [closingBody, flushQueue]);
+  const end = useCallback(() => endOnce(endNow), [endOnce, endNow]);
 
   // Leaving without the end button ends the session in the background.
   useEffect(

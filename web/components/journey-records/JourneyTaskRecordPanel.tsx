@@ -6,6 +6,7 @@ import { taskApi, type TaskRecord } from "@/api/operations/tasks";
 import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { formatLocalizedDateTime } from "@/locale/format";
 import { Button } from "@/components/ui/Button";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export interface RecordPanelTask {
   id: string;
@@ -63,9 +64,11 @@ export function JourneyTaskRecordPanel({
     if (shown) void load();
   }, [shown, load]);
 
+  // One record per press of Save.
+  const { run: saveOnce } = useOneAtATime();
   if (!shown) return null;
 
-  const save = async () => {
+  const saveNow = async () => {
     setSending(true);
     setError(null);
     try {
@@ -86,6 +89,7 @@ export function JourneyTaskRecordPanel({
       setSending(false);
     }
   };
+  const save = () => saveOnce(() => saveNow());
 
   return (
     <section

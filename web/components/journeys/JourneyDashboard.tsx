@@ -16,6 +16,7 @@ import {
 } from "./journeyRules";
 import { JOURNEY_TRACK, ThemeChip, cardClass, inputClass, primaryButton, secondaryButton } from "./ThemeChip";
 import { ProgressBar } from "@/components/ui/ProgressBar";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 interface Stats {
   active_count?: number;
@@ -86,7 +87,9 @@ export function JourneyDashboard({
 
   const shown = useMemo(() => visibleJourneys(journeys ?? [], query, filter), [journeys, query, filter]);
 
-  const submit = async (e: FormEvent) => {
+  // One journey per press of Create (or Enter).
+  const { run: createOnce } = useOneAtATime();
+  const submitNow = async (e: FormEvent) => {
     e.preventDefault();
     const title = form.title.trim();
     if (!title || sending) return;
@@ -108,6 +111,10 @@ export function JourneyDashboard({
     } finally {
       setSending(false);
     }
+  };
+  const submit = (e: FormEvent) => {
+    e.preventDefault();
+    return createOnce(() => submitNow(e));
   };
 
   const tiles: [string, number | undefined][] = [

@@ -2,7 +2,7 @@
 // tasks while the Today page is shown. Renders nothing.
 import { useEffect } from "react";
 import { NATIVE_REMINDER_SYNC_EVENT } from "@/api/reminderSync";
-import { singleFlight } from "./singleFlight";
+import { singleFlight } from "@/lib/refresh/singleFlight";
 import { syncCalendarMirror, syncReminders } from "./syncJobs";
 
 export const SYNC_INTERVAL_MS = 60000;

@@ -6,6 +6,7 @@ import { useTranslations } from "use-intl";
 import { Bell, Loader2 } from "lucide-react";
 import { PopoverLayer } from "@/components/layer";
 import { notificationApi, settingsApi, taskApi } from "@/api";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import { ensureRuntimeUserSettings, isNotificationPreferenceEnabled } from "@/api/runtimePreferences";
 import { toast } from "@/components/toast/store";
 import type { AppNotification } from "@/model/types";
@@ -42,6 +43,8 @@ export function NotificationDropdown({
   const [loading, setLoading] = useState(false);
   const seen = useRef<string[]>([]);
   const nativeScheduling = useRef(false);
+  // A reminder's snooze button snoozes once, however often it is pressed before its toast closes.
+  const { run: snoozeOnce } = useOneAtATime();
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -60,49 +63,54 @@ export function NotificationDropdown({
   const live = useRef({ t, navigate });
   live.current = { t, navigate };
 
-  const announce = useCallback((n: AppNotification) => {
-    const { t: tt, navigate: go } = live.current;
-    const plan = announcementOf({
-      preferenceEnabled: isNotificationPreferenceEnabled(),
-      visible: document.visibilityState === "visible",
-      focused: document.hasFocus(),
-      nativeScheduling: nativeScheduling.current,
-    });
-    const body = n.message || tt("taskReminderFallback");
-    if (plan.toast) {
-      const taskId = n.payload?.task_id;
-      const handle = toast({
-        title: n.title,
-        description: body,
-        duration: REMINDER_TOAST_MS,
-        action:
-          typeof taskId === "string" ? (
-            <ToastActionButton
-              label={tt("snoozeAction")}
-              altText={tt("snoozeActionAlt")}
-              onClick={() => {
-                taskApi.snooze(taskId, { snooze_minutes: 10 }).catch((err) => {
-                  console.error("Failed to snooze task from notification:", err);
-                  toast({
-                    variant: "destructive",
-                    title: tt("snoozeErrorTitle"),
-                    description: tt("snoozeErrorDescription"),
-                  });
-                });
-              }}
-            />
-          ) : (
-            <ToastActionButton label={tt("viewToday")} altText={tt("viewTodayAlt")} onClick={() => go("/today")} />
-          ),
+  const announce = useCallback(
+    (n: AppNotification) => {
+      const { t: tt, navigate: go } = live.current;
+      const plan = announcementOf({
+        preferenceEnabled: isNotificationPreferenceEnabled(),
+        visible: document.visibilityState === "visible",
+        focused: document.hasFocus(),
+        nativeScheduling: nativeScheduling.current,
       });
-      void handle;
-    }
-    if (plan.system) {
-      sendNotification({ title: n.title, body, channelId: "task-reminder" }).catch((err) =>
-        console.error("Failed to send system notification:", err),
-      );
-    }
-  }, []);
+      const body = n.message || tt("taskReminderFallback");
+      if (plan.toast) {
+        const taskId = n.payload?.task_id;
+        const handle = toast({
+          title: n.title,
+          description: body,
+          duration: REMINDER_TOAST_MS,
+          action:
+            typeof taskId === "string" ? (
+              <ToastActionButton
+                label={tt("snoozeAction")}
+                altText={tt("snoozeActionAlt")}
+                onClick={() => {
+                  void snoozeOnce(() =>
+                    taskApi.snooze(taskId, { snooze_minutes: 10 }).catch((err) => {
+                      console.error("Failed to snooze task from notification:", err);
+                      toast({
+                        variant: "destructive",
+                        title: tt("snoozeErrorTitle"),
+                        description: tt("snoozeErrorDescription"),
+                      });
+                    }),
+                  );
+                }}
+              />
+            ) : (
+              <ToastActionButton label={tt("viewToday")} altText={tt("viewTodayAlt")} onClick={() => go("/today")} />
+            ),
+        });
+        void handle;
+      }
+      if (plan.system) {
+        sendNotification({ title: n.title, body, channelId: "task-reminder" }).catch((err) =>
+          console.error("Failed to send system notification:", err),
+        );
+      }
+    },
+    [snoozeOnce],
+  );
 
   useEffect(() => {
     let alive = true;

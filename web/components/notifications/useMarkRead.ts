@@ -3,6 +3,7 @@
 import { useCallback, type Dispatch, type SetStateAction } from "react";
 import { notificationApi } from "@/api";
 import type { AppNotification } from "@/model/types";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export function useMarkRead(
   setList: Dispatch<SetStateAction<AppNotification[]>>,
@@ -22,7 +23,8 @@ export function useMarkRead(
     [setList, setUnread],
   );
 
-  const markAll = useCallback(async () => {
+  const { run: markAllOnce } = useOneAtATime();
+  const markAllNow = useCallback(async () => {
     try {
       await notificationApi.markRead();
       setList((list) => list.map((x) => ({ ...x, is_read: true })));
@@ -31,6 +33,8 @@ export function useMarkRead(
       console.error("Failed to mark all read:", err);
     }
   }, [setList, setUnread]);
+  // Mark all as read sends once per press.
+  const markAll = useCallback(() => markAllOnce(() => markAllNow()), [markAllOnce, markAllNow]);
 
   return { markOne, markAll };
 }

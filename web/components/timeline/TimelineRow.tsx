@@ -1,5 +1,5 @@
 // One task row: its kind decides what it shows; actions run one at a time through a pending flag.
-import { memo, useCallback, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, type ReactNode } from "react";
 import clsx from "clsx";
 import { AlertTriangle, Check, Sparkles, Star } from "lucide-react";
 import { useTranslations } from "use-intl";
@@ -8,6 +8,7 @@ import { RowMenu, hasRowMenu, type RowMenuHandlers } from "./RowMenu";
 import { rowChips, rowKind } from "./rowRules";
 import type { TimelineTaskItem } from "./types";
 import { ProgressBar } from "@/components/ui/ProgressBar";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export interface TimelineRowHandlers {
   onTaskClick?: (task: TimelineTaskItem) => void;
@@ -60,25 +61,25 @@ function MustDoBadge({ task, muted }: { task: TimelineTaskItem; muted?: boolean 
 
 function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
   const t = useTranslations("TimelineSection");
-  const [pending, setPending] = useState(false);
-  const pendingRef = useRef(false);
   const kind = rowKind(task);
   const chips = kind === "completed" ? [] : rowChips(task, t("quickActions.decompose"));
 
-  // Runs one action of this row: ignored while another one runs; the flag clears however it ends.
-  const run = useCallback(async (action: (() => Promise<unknown> | void) | undefined) => {
-    if (!action || pendingRef.current) return;
-    pendingRef.current = true;
-    setPending(true);
-    try {
-      await action();
-    } catch {
-      // The page reports nothing for a failed row action; the row just leaves its pending state.
-    } finally {
-      pendingRef.current = false;
-      setPending(false);
-    }
-  }, []);
+  // Runs one action of this row: ignored while another one runs (and for a double click); the
+  // pending state clears however it ends.
+  const { run: guarded, running: pending } = useOneAtATime();
+  const run = useCallback(
+    async (action: (() => Promise<unknown> | void) | undefined): Promise<void> => {
+      if (!action) return;
+      await guarded(async () => {
+        try {
+          await action();
+        } catch {
+          // The page reports nothing for a failed row action; the row just leaves its pending state.
+        }
+      });
+    },
+    [guarded],
+  );
 
   const { onToggleMustDoToday, onMarkInProgress, onComplete, onSnooze, onDelete, onEdit, onTaskAiAssist, onTaskClick } =
     handlers;

@@ -1,26 +1,36 @@
-// One run of an action at a time: a save or submit button pressed again (a double click, a second
-// Enter) while its request runs sends nothing more.
+// One write per intent for a control (or a family of controls that share it): a second press while
+// its write runs, within a double-click interval after it ended, or as the repeat of a double click
+// sends nothing more (pressGuard.ts). Every control that adds, deletes, completes, saves, moves,
+// renames or sends runs its write through this guard.
 import { useCallback, useRef, useState } from "react";
+import { createPressGuard, isRepeatedPress } from "./pressGuard";
 
 export interface OneAtATime {
   /** True while a run is going on. */
   running: boolean;
-  /** Runs `action` unless a run is going on; its result, or undefined when it did not run. */
-  run: <T>(action: () => Promise<T>) => Promise<T | undefined>;
+  /**
+   * Runs `action` unless the guard refuses the press; its result, or undefined when it did not run.
+   * `control` names the control when several share the guard (see PressGuard.take).
+   */
+  run: <T>(action: () => Promise<T>, control?: string) => Promise<T | undefined>;
+}
+
+// The event the page is handling right now (the press that called `run`), if any.
+function pressInHand(): Event | undefined {
+  return typeof window === "undefined" ? undefined : window.event;
 }
 
 export function useOneAtATime(): OneAtATime {
-  // The flag is read at the press itself, before the page has drawn the state of the first run.
-  const busy = useRef(false);
+  // Read at the press itself, before the page has drawn the state of the first run.
+  const guard = useRef(createPressGuard());
   const [running, setRunning] = useState(false);
-  const run = useCallback(async <T>(action: () => Promise<T>): Promise<T | undefined> => {
-    if (busy.current) return undefined;
-    busy.current = true;
+  const run = useCallback(async <T>(action: () => Promise<T>, control?: string): Promise<T | undefined> => {
+    if (!guard.current.take(performance.now(), isRepeatedPress(pressInHand()), control)) return undefined;
     setRunning(true);
     try {
       return await action();
     } finally {
-      busy.current = false;
+      guard.current.end(performance.now());
       setRunning(false);
     }
   }, []);

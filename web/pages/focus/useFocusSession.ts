@@ -19,6 +19,7 @@ import {
   type ElapsedBase,
   type FocusTarget,
 } from "./rules";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 const targetKey = (t: FocusTarget) => `${t.taskId ?? ""}/${t.stepId ?? ""}`;
 
@@ -45,6 +46,10 @@ export function useFocusSession() {
   const [startingNext, setStartingNext] = useState(false);
   const startFailed = useRef<string | null>(null);
   const resuming = useRef(false);
+  const { run: pauseOnce } = useOneAtATime();
+  const { run: nextOnce } = useOneAtATime();
+  const { run: completeOnce } = useOneAtATime();
+  const { run: stuckOnce } = useOneAtATime();
   // Set while the session stands paused by the person here: the automatic resume is for arrival only.
   const pausedHere = useRef(false);
   const alive = useRef(true);
@@ -119,7 +124,7 @@ export function useFocusSession() {
     [refresh],
   );
 
-  const pauseOrResume = useCallback(async () => {
+  const pauseOrResumeNow = useCallback(async () => {
     const session = reply?.session;
     if (!session) return;
     const pausing = session.status === "active";
@@ -132,6 +137,8 @@ export function useFocusSession() {
       console.error(pausing ? "Failed to pause session:" : "Failed to resume session:", err);
     }
   }, [reply, refresh]);
+  // Each button of the session acts once per press: pause or resume, complete, the next step, a way out of being stuck, exit.
+  const pauseOrResume = useCallback(() => pauseOnce(() => pauseOrResumeNow()), [pauseOnce, pauseOrResumeNow]);
 
   // The automatic start or resume.
   useEffect(() => {
@@ -155,7 +162,7 @@ export function useFocusSession() {
     }
   }, [reply, target, entry, loading, start, refresh]);
 
-  const continueNext = useCallback(
+  const continueNextNow = useCallback(
     async (taskId: string | null, stepId: string) => {
       setStartingNext(true);
       pausedHere.current = false;
@@ -175,8 +182,12 @@ export function useFocusSession() {
     },
     [navigate, refresh],
   );
+  const continueNext = useCallback(
+    (taskId: string | null, stepId: string) => nextOnce(() => continueNextNow(taskId, stepId)),
+    [nextOnce, continueNextNow],
+  );
 
-  const completeStep = useCallback(async () => {
+  const completeStepNow = useCallback(async () => {
     const session = reply?.session;
     if (!session?.step_id || completing) return;
     setCompleting(true);
@@ -204,8 +215,9 @@ export function useFocusSession() {
       setCompleting(false);
     }
   }, [reply, completing, navigate, t, continueNext]);
+  const completeStep = useCallback(() => completeOnce(() => completeStepNow()), [completeOnce, completeStepNow]);
 
-  const chooseStuck = useCallback(
+  const chooseStuckNow = useCallback(
     async (action: (typeof STUCK_CHOICES)[number]["action"]) => {
       const session = reply?.session;
       try {
@@ -228,6 +240,10 @@ export function useFocusSession() {
     },
     [reply, navigate, refresh],
   );
+  const chooseStuck = useCallback(
+    (action: (typeof STUCK_CHOICES)[number]["action"]) => stuckOnce(() => chooseStuckNow(action)),
+    [stuckOnce, chooseStuckNow],
+  );
 
   const saveDistraction = useCallback(
     (content: string) => {
@@ -243,7 +259,8 @@ export function useFocusSession() {
     if (reply?.session?.status === "active") setExitOpen(true);
     else navigate("/today");
   };
-  const confirmExit = async () => {
+  const { run: exitOnce } = useOneAtATime();
+  const confirmExitNow = async () => {
     const session = reply?.session;
     if (!session || session.status !== "active") {
       setExitOpen(false);
@@ -261,6 +278,7 @@ export function useFocusSession() {
       setExitPausing(false);
     }
   };
+  const confirmExit = () => exitOnce(() => confirmExitNow());
 
   const view = focusViewOf({ loading, reply, target, entry });
 

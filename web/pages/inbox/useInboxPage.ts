@@ -106,7 +106,9 @@ export function useInboxPage() {
     setFilter(f);
   };
 
-  const capture = async (request: CaptureRequest): Promise<boolean> => {
+  // Each press of a write button sends once: add, save, delete, organise and its undo.
+  const { run: captureOnce } = useOneAtATime();
+  const captureNow = async (request: CaptureRequest): Promise<boolean> => {
     try {
       const item = await inboxApi.create({ ...request, category: "pending" });
       setItems((list) => [item, ...list]);
@@ -118,6 +120,7 @@ export function useInboxPage() {
       return false;
     }
   };
+  const capture = async (request: CaptureRequest) => (await captureOnce(() => captureNow(request))) ?? false;
 
   const replaceItem = (item: InboxItem) => {
     setItems((list) => list.map((i) => (i.id === item.id ? item : i)));
@@ -125,7 +128,8 @@ export function useInboxPage() {
   };
 
   // A failed save says so and keeps the editor (and what was typed in it) open.
-  const save = async (item: InboxItem, content: string, category: string): Promise<InboxItem | null> => {
+  const { run: saveOnce } = useOneAtATime();
+  const saveNow = async (item: InboxItem, content: string, category: string): Promise<InboxItem | null> => {
     try {
       const saved = await inboxApi.update(item.id, { content, category });
       replaceItem(saved);
@@ -136,8 +140,11 @@ export function useInboxPage() {
       return null;
     }
   };
+  const save = async (item: InboxItem, content: string, category: string) =>
+    (await saveOnce(() => saveNow(item, content, category))) ?? null;
 
-  const remove = async (item: InboxItem) => {
+  const { run: removeOnce } = useOneAtATime();
+  const removeNow = async (item: InboxItem) => {
     if (!(await confirmAsync(tInbox("detail.confirmDelete")))) return;
     try {
       await inboxApi.delete(item.id);
@@ -151,6 +158,7 @@ export function useInboxPage() {
       console.error("Failed to delete inbox item:", err);
     }
   };
+  const remove = (item: InboxItem) => removeOnce(() => removeNow(item));
 
   const convert = async (item: InboxItem, options: { autoDecompose?: boolean }) => {
     try {
@@ -185,7 +193,8 @@ export function useInboxPage() {
     if (isNarrow()) setDrawerOpen(true);
   }
 
-  const organize = async () => {
+  const { run: organizeOnce } = useOneAtATime();
+  const organizeNow = async () => {
     if (organizing) return;
     setOrganizing(true);
     disarm();
@@ -212,8 +221,10 @@ export function useInboxPage() {
       setOrganizing(false);
     }
   };
+  const organize = () => organizeOnce(() => organizeNow());
 
-  const runUndo = async () => {
+  const { run: undoOnce } = useOneAtATime();
+  const runUndoNow = async () => {
     if (undoing || !undo) return;
     setUndoing(true);
     try {
@@ -224,6 +235,7 @@ export function useInboxPage() {
       setUndoing(false);
     }
   };
+  const runUndo = () => undoOnce(() => runUndoNow());
 
   // The journeys tab closes the editor and disarms organise.
   useEffect(() => {

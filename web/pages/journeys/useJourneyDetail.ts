@@ -19,6 +19,7 @@ import {
   type TaskForm,
   type TaskKind,
 } from "./forms";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 const apiMessage = (error: unknown, fallback: string) =>
   error instanceof ApiError && error.message ? error.message : fallback;
@@ -66,7 +67,9 @@ export function useJourneyDetail(journeyId: string) {
   }, [load]);
 
   /** Runs one change under the busy flag; a failure is logged and shown. True when it went through. */
-  const change = async (run: () => Promise<void>, logText: string, message: (e: unknown) => string) => {
+  // Every change of the journey is one press, one request: a double click sends nothing more.
+  const { run: changeOnce } = useOneAtATime();
+  const changeNow = async (run: () => Promise<void>, logText: string, message: (e: unknown) => string) => {
     setBusy(true);
     setError(null);
     try {
@@ -80,6 +83,8 @@ export function useJourneyDetail(journeyId: string) {
       setBusy(false);
     }
   };
+  const change = async (run: () => Promise<void>, logText: string, message: (e: unknown) => string) =>
+    (await changeOnce(() => changeNow(run, logText, message))) ?? false;
 
   const stages = journey?.stages ?? [];
   const shown = stages.find((s) => s.id === selected) ?? stages.find((s) => s.status === "active") ?? stages[0] ?? null;

@@ -1,6 +1,8 @@
 // The section's one action at a time: its name while it runs (null when idle), and the runner that
-// turns a failure into a destructive toast with any secret taken out of the text and the log.
+// turns a failure into a destructive toast with any secret taken out of the text and the log. Its
+// actions are presses of the section's buttons: each runs once per press (useOneAtATime).
 import { useState } from "react";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import { toast } from "@/components/toast/useToast";
 import { redactSecrets } from "./mcp/draft";
 import { errorAsText, shortErrorText } from "./errors";
@@ -16,6 +18,7 @@ export function failureText(title: string, err: unknown, secrets: string[] = [])
 
 export function useBusyAction() {
   const [busy, setBusy] = useState<BusyAction>(null);
+  const guard = useOneAtATime();
 
   /** Runs one action under the busy flag; failures become a destructive toast. */
   const run = async (
@@ -25,14 +28,16 @@ export function useBusyAction() {
     logName: string,
     secrets: () => string[] = () => [],
   ) => {
-    setBusy(name);
-    try {
-      await body();
-    } catch (err) {
-      toast({ title: failTitle, description: failureText(logName, err, secrets()), variant: "destructive" });
-    } finally {
-      setBusy(null);
-    }
+    await guard.run(async () => {
+      setBusy(name);
+      try {
+        await body();
+      } catch (err) {
+        toast({ title: failTitle, description: failureText(logName, err, secrets()), variant: "destructive" });
+      } finally {
+        setBusy(null);
+      }
+    }, name);
   };
 
   return { busy, setBusy, run };

@@ -17,9 +17,9 @@ import { thirdPartyErrorMessage } from "@/components/auth-forms/thirdPartyMessag
 import { useReturnedThirdPartyError } from "@/components/auth-forms/useReturnedThirdPartyError";
 import { useMountedSearchParams, useSafeNext } from "@/components/auth-forms/useSafeNext";
 
-// Keyboard order: email, password, forgot-password link, submit, the language and theme controls,
-// Apple, Google, sign-up link. The elements stand in that order; the layout (Apple and Google above
-// the form, the link beside the password's label, the controls in the window's corner) is CSS.
+// Keyboard order: email, password, forgot-password link, submit, theme toggle, Apple, Google, sign-up
+// link, then the language buttons. The elements stand in that order; the layout (Apple and Google
+// above the form, the link beside the password's label, the controls in the window's corner) is CSS.
 
 export default function LoginPage() {
   const t = useTranslations("AuthLogin");
@@ -79,6 +79,7 @@ export default function LoginPage() {
           >
             {t("signupLink")}
           </Link>
+          <SignedOutControls part="languages" />
         </>
       }
     >
@@ -123,7 +124,7 @@ export default function LoginPage() {
             {busy ? t("submitLoading") : t("submit")}
           </PrimaryButton>
         </AuthForm>
-        <SignedOutControls />
+        <SignedOutControls part="theme" />
         <div className="order-1">
           <ThirdPartyButtons
             appleLabel={t("appleButton")}

@@ -36,6 +36,7 @@ import {
   shownStep,
   stepAfterAnswer,
 } from "./steps";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 const SIGNED_OUT = "";
 
@@ -52,6 +53,8 @@ export default function OnboardingPage() {
   const [readyFor, setReadyFor] = useState<string | undefined>(undefined);
   const [redirecting, setRedirecting] = useState(false);
   const [completing, setCompleting] = useState(false);
+  // The last step's button finishes the onboarding once per press.
+  const { run: completeOnce } = useOneAtATime();
   const localeSavedFor = useRef<string | undefined>(undefined);
   const userId = user?.id;
   const signedIn = Boolean(userId);
@@ -155,7 +158,11 @@ export default function OnboardingPage() {
       });
   }
 
-  async function complete() {
+  function complete() {
+    return completeOnce(completeNow);
+  }
+
+  async function completeNow() {
     if (!progress) return;
     setProgress({ ...progress, completedDemo: true });
     if (!signedIn) {

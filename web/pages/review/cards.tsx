@@ -18,6 +18,7 @@ import {
   type RadarAxis,
 } from "./reviewRules";
 import { Button } from "@/components/ui/Button";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export const card =
   "rounded-3xl border border-amber-100 bg-white p-5 shadow-sm dark:border-stone-800 dark:bg-stone-900";
@@ -143,7 +144,9 @@ export function StrategySuggestionCard({
       else next.add(id);
       return next;
     });
-  const apply = async () => {
+  // The chosen strategies are applied once per press.
+  const { run: applyOnce } = useOneAtATime();
+  const applyNow = async () => {
     const ids = suggestions.map((s) => s.id).filter((id) => selected.has(id));
     setSending(true);
     try {
@@ -155,6 +158,7 @@ export function StrategySuggestionCard({
       setSending(false);
     }
   };
+  const apply = () => applyOnce(() => applyNow());
   return (
     <section className={card} data-testid="strategy-card">
       <h2 className={h2}>{t("title")}</h2>

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { settingsApi, type SettingsPageReply } from "@/api/operations/settings";
@@ -19,6 +19,7 @@ import { AssistantPersonalizationSection } from "./AssistantPersonalizationSecti
 import { DeleteAccountButton } from "./DeleteAccountButton";
 import { GeneralSection, LocalRuntimeOverviewCard } from "./GeneralSection";
 import { KELVRAPreferencesSection } from "./PreferencesSection";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import { canChangePreference } from "./settingsRules";
 import { Button } from "@/components/ui/Button";
 
@@ -51,13 +52,14 @@ export default function SettingsPage() {
   const [data, setData] = useState<SettingsPageReply | undefined>(undefined);
   const [personalization, setPersonalization] = useState<AssistantPersonalization | undefined>(undefined);
   const [loadFailed, setLoadFailed] = useState(false);
-  const [updating, setUpdating] = useState(false);
-  const [savingAccount, setSavingAccount] = useState(false);
   const [loggingOut, setLoggingOut] = useState(false);
-  const [savingPersonalization, setSavingPersonalization] = useState(false);
   const [deleting, setDeleting] = useState(false);
-  // Only one preference change is in flight at a time, whatever the controls show meanwhile.
-  const inFlight = useRef(false);
+  // Only one preference change is in flight at a time, whatever the controls show meanwhile; each
+  // save button sends once per press.
+  const preferenceWrite = useOneAtATime();
+  const accountWrite = useOneAtATime();
+  const personalizationWrite = useOneAtATime();
+  const deletion = useOneAtATime();
 
   const load = useCallback(async () => {
     setLoadFailed(false);
@@ -82,9 +84,11 @@ export default function SettingsPage() {
   useStoredLocaleSync(data?.settings?.ui_locale);
 
   async function sendPreferences(changes: Partial<UserPreferences>): Promise<UserPreferences | undefined> {
-    if (!canChangePreference(Boolean(data), inFlight.current)) return undefined;
-    inFlight.current = true;
-    setUpdating(true);
+    if (!canChangePreference(Boolean(data), preferenceWrite.running)) return undefined;
+    return preferenceWrite.run(() => writePreferences(changes));
+  }
+
+  async function writePreferences(changes: Partial<UserPreferences>): Promise<UserPreferences | undefined> {
     try {
       const reply = await settingsApi.updatePreferences(changes);
       setData((d) => d && { ...d, settings: { ...d.settings, ...reply } });
@@ -93,9 +97,6 @@ export default function SettingsPage() {
       console.error("Failed to update settings:", err);
       toast({ title: t("updateErrorTitle"), description: t("updateErrorDescription"), variant: "destructive" });
       return undefined;
-    } finally {
-      inFlight.current = false;
-      setUpdating(false);
     }
   }
 
@@ -112,7 +113,10 @@ export default function SettingsPage() {
   }
 
   async function saveAccount(changes: { display_name: string; avatar_url: string }): Promise<boolean> {
-    setSavingAccount(true);
+    return (await accountWrite.run(() => writeAccount(changes))) ?? false;
+  }
+
+  async function writeAccount(changes: { display_name: string; avatar_url: string }): Promise<boolean> {
     try {
       const reply = await settingsApi.updateAccountInfo(changes);
       await refreshUser();
@@ -127,8 +131,6 @@ export default function SettingsPage() {
         variant: "destructive",
       });
       return false;
-    } finally {
-      setSavingAccount(false);
     }
   }
 
@@ -145,7 +147,10 @@ export default function SettingsPage() {
   }
 
   async function savePersonalization(changes: Partial<AssistantPersonalization>, reset: boolean) {
-    setSavingPersonalization(true);
+    await personalizationWrite.run(() => writePersonalization(changes, reset));
+  }
+
+  async function writePersonalization(changes: Partial<AssistantPersonalization>, reset: boolean) {
     try {
       setPersonalization(await settingsApi.updatePersonalization(changes));
       toast(
@@ -160,12 +165,14 @@ export default function SettingsPage() {
         description: t("personalizationSaveErrorDescription"),
         variant: "destructive",
       });
-    } finally {
-      setSavingPersonalization(false);
     }
   }
 
   async function deleteAccount() {
+    await deletion.run(deleteAndLeave);
+  }
+
+  async function deleteAndLeave() {
     setDeleting(true);
     let reply: { message?: string } | undefined;
     try {
@@ -212,14 +219,14 @@ export default function SettingsPage() {
           email={account.email}
           syncStatus={account.sync_status}
           onSave={saveAccount}
-          saving={savingAccount}
+          saving={accountWrite.running}
           onLogout={() => void signOut()}
           loggingOut={loggingOut}
         />
         <LocalRuntimeOverviewCard />
         <KELVRAPreferencesSection
           settings={data.settings ?? {}}
-          updating={updating || localePending}
+          updating={preferenceWrite.running || localePending}
           onLanguage={(l) => void changeLanguage(l)}
           onChange={(c) => void sendPreferences(c)}
         />
@@ -227,7 +234,7 @@ export default function SettingsPage() {
           <AssistantPersonalizationSection
             record={personalization}
             onSave={(c, r) => void savePersonalization(c, r)}
-            saving={savingPersonalization}
+            saving={personalizationWrite.running}
           />
         ) : null}
         <GeneralSection

@@ -206,7 +206,7 @@ export function TaskDecomposeView({
           <button
             type="button"
             aria-pressed={task.must_do_today === true}
-            onClick={() => void model.saveFields({ must_do_today: !task.must_do_today })}
+            onClick={() => void model.saveFieldsOnPress({ must_do_today: !task.must_do_today })}
             className={clsx(
               chipClass,
               task.must_do_today &&
@@ -278,7 +278,7 @@ export function TaskDecomposeView({
               <button
                 type="button"
                 disabled={model.redecomposing}
-                onClick={() => void model.breakDown(task.density ?? 1, false)}
+                onClick={() => void model.breakDownOnPress(task.density ?? 1)}
                 className="mt-3 inline-flex items-center gap-1.5 rounded-full bg-stone-900 px-4 py-2 text-sm font-medium text-white hover:bg-stone-700 disabled:opacity-60 dark:bg-amber-500 dark:text-stone-950"
                 data-testid="task-redecompose"
               >

@@ -5,6 +5,7 @@ import { taskApi } from "@/api";
 import { requestPageRefresh, type RefreshPage } from "@/lib/refresh/refreshFlags";
 import { normalizeTaskCompletion } from "@/model/tasks";
 import type { Task, TaskStep } from "@/model/types";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
 import { createSerialSaver } from "./serialSaver";
 import { reorderVisibleSteps } from "./stepOrder";
@@ -49,6 +50,11 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     setUnsavedState(next);
   }, []);
   const working = inFlight > 0;
+  // Presses of the step controls (tick, delete) share one guard: after a step is ticked or
+  // deleted the cards below move up, and the next card's control must not take a double click's
+  // second press. The task's own buttons (activate, break down, the toggles) have another.
+  const { run: stepPress } = useOneAtATime();
+  const { run: taskPress } = useOneAtATime();
 
   const askRefresh = useCallback(() => {
     if (source) requestPageRefresh(source);
@@ -179,16 +185,18 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
 
   const toggleStep = useCallback(
     (stepId: string, completed: boolean, substep: boolean) =>
-      track(async () => {
-        try {
-          await saver.current.run(() => taskApi.updateStep(id, stepId, { is_completed: !completed }));
-          askRefresh();
-          await reload();
-        } catch (err) {
-          console.error(substep ? "Failed to update substep:" : "Failed to update step:", err);
-        }
-      }),
-    [id, track, askRefresh, reload],
+      stepPress(() =>
+        track(async () => {
+          try {
+            await saver.current.run(() => taskApi.updateStep(id, stepId, { is_completed: !completed }));
+            askRefresh();
+            await reload();
+          } catch (err) {
+            console.error(substep ? "Failed to update substep:" : "Failed to update step:", err);
+          }
+        }),
+      ),
+    [id, track, askRefresh, reload, stepPress],
   );
 
   const editStep = useCallback(
@@ -225,16 +233,18 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
 
   const deleteStep = useCallback(
     (stepId: string) =>
-      track(async () => {
-        try {
-          await saver.current.run(() => taskApi.deleteStep(id, stepId));
-          setTask((t) => (t ? { ...t, steps: (t.steps ?? []).filter((s) => s.id !== stepId) } : t));
-          askRefresh();
-        } catch (err) {
-          console.error("Failed to delete step:", err);
-        }
-      }),
-    [id, track, askRefresh],
+      stepPress(() =>
+        track(async () => {
+          try {
+            await saver.current.run(() => taskApi.deleteStep(id, stepId));
+            setTask((t) => (t ? { ...t, steps: (t.steps ?? []).filter((s) => s.id !== stepId) } : t));
+            askRefresh();
+          } catch (err) {
+            console.error("Failed to delete step:", err);
+          }
+        }),
+      ),
+    [id, track, askRefresh, stepPress],
   );
 
   const reorder = useCallback(
@@ -263,22 +273,23 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
   );
 
   const activate = useCallback(
-    async (status: "active" | "in_progress"): Promise<boolean> => {
-      setError(null);
-      return track(async () => {
-        try {
-          const { value } = await saver.current.run(() => taskApi.update(id, { status }));
-          setTask(normalizeTaskCompletion(value));
-          askRefresh();
-          return true;
-        } catch (err) {
-          console.error("Failed to activate task:", err);
-          setError(ACTIVATE_FAILED);
-          return false;
-        }
-      });
-    },
-    [id, track, askRefresh],
+    async (status: "active" | "in_progress"): Promise<boolean> =>
+      (await taskPress(() => {
+        setError(null);
+        return track(async () => {
+          try {
+            const { value } = await saver.current.run(() => taskApi.update(id, { status }));
+            setTask(normalizeTaskCompletion(value));
+            askRefresh();
+            return true;
+          } catch (err) {
+            console.error("Failed to activate task:", err);
+            setError(ACTIVATE_FAILED);
+            return false;
+          }
+        });
+      })) ?? false,
+    [id, track, askRefresh, taskPress],
   );
 
   const setDensity = useCallback(
@@ -287,6 +298,16 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
       void saveFields({ density }, "Failed to update density:");
     },
     [saveFields],
+  );
+
+  // A press of one of the task's buttons: a toggle saved at once, or the manual breakdown.
+  const saveFieldsOnPress = useCallback(
+    (changes: Partial<Task>) => taskPress(() => saveFields(changes)),
+    [taskPress, saveFields],
+  );
+  const breakDownOnPress = useCallback(
+    (density: number) => taskPress(() => breakDown(density, false)),
+    [taskPress, breakDown],
   );
 
   return {
@@ -299,10 +320,11 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     load,
     reload,
     saveFields,
+    saveFieldsOnPress,
     unsaved,
     retryUnsaved,
     setDensity,
-    breakDown,
+    breakDownOnPress,
     toggleStep,
     editStep,
     addStep,

@@ -32,6 +32,7 @@ import {
   type BucketState,
   type TaskFilter,
 } from "./rules";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 const PLAIN_LABELS = {
   waitingDecompose: "timeLabels.waitingDecompose",
@@ -220,11 +221,13 @@ export function useTasksPage() {
     }));
   }, [query, results, resultTotal, buckets, filter, itemOf, t]);
 
+  const { run: rowWrite } = useOneAtATime();
   const openTask = (id: string, autoFocusTitle = false) =>
     navigate(buildTaskPageHref(id, { sourcePage: "tasks", autoFocusTitle }));
-  // A row's change, then the list again.
+  // A row's change, then the list again. One guard for every row: after a change the rows move, and
+  // the row that comes under the pointer must not take a double click's second press.
   const action = (request: () => Promise<unknown>) =>
-    request().then(
+    rowWrite(request).then(
       () => refresh(),
       () => undefined,
     );

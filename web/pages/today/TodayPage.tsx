@@ -107,10 +107,12 @@ export function TodayPage() {
   );
 
   // Row actions: each waits for its request, then refreshes the timeline; a failure ends the row's
-  // pending state and says that the change did not happen.
+  // pending state and says that the change did not happen. One guard for every row: after a row is
+  // completed or deleted the next one moves up under the pointer, and must not take the next press.
+  const { run: rowWrite } = useOneAtATime();
   const rowAction = useCallback(
     (what: string, request: () => Promise<unknown>) =>
-      request().then(
+      rowWrite(() => request()).then(
         () => refreshTimeline(),
         (err) => {
           console.error(`Failed to ${what}:`, err);
@@ -121,7 +123,7 @@ export function TodayPage() {
           });
         },
       ),
-    [refreshTimeline, t],
+    [refreshTimeline, t, rowWrite],
   );
   const handlers = useMemo(
     () => ({
@@ -164,20 +166,20 @@ export function TodayPage() {
   );
 
   // Power mode: one change at a time, then everything is reloaded silently.
-  const energyBusy = useRef(false);
-  const toggleEnergy = useCallback(async () => {
-    if (energyBusy.current) return;
-    energyBusy.current = true;
-    try {
-      const current = data.mode?.mode ?? "normal";
-      await energyApi.setMode(current === "low" ? "normal" : "low");
-      await refreshAll();
-    } catch (err) {
-      console.error("Failed to toggle energy mode:", err);
-    } finally {
-      energyBusy.current = false;
-    }
-  }, [data.mode, refreshAll]);
+  const { run: energyWrite } = useOneAtATime();
+  const toggleEnergy = useCallback(
+    () =>
+      energyWrite(async () => {
+        try {
+          const current = data.mode?.mode ?? "normal";
+          await energyApi.setMode(current === "low" ? "normal" : "low");
+          await refreshAll();
+        } catch (err) {
+          console.error("Failed to toggle energy mode:", err);
+        }
+      }),
+    [data.mode, refreshAll, energyWrite],
+  );
 
   // What the page shows.
   const today = data.today;

@@ -7,13 +7,15 @@ import { toast } from "@/components/toast/store";
 import { loadTranslator } from "@/locale/catalogs";
 import { useAppLocaleController } from "@/locale/AppLocaleProvider";
 import { normalizeAppLocale } from "@/locale/locales";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export function useLanguageChange(onStored: (uiLocale: string) => void) {
   const tSettings = useTranslations("SettingsPage");
   const { setLocale } = useAppLocaleController();
   const [updating, setUpdating] = useState(false);
+  const { run: changeOnce } = useOneAtATime();
 
-  const change = useCallback(
+  const changeNow = useCallback(
     async (value: string) => {
       const locale = normalizeAppLocale(value);
       setUpdating(true);
@@ -35,5 +37,7 @@ export function useLanguageChange(onStored: (uiLocale: string) => void) {
     },
     [onStored, setLocale, tSettings],
   );
+  // One save per choice of a language.
+  const change = useCallback((value: string) => changeOnce(() => changeNow(value)), [changeOnce, changeNow]);
   return { changeLanguage: change, isLocaleUpdating: updating };
 }

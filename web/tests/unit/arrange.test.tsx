@@ -9,6 +9,7 @@ vi.mock("@/api", () => api);
 
 import { useScheduleArrange } from "@/pages/today/arrange/useScheduleArrange";
 import { confirmedTasksOf, localOptimizeList, localRescheduleList } from "@/pages/today/arrange/arrangeRules";
+import { afterDoubleClickInterval } from "./helpers/press";
 
 const wrapper = ({ children }: { children: ReactNode }) => (
   <IntlProvider locale="en-US" messages={ENGLISH_MESSAGES} timeZone="UTC">
@@ -114,6 +115,7 @@ describe("the arrange dialog state", () => {
     });
     api.tasksApi.reschedule.mockReturnValueOnce(apply.promise);
     await act(async () => void (await result.current.previewReschedule(overdue, today, false)));
+    await afterDoubleClickInterval();
     let confirming!: Promise<boolean>;
     act(() => void (confirming = result.current.confirm()));
     expect(result.current.state.phase).toBe("applying");

@@ -147,12 +147,14 @@ describe("sign-in page", () => {
       screen.getByTestId("apple-sign-in"),
       screen.getByTestId("google-sign-in"),
       screen.getByTestId("signup-link"),
+      ...screen.getByTestId("pre-auth-languages").querySelectorAll<HTMLElement>("button"),
     ];
+    expect(order).toHaveLength(12);
     // By the order of the elements alone: no positive tab index anywhere.
     const tabbable = [...document.querySelectorAll<HTMLElement>("a[href], button, input")].filter(
-      (el) => el.tabIndex >= 0 && !el.closest("[aria-pressed]:not(#theme-toggle)"),
+      (el) => el.tabIndex >= 0,
     );
-    expect(tabbable.filter((el) => order.includes(el))).toEqual(order);
+    expect(tabbable).toEqual(order);
     expect(document.querySelector("[tabindex]:not([tabindex='0']):not([tabindex='-1'])")).toBeNull();
     expect(screen.getByTestId("login-submit").closest("form")!.getAttribute("method")).toBe("post");
   });

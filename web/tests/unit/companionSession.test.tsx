@@ -6,6 +6,7 @@ import { FakeWebSocket } from "./helpers/fakeWebSocket";
 vi.mock("@/api", async () => ({ companionApi: (await import("./helpers/companionApi")).companionApi }));
 
 import { useCompanionSession, type CompanionSessionOptions } from "@/components/companion/useCompanionSession";
+import { afterDoubleClickInterval } from "./helpers/press";
 
 const order: string[] = [];
 const contents = () => companionApi.appendEvent.mock.calls.map((c) => (c[1] as { content: string }).content);
@@ -84,6 +85,7 @@ describe("companion session lifecycle", () => {
     expect(result.current.ending).toBe(false);
     expect(opts.addFeed).toHaveBeenCalledWith("system", "结束陪伴会话失败", "down");
     expect(opts.onLeave).not.toHaveBeenCalled();
+    await afterDoubleClickInterval();
     await act(async () => result.current.end());
     expect(opts.onLeave).toHaveBeenCalledTimes(1);
     expect(opts.stopCapture).toHaveBeenCalledTimes(2);

@@ -12,6 +12,7 @@ vi.mock("@/api", () => api);
 vi.mock("@/components/ai-modal/AiHelperModal", () => ({ AiHelperModal: () => null }));
 
 import { InboxPage } from "@/pages/inbox/InboxPage";
+import { afterDoubleClickInterval } from "./helpers/press";
 
 const item = (content: string, category = "pending") => ({
   id: "i1",
@@ -73,6 +74,7 @@ describe("inbox item editor", () => {
     expect(field().value).toBe("Buy a card and a stamp");
 
     // Saved: the fields show the item as the service stored it, and nothing is left to save.
+    await afterDoubleClickInterval();
     api.inboxApi.update.mockImplementationOnce(async (_id: string, body: { content: string }) => {
       stored = { ...stored, content: body.content.replace(" and a stamp", " and stamps") };
       return { ...stored };
@@ -102,6 +104,7 @@ describe("inbox item editor", () => {
     expect(field().value).toBe("Buy a card and a stamp");
 
     // Saved while hidden: the editor shows the stored item with nothing left to save.
+    await afterDoubleClickInterval();
     api.inboxApi.update.mockImplementationOnce(async (_id: string, body: { content: string }) => {
       stored = { ...stored, content: body.content };
       return { ...stored };

@@ -19,6 +19,7 @@ vi.mock("@/api", () => api);
 
 import { JourneyDetailView } from "@/pages/journeys/JourneyDetailView";
 import { JourneyDashboard } from "@/components/journeys/JourneyDashboard";
+import { afterDoubleClickInterval } from "./helpers/press";
 
 function Where() {
   const l = useLocation();
@@ -86,6 +87,7 @@ describe("journey detail", () => {
       status: "active",
       stages: [stage("a", "completed", 0), stage("c", "active", 2)],
     });
+    await afterDoubleClickInterval();
     fireEvent.click(screen.getByTestId("journey-toggle"));
     await waitFor(() => expect(api.journeysApi.updateStatus).toHaveBeenLastCalledWith("j", "active"));
     await waitFor(() => expect(screen.getByTestId("stage-panel").textContent).toContain("Stage c"));

@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { build_calendar_mirror_event, buildSnapshot, durationMinutes } from "@/components/native-sync/calendarEvent";
-import { singleFlight } from "@/components/native-sync/singleFlight";
 import { syncCalendarMirror } from "@/components/native-sync/syncJobs";
 import { taskApi } from "@/api";
 import type { Task } from "@/model/types";
@@ -95,49 +94,6 @@ describe("calendar event of a task", () => {
     ]);
     expect(events.map((e) => e.taskId)).toEqual(["a", "b", "c"]);
     expect(events[0].notes).toContain("Status: in_progress");
-  });
-});
-
-describe("single-flight runs", () => {
-  it("never overlaps runs and folds triggers during a run into one more run", async () => {
-    const releases: Array<() => void> = [];
-    let active = 0;
-    let maxActive = 0;
-    let runs = 0;
-    const run = singleFlight(async () => {
-      runs++;
-      active++;
-      maxActive = Math.max(maxActive, active);
-      await new Promise<void>((r) => releases.push(r));
-      active--;
-    });
-    const first = run();
-    run();
-    run();
-    const third = run();
-    expect(runs).toBe(1);
-    expect(third).toBe(first);
-    releases.shift()!();
-    await vi.waitFor(() => expect(runs).toBe(2));
-    releases.shift()!();
-    await first;
-    expect(runs).toBe(2);
-    expect(maxActive).toBe(1);
-    const again = run();
-    expect(runs).toBe(3);
-    releases.shift()!();
-    await again;
-  });
-
-  it("keeps running after a failed run", async () => {
-    let n = 0;
-    const run = singleFlight(async () => {
-      n++;
-      if (n === 1) throw new Error("boom");
-    });
-    await run();
-    await run();
-    expect(n).toBe(2);
   });
 });
 

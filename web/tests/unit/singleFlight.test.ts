@@ -49,3 +49,33 @@ describe("single flight", () => {
     await expect(second).resolves.toBeUndefined();
   });
 });
+
+describe("single flight of a job that ends on its own", () => {
+  it("never overlaps runs, however the calls come", async () => {
+    const releases: Array<() => void> = [];
+    let active = 0;
+    let most = 0;
+    let runs = 0;
+    const run = singleFlight(async () => {
+      runs += 1;
+      active += 1;
+      most = Math.max(most, active);
+      await new Promise<void>((r) => releases.push(r));
+      active -= 1;
+    });
+    const calls = [run(), run(), run(), run()];
+    expect(runs).toBe(1);
+    releases.shift()!();
+    await settle();
+    expect(runs).toBe(2);
+    const late = run();
+    releases.shift()!();
+    await Promise.all(calls);
+    await settle();
+    // The call made during the second run asked for a third.
+    expect(runs).toBe(3);
+    releases.shift()!();
+    await late;
+    expect(most).toBe(1);
+  });
+});

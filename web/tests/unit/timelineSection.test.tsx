@@ -4,6 +4,7 @@ import { IntlProvider } from "use-intl";
 import { MemoryRouter } from "react-router";
 import { ENGLISH_MESSAGES } from "@/locale/catalogs";
 import { TimelineSection, type TimelineSectionProps, type TimelineTaskItem } from "@/components/timeline";
+import { afterDoubleClickInterval } from "./helpers/press";
 
 const task = (over: Partial<TimelineTaskItem> = {}): TimelineTaskItem => ({
   id: "t1",
@@ -119,6 +120,7 @@ describe("timeline list", () => {
     expect(onSnooze).toHaveBeenCalledTimes(1);
     expect(onSnooze).toHaveBeenCalledWith("t1", 30);
     await act(async () => settle());
+    await afterDoubleClickInterval();
     fireEvent.click(screen.getByText("1 hour"));
     expect(onSnooze).toHaveBeenLastCalledWith("t1", 60);
   });

@@ -7,6 +7,7 @@ import { toast } from "@/components/toast/useToast";
 import { Button, Notice } from "../ui";
 import { DeviceManagementSection } from "./DeviceManagementSection";
 import { useLocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export interface DevicesTabHandle {
   reloadQuietly: () => void;
@@ -64,7 +65,9 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
 
   useImperativeHandle(ref, () => ({ reloadQuietly: () => void load(true) }), [load]);
 
-  const onRename = async (id: string, name: string) => {
+  // Rename, delete and approve: one request per press.
+  const { run: renameOnce } = useOneAtATime();
+  const onRenameNow = async (id: string, name: string) => {
     try {
       const reply = await deviceApi.rename(id, name);
       setDevices((list) => list.map((d) => (d.id === id ? { ...d, ...reply } : d)));
@@ -75,8 +78,10 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
       throw err;
     }
   };
+  const onRename = (id: string, name: string) => renameOnce(() => onRenameNow(id, name));
 
-  const onDelete = async (id: string) => {
+  const { run: deleteOnce } = useOneAtATime();
+  const onDeleteNow = async (id: string) => {
     try {
       await deviceApi.remove(id);
       setDevices((list) => list.filter((d) => d.id !== id));
@@ -91,6 +96,7 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
       throw err;
     }
   };
+  const onDelete = (id: string) => deleteOnce(() => onDeleteNow(id));
 
   const fetchRuns = async (id: string) => {
     const reply = await deviceApi.listRuns(id, { limit: 10 });
@@ -110,7 +116,8 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
     }
   };
 
-  const onResolveRunApproval = async (deviceId: string, runId: string, decision: "approve" | "deny") => {
+  const { run: decideOnce } = useOneAtATime();
+  const onResolveRunApprovalNow = async (deviceId: string, runId: string, decision: "approve" | "deny") => {
     setBusyRunApprovalId(runId);
     try {
       const run = await deviceApi.resolveRunApproval(deviceId, runId, decision);
@@ -133,6 +140,8 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
       setBusyRunApprovalId(null);
     }
   };
+  const onResolveRunApproval = (deviceId: string, runId: string, decision: "approve" | "deny") =>
+    decideOnce(() => onResolveRunApprovalNow(deviceId, runId, decision));
 
   const onRefresh = () => {
     void load(true);

@@ -14,6 +14,7 @@ import {
   type ArrangeMode,
   type ArrangePhase,
 } from "./arrangeRules";
+import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export interface ArrangeState {
   open: boolean;
@@ -141,7 +142,8 @@ export function useScheduleArrange(refreshTodayAndOverdue: () => Promise<void>, 
     return true;
   }, []);
 
-  const confirm = useCallback(async () => {
+  const { run: confirmOnce } = useOneAtATime();
+  const confirmNow = useCallback(async () => {
     const s = stateRef.current;
     if (s.phase !== "ready") return false;
     const confirmed = confirmedTasksOf(s.tasks);
@@ -168,6 +170,8 @@ export function useScheduleArrange(refreshTodayAndOverdue: () => Promise<void>, 
       return false;
     }
   }, [refreshToday, refreshTodayAndOverdue]);
+  // The plan is applied once per press of its confirm button.
+  const confirm = useCallback(async () => (await confirmOnce(() => confirmNow())) ?? false, [confirmOnce, confirmNow]);
 
   return { state, previewReschedule, previewOptimize, setIncludeToday, close, confirm };
 }
