@@ -169,11 +169,12 @@ const char* selector_of(Field field) {
 // not saved.
 ::testing::AssertionResult type_and_fail(Program& program, const Person& person, Field field, int failures = 1) {
     const bool line = field == Field::TodayLine;
+    const bool step = field == Field::StepTitle || field == Field::StepNote;
+    const std::string path = line   ? "/tasks/batch-tree-mutate"
+                             : step ? "/tasks/" + person.task_id + "/steps/" + person.step_id
+                                    : "/tasks/" + person.task_id;
     if (!control("POST", "/fail-next",
-                 Json{{"method", line ? "POST" : "PATCH"},
-                      {"path", line ? "/tasks/batch-tree-mutate" : "/tasks/" + person.task_id},
-                      {"status", 500},
-                      {"count", failures}}))
+                 Json{{"method", line ? "POST" : "PATCH"}, {"path", path}, {"status", 500}, {"count", failures}}))
         return ::testing::AssertionFailure() << "the service takes no failure";
     auto typed = type_into(program, field);
     if (!typed) return typed;
@@ -183,7 +184,7 @@ const char* selector_of(Field field) {
                    << "the text view shows " << program.evaluate(kSaveState).value_or(Json());
         return ::testing::AssertionSuccess();
     }
-    press_enter(program);  // leaves the title: it is saved, and fails
+    press_enter(program);  // leaves the field: it is saved, and fails
     if (!wait_for(program, "document.querySelector('[data-testid=task-save-error]')", 30000))
         return ::testing::AssertionFailure() << "no failed save shown";
     return ::testing::AssertionSuccess();
@@ -268,7 +269,7 @@ TEST_F(SavesOnEnd, WaitingEditsAreSavedWhenTheWindowIsClosed) {
 
 // An edit whose save failed (the service is back), however the program ends: the Today text view
 // showing it is not saved yet; a task title whose save failed beside a step title still in its
-// field.
+// field; a step title whose save failed beside its note still in its field.
 TEST_F(SavesOnEnd, EditsWhoseSaveFailedAreSavedHoweverTheProgramEnds) {
     for (Ending ending : {Ending::WindowClose, Ending::Sigterm, Ending::TrayQuit, Ending::HandOver}) {
         SCOPED_TRACE(name_of(ending));
@@ -289,6 +290,16 @@ TEST_F(SavesOnEnd, EditsWhoseSaveFailedAreSavedHoweverTheProgramEnds) {
             ASSERT_TRUE(type_and_fail(program(), *person, Field::TaskTitle));
             ASSERT_TRUE(type_into(program(), Field::StepTitle));
             end_and_check(ending, *person, {Field::TaskTitle, Field::StepTitle});
+            if (HasFatalFailure()) return;
+        }
+        {
+            auto person = seed_person();
+            ASSERT_TRUE(person);
+            start_on(*person, Field::StepTitle);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(type_and_fail(program(), *person, Field::StepTitle));
+            ASSERT_TRUE(type_into(program(), Field::StepNote));
+            end_and_check(ending, *person, {Field::StepTitle, Field::StepNote});
             if (HasFatalFailure()) return;
         }
     }

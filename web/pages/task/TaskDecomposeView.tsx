@@ -155,7 +155,7 @@ export function TaskDecomposeView({
           className="block w-full resize-none overflow-hidden bg-transparent text-2xl font-semibold tracking-tight outline-none focus:rounded-lg focus:ring-2 focus:ring-amber-200 sm:text-3xl"
           data-testid="task-title"
         />
-        {model.unsaved ? (
+        {model.unsaved || model.unsavedSteps ? (
           <div
             role="alert"
             data-testid="task-save-error"

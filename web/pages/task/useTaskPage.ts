@@ -20,15 +20,33 @@ export function sourcePageOf(from: string | null): RefreshPage | null {
 const FIELD_SAVE_FAILED = "Failed to update task:";
 
 /** The unsaved fields left once `saved` reached the service (none when nothing is left). */
-export function withoutSaved(unsaved: Partial<Task> | null, saved: Partial<Task>): Partial<Task> | null {
+export function withoutSaved<T extends object>(unsaved: T | null | undefined, saved: T): T | null {
   if (!unsaved) return null;
   const rest = Object.fromEntries(Object.entries(unsaved).filter(([key]) => !(key in saved)));
-  return Object.keys(rest).length ? (rest as Partial<Task>) : null;
+  return Object.keys(rest).length ? (rest as T) : null;
 }
 
 export interface StepEdit {
   title?: string;
   description?: string | null;
+}
+
+/** Step edits the service did not take, by step id (none when nothing is left). */
+export type UnsavedSteps = Record<string, StepEdit> | null;
+
+/** `steps` with the edits of `stepId` replaced by `edit` (dropped when `edit` is null). */
+export function withStepEdit(steps: UnsavedSteps, stepId: string, edit: StepEdit | null): UnsavedSteps {
+  const next = { ...steps };
+  if (edit) next[stepId] = edit;
+  else delete next[stepId];
+  return Object.keys(next).length ? next : null;
+}
+
+/** What the service sent, with the edits it did not take yet put back over it, as they were typed. */
+export function withUnsavedEdits(task: Task, fields: Partial<Task> | null, steps: UnsavedSteps): Task {
+  const shown = fields ? { ...task, ...fields } : task;
+  if (!steps || !shown.steps) return shown;
+  return { ...shown, steps: shown.steps.map((s) => (steps[s.id] ? { ...s, ...steps[s.id] } : s)) };
 }
 
 export function useTaskPage(id: string, source: RefreshPage | null, autoDecompose: boolean) {
@@ -49,6 +67,17 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     unsavedRef.current = next;
     setUnsavedState(next);
   }, []);
+  const [unsavedSteps, setUnsavedStepsState] = useState<UnsavedSteps>(null);
+  const unsavedStepsRef = useRef<UnsavedSteps>(null);
+  const setUnsavedSteps = useCallback((next: UnsavedSteps) => {
+    unsavedStepsRef.current = next;
+    setUnsavedStepsState(next);
+  }, []);
+  // A task from the service, shown with the edits it has not taken yet.
+  const shownFrom = useCallback(
+    (value: Task) => withUnsavedEdits(normalizeTaskCompletion(value), unsavedRef.current, unsavedStepsRef.current),
+    [],
+  );
   const working = inFlight > 0;
   // Presses of the step controls (tick, delete) share one guard: after a step is ticked or
   // deleted the cards below move up, and the next card's control must not take a double click's
@@ -93,18 +122,19 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
   const reload = useCallback(async () => {
     try {
       const { value, latest } = await saver.current.run(() => taskApi.get(id));
-      if (latest) setTask(normalizeTaskCompletion(value));
+      if (latest) setTask(shownFrom(value));
     } catch (err) {
       console.error("Failed to load task:", err);
     }
-  }, [id]);
+  }, [id, shownFrom]);
 
   useEffect(() => {
     guard.current = null;
     setTask(null);
     setUnsaved(null);
+    setUnsavedSteps(null);
     void load();
-  }, [load, setUnsaved]);
+  }, [load, setUnsaved, setUnsavedSteps]);
 
   const saveFields = useCallback(
     (changes: Partial<Task>, failure = FIELD_SAVE_FAILED) => {
@@ -112,9 +142,8 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
       return track(async () => {
         try {
           const { value, latest } = await saver.current.run(() => taskApi.update(id, changes));
-          const left = withoutSaved(unsavedRef.current, changes);
-          setUnsaved(left);
-          if (latest) setTask({ ...normalizeTaskCompletion(value), ...left });
+          setUnsaved(withoutSaved(unsavedRef.current, changes));
+          if (latest) setTask(shownFrom(value));
           askRefresh();
         } catch (err) {
           console.error(failure, err);
@@ -128,23 +157,49 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
         }
       });
     },
-    [id, track, askRefresh, reload, setUnsaved],
+    [id, track, askRefresh, reload, setUnsaved, shownFrom],
   );
 
-  // The program ends: the saves queued behind one another are sent first, then the field edits the
+  const editStep = useCallback(
+    (stepId: string, edit: StepEdit) => {
+      setTask((t) => (t ? { ...t, steps: (t.steps ?? []).map((s) => (s.id === stepId ? { ...s, ...edit } : s)) } : t));
+      return track(async () => {
+        try {
+          await saver.current.run(() => taskApi.updateStep(id, stepId, edit));
+          const steps = unsavedStepsRef.current;
+          setUnsavedSteps(withStepEdit(steps, stepId, withoutSaved(steps?.[stepId], edit)));
+          askRefresh();
+          return true;
+        } catch (err) {
+          console.error("Failed to update step:", err);
+          // As with the task's fields: the edit stays on screen, said to be not saved, for a retry.
+          const steps = unsavedStepsRef.current;
+          setUnsavedSteps(withStepEdit(steps, stepId, { ...steps?.[stepId], ...edit }));
+          return false;
+        }
+      });
+    },
+    [id, track, askRefresh, setUnsavedSteps],
+  );
+
+  // Sends once more every edit the service did not take: the task's fields, then each step's.
+  const retryUnsaved = useCallback(async () => {
+    const fields = unsavedRef.current;
+    const steps = unsavedStepsRef.current;
+    await Promise.all([
+      fields ? saveFields(fields) : undefined,
+      ...Object.entries(steps ?? {}).map(([stepId, edit]) => editStep(stepId, edit)),
+    ]);
+  }, [saveFields, editStep]);
+
+  // The program ends: the saves queued behind one another are sent first, then the edits the
   // service did not take get one more try. False when some are still not saved.
   useSaveOnQuit(`task ${id}`, async () => {
     while (saver.current.busy()) await saver.current.settled();
-    const pending = unsavedRef.current;
-    if (pending) await saveFields(pending);
+    await retryUnsaved();
     while (saver.current.busy()) await saver.current.settled();
-    return unsavedRef.current === null;
+    return unsavedRef.current === null && unsavedStepsRef.current === null;
   });
-
-  const retryUnsaved = useCallback(() => {
-    const pending = unsavedRef.current;
-    return pending ? saveFields(pending) : Promise.resolve();
-  }, [saveFields]);
 
   const breakDown = useCallback(
     async (density: number, automatic: boolean) => {
@@ -199,24 +254,6 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     [id, track, askRefresh, reload, stepPress],
   );
 
-  const editStep = useCallback(
-    (stepId: string, edit: StepEdit) => {
-      setTask((t) => (t ? { ...t, steps: (t.steps ?? []).map((s) => (s.id === stepId ? { ...s, ...edit } : s)) } : t));
-      return track(async () => {
-        try {
-          await saver.current.run(() => taskApi.updateStep(id, stepId, edit));
-          askRefresh();
-          return true;
-        } catch (err) {
-          console.error("Failed to update step:", err);
-          await reload();
-          return false;
-        }
-      });
-    },
-    [id, track, askRefresh, reload],
-  );
-
   const addStep = useCallback(
     (title: string) =>
       track(async () => {
@@ -238,13 +275,14 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
           try {
             await saver.current.run(() => taskApi.deleteStep(id, stepId));
             setTask((t) => (t ? { ...t, steps: (t.steps ?? []).filter((s) => s.id !== stepId) } : t));
+            setUnsavedSteps(withStepEdit(unsavedStepsRef.current, stepId, null));
             askRefresh();
           } catch (err) {
             console.error("Failed to delete step:", err);
           }
         }),
       ),
-    [id, track, askRefresh, stepPress],
+    [id, track, askRefresh, stepPress, setUnsavedSteps],
   );
 
   const reorder = useCallback(
@@ -260,7 +298,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
             await Promise.all(plan.changes.map((c) => taskApi.updateStep(id, c.stepId, { order: c.order })));
             return taskApi.get(id);
           });
-          if (latest) setTask(normalizeTaskCompletion(value));
+          if (latest) setTask(shownFrom(value));
           askRefresh();
         } catch (err) {
           console.error("Failed to reorder steps:", err);
@@ -269,7 +307,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
         }
       });
     },
-    [id, working, track, askRefresh, reload],
+    [id, working, track, askRefresh, reload, shownFrom],
   );
 
   const activate = useCallback(
@@ -279,7 +317,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
         return track(async () => {
           try {
             const { value } = await saver.current.run(() => taskApi.update(id, { status }));
-            setTask(normalizeTaskCompletion(value));
+            setTask(shownFrom(value));
             askRefresh();
             return true;
           } catch (err) {
@@ -289,7 +327,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
           }
         });
       })) ?? false,
-    [id, track, askRefresh, taskPress],
+    [id, track, askRefresh, taskPress, shownFrom],
   );
 
   const setDensity = useCallback(
@@ -322,6 +360,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     saveFields,
     saveFieldsOnPress,
     unsaved,
+    unsavedSteps,
     retryUnsaved,
     setDensity,
     breakDownOnPress,

@@ -214,6 +214,51 @@ describe("task page data", () => {
     },
   );
 
+  it.each([
+    ["title", "retry", "task-step-title", { title: "Buy seeds today" }],
+    ["title", "quit", "task-step-title", { title: "Buy seeds today" }],
+    ["note", "retry", "task-step-note", { description: "At the market" }],
+    ["note", "quit", "task-step-note", { description: "At the market" }],
+  ] as const)(
+    "a step's %s the service did not take stays in its field, is said, and is sent once more by the %s",
+    async (_n, route, testId, edit) => {
+      resetWindDownForTests();
+      vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      const updateStep = vi
+        .spyOn(taskApi, "updateStep")
+        .mockRejectedValueOnce(new Error("500"))
+        .mockResolvedValue(undefined);
+      renderView();
+      const typed = Object.values(edit)[0];
+      const field = (await screen.findByTestId(testId)) as HTMLInputElement;
+      fireEvent.change(field, { target: { value: typed } });
+      fireEvent.blur(field);
+      const alert = await screen.findByTestId("task-save-error");
+      expect(alert.textContent).toContain(english.TaskDecompose.saveFailed.message);
+      expect(field.value).toBe(typed);
+      // A reload meanwhile (ticking the step off reloads the task) brings the old text from the
+      // service: what was typed stays over it.
+      fireEvent.click(screen.getByTestId("task-step-box"));
+      await waitFor(() => expect(taskApi.get).toHaveBeenCalledTimes(2));
+      expect(field.value).toBe(typed);
+
+      if (route === "retry") fireEvent.click(screen.getByTestId("task-save-retry"));
+      else await act(async () => void windDown());
+      await waitFor(() => expect(screen.queryByTestId("task-save-error")).toBeNull());
+      const edits = updateStep.mock.calls.filter(([, , body]) => !("is_completed" in body));
+      expect(edits).toEqual([
+        ["t1", "s1", edit],
+        ["t1", "s1", edit],
+      ]);
+      expect(field.value).toBe(typed);
+      if (route === "quit") {
+        await waitFor(() => expect(windDown().ended).toBe(true));
+        expect(windDown().unsaved).toEqual([]);
+      }
+    },
+  );
+
   it("another field saved meanwhile keeps the unsaved edit on screen", async () => {
     vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());
     const update = vi.spyOn(taskApi, "update").mockRejectedValueOnce(new TypeError("Failed to fetch"));
