@@ -41,6 +41,7 @@ export function AiHelperModal({
   const t = useTranslations("AiHelperModal");
   return (
     <DialogLayer
+      layer="assistant"
       open={open}
       onClose={onClose}
       label={t(`tabs.${activeTab}`)}

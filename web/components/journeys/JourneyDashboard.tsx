@@ -16,6 +16,7 @@ import {
 } from "./journeyRules";
 import { JOURNEY_TRACK, ThemeChip, cardClass, inputClass, primaryButton, secondaryButton } from "./ThemeChip";
 import { ProgressBar } from "@/components/ui/ProgressBar";
+import { layerTrigger } from "@/components/layer";
 
 interface Stats {
   active_count?: number;
@@ -191,6 +192,7 @@ export function JourneyDashboard({
             type="button"
             className={clsx(primaryButton, "mt-4")}
             onClick={() => setDialogOpen(true)}
+            {...layerTrigger("journey-create")}
             data-testid="journey-create-empty"
           >
             {t("empty.action")}
@@ -239,6 +241,7 @@ export function JourneyDashboard({
         </div>
       )}
       <JourneyResponsiveModal
+        layer="journey-create"
         open={dialogOpen}
         onClose={() => setDialogOpen(false)}
         dialogLabel={t("createModal.title")}

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { Bell, Loader2 } from "lucide-react";
-import { PopoverLayer } from "@/components/layer";
+import { PopoverLayer, layerTrigger } from "@/components/layer";
 import { notificationApi, settingsApi, taskApi } from "@/api";
 import { ensureRuntimeUserSettings, isNotificationPreferenceEnabled } from "@/api/runtimePreferences";
 import { toast } from "@/components/toast/store";
@@ -166,6 +166,7 @@ export function NotificationDropdown({
   return (
     <div className="relative">
       <PopoverLayer
+        layer="notifications"
         open={open}
         onOpenChange={setOpen}
         label={t("title")}
@@ -230,6 +231,7 @@ export function NotificationDropdown({
             onOpenList();
           }}
           data-testid="notification-view-all"
+          {...layerTrigger("notification-list")}
           data-layer-action=""
           className="w-full border-t border-stone-100 py-2.5 text-center text-sm font-medium text-stone-700 hover:bg-stone-50 dark:border-stone-800 dark:text-stone-200 dark:hover:bg-stone-800"
         >

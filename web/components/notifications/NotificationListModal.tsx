@@ -80,6 +80,7 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
 
   return (
     <DialogLayer
+      layer="notification-list"
       open={open}
       onClose={onClose}
       label={t("title")}
@@ -106,7 +107,7 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
           <button
             type="button"
             onClick={onClose}
-            aria-label={t("title")}
+            aria-label={t("close")}
             data-layer-action=""
             className="rounded-full p-1.5 text-stone-600 hover:bg-stone-100 dark:hover:bg-stone-800"
           >

@@ -10,7 +10,7 @@ import { applyTranscript } from "@/components/voice/transcript";
 import { captureRequestOf, type CaptureRequest } from "./capture";
 import { inboxCardLabel } from "./cardLabel";
 import { Button } from "@/components/ui/Button";
-import { DialogLayer } from "@/components/layer";
+import { DialogLayer, layerTrigger } from "@/components/layer";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
@@ -156,6 +156,7 @@ export function InboxItemCard({
       )}
       onClick={onOpen}
       data-testid="inbox-card"
+      {...layerTrigger("inbox-drawer")}
       data-category={item.category}
       data-source={item.source}
     >
@@ -394,6 +395,7 @@ export function InboxMobileDrawer({
   return (
     // Above the bottom bar and its assistant button, so the buttons at the sheet's foot take the tap.
     <DialogLayer
+      layer="inbox-drawer"
       open
       onClose={onClose}
       label={t("title")}

@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/Select";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/layer";
 import { APP_LOCALES, getLocaleMessageKey, normalizeAppLocale } from "@/locale/locales";
 import type { UserPreferences } from "@/model/types";
 import { ReminderStylePicker } from "./ReminderStylePicker";
@@ -95,8 +95,14 @@ export function KELVRAPreferencesSection({
           title={t("language.title")}
           description={t("language.description")}
           control={
-            <Select value={locale} disabled={updating} onValueChange={(v) => v !== locale && onLanguage(v)}>
-              <SelectTrigger className="w-40" data-testid="language-select" aria-label={t("language.title")}>
+            <Select
+              layer="language-select"
+              label={t("language.title")}
+              value={locale}
+              disabled={updating}
+              onValueChange={(v) => v !== locale && onLanguage(v)}
+            >
+              <SelectTrigger className="w-40" data-testid="language-select">
                 <SelectValue />
               </SelectTrigger>
               <SelectContent>
@@ -213,13 +219,15 @@ export function KELVRAPreferencesSection({
           description={t("focusDuration.description")}
           control={
             <Select
+              layer="focus-duration-select"
+              label={t("focusDuration.title")}
               value={String(settings.focus_duration_minutes ?? "")}
               disabled={updating}
               onValueChange={(v) =>
                 Number(v) !== settings.focus_duration_minutes && onChange({ focus_duration_minutes: Number(v) })
               }
             >
-              <SelectTrigger className="w-28" data-testid="focus-duration-select" aria-label={t("focusDuration.title")}>
+              <SelectTrigger className="w-28" data-testid="focus-duration-select">
                 <SelectValue />
               </SelectTrigger>
               <SelectContent>

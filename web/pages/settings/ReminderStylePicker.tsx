@@ -4,7 +4,7 @@ import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { REMINDER_STYLES, shownReminderStyle } from "./settingsRules";
 import { Button } from "@/components/ui/Button";
-import { DialogLayer, PopoverLayer } from "@/components/layer";
+import { DialogLayer, PopoverLayer, layerTrigger } from "@/components/layer";
 
 const WIDE_QUERY = 768;
 
@@ -96,6 +96,7 @@ export function ReminderStylePicker({
       aria-expanded={open}
       aria-label={t("reminderStyle.picker", { style: label })}
       onClick={wide ? undefined : () => setOpen(true)}
+      {...(wide ? {} : layerTrigger("reminder-style-sheet"))}
       data-testid="reminder-style-button"
       className="flex items-center gap-2 rounded-xl border border-stone-200 bg-white px-3 py-2 text-sm disabled:opacity-60 dark:border-stone-700 dark:bg-stone-900"
     >
@@ -106,6 +107,7 @@ export function ReminderStylePicker({
   if (wide)
     return (
       <PopoverLayer
+        layer="reminder-style"
         open={open}
         onOpenChange={setOpen}
         label={t("reminderStyle.select")}
@@ -122,6 +124,7 @@ export function ReminderStylePicker({
     <>
       {button}
       <DialogLayer
+        layer="reminder-style-sheet"
         open={open}
         onClose={() => setOpen(false)}
         label={t("reminderStyle.sheetTitle")}

@@ -36,6 +36,7 @@ export function ScheduleArrangeModal({
   const busy = previewing || applying;
   return (
     <DialogLayer
+      layer="arrange"
       open={open}
       onClose={onClose}
       label={t(`title.${mode}`)}
