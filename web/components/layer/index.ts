@@ -11,5 +11,5 @@ export {
   type MenuLayerProps,
 } from "./MenuLayer";
 export { LAYER_ACTION_ATTRIBUTE, LAYER_ATTRIBUTE, topLayer, onLayersChange } from "./stack";
-export { Select, SelectContent, SelectItem, SelectTrigger, SelectValue, type SelectProps } from "./SelectLayer";
+export { Select, type SelectOption, type SelectProps } from "./SelectLayer";
 export { layerTrigger, LAYER_ID_ATTRIBUTE, LAYER_TRIGGER_ATTRIBUTE, type LayerId } from "./registry";

@@ -1,5 +1,7 @@
-// The overlays of the interface, each under its id (overlays.json): the routes where it opens, or
-// what opens it when no control on a page does. Every layer component needs one of these ids, so an
+// The overlays of the interface, each under its id (overlays.json): the routes where it opens (with
+// `:parameters` the tests fill in), the overlay it opens from inside (`within`), a control to press
+// before its trigger shows (`first`), the window widths it opens at (`minWidth`, `maxWidth`), or
+// what opens it when no control on a page does (`opensOn`). Every layer component needs one of these ids, so an
 // overlay that is not in the registry does not compile; its opening control carries
 // `data-layer-trigger` with the id, and its content `data-layer-id`. The browser and in-window tests
 // walk the registry: they open each overlay from its trigger on each of its routes.

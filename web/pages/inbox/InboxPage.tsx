@@ -9,7 +9,7 @@ import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { JourneyDashboardSlot } from "@/components/page-slots/slots";
 import { InboxDetailPanel, InboxFilterBar, InboxInputBar, InboxItemCard, InboxMobileDrawer } from "./parts";
 import { Button } from "@/components/ui/Button";
-import { PopoverLayer } from "@/components/layer";
+import { PopoverLayer, layerTrigger } from "@/components/layer";
 import { useInboxPage } from "./useInboxPage";
 
 const FAB_IDS = { mobile: "aiFabMobile", desktop: "aiFabDesktop" };
@@ -113,6 +113,7 @@ export function InboxPage() {
           <Button
             type="button"
             onClick={newJourney}
+            {...layerTrigger("journey-create")}
             shape="pill"
             className="inline-flex items-center gap-1.5 px-4 py-1.5 text-sm"
           >

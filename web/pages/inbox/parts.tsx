@@ -12,6 +12,7 @@ import { inboxCardLabel } from "./cardLabel";
 import { Button } from "@/components/ui/Button";
 import { DialogLayer, layerTrigger } from "@/components/layer";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
+import { Tab, TabList } from "@/components/ui/Tabs";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
 export type InboxFilter = (typeof FILTERS)[number];
@@ -101,13 +102,11 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
 export function InboxFilterBar({ value, onChange }: { value: InboxFilter; onChange: (f: InboxFilter) => void }) {
   const t = useTranslations("Inbox.categories");
   return (
-    <div className="flex gap-2 overflow-x-auto pb-1" role="tablist">
+    <TabList className="flex gap-2 overflow-x-auto pb-1">
       {FILTERS.map((f) => (
-        <button
+        <Tab
           key={f}
-          type="button"
-          role="tab"
-          aria-selected={value === f}
+          selected={value === f}
           onClick={() => onChange(f)}
           className={clsx(
             "shrink-0 rounded-full px-3.5 py-1.5 text-sm font-medium",
@@ -118,9 +117,9 @@ export function InboxFilterBar({ value, onChange }: { value: InboxFilter; onChan
           data-testid={`inbox-filter-${f}`}
         >
           {t(f)}
-        </button>
+        </Tab>
       ))}
-    </div>
+    </TabList>
   );
 }
 

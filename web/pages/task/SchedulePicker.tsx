@@ -9,6 +9,17 @@ import { formatLocalizedDateTime, getDateFnsLocale } from "@/locale/format";
 import { combineDayAndTime, timeTextOf } from "./schedule";
 import { chipClass } from "./chips";
 
+// A day's name that starts with the number the button shows, then the full date.
+function dayButtonName(date: Date, locale: string): string {
+  const full = formatLocalizedDateTime(date, locale, {
+    weekday: "long",
+    year: "numeric",
+    month: "long",
+    day: "numeric",
+  });
+  return `${date.getDate()}, ${full}`;
+}
+
 export function SchedulePicker({
   scheduledAt,
   onSave,
@@ -49,6 +60,7 @@ export function SchedulePicker({
         autoFocus
         showOutsideDays
         locale={getDateFnsLocale(locale)}
+        labels={{ labelDayButton: (date) => dayButtonName(date, locale) }}
         selected={day}
         defaultMonth={day}
         onSelect={(picked) => {

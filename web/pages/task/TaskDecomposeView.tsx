@@ -14,7 +14,7 @@ import {
 import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Loader2, Plus, Repeat, Sparkles, Star, Timer } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/layer";
+import { Select } from "@/components/layer";
 import { formatLocalizedDateTime } from "@/locale/format";
 import { buildRecurrenceCron, isShownAtDensity, readRecurrence, type Recurrence } from "@/model/tasks";
 import type { AiQuickAction, TaskStep } from "@/model/types";
@@ -189,23 +189,15 @@ export function TaskDecomposeView({
             layer="recurrence-select"
             label={t("recurrence.label")}
             value={recurrence}
-            onValueChange={(v) => chooseRecurrence(v as Recurrence)}
-          >
-            <SelectTrigger
-              className={clsx(chipClass, "!h-auto !w-auto !justify-start !rounded-full !px-3 !py-1.5 !text-xs")}
-              data-testid="task-recurrence"
-            >
-              <Repeat className="h-3.5 w-3.5" aria-hidden />
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              {(["none", "daily", "weekly", "weekdays"] as const).map((value) => (
-                <SelectItem key={value} value={value}>
-                  {t(`recurrence.${value}`)}
-                </SelectItem>
-              ))}
-            </SelectContent>
-          </Select>
+            onValueChange={chooseRecurrence}
+            options={(["none", "daily", "weekly", "weekdays"] as const).map((value) => ({
+              value,
+              label: t(`recurrence.${value}`),
+            }))}
+            icon={<Repeat className="h-3.5 w-3.5" aria-hidden />}
+            className={clsx(chipClass, "!h-auto !w-auto !justify-start !rounded-full !px-3 !py-1.5 !text-xs")}
+            testId="task-recurrence"
+          />
           <button
             type="button"
             aria-pressed={task.must_do_today === true}

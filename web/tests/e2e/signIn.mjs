@@ -74,16 +74,17 @@ export async function seedUser(
 }
 
 /**
- * A new context (the native stand-in, `locale` as the sign-in page's language, `initScripts` added)
+ * A new context (the native stand-in, `locale` as the sign-in page's language, `initScripts` added,
+ * `viewport` and `deviceScaleFactor` as given)
  * signed in through the sign-in form; resolves on "/today" with the page and its uncaught errors.
  */
 export async function openSignedIn(
   browser,
   site,
   person,
-  { viewport = { width: 1280, height: 800 }, locale = "en-US", initScripts = [] } = {},
+  { viewport = { width: 1280, height: 800 }, deviceScaleFactor = 1, locale = "en-US", initScripts = [] } = {},
 ) {
-  const context = await newLoopbackContext(browser, { viewport, timezoneId: "UTC" });
+  const context = await newLoopbackContext(browser, { viewport, deviceScaleFactor, timezoneId: "UTC" });
   await context.addInitScript(nativeStandInScript({ systemLocale: locale }));
   // The language picked on the sign-in page is the one saved after sign-in.
   await context.addInitScript(
