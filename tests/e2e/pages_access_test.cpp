@@ -335,12 +335,12 @@ bool open_overlay(Program& program, const Json& registry, const std::string& id)
         scope = "document.querySelector('[data-layer-id=" + parent + "]')";
     }
     if (entry.contains("first") && !mouse_click(program, entry["first"].get<std::string>())) return false;
-    const std::string mark = "(() => { const root = " + scope +
-                             "; if (!root) return false; const el = [...root.querySelectorAll('[data-layer-trigger=" +
-                             id +
-                             "]')].find((e) => e.getClientRects().length > 0); if (!el) return false;"
-                             " document.querySelectorAll('[data-open-me]').forEach((e) => e.removeAttribute("
-                             "'data-open-me')); el.setAttribute('data-open-me', '1'); return true; })()";
+    const std::string mark =
+        "(() => { const root = " + scope +
+        "; if (!root) return false; const el = [...root.querySelectorAll('[data-layer-trigger=" + id +
+        "]')].find((e) => e.getClientRects().length > 0); if (!el) return false;"
+        " document.querySelectorAll('[data-open-me]').forEach((e) => e.removeAttribute("
+        "'data-open-me')); el.setAttribute('data-open-me', '1'); return true; })()";
     if (!wait_for(program, mark, 30000)) return false;
     if (!mouse_click(program, "[data-open-me='1']")) return false;
     return shown(program, "[data-layer-id=" + id + "]");
@@ -354,27 +354,27 @@ TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
     ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("window-overlays");
     Json steps = Json::array({{{"title", "Lace up"}}, {{"title", "Warm up"}}});
-    auto seeded = seed(
-        Json{{"users", Json::array({seed_account(email, "en-US")})},
-             {"tasks", Json::array({{{"user", email},
-                                     {"title", "Errand number 1"},
-                                     {"must_do_today", true},
-                                     {"status", "active"},
-                                     {"steps", steps}}})},
-             {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}}})},
-             {"notifications", Json::array({{{"user", email},
-                                             {"type", "task_reminder"},
-                                             {"title", "Water the plants"},
-                                             {"message", "Starts in 5 minutes"}}})},
-             {"journeys",
-              Json::array({{{"user", email},
-                            {"title", "Run a half marathon"},
-                            {"category", "fitness"},
-                            {"stages", Json::array({{{"title", "Build a base"},
-                                                     {"tasks", Json::array({{{"title", "Easy run"},
-                                                                             {"task_type", "action"},
-                                                                             {"status", "active"}}})}}})}}})}},
-        "tasks");
+    auto seeded =
+        seed(Json{{"users", Json::array({seed_account(email, "en-US")})},
+                  {"tasks", Json::array({{{"user", email},
+                                          {"title", "Errand number 1"},
+                                          {"must_do_today", true},
+                                          {"status", "active"},
+                                          {"steps", steps}}})},
+                  {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}}})},
+                  {"notifications", Json::array({{{"user", email},
+                                                  {"type", "task_reminder"},
+                                                  {"title", "Water the plants"},
+                                                  {"message", "Starts in 5 minutes"}}})},
+                  {"journeys",
+                   Json::array({{{"user", email},
+                                 {"title", "Run a half marathon"},
+                                 {"category", "fitness"},
+                                 {"stages", Json::array({{{"title", "Build a base"},
+                                                          {"tasks", Json::array({{{"title", "Easy run"},
+                                                                                  {"task_type", "action"},
+                                                                                  {"status", "active"}}})}}})}}})}},
+             "tasks");
     ASSERT_TRUE(seeded);
     ASSERT_TRUE(launch_signed_in(email, "en-US"));
     Program& program = this->program();
@@ -388,6 +388,7 @@ TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
         {"step", step && step->is_string() ? step->get<std::string>() : std::string()},
     };
 
+    const std::string folder = screenshot_folder();
     int opened = 0;
     for (auto [width, height] : kShotSizes) {
         ASSERT_TRUE(set_window_size(program, width, height));
@@ -401,6 +402,8 @@ TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
                 EXPECT_TRUE(open_overlay(program, registry, id)) << program.error_output();
                 pause(500);
                 EXPECT_EQ(axe_findings(program), Json::array());
+                if (!folder.empty())
+                    EXPECT_TRUE(save_screenshot(program, shot_path(folder, "overlay-" + id, "en-US", width, height)));
                 ++opened;
             }
         }

@@ -114,7 +114,7 @@ export function JourneyTaskRecordPanel({
           {t("submit")}
         </Button>
       </div>
-      <h3 className="text-xs font-semibold uppercase tracking-wide text-stone-400">{t("historyTitle")}</h3>
+      <h3 className="text-xs font-semibold uppercase tracking-wide text-stone-500">{t("historyTitle")}</h3>
       {loading ? (
         <ul className="space-y-2">
           {[0, 1, 2].map((i) => (

@@ -55,11 +55,12 @@ function Choices<T extends string>({
           key={v}
           checked={current === v}
           tabStop={current === v || (i === 0 && !values.includes(current as T))}
-          disabled={disabled}
+          // Kept focusable while a change is saved, so the focus stays on the radio just chosen.
+          aria-disabled={disabled || undefined}
           onClick={() => current !== v && onChange(v)}
           data-testid={`${testId}-${v}`}
           className={clsx(
-            "rounded-lg px-3 py-1.5 text-xs font-medium disabled:cursor-not-allowed disabled:opacity-60",
+            "rounded-lg px-3 py-1.5 text-xs font-medium aria-disabled:cursor-not-allowed aria-disabled:opacity-60",
             current === v
               ? "bg-white text-amber-700 shadow dark:bg-stone-700 dark:text-amber-200"
               : "text-stone-600 dark:text-stone-300",

@@ -1,6 +1,8 @@
 // The keyboard pattern of every tab list, radio group and list box inside `scope` (found by role):
 // one tab stop, the arrow key moves to the next control (tabs and radios round from the last), End to the last,
 // Home to the first. Returns "what: problem" lines (none when all hold).
+import { timeScale } from "../timeScale.mjs";
+
 const GROUP_ROLES = { tablist: "tab", radiogroup: "radio", listbox: "option" };
 
 export async function keyboardGroupProblems(page, scope = "body") {
@@ -52,6 +54,17 @@ export async function keyboardGroupProblems(page, scope = "body") {
             ["Home", "0"],
           ];
     for (const [key, want] of steps) {
+      // A choice being saved holds the group (its controls read as disabled) until it is stored.
+      await group.evaluate(
+        (g, limit) =>
+          new Promise((resolve) => {
+            const until = Date.now() + limit;
+            const idle = () => !g.querySelector("[data-checked-item]:is(:disabled,[aria-disabled=true])");
+            const check = () => (idle() || Date.now() > until ? resolve() : setTimeout(check, 50));
+            check();
+          }),
+        Math.round(15000 * timeScale()),
+      );
       await page.keyboard.press(key);
       const at = await focused();
       if (at !== want) {
