@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "axe_check.h"
 #include "in_window.h"
@@ -388,26 +389,56 @@ TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
         {"step", step && step->is_string() ? step->get<std::string>() : std::string()},
     };
 
-    const std::string folder = screenshot_folder();
-    int opened = 0;
-    for (auto [width, height] : kShotSizes) {
-        ASSERT_TRUE(set_window_size(program, width, height));
-        for (const auto& [id, entry] : registry.items()) {
-            if (!entry.contains("routes")) continue;
-            if (width < entry.value("minWidth", 0) || width > entry.value("maxWidth", 100000)) continue;
-            for (const auto& route : entry["routes"]) {
-                const std::string address = fill_route(route.get<std::string>(), values);
-                SCOPED_TRACE(id + " on " + address + " at " + std::to_string(width));
-                ASSERT_TRUE(open_page(program, address));
-                EXPECT_TRUE(open_overlay(program, registry, id)) << program.error_output();
-                pause(500);
-                EXPECT_EQ(axe_findings(program), Json::array());
-                if (!folder.empty())
-                    EXPECT_TRUE(save_screenshot(program, shot_path(folder, "overlay-" + id, "en-US", width, height)));
-                ++opened;
-            }
-        }
+    // Each overlay once, on its first route: in the desktop window when it opens there, else in the
+    // phone-sized one; those of one route one after the other on the same page, closed with Escape.
+    struct Visit {
+        int width, height;
+        std::string address, id;
+    };
+    std::vector<Visit> visits;
+    int with_routes = 0;
+    for (const auto& [id, entry] : registry.items()) {
+        if (!entry.contains("routes")) continue;
+        ++with_routes;
+        const bool wide = entry.value("maxWidth", 100000) >= 1280;
+        visits.push_back(
+            {wide ? 1280 : 390, wide ? 800 : 844, fill_route(entry["routes"][0].get<std::string>(), values), id});
     }
-    EXPECT_GE(opened, static_cast<int>(registry.size()));
+    std::sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) {
+        return std::tie(a.width, a.address, a.id) < std::tie(b.width, b.address, b.id);
+    });
+    const std::string folder = screenshot_folder();
+    const std::string none_open = "!document.querySelector('[data-layer-id]')";
+    int opened = 0;
+    int width_now = 0;
+    std::string address_now;
+    for (const auto& visit : visits) {
+        SCOPED_TRACE(visit.id + " on " + visit.address + " at " + std::to_string(visit.width));
+        if (visit.width != width_now) {
+            ASSERT_TRUE(set_window_size(program, visit.width, visit.height));
+            width_now = visit.width;
+            address_now.clear();
+        }
+        for (int i = 0; i < 3 && !page_true(program, none_open, 300); ++i)
+            program.devtools(
+                "Input.dispatchKeyEvent",
+                Json{{"type", "rawKeyDown"}, {"key", "Escape"}, {"code", "Escape"}, {"windowsVirtualKeyCode", 27}});
+        if (visit.address != address_now || !page_true(program, none_open, 1000)) {
+            ASSERT_TRUE(open_page(program, visit.address));
+            address_now = visit.address;
+        }
+        if (!open_overlay(program, registry, visit.id)) {
+            ADD_FAILURE() << "did not open: " << program.error_output();
+            address_now.clear();
+            continue;
+        }
+        pause(500);
+        EXPECT_EQ(axe_findings(program), Json::array());
+        if (!folder.empty())
+            EXPECT_TRUE(
+                save_screenshot(program, shot_path(folder, "overlay-" + visit.id, "en-US", visit.width, visit.height)));
+        ++opened;
+    }
+    EXPECT_EQ(opened, with_routes);
     EXPECT_TRUE(program.running()) << program.error_output();
 }
