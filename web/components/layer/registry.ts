@@ -1,5 +1,6 @@
 // The overlays of the interface, each under its id (overlays.json): the routes where it opens (with
-// `:parameters` the tests fill in), the overlay it opens from inside (`within`), a control to press
+// `:parameters` the tests fill in), the overlay it opens from inside (`within`, where that one opens
+// at the window's width; elsewhere its trigger is on the page), a control to press
 // before its trigger shows (`first`), the window widths it opens at (`minWidth`, `maxWidth`), or
 // what opens it when no control on a page does (`opensOn`). Every layer component needs one of these ids, so an
 // overlay that is not in the registry does not compile; its opening control carries

@@ -1,6 +1,6 @@
 // The bell of the Today top bar: unread badge, the five latest notifications, the live stream and
 // the reminder popups.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { Bell, Loader2 } from "lucide-react";
@@ -23,6 +23,13 @@ export const REMINDER_TOAST_MS = 12000;
 
 function isNarrow(): boolean {
   return typeof window.matchMedia === "function" && window.matchMedia(NARROW_QUERY).matches;
+}
+
+function onWidthChange(fn: () => void): () => void {
+  if (typeof window.matchMedia !== "function") return () => {};
+  const query = window.matchMedia(NARROW_QUERY);
+  query.addEventListener("change", fn);
+  return () => query.removeEventListener("change", fn);
 }
 
 export function NotificationDropdown({
@@ -162,6 +169,8 @@ export function NotificationDropdown({
   const { markOne, markAll } = useMarkRead(setItems, setUnread);
 
   const badge = badgeText(unread);
+  // In a narrow window the bell opens the full list (see its click).
+  const narrow = useSyncExternalStore(onWidthChange, isNarrow, () => false);
 
   return (
     <div className="relative">
@@ -177,6 +186,7 @@ export function NotificationDropdown({
             type="button"
             aria-label={t("ariaLabel")}
             data-testid="notification-bell"
+            {...(narrow ? layerTrigger("notification-list") : {})}
             onClick={(e) => {
               // A narrow window shows the full list instead of the drop-down.
               if (!isNarrow()) return;

@@ -21,9 +21,7 @@ const SIZES = [
 
 /** The overlays a control on some page opens, with the routes they open on at this width. */
 function openableAt(width) {
-  return Object.entries(REGISTRY).filter(
-    ([, o]) => o.routes && width >= (o.minWidth ?? 0) && width <= (o.maxWidth ?? Infinity),
-  );
+  return Object.entries(REGISTRY).filter(([, o]) => o.routes && opensAt(o, width));
 }
 
 async function seedPerson(cloud) {
@@ -67,11 +65,14 @@ const fill = (route, params) => route.replace(/:([A-Za-z]+)/g, (_, name) => para
 
 const settle = (page) => page.waitForTimeout(Math.round(400 * timeScale()));
 
-/** Opens `id` (its parent first when it opens from inside another overlay); the open content. */
+const opensAt = (entry, width) => width >= (entry.minWidth ?? 0) && width <= (entry.maxWidth ?? Infinity);
+
+/** Opens `id` (its parent first when it opens from inside another overlay there); the open content. */
 async function openOverlay(page, id) {
   const entry = REGISTRY[id];
   let scope = page;
-  if (entry.within) scope = await openOverlay(page, entry.within);
+  const width = page.viewportSize().width;
+  if (entry.within && opensAt(REGISTRY[entry.within], width)) scope = await openOverlay(page, entry.within);
   if (entry.first) await scope.locator(entry.first).first().click();
   const trigger = scope.locator(`[data-layer-trigger="${id}"]:visible`).first();
   await trigger.waitFor({ timeout: Math.round(15000 * timeScale()) });
