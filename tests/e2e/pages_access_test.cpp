@@ -76,7 +76,11 @@ Json overlay_registry() {
 }
 
 std::string fill_route(std::string route, const std::map<std::string, std::string>& values) {
-    for (const auto& [name, value] : values)
+    // Longer names first, so that ":journey" does not eat the start of ":journeyTask".
+    std::vector<std::pair<std::string, std::string>> ordered(values.begin(), values.end());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    for (const auto& [name, value] : ordered)
         for (size_t at; (at = route.find(":" + name)) != std::string::npos;) route.replace(at, name.size() + 1, value);
     return route;
 }
@@ -341,7 +345,8 @@ bool open_overlay(Program& program, const Json& registry, const std::string& id)
         "; if (!root) return false; const el = [...root.querySelectorAll('[data-layer-trigger=" + id +
         "]')].find((e) => e.getClientRects().length > 0); if (!el) return false;"
         " document.querySelectorAll('[data-open-me]').forEach((e) => e.removeAttribute("
-        "'data-open-me')); el.setAttribute('data-open-me', '1'); return true; })()";
+        "'data-open-me')); el.setAttribute('data-open-me', '1');"
+        " el.scrollIntoView({ block: 'center' }); return true; })()";
     if (!wait_for(program, mark, 30000)) return false;
     if (!mouse_click(program, "[data-open-me='1']")) return false;
     return shown(program, "[data-layer-id=" + id + "]");
