@@ -428,6 +428,8 @@ TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
             program.devtools(
                 "Input.dispatchKeyEvent",
                 Json{{"type", "rawKeyDown"}, {"key", "Escape"}, {"code", "Escape"}, {"windowsVirtualKeyCode", 27}});
+        // An overlay opened from inside another starts from a fresh page, as its parent does then.
+        if (registry[visit.id].contains("within")) address_now.clear();
         if (visit.address != address_now || !page_true(program, none_open, 1000)) {
             ASSERT_TRUE(open_page(program, visit.address));
             address_now = visit.address;
