@@ -349,7 +349,9 @@ bool open_overlay(Program& program, const Json& registry, const std::string& id)
         " el.scrollIntoView({ block: 'center' }); return true; })()";
     if (!wait_for(program, mark, 30000)) return false;
     if (!mouse_click(program, "[data-open-me='1']")) return false;
-    return shown(program, "[data-layer-id=" + id + "]");
+    if (shown(program, "[data-layer-id=" + id + "]")) return true;
+    // A pop-over that opens when the pointer rests on its button is closed again by the press.
+    return click(program, "[data-open-me='1']") && shown(program, "[data-layer-id=" + id + "]");
 }
 
 }  // namespace
