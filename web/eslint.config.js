@@ -2,7 +2,8 @@
 // app/ composes the pages; pages, shared components and the non-UI folders never import app/,
 // the shared folders never import a page, and a page never imports another page (one zone per
 // folder of pages/; what two pages share lives in components/ or lib/). No file may take part in
-// an import cycle.
+// an import cycle. The overlay libraries (dialogs, pop-overs, menus, selects) are imported only by
+// components/layer/, so every overlay is named, sized, stacked and registered in one place.
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -12,6 +13,20 @@ import { importX } from "eslint-plugin-import-x";
 import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
+
+// The libraries that draw an overlay; only components/layer/ may import them.
+export const OVERLAY_LIBRARIES = [
+  "@radix-ui/react-alert-dialog",
+  "@radix-ui/react-context-menu",
+  "@radix-ui/react-dialog",
+  "@radix-ui/react-dropdown-menu",
+  "@radix-ui/react-hover-card",
+  "@radix-ui/react-menubar",
+  "@radix-ui/react-navigation-menu",
+  "@radix-ui/react-popover",
+  "@radix-ui/react-select",
+  "@radix-ui/react-tooltip",
+];
 
 const SHARED = ["./components", "./lib", "./locale", "./api", "./native", "./model"];
 
@@ -75,6 +90,19 @@ export default tseslint.config(
           ],
         },
       ],
+      "no-restricted-imports": [
+        "error",
+        {
+          paths: OVERLAY_LIBRARIES.map((name) => ({
+            name,
+            message: "Overlays go through @/components/layer (named, sized to the window, registered).",
+          })),
+        },
+      ],
     },
+  },
+  {
+    files: ["components/layer/**"],
+    rules: { "no-restricted-imports": "off" },
   },
 );

@@ -3,13 +3,17 @@
 // window's page on every route signed in and out and with each overlay open (the assistant modal
 // on its tabs, its setup notice, the bell's drop-down and list, the avatar menu, a row menu, the
 // arrange dialog, the achievement overlay, the inbox drawer), at 1280 and 390 px, in English and in
-// Chinese, and no serious or critical violation may remain; at 390x844 the inbox drawer saves with
-// a tap and the last Today row's menu stays on screen.
+// Chinese, and no serious or critical violation may remain; every overlay of the overlay registry
+// (web/components/layer/overlays.json) is opened from its trigger on each of its routes and scanned
+// the same way; at 390x844 the inbox drawer saves with a tap and the last Today row's menu stays on
+// screen.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "axe_check.h"
 #include "in_window.h"
@@ -61,6 +65,24 @@ std::string seed_person(const std::string& tag, int today_tasks, const std::stri
                                         {"message", "Starts in 5 minutes"}}})},
     };
     return seed(body, "tasks") ? email : std::string();
+}
+
+// The overlay registry: each overlay's routes (with :parameters), the overlay it opens from inside,
+// and the window widths it opens at.
+Json overlay_registry() {
+    QFile file(QStringLiteral(NORVANTA_SOURCE_DIR "/web/components/layer/overlays.json"));
+    if (!file.open(QIODevice::ReadOnly)) return Json::object();
+    return Json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+std::string fill_route(std::string route, const std::map<std::string, std::string>& values) {
+    // Longer names first, so that ":journey" does not eat the start of ":journeyTask".
+    std::vector<std::pair<std::string, std::string>> ordered(values.begin(), values.end());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    for (const auto& [name, value] : ordered)
+        for (size_t at; (at = route.find(":" + name)) != std::string::npos;) route.replace(at, name.size() + 1, value);
+    return route;
 }
 
 bool shown(Program& program, const std::string& selector) {
@@ -314,4 +336,129 @@ TEST_F(PagesAccess, OnAPhoneTheLastTodayRowMenuStaysOnScreen) {
     EXPECT_GE((*placed)["top"].get<double>(), 0.0) << norvanta::to_json_text(*placed);
     EXPECT_LE((*placed)["bottom"].get<double>(), (*placed)["floor"].get<double>()) << norvanta::to_json_text(*placed);
     EXPECT_EQ((*placed)["reachable"], Json(true)) << norvanta::to_json_text(*placed);
+}
+
+namespace {
+
+// Opens overlay `id` of the registry (its parent first when it opens from inside one) by a click on
+// its trigger; false when the trigger or the overlay did not show.
+bool open_overlay(Program& program, const Json& registry, const std::string& id) {
+    const Json& entry = registry[id];
+    std::string scope = "document";
+    if (entry.contains("within")) {
+        const std::string parent = entry["within"].get<std::string>();
+        if (!open_overlay(program, registry, parent)) return false;
+        scope = "document.querySelector('[data-layer-id=" + parent + "]')";
+    }
+    if (entry.contains("first") && !mouse_click(program, entry["first"].get<std::string>())) return false;
+    const std::string mark =
+        "(() => { const root = " + scope +
+        "; if (!root) return false; const el = [...root.querySelectorAll('[data-layer-trigger=" + id +
+        "]')].find((e) => e.getClientRects().length > 0); if (!el) return false;"
+        " document.querySelectorAll('[data-open-me]').forEach((e) => e.removeAttribute("
+        "'data-open-me')); el.setAttribute('data-open-me', '1');"
+        " el.scrollIntoView({ block: 'center' }); return true; })()";
+    if (!wait_for(program, mark, 30000)) return false;
+    if (!mouse_click(program, "[data-open-me='1']")) return false;
+    if (shown(program, "[data-layer-id=" + id + "]")) return true;
+    // A pop-over that opens when the pointer rests on its button is closed again by the press.
+    return click(program, "[data-open-me='1']") && shown(program, "[data-layer-id=" + id + "]");
+}
+
+}  // namespace
+
+TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
+    const Json registry = overlay_registry();
+    ASSERT_TRUE(registry.is_object() && registry.size() >= 20u) << "overlay registry not read";
+    ASSERT_TRUE(start_cloud());
+    const std::string email = unique_email("window-overlays");
+    Json steps = Json::array({{{"title", "Lace up"}}, {{"title", "Warm up"}}});
+    auto seeded =
+        seed(Json{{"users", Json::array({seed_account(email, "en-US")})},
+                  {"tasks", Json::array({{{"user", email},
+                                          {"title", "Errand number 1"},
+                                          {"must_do_today", true},
+                                          {"status", "active"},
+                                          {"steps", steps}}})},
+                  {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}}})},
+                  {"notifications", Json::array({{{"user", email},
+                                                  {"type", "task_reminder"},
+                                                  {"title", "Water the plants"},
+                                                  {"message", "Starts in 5 minutes"}}})},
+                  {"journeys",
+                   Json::array({{{"user", email},
+                                 {"title", "Run a half marathon"},
+                                 {"category", "fitness"},
+                                 {"stages", Json::array({{{"title", "Build a base"},
+                                                          {"tasks", Json::array({{{"title", "Easy run"},
+                                                                                  {"task_type", "action"},
+                                                                                  {"status", "active"}}})}}})}}})}},
+             "tasks");
+    ASSERT_TRUE(seeded);
+    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    Program& program = this->program();
+    const std::string task = seeded_id(*seeded, "tasks");
+    auto step = program.evaluate("window.__NORVANTA__.http.fetch('http://127.0.0.1:5066/api/v1/tasks/" + task +
+                                 "').then((r) => r.json()).then((t) => t.steps[0].id)");
+    const std::map<std::string, std::string> values = {
+        {"journeyTask", (*seeded)["journeys"][0]["stages"][0]["task_ids"][0].get<std::string>()},
+        {"journey", (*seeded)["journeys"][0]["id"].get<std::string>()},
+        {"task", task},
+        {"step", step && step->is_string() ? step->get<std::string>() : std::string()},
+    };
+
+    // Each overlay once, on its first route: in the desktop window when it opens there, else in the
+    // phone-sized one; those of one route one after the other on the same page, closed with Escape.
+    struct Visit {
+        int width, height;
+        std::string address, id;
+    };
+    std::vector<Visit> visits;
+    int with_routes = 0;
+    for (const auto& [id, entry] : registry.items()) {
+        if (!entry.contains("routes")) continue;
+        ++with_routes;
+        const bool wide = entry.value("maxWidth", 100000) >= 1280;
+        visits.push_back(
+            {wide ? 1280 : 390, wide ? 800 : 844, fill_route(entry["routes"][0].get<std::string>(), values), id});
+    }
+    std::sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) {
+        return std::tie(a.width, a.address, a.id) < std::tie(b.width, b.address, b.id);
+    });
+    const std::string folder = screenshot_folder();
+    const std::string none_open = "!document.querySelector('[data-layer-id]')";
+    int opened = 0;
+    int width_now = 0;
+    std::string address_now;
+    for (const auto& visit : visits) {
+        SCOPED_TRACE(visit.id + " on " + visit.address + " at " + std::to_string(visit.width));
+        if (visit.width != width_now) {
+            ASSERT_TRUE(set_window_size(program, visit.width, visit.height));
+            width_now = visit.width;
+            address_now.clear();
+        }
+        for (int i = 0; i < 3 && !page_true(program, none_open, 300); ++i)
+            program.devtools(
+                "Input.dispatchKeyEvent",
+                Json{{"type", "rawKeyDown"}, {"key", "Escape"}, {"code", "Escape"}, {"windowsVirtualKeyCode", 27}});
+        // An overlay opened from inside another starts from a fresh page, as its parent does then.
+        if (registry[visit.id].contains("within")) address_now.clear();
+        if (visit.address != address_now || !page_true(program, none_open, 1000)) {
+            ASSERT_TRUE(open_page(program, visit.address));
+            address_now = visit.address;
+        }
+        if (!open_overlay(program, registry, visit.id)) {
+            ADD_FAILURE() << "did not open: " << program.error_output();
+            address_now.clear();
+            continue;
+        }
+        pause(500);
+        EXPECT_EQ(axe_findings(program), Json::array());
+        if (!folder.empty())
+            EXPECT_TRUE(
+                save_screenshot(program, shot_path(folder, "overlay-" + visit.id, "en-US", visit.width, visit.height)));
+        ++opened;
+    }
+    EXPECT_EQ(opened, with_routes);
+    EXPECT_TRUE(program.running()) << program.error_output();
 }

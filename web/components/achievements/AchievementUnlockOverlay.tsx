@@ -111,6 +111,7 @@ export function AchievementUnlockOverlay({
 
   return (
     <DialogLayer
+      layer="achievement"
       open
       onClose={onClose}
       label={a.title}

@@ -10,6 +10,7 @@ import type { AIResponseMeta, PendingAction } from "@/components/chat/types";
 import { QuickTimerPanel } from "@/components/quick-timer/QuickTimerPanel";
 import { DialogLayer } from "@/components/layer";
 import { CaptureTab } from "./CaptureTab";
+import { Tab, TabList } from "@/components/ui/Tabs";
 
 export type { AiHelperTab } from "@/model/aiAssist";
 const TABS: AiHelperTab[] = ["chat", "capture", "timer"];
@@ -41,6 +42,7 @@ export function AiHelperModal({
   const t = useTranslations("AiHelperModal");
   return (
     <DialogLayer
+      layer="assistant"
       open={open}
       onClose={onClose}
       label={t(`tabs.${activeTab}`)}
@@ -58,14 +60,12 @@ export function AiHelperModal({
       returnFocus={returnFocus}
     >
       <div className="flex items-center gap-1 border-b border-stone-200 px-3 pt-3 dark:border-stone-800">
-        <div className="flex items-center gap-1" role="tablist">
+        <TabList className="flex items-center gap-1">
           {TABS.map((tab) => (
-            <button
+            <Tab
               key={tab}
               id={`tab-${tab}`}
-              type="button"
-              role="tab"
-              aria-selected={activeTab === tab}
+              selected={activeTab === tab}
               onClick={() => onTabChange(tab)}
               className={clsx(
                 "-mb-px border-b-2 px-3 py-2 text-sm font-medium",
@@ -75,9 +75,9 @@ export function AiHelperModal({
               )}
             >
               {t(`tabs.${tab}`)}
-            </button>
+            </Tab>
           ))}
-        </div>
+        </TabList>
         <button
           type="button"
           onClick={onClose}

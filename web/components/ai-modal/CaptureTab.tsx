@@ -60,8 +60,9 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
     setAttachment(undefined);
   }, [open, connect, disconnect, stopRecording]);
 
+  // The field takes the focus when the tab opens, unless a person is moving along the tabs.
   useEffect(() => {
-    if (open && active) fieldRef.current?.focus();
+    if (open && active && !document.activeElement?.closest("[role=tablist]")) fieldRef.current?.focus();
   }, [open, active]);
 
   const submit = async () => {

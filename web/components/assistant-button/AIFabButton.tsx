@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } fr
 import clsx from "clsx";
 import { Sparkles } from "lucide-react";
 import { useTranslations } from "use-intl";
+import { layerTrigger } from "@/components/layer";
 
 export type AIFabAction = "chat" | "capture" | "timer";
 
@@ -95,6 +96,7 @@ export function AIFabButton({
         type="button"
         aria-label={t("tooltip.chat")}
         data-testid="ai-fab"
+        {...layerTrigger("assistant")}
         className="flex h-14 w-14 touch-none select-none items-center justify-center rounded-full bg-gradient-to-br from-amber-400 to-orange-500 text-white shadow-lg transition-transform hover:scale-105 focus:outline-none focus-visible:ring-4 focus-visible:ring-amber-300 active:scale-95"
         onPointerDown={onPointerDown}
         onPointerUp={onPointerUp}

@@ -73,6 +73,7 @@ function FullScreenPreview({
   const label = KIND_LABEL[kind] ?? "";
   return (
     <DialogLayer
+      layer="attachment-preview"
       open={open}
       onClose={onClose}
       label={filename}

@@ -56,6 +56,7 @@ export function PersonalizationNotice({ personalization }: { personalization: As
   return (
     <div className="relative" onMouseEnter={keepOpen} onMouseLeave={closeSoon}>
       <PopoverLayer
+        layer="assistant-setup-notice"
         open={open}
         onOpenChange={(next) => {
           if (next) setByHover(false);

@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import { useId, useState, type FormEvent } from "react";
 import { Button } from "@/components/ui/Button";
 import { DialogLayer } from "@/components/layer";
 
@@ -13,6 +13,7 @@ export function DistractionPad({
   onSave: (text: string) => void;
 }) {
   const [text, setText] = useState("");
+  const titleId = useId();
   const submit = (e: FormEvent) => {
     e.preventDefault();
     const value = text.trim();
@@ -23,6 +24,7 @@ export function DistractionPad({
   };
   return (
     <DialogLayer
+      layer="companion-distraction"
       open={open}
       onClose={onClose}
       label="分心捕捉"
@@ -30,9 +32,12 @@ export function DistractionPad({
       className="w-full max-w-md rounded-t-3xl bg-white p-5 outline-none md:rounded-3xl dark:bg-stone-900"
     >
       <form className="space-y-3" onSubmit={submit} data-testid="distraction-pad">
-        <p className="text-base font-semibold text-stone-900 dark:text-stone-50">分心捕捉</p>
+        <p id={titleId} className="text-base font-semibold text-stone-900 dark:text-stone-50">
+          分心捕捉
+        </p>
         <textarea
           rows={3}
+          aria-labelledby={titleId}
           value={text}
           onChange={(e) => setText(e.target.value)}
           className="w-full rounded-xl border border-stone-200 p-3 text-sm dark:border-stone-700 dark:bg-stone-950"

@@ -7,6 +7,7 @@ import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { formatLocalizedDateTime } from "@/locale/format";
 import { Button } from "@/components/ui/Button";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
+import { layerTrigger } from "@/components/layer";
 
 export interface RecordPanelTask {
   id: string;
@@ -107,11 +108,17 @@ export function JourneyTaskRecordPanel({
       </div>
       <div className="flex items-center justify-between gap-3">
         <p className="text-sm text-stone-600 dark:text-stone-300">{headline}</p>
-        <Button type="button" onClick={() => setOpen(true)} shape="pill" className="px-3 py-1.5 text-sm">
+        <Button
+          type="button"
+          onClick={() => setOpen(true)}
+          {...layerTrigger("journey-record")}
+          shape="pill"
+          className="px-3 py-1.5 text-sm"
+        >
           {t("submit")}
         </Button>
       </div>
-      <h3 className="text-xs font-semibold uppercase tracking-wide text-stone-400">{t("historyTitle")}</h3>
+      <h3 className="text-xs font-semibold uppercase tracking-wide text-stone-500">{t("historyTitle")}</h3>
       {loading ? (
         <ul className="space-y-2">
           {[0, 1, 2].map((i) => (
@@ -143,7 +150,7 @@ export function JourneyTaskRecordPanel({
           ))}
         </ul>
       )}
-      <JourneyResponsiveModal open={open} onClose={() => setOpen(false)} dialogLabel={headline}>
+      <JourneyResponsiveModal layer="journey-record" open={open} onClose={() => setOpen(false)} dialogLabel={headline}>
         <div className="space-y-3 p-1">
           <h3 className="text-lg font-semibold">{headline}</h3>
           <div className="flex gap-2">

@@ -17,6 +17,7 @@ import {
 import { JOURNEY_TRACK, ThemeChip, cardClass, inputClass, primaryButton, secondaryButton } from "./ThemeChip";
 import { ProgressBar } from "@/components/ui/ProgressBar";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
+import { layerTrigger } from "@/components/layer";
 
 interface Stats {
   active_count?: number;
@@ -198,6 +199,7 @@ export function JourneyDashboard({
             type="button"
             className={clsx(primaryButton, "mt-4")}
             onClick={() => setDialogOpen(true)}
+            {...layerTrigger("journey-create")}
             data-testid="journey-create-empty"
           >
             {t("empty.action")}
@@ -246,6 +248,7 @@ export function JourneyDashboard({
         </div>
       )}
       <JourneyResponsiveModal
+        layer="journey-create"
         open={dialogOpen}
         onClose={() => setDialogOpen(false)}
         dialogLabel={t("createModal.title")}

@@ -5,12 +5,15 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import type { LayerId } from "./registry";
 import { giveFocusBack } from "./returnFocus";
 import { useLayerElement } from "./useLayerElement";
 
 export interface DialogLayerProps {
   open: boolean;
   onClose: () => void;
+  /** Its id in the overlay registry. */
+  layer: LayerId;
   /** The dialog's accessible name. */
   label: string;
   /** False while the dialog must stay (a change being applied): Escape and the backdrop do nothing. */
@@ -56,6 +59,7 @@ function useKeptHost(enabled: boolean, className: string | undefined): HTMLDivEl
 export function DialogLayer({
   open,
   onClose,
+  layer,
   label,
   dismissible = true,
   closeOnBackdrop = true,
@@ -115,7 +119,8 @@ export function DialogLayer({
               aria-describedby={undefined}
               className={className}
               data-testid={testId}
-              data-layer=""
+              data-layer="dialog"
+              data-layer-id={layer}
               onOpenAutoFocus={(e) => {
                 const first = initialFocus?.();
                 if (!first) return;

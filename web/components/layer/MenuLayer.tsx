@@ -4,12 +4,15 @@
 // technology, since it is left with a press). Its items are the `Menu*` parts below.
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import type { ReactElement, ReactNode } from "react";
+import { LAYER_TRIGGER_ATTRIBUTE, type LayerId } from "./registry";
 import { useLayerElement } from "./useLayerElement";
 
 export interface MenuLayerProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   trigger: ReactElement;
+  /** Its id in the overlay registry (the trigger carries it too). */
+  layer: LayerId;
   /** The menu's accessible name. */
   label: string;
   align?: "start" | "center" | "end";
@@ -25,6 +28,7 @@ export function MenuLayer({
   open,
   onOpenChange,
   trigger,
+  layer,
   label,
   align = "end",
   side = "bottom",
@@ -38,6 +42,7 @@ export function MenuLayer({
     <Menu.Root open={open} onOpenChange={onOpenChange} modal={false}>
       <Menu.Trigger
         asChild
+        {...{ [LAYER_TRIGGER_ATTRIBUTE]: layer }}
         onClick={(e) => {
           // The pointer and the keys open it by themselves; a click without either (from assistive
           // technology or a script) toggles it too.
@@ -56,7 +61,8 @@ export function MenuLayer({
           aria-label={label}
           className={className}
           data-testid={testId}
-          data-layer=""
+          data-layer="popper"
+          data-layer-id={layer}
         >
           {children}
         </Menu.Content>

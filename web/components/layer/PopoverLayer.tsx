@@ -3,6 +3,7 @@
 // `portal={false}` keeps it inside the surrounding dialog's box (a hint inside a dialog).
 import * as Popover from "@radix-ui/react-popover";
 import type { ReactElement, ReactNode } from "react";
+import { LAYER_TRIGGER_ATTRIBUTE, type LayerId } from "./registry";
 import { useLayerElement } from "./useLayerElement";
 
 export interface PopoverLayerProps {
@@ -10,6 +11,8 @@ export interface PopoverLayerProps {
   onOpenChange: (open: boolean) => void;
   /** The button that opens it (rendered as it is, with the pop-over's state on it). */
   trigger: ReactElement;
+  /** Its id in the overlay registry (the trigger carries it too). */
+  layer: LayerId;
   /** The pop-over's accessible name. */
   label: string;
   side?: "top" | "bottom" | "left" | "right";
@@ -27,6 +30,7 @@ export function PopoverLayer({
   open,
   onOpenChange,
   trigger,
+  layer,
   label,
   side = "bottom",
   align = "end",
@@ -54,14 +58,17 @@ export function PopoverLayer({
       aria-label={label}
       className={className}
       data-testid={testId}
-      data-layer=""
+      data-layer="popper"
+      data-layer-id={layer}
     >
       {children}
     </Popover.Content>
   );
   return (
     <Popover.Root open={open} onOpenChange={onOpenChange}>
-      <Popover.Trigger asChild>{trigger}</Popover.Trigger>
+      <Popover.Trigger asChild {...{ [LAYER_TRIGGER_ATTRIBUTE]: layer }}>
+        {trigger}
+      </Popover.Trigger>
       {portal ? <Popover.Portal>{content}</Popover.Portal> : content}
     </Popover.Root>
   );

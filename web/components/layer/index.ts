@@ -11,3 +11,5 @@ export {
   type MenuLayerProps,
 } from "./MenuLayer";
 export { LAYER_ACTION_ATTRIBUTE, LAYER_ATTRIBUTE, topLayer, onLayersChange } from "./stack";
+export { Select, type SelectOption, type SelectProps } from "./SelectLayer";
+export { layerTrigger, LAYER_ID_ATTRIBUTE, LAYER_TRIGGER_ATTRIBUTE, type LayerId } from "./registry";

@@ -1,10 +1,10 @@
 // The bell of the Today top bar: unread badge, the five latest notifications, the live stream and
 // the reminder popups.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { Bell, Loader2 } from "lucide-react";
-import { PopoverLayer } from "@/components/layer";
+import { PopoverLayer, layerTrigger } from "@/components/layer";
 import { notificationApi, settingsApi, taskApi } from "@/api";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import { ensureRuntimeUserSettings, isNotificationPreferenceEnabled } from "@/api/runtimePreferences";
@@ -24,6 +24,13 @@ export const REMINDER_TOAST_MS = 12000;
 
 function isNarrow(): boolean {
   return typeof window.matchMedia === "function" && window.matchMedia(NARROW_QUERY).matches;
+}
+
+function onWidthChange(fn: () => void): () => void {
+  if (typeof window.matchMedia !== "function") return () => {};
+  const query = window.matchMedia(NARROW_QUERY);
+  query.addEventListener("change", fn);
+  return () => query.removeEventListener("change", fn);
 }
 
 export function NotificationDropdown({
@@ -170,10 +177,13 @@ export function NotificationDropdown({
   const { markOne, markAll } = useMarkRead(setItems, setUnread);
 
   const badge = badgeText(unread);
+  // In a narrow window the bell opens the full list (see its click).
+  const narrow = useSyncExternalStore(onWidthChange, isNarrow, () => false);
 
   return (
     <div className="relative">
       <PopoverLayer
+        layer="notifications"
         open={open}
         onOpenChange={setOpen}
         label={t("title")}
@@ -184,6 +194,7 @@ export function NotificationDropdown({
             type="button"
             aria-label={t("ariaLabel")}
             data-testid="notification-bell"
+            {...(narrow ? layerTrigger("notification-list") : {})}
             onClick={(e) => {
               // A narrow window shows the full list instead of the drop-down.
               if (!isNarrow()) return;
@@ -238,6 +249,7 @@ export function NotificationDropdown({
             onOpenList();
           }}
           data-testid="notification-view-all"
+          {...layerTrigger("notification-list")}
           data-layer-action=""
           className="w-full border-t border-stone-100 py-2.5 text-center text-sm font-medium text-stone-700 hover:bg-stone-50 dark:border-stone-800 dark:text-stone-200 dark:hover:bg-stone-800"
         >

@@ -80,12 +80,13 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
 
   return (
     <DialogLayer
+      layer="notification-list"
       open={open}
       onClose={onClose}
       label={t("title")}
       overlayClassName="fixed inset-0 z-50 flex items-end justify-center bg-black/50 sm:items-center sm:p-6"
       overlayTestId="notification-list-modal"
-      className="flex max-h-[min(92vh,100%)] w-full max-w-2xl flex-col overflow-hidden rounded-t-3xl bg-white shadow-2xl outline-none sm:rounded-3xl dark:bg-stone-900"
+      className="flex max-h-[min(92vh,100%)] w-full max-w-2xl flex-col rounded-t-3xl bg-white shadow-2xl outline-none sm:rounded-3xl dark:bg-stone-900"
       returnFocus={() => document.querySelector<HTMLElement>("[data-testid=notification-bell]")}
     >
       <div className="flex items-start justify-between gap-3 border-b border-stone-100 px-5 py-4 dark:border-stone-800">
@@ -106,7 +107,7 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
           <button
             type="button"
             onClick={onClose}
-            aria-label={t("title")}
+            aria-label={t("close")}
             data-layer-action=""
             className="rounded-full p-1.5 text-stone-600 hover:bg-stone-100 dark:hover:bg-stone-800"
           >

@@ -61,6 +61,7 @@ export function RowMenu({
   return (
     <div className="relative" onClick={(e) => e.stopPropagation()}>
       <MenuLayer
+        layer="row-menu"
         open={open}
         onOpenChange={onOpenChange}
         label={t("menu.moreActions")}

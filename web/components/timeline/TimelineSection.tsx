@@ -8,6 +8,7 @@ import { useTranslations } from "use-intl";
 import { TimelineRow, type TimelineRowHandlers } from "./TimelineRow";
 import "./timeline.css";
 import type { TimelineOverlay, TimelineSectionData } from "./types";
+import { layerTrigger } from "@/components/layer";
 
 export interface TimelineSectionProps extends TimelineRowHandlers {
   sections: TimelineSectionData[];
@@ -120,7 +121,13 @@ function SectionBlock({
               </button>
             ) : null}
             {showOptimize ? (
-              <button type="button" className={headerButton} onClick={onOptimize} data-testid="timeline-optimize">
+              <button
+                type="button"
+                className={headerButton}
+                onClick={onOptimize}
+                data-testid="timeline-optimize"
+                {...layerTrigger("arrange")}
+              >
                 <Wand2 className="h-3.5 w-3.5" />
                 {t("actions.optimize")}
               </button>

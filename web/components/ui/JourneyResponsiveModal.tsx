@@ -1,11 +1,13 @@
 import type { ReactNode } from "react";
 import { X } from "lucide-react";
 import clsx from "clsx";
-import { DialogLayer } from "@/components/layer";
+import { DialogLayer, type LayerId } from "@/components/layer";
 
 export interface JourneyResponsiveModalProps {
   open: boolean;
   onClose: () => void;
+  /** Its id in the overlay registry. */
+  layer: LayerId;
   dialogLabel: string;
   closeAriaLabel?: string;
   contentClassName?: string;
@@ -18,6 +20,7 @@ export interface JourneyResponsiveModalProps {
 export function JourneyResponsiveModal({
   open,
   onClose,
+  layer,
   dialogLabel,
   closeAriaLabel = "Close dialog",
   contentClassName,
@@ -29,6 +32,7 @@ export function JourneyResponsiveModal({
     <DialogLayer
       open={open}
       onClose={onClose}
+      layer={layer}
       label={dialogLabel}
       overlayClassName="fixed inset-0 z-50 flex items-end justify-center bg-black/40 md:items-center"
       overlayTestId="modal-backdrop"

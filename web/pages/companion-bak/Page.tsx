@@ -13,6 +13,7 @@ import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import { linkedMessageText } from "./variantRules";
 import { useVariantCompanion } from "./useVariantCompanion";
 import { formatLocalizedDateTime } from "@/locale/format";
+import { layerTrigger } from "@/components/layer";
 
 const clock = (ms: number) =>
   formatLocalizedDateTime(ms, "zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false })!;
@@ -108,6 +109,7 @@ function VariantPage() {
         <button
           type="button"
           onClick={() => setTimerOpen(true)}
+          {...layerTrigger("companion-timer")}
           className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
         >
           <Timer className="h-4 w-4" />
@@ -116,6 +118,7 @@ function VariantPage() {
         <button
           type="button"
           onClick={() => setPadOpen(true)}
+          {...layerTrigger("companion-distraction")}
           className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
         >
           <Lightbulb className="h-4 w-4" />
@@ -273,7 +276,12 @@ function VariantPage() {
           </section>
         </div>
       </div>
-      <JourneyResponsiveModal open={timerOpen} onClose={() => setTimerOpen(false)} dialogLabel="快速计时">
+      <JourneyResponsiveModal
+        layer="companion-timer"
+        open={timerOpen}
+        onClose={() => setTimerOpen(false)}
+        dialogLabel="快速计时"
+      >
         <div className="p-5">
           <QuickTimerPanel onCancel={() => setTimerOpen(false)} onStarted={() => setTimerOpen(false)} />
         </div>

@@ -11,6 +11,7 @@ import { DistractionPad } from "@/components/companion/DistractionPad";
 import { RECORD_LABELS, shownTitle } from "@/components/companion/feed";
 import { useCompanion } from "./useCompanion";
 import { formatLocalizedDateTime } from "@/locale/format";
+import { layerTrigger, type LayerId } from "@/components/layer";
 
 const clock = (ms: number) =>
   formatLocalizedDateTime(ms, "zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false })!;
@@ -155,11 +156,15 @@ export function CompanionPage() {
               {c.tts.muted ? <VolumeX className="h-4 w-4" /> : <Volume2 className="h-4 w-4" />}
               {c.tts.muted ? "开启语音播报" : "关闭语音播报"}
             </ControlButton>
-            <ControlButton onClick={() => setTimerOpen(true)}>
+            <ControlButton onClick={() => setTimerOpen(true)} opens="companion-timer">
               <Timer className="h-4 w-4" />
               快速计时
             </ControlButton>
-            <ControlButton onClick={() => setPadOpen(true)} testId="companion-distraction">
+            <ControlButton
+              onClick={() => setPadOpen(true)}
+              testId="companion-distraction"
+              opens="companion-distraction"
+            >
               <Lightbulb className="h-4 w-4" />
               分心捕捉
             </ControlButton>
@@ -233,7 +238,12 @@ export function CompanionPage() {
           </div>
         </aside>
       </div>
-      <JourneyResponsiveModal open={timerOpen} onClose={() => setTimerOpen(false)} dialogLabel="快速计时">
+      <JourneyResponsiveModal
+        layer="companion-timer"
+        open={timerOpen}
+        onClose={() => setTimerOpen(false)}
+        dialogLabel="快速计时"
+      >
         <div className="p-5 text-stone-900 dark:text-stone-100">
           <QuickTimerPanel onCancel={() => setTimerOpen(false)} onStarted={() => setTimerOpen(false)} />
         </div>
@@ -249,12 +259,15 @@ function ControlButton({
   disabled,
   active,
   testId,
+  opens,
 }: {
   children: React.ReactNode;
   onClick: () => void;
   disabled?: boolean;
   active?: boolean;
   testId?: string;
+  /** The overlay it opens. */
+  opens?: LayerId;
 }) {
   return (
     <button
@@ -262,6 +275,7 @@ function ControlButton({
       onClick={onClick}
       disabled={disabled}
       data-testid={testId}
+      {...(opens ? layerTrigger(opens) : {})}
       className={clsx(
         "inline-flex items-center gap-2 rounded-xl px-3 py-2 text-sm disabled:opacity-50",
         active ? "bg-amber-500 text-stone-950" : "bg-white/10 text-stone-200 hover:bg-white/15",

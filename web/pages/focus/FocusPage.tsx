@@ -4,6 +4,7 @@
 import { Loader2 } from "lucide-react";
 import { useTranslations } from "use-intl";
 import { QuickTimerPanelSlot } from "@/components/page-slots/slots";
+import { layerTrigger } from "@/components/layer";
 import { DistractionPad, FocusHero, FocusTopBar, Overlay, PendingLabel, StuckMenu, TimerDial } from "./parts";
 import { useFocusSession } from "./useFocusSession";
 
@@ -24,13 +25,14 @@ export function FocusPage() {
       {f.stuckOpen ? <StuckMenu onChoose={(a) => void f.chooseStuck(a)} onClose={() => f.setStuckOpen(false)} /> : null}
       {f.padOpen ? <DistractionPad onSave={f.saveDistraction} onClose={() => f.setPadOpen(false)} /> : null}
       {f.timerOpen ? (
-        <Overlay onClose={() => f.setTimerOpen(false)} label={t("topBar.quickTimer")}>
+        <Overlay onClose={() => f.setTimerOpen(false)} layer="focus-timer" label={t("topBar.quickTimer")}>
           <h2 className="text-lg font-semibold">{t("topBar.quickTimer")}</h2>
           <QuickTimerPanelSlot onCancel={() => f.setTimerOpen(false)} onStarted={() => f.setTimerOpen(false)} />
         </Overlay>
       ) : null}
       {completion ? (
         <Overlay
+          layer="focus-done"
           label={completion.taskCompleted ? t("completion.taskCompletedTitle") : t("completion.stepCompletedTitle")}
           testId="focus-completion"
         >
@@ -65,7 +67,12 @@ export function FocusPage() {
         </Overlay>
       ) : null}
       {f.exitOpen ? (
-        <Overlay onClose={() => f.setExitOpen(false)} label={t("exitConfirm.title")} testId="focus-exit-confirm">
+        <Overlay
+          onClose={() => f.setExitOpen(false)}
+          layer="focus-exit"
+          label={t("exitConfirm.title")}
+          testId="focus-exit-confirm"
+        >
           <h2 className="text-lg font-semibold">{t("exitConfirm.title")}</h2>
           <p className="text-sm text-stone-500">{t("exitConfirm.description")}</p>
           <div className="flex gap-2">
@@ -166,6 +173,7 @@ export function FocusPage() {
             <button
               type="button"
               onClick={() => f.setStuckOpen(true)}
+              {...layerTrigger("focus-stuck")}
               className={secondary + " flex-1"}
               data-testid="focus-stuck"
             >

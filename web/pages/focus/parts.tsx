@@ -4,7 +4,7 @@ import { Feather, Loader2, LogOut, Pause, Play, Timer, X } from "lucide-react";
 import { useTranslations } from "use-intl";
 import { dialLabel, dialProgress } from "./rules";
 import { Button } from "@/components/ui/Button";
-import { DialogLayer } from "@/components/layer";
+import { DialogLayer, layerTrigger, type LayerId } from "@/components/layer";
 
 const iconButton =
   "group relative flex items-center rounded-full p-2.5 text-stone-500 hover:bg-white/70 hover:text-stone-900 dark:text-stone-400 dark:hover:bg-stone-800 dark:hover:text-stone-50";
@@ -24,6 +24,7 @@ export function FocusTopBar({
       <button
         type="button"
         onClick={onExit}
+        {...layerTrigger("focus-exit")}
         className="inline-flex items-center gap-1.5 rounded-full px-3 py-2 text-sm text-stone-600 hover:bg-white/70 dark:text-stone-300 dark:hover:bg-stone-800"
         data-testid="focus-exit"
       >
@@ -33,6 +34,7 @@ export function FocusTopBar({
         <button
           type="button"
           onClick={onQuickTimer}
+          {...layerTrigger("focus-timer")}
           aria-label={t("quickTimer")}
           title={t("quickTimer")}
           className={iconButton}
@@ -45,6 +47,7 @@ export function FocusTopBar({
         <button
           type="button"
           onClick={onDistraction}
+          {...layerTrigger("focus-distraction")}
           aria-label={t("distractionPad")}
           title={t("distractionPad")}
           className={iconButton}
@@ -140,11 +143,13 @@ export function FocusHero({ title, minutes, next }: { title: string; minutes: nu
 export function Overlay({
   children,
   onClose,
+  layer,
   label,
   testId,
 }: {
   children: ReactNode;
   onClose?: () => void;
+  layer: LayerId;
   label: string;
   testId?: string;
 }) {
@@ -154,6 +159,7 @@ export function Overlay({
       open
       onClose={onClose ?? (() => {})}
       dismissible={onClose !== undefined}
+      layer={layer}
       label={label}
       overlayClassName="fixed inset-0 z-40 flex items-end justify-center bg-stone-950/40 p-4 sm:items-center"
       overlayTestId={testId}
@@ -180,7 +186,7 @@ export function StuckMenu({
 }) {
   const t = useTranslations("FocusPage.stuckMenu");
   return (
-    <Overlay onClose={onClose} label={t("title")} testId="focus-stuck-menu">
+    <Overlay onClose={onClose} layer="focus-stuck" label={t("title")} testId="focus-stuck-menu">
       <h2 className="text-lg font-semibold">{t("title")}</h2>
       <p className="text-sm text-stone-500">{t("description")}</p>
       <div className="grid gap-2">
@@ -214,6 +220,7 @@ export function DistractionPad({ onSave, onClose }: { onSave: (text: string) => 
   };
   return (
     <DialogLayer
+      layer="focus-distraction"
       open
       onClose={onClose}
       label={t("title")}

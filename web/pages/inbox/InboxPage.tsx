@@ -1,7 +1,7 @@
 // "/inbox": capture, the unprocessed items, one item's editor, turning items into tasks,
 // organise-all with undo, and the journey hub on "?tab=journeys". The state lives in useInboxPage;
 // this file draws it.
-import * as Popover from "@radix-ui/react-popover";
+import { useState } from "react";
 import { CircleHelp, Loader2, Plus, Wand2, X } from "lucide-react";
 import { useTranslations } from "use-intl";
 import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
@@ -9,6 +9,7 @@ import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { JourneyDashboardSlot } from "@/components/page-slots/slots";
 import { InboxDetailPanel, InboxFilterBar, InboxInputBar, InboxItemCard, InboxMobileDrawer } from "./parts";
 import { Button } from "@/components/ui/Button";
+import { PopoverLayer, layerTrigger } from "@/components/layer";
 import { useInboxPage } from "./useInboxPage";
 
 const FAB_IDS = { mobile: "aiFabMobile", desktop: "aiFabDesktop" };
@@ -16,6 +17,7 @@ const FAB_IDS = { mobile: "aiFabMobile", desktop: "aiFabDesktop" };
 export function InboxPage() {
   const t = useTranslations("InboxPage");
   const tInbox = useTranslations("Inbox");
+  const [helpOpen, setHelpOpen] = useState(false);
   const {
     tab,
     items,
@@ -56,27 +58,29 @@ export function InboxPage() {
         </h1>
         {tab === "inbox" ? (
           <div className="flex items-center gap-2">
-            <Popover.Root>
-              <Popover.Trigger
-                aria-label={t("organize.helpAriaLabel")}
-                className="rounded-full p-1.5 text-stone-400 hover:text-stone-700"
-              >
-                <CircleHelp className="h-5 w-5" />
-              </Popover.Trigger>
-              <Popover.Portal>
-                <Popover.Content
-                  sideOffset={6}
-                  align="end"
-                  className="z-50 max-w-xs space-y-1.5 rounded-2xl border border-stone-200 bg-white p-4 text-sm shadow-xl dark:border-stone-700 dark:bg-stone-900"
+            <PopoverLayer
+              open={helpOpen}
+              onOpenChange={setHelpOpen}
+              layer="inbox-organise-help"
+              label={t("organize.helpTitle")}
+              sideOffset={6}
+              className="z-50 max-w-xs space-y-1.5 rounded-2xl border border-stone-200 bg-white p-4 text-sm shadow-xl dark:border-stone-700 dark:bg-stone-900"
+              trigger={
+                <button
+                  type="button"
+                  aria-label={t("organize.helpAriaLabel")}
+                  className="rounded-full p-1.5 text-stone-400 hover:text-stone-700"
                 >
-                  <p className="font-semibold">{t("organize.helpTitle")}</p>
-                  <p className="text-stone-600 dark:text-stone-300">{t("organize.helpLine1")}</p>
-                  <p className="text-stone-600 dark:text-stone-300">{t("organize.helpLine2")}</p>
-                  <p className="text-stone-600 dark:text-stone-300">{t("organize.helpLine3")}</p>
-                  {armed ? <p className="font-medium text-amber-700">{t("organize.helpConfirming")}</p> : null}
-                </Popover.Content>
-              </Popover.Portal>
-            </Popover.Root>
+                  <CircleHelp className="h-5 w-5" />
+                </button>
+              }
+            >
+              <p className="font-semibold">{t("organize.helpTitle")}</p>
+              <p className="text-stone-600 dark:text-stone-300">{t("organize.helpLine1")}</p>
+              <p className="text-stone-600 dark:text-stone-300">{t("organize.helpLine2")}</p>
+              <p className="text-stone-600 dark:text-stone-300">{t("organize.helpLine3")}</p>
+              {armed ? <p className="font-medium text-amber-700">{t("organize.helpConfirming")}</p> : null}
+            </PopoverLayer>
             {armed ? (
               <>
                 <button type="button" onClick={disarm} className="rounded-full px-3 py-1.5 text-sm text-stone-500">
@@ -109,6 +113,7 @@ export function InboxPage() {
           <Button
             type="button"
             onClick={newJourney}
+            {...layerTrigger("journey-create")}
             shape="pill"
             className="inline-flex items-center gap-1.5 px-4 py-1.5 text-sm"
           >

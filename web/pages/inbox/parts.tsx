@@ -10,8 +10,9 @@ import { applyTranscript } from "@/components/voice/transcript";
 import { captureRequestOf, type CaptureRequest } from "./capture";
 import { inboxCardLabel } from "./cardLabel";
 import { Button } from "@/components/ui/Button";
-import { DialogLayer } from "@/components/layer";
+import { DialogLayer, layerTrigger } from "@/components/layer";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
+import { Tab, TabList } from "@/components/ui/Tabs";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
 export type InboxFilter = (typeof FILTERS)[number];
@@ -101,13 +102,11 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
 export function InboxFilterBar({ value, onChange }: { value: InboxFilter; onChange: (f: InboxFilter) => void }) {
   const t = useTranslations("Inbox.categories");
   return (
-    <div className="flex gap-2 overflow-x-auto pb-1" role="tablist">
+    <TabList className="flex gap-2 overflow-x-auto pb-1">
       {FILTERS.map((f) => (
-        <button
+        <Tab
           key={f}
-          type="button"
-          role="tab"
-          aria-selected={value === f}
+          selected={value === f}
           onClick={() => onChange(f)}
           className={clsx(
             "shrink-0 rounded-full px-3.5 py-1.5 text-sm font-medium",
@@ -118,9 +117,9 @@ export function InboxFilterBar({ value, onChange }: { value: InboxFilter; onChan
           data-testid={`inbox-filter-${f}`}
         >
           {t(f)}
-        </button>
+        </Tab>
       ))}
-    </div>
+    </TabList>
   );
 }
 
@@ -156,6 +155,7 @@ export function InboxItemCard({
       )}
       onClick={onOpen}
       data-testid="inbox-card"
+      {...layerTrigger("inbox-drawer")}
       data-category={item.category}
       data-source={item.source}
     >
@@ -394,6 +394,7 @@ export function InboxMobileDrawer({
   return (
     // Above the bottom bar and its assistant button, so the buttons at the sheet's foot take the tap.
     <DialogLayer
+      layer="inbox-drawer"
       open
       onClose={onClose}
       label={t("title")}

@@ -4,8 +4,10 @@ import type { FormEvent, ReactNode } from "react";
 import { useTranslations } from "use-intl";
 import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { primaryButton, secondaryButton } from "@/components/journeys/ThemeChip";
+import { type LayerId } from "@/components/layer";
 
 export function FormDialog({
+  layer,
   open,
   title,
   onClose,
@@ -24,6 +26,7 @@ export function FormDialog({
   submitLabel: string;
   submitDisabled: boolean;
   submitTestId: string;
+  layer: LayerId;
   children?: ReactNode;
 }) {
   const tDash = useTranslations("JourneyDashboard");
@@ -35,6 +38,7 @@ export function FormDialog({
     <JourneyResponsiveModal
       open={open}
       onClose={onClose}
+      layer={layer}
       dialogLabel={title}
       closeAriaLabel={tDash("createModal.close")}
     >

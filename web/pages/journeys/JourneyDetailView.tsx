@@ -12,6 +12,7 @@ import { TaskDialog } from "./TaskDialog";
 import { TaskGroup } from "./parts";
 import { useJourneyDetail } from "./useJourneyDetail";
 import { formatLocalizedDateTime } from "@/locale/format";
+import { layerTrigger } from "@/components/layer";
 
 function monthDay(value: string | null | undefined, locale: string): string | null {
   if (!value) return null;
@@ -115,6 +116,7 @@ export function JourneyDetailView({ journeyId }: { journeyId: string }) {
               type="button"
               className="inline-flex items-center gap-1 text-sm font-medium text-amber-700"
               onClick={() => page.openStageDialog("create")}
+              {...layerTrigger("journey-stage")}
               data-testid="add-stage"
             >
               <Plus className="h-4 w-4" />

@@ -25,6 +25,7 @@ export function StageDialog({
   const title = mode === "edit" ? t("actions.editStage") : t("stageModal.title");
   return (
     <FormDialog
+      layer="journey-stage"
       open={mode !== null}
       title={title}
       onClose={onClose}

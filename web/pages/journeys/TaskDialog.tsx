@@ -27,6 +27,7 @@ export function TaskDialog({
     : "";
   return (
     <FormDialog
+      layer="journey-task"
       open={stage !== null}
       title={title}
       onClose={onClose}

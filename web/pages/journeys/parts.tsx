@@ -1,5 +1,6 @@
 // Small pieces of the journey page: a labelled form field and a group of a stage's tasks.
 import type { ReactNode } from "react";
+import { layerTrigger } from "@/components/layer";
 
 export function Field({ label, children }: { label: string; children: ReactNode }) {
   return (
@@ -29,7 +30,12 @@ export function TaskGroup({
     <div className="space-y-2" data-testid={testId}>
       <div className="flex items-center justify-between">
         <h3 className="text-sm font-semibold text-stone-800 dark:text-stone-100">{title}</h3>
-        <button type="button" className="text-sm font-medium text-amber-700" onClick={onAdd}>
+        <button
+          type="button"
+          className="text-sm font-medium text-amber-700"
+          onClick={onAdd}
+          {...layerTrigger("journey-task")}
+        >
           {addLabel}
         </button>
       </div>

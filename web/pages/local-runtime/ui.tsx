@@ -2,6 +2,8 @@
 import type { ButtonHTMLAttributes, InputHTMLAttributes, ReactNode, TextareaHTMLAttributes } from "react";
 import clsx from "clsx";
 import { BUTTON_TONES } from "@/components/ui/Button";
+import { Switch } from "@/components/ui/Switch";
+import { Tab, TabList } from "@/components/ui/Tabs";
 
 export function Panel({
   title,
@@ -185,24 +187,7 @@ export function Toggle({
 }) {
   return (
     <label className="inline-flex cursor-pointer items-center gap-2 text-sm">
-      <button
-        type="button"
-        role="switch"
-        aria-checked={checked}
-        disabled={disabled}
-        onClick={() => onChange(!checked)}
-        className={clsx(
-          "relative h-5 w-9 shrink-0 rounded-full transition disabled:opacity-50",
-          checked ? "bg-amber-500" : "bg-stone-300 dark:bg-stone-600",
-        )}
-      >
-        <span
-          className={clsx(
-            "absolute top-0.5 h-4 w-4 rounded-full bg-white shadow transition",
-            checked ? "left-[18px]" : "left-0.5",
-          )}
-        />
-      </button>
+      <Switch checked={checked} disabled={disabled} onChange={onChange} />
       <span>{label}</span>
     </label>
   );
@@ -220,17 +205,11 @@ export function SubTabs<T extends string>({
   label?: string;
 }) {
   return (
-    <div
-      role="tablist"
-      aria-label={label}
-      className="flex gap-1 overflow-x-auto rounded-xl bg-stone-100 p-1 dark:bg-stone-800"
-    >
+    <TabList label={label} className="flex gap-1 overflow-x-auto rounded-xl bg-stone-100 p-1 dark:bg-stone-800">
       {tabs.map((tab) => (
-        <button
+        <Tab
           key={tab.id}
-          type="button"
-          role="tab"
-          aria-selected={tab.id === value}
+          selected={tab.id === value}
           data-testid={`tab-${tab.id}`}
           onClick={() => onChange(tab.id)}
           className={clsx(
@@ -241,8 +220,8 @@ export function SubTabs<T extends string>({
           )}
         >
           {tab.label}
-        </button>
+        </Tab>
       ))}
-    </div>
+    </TabList>
   );
 }

@@ -13,6 +13,7 @@ import {
   type PersonalizationFields,
 } from "./settingsRules";
 import { Button } from "@/components/ui/Button";
+import { Tab, TabList } from "@/components/ui/Tabs";
 
 type Tab = "profile" | "personality" | "background";
 const TABS: Tab[] = ["profile", "personality", "background"];
@@ -79,13 +80,11 @@ export function AssistantPersonalizationSection({
           </p>
         </div>
       ) : null}
-      <div className="flex gap-1 rounded-xl bg-stone-100 p-1 dark:bg-stone-800" role="tablist">
+      <TabList className="flex gap-1 rounded-xl bg-stone-100 p-1 dark:bg-stone-800">
         {TABS.map((name) => (
-          <button
+          <Tab
             key={name}
-            type="button"
-            role="tab"
-            aria-selected={tab === name}
+            selected={tab === name}
             onClick={() => setTab(name)}
             className={clsx(
               "relative flex-1 rounded-lg px-3 py-1.5 text-sm",
@@ -96,9 +95,9 @@ export function AssistantPersonalizationSection({
             {dot(name) ? (
               <span className="absolute right-2 top-1.5 h-2 w-2 rounded-full bg-amber-500" aria-hidden="true" />
             ) : null}
-          </button>
+          </Tab>
         ))}
-      </div>
+      </TabList>
       {tab === "profile" ? (
         <div className="space-y-3">
           <label className="block space-y-1">

@@ -1,12 +1,13 @@
 import type { ReactNode } from "react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/Select";
+import { Select } from "@/components/layer";
 import { APP_LOCALES, getLocaleMessageKey, normalizeAppLocale } from "@/locale/locales";
 import type { UserPreferences } from "@/model/types";
 import { ReminderStylePicker } from "./ReminderStylePicker";
-import { Switch } from "./Switch";
+import { Switch } from "@/components/ui/Switch";
 import { FOCUS_DURATIONS, TIME_ESTIMATIONS, TODAY_ENTRY_VIEWS } from "./settingsRules";
+import { Radio, RadioGroup } from "@/components/ui/RadioGroup";
 
 function Row({
   title,
@@ -37,7 +38,9 @@ function Choices<T extends string>({
   disabled,
   onChange,
   testId,
+  groupLabel,
 }: {
+  groupLabel: string;
   values: readonly T[];
   current: unknown;
   label: (v: T) => string;
@@ -46,27 +49,27 @@ function Choices<T extends string>({
   testId: string;
 }) {
   return (
-    <div className="inline-flex rounded-xl bg-stone-100 p-1 dark:bg-stone-800" role="radiogroup">
-      {values.map((v) => (
-        <button
+    <RadioGroup label={groupLabel} className="inline-flex rounded-xl bg-stone-100 p-1 dark:bg-stone-800">
+      {values.map((v, i) => (
+        <Radio
           key={v}
-          type="button"
-          role="radio"
-          aria-checked={current === v}
-          disabled={disabled}
+          checked={current === v}
+          tabStop={current === v || (i === 0 && !values.includes(current as T))}
+          // Kept focusable while a change is saved, so the focus stays on the radio just chosen.
+          aria-disabled={disabled || undefined}
           onClick={() => current !== v && onChange(v)}
           data-testid={`${testId}-${v}`}
           className={clsx(
-            "rounded-lg px-3 py-1.5 text-xs font-medium disabled:cursor-not-allowed disabled:opacity-60",
+            "rounded-lg px-3 py-1.5 text-xs font-medium aria-disabled:cursor-not-allowed aria-disabled:opacity-60",
             current === v
               ? "bg-white text-amber-700 shadow dark:bg-stone-700 dark:text-amber-200"
               : "text-stone-600 dark:text-stone-300",
           )}
         >
           {label(v)}
-        </button>
+        </Radio>
       ))}
-    </div>
+    </RadioGroup>
   );
 }
 
@@ -95,18 +98,20 @@ export function KELVRAPreferencesSection({
           title={t("language.title")}
           description={t("language.description")}
           control={
-            <Select value={locale} disabled={updating} onValueChange={(v) => v !== locale && onLanguage(v)}>
-              <SelectTrigger className="w-40" data-testid="language-select" aria-label={t("language.title")}>
-                <SelectValue />
-              </SelectTrigger>
-              <SelectContent>
-                {APP_LOCALES.map((l) => (
-                  <SelectItem key={l} value={l} data-testid={`language-option-${l}`}>
-                    {tLang(`options.${getLocaleMessageKey(l)}.label`)}
-                  </SelectItem>
-                ))}
-              </SelectContent>
-            </Select>
+            <Select
+              layer="language-select"
+              label={t("language.title")}
+              value={locale}
+              disabled={updating}
+              onValueChange={onLanguage}
+              options={APP_LOCALES.map((l) => ({
+                value: l,
+                label: tLang(`options.${getLocaleMessageKey(l)}.label`),
+                testId: `language-option-${l}`,
+              }))}
+              className="w-40"
+              testId="language-select"
+            />
           }
         />
         <Row
@@ -126,6 +131,7 @@ export function KELVRAPreferencesSection({
           description={t("timeEstimation.description")}
           control={
             <Choices
+              groupLabel={t("timeEstimation.title")}
               values={TIME_ESTIMATIONS}
               current={settings.time_estimation_preference}
               label={(v) => t(`timeEstimation.options.${v}`)}
@@ -141,6 +147,7 @@ export function KELVRAPreferencesSection({
           description={t("todayEntry.description")}
           control={
             <Choices
+              groupLabel={t("todayEntry.title")}
               values={TODAY_ENTRY_VIEWS}
               current={settings.today_entry_view_preference}
               label={(v) => t(`todayEntry.options.${v}`)}
@@ -213,23 +220,15 @@ export function KELVRAPreferencesSection({
           description={t("focusDuration.description")}
           control={
             <Select
+              layer="focus-duration-select"
+              label={t("focusDuration.title")}
               value={String(settings.focus_duration_minutes ?? "")}
               disabled={updating}
-              onValueChange={(v) =>
-                Number(v) !== settings.focus_duration_minutes && onChange({ focus_duration_minutes: Number(v) })
-              }
-            >
-              <SelectTrigger className="w-28" data-testid="focus-duration-select" aria-label={t("focusDuration.title")}>
-                <SelectValue />
-              </SelectTrigger>
-              <SelectContent>
-                {FOCUS_DURATIONS.map((m) => (
-                  <SelectItem key={m} value={String(m)}>
-                    {`${m} ${t("focusDuration.suffix")}`}
-                  </SelectItem>
-                ))}
-              </SelectContent>
-            </Select>
+              onValueChange={(v) => onChange({ focus_duration_minutes: Number(v) })}
+              options={FOCUS_DURATIONS.map((m) => ({ value: String(m), label: `${m} ${t("focusDuration.suffix")}` }))}
+              className="w-28"
+              testId="focus-duration-select"
+            />
           }
         />
       </div>

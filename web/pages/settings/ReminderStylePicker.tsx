@@ -4,7 +4,8 @@ import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { REMINDER_STYLES, shownReminderStyle } from "./settingsRules";
 import { Button } from "@/components/ui/Button";
-import { DialogLayer, PopoverLayer } from "@/components/layer";
+import { Listbox, ListboxOption } from "@/components/ui/Listbox";
+import { DialogLayer, PopoverLayer, layerTrigger } from "@/components/layer";
 
 const WIDE_QUERY = 768;
 
@@ -30,39 +31,36 @@ function StyleList({
 }) {
   const t = useTranslations("Preferences");
   return (
-    <ul role="listbox" className="space-y-1">
+    <Listbox label={t("reminderStyle.select")} className="space-y-1">
       {REMINDER_STYLES.map((style) => (
-        <li key={style}>
-          <button
-            type="button"
-            role="option"
-            aria-selected={style === stored}
-            disabled={disabled}
-            onClick={() => onChoose(style)}
-            data-testid={`reminder-style-${style}`}
-            className={clsx(
-              "flex w-full items-start gap-3 rounded-xl px-3 py-2.5 text-left hover:bg-amber-50 disabled:opacity-60 dark:hover:bg-stone-800",
-              style === stored && "bg-amber-50 dark:bg-stone-800",
-            )}
-          >
-            <span className="min-w-0 flex-1">
-              <span className="block text-sm font-medium">{t(`reminderStyle.options.${style}.label`)}</span>
-              <span className="block text-xs text-stone-600 dark:text-stone-400">
-                {t(`reminderStyle.options.${style}.description`)}
-              </span>
-              <span className="mt-0.5 block text-xs text-amber-800 dark:text-amber-300">
-                {t(`reminderStyle.options.${style}.cadence`)}
-              </span>
+        <ListboxOption
+          key={style}
+          selected={style === stored}
+          disabled={disabled}
+          onChoose={() => onChoose(style)}
+          data-testid={`reminder-style-${style}`}
+          className={clsx(
+            "flex w-full cursor-pointer items-start gap-3 rounded-xl px-3 py-2.5 text-left outline-none hover:bg-amber-50 focus-visible:ring-2 focus-visible:ring-amber-400 aria-disabled:cursor-not-allowed aria-disabled:opacity-60 dark:hover:bg-stone-800",
+            style === stored && "bg-amber-50 dark:bg-stone-800",
+          )}
+        >
+          <span className="min-w-0 flex-1">
+            <span className="block text-sm font-medium">{t(`reminderStyle.options.${style}.label`)}</span>
+            <span className="block text-xs text-stone-600 dark:text-stone-400">
+              {t(`reminderStyle.options.${style}.description`)}
             </span>
-            {style === stored ? (
-              <Check className="mt-0.5 h-4 w-4 shrink-0 text-amber-600" aria-hidden="true" />
-            ) : (
-              <span className="w-4" />
-            )}
-          </button>
-        </li>
+            <span className="mt-0.5 block text-xs text-amber-800 dark:text-amber-300">
+              {t(`reminderStyle.options.${style}.cadence`)}
+            </span>
+          </span>
+          {style === stored ? (
+            <Check className="mt-0.5 h-4 w-4 shrink-0 text-amber-600" aria-hidden="true" />
+          ) : (
+            <span className="w-4" />
+          )}
+        </ListboxOption>
       ))}
-    </ul>
+    </Listbox>
   );
 }
 
@@ -96,6 +94,7 @@ export function ReminderStylePicker({
       aria-expanded={open}
       aria-label={t("reminderStyle.picker", { style: label })}
       onClick={wide ? undefined : () => setOpen(true)}
+      {...(wide ? {} : layerTrigger("reminder-style-sheet"))}
       data-testid="reminder-style-button"
       className="flex items-center gap-2 rounded-xl border border-stone-200 bg-white px-3 py-2 text-sm disabled:opacity-60 dark:border-stone-700 dark:bg-stone-900"
     >
@@ -106,6 +105,7 @@ export function ReminderStylePicker({
   if (wide)
     return (
       <PopoverLayer
+        layer="reminder-style"
         open={open}
         onOpenChange={setOpen}
         label={t("reminderStyle.select")}
@@ -122,6 +122,7 @@ export function ReminderStylePicker({
     <>
       {button}
       <DialogLayer
+        layer="reminder-style-sheet"
         open={open}
         onClose={() => setOpen(false)}
         label={t("reminderStyle.sheetTitle")}

@@ -14,7 +14,7 @@ import {
 import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { Loader2, Plus, Repeat, Sparkles, Star, Timer } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "@/components/ui/Select";
+import { Select } from "@/components/layer";
 import { formatLocalizedDateTime } from "@/locale/format";
 import { buildRecurrenceCron, isShownAtDensity, readRecurrence, type Recurrence } from "@/model/tasks";
 import type { AiQuickAction, TaskStep } from "@/model/types";
@@ -186,23 +186,19 @@ export function TaskDecomposeView({
             scheduledAt={task.scheduled_at}
             onSave={(iso) => void model.saveFields({ scheduled_at: iso })}
           />
-          <Select value={recurrence} onValueChange={(v) => chooseRecurrence(v as Recurrence)}>
-            <SelectTrigger
-              className={clsx(chipClass, "!h-auto !w-auto !justify-start !rounded-full !px-3 !py-1.5 !text-xs")}
-              data-testid="task-recurrence"
-              aria-label={t("recurrence.none")}
-            >
-              <Repeat className="h-3.5 w-3.5" aria-hidden />
-              <SelectValue />
-            </SelectTrigger>
-            <SelectContent>
-              {(["none", "daily", "weekly", "weekdays"] as const).map((value) => (
-                <SelectItem key={value} value={value}>
-                  {t(`recurrence.${value}`)}
-                </SelectItem>
-              ))}
-            </SelectContent>
-          </Select>
+          <Select
+            layer="recurrence-select"
+            label={t("recurrence.label")}
+            value={recurrence}
+            onValueChange={chooseRecurrence}
+            options={(["none", "daily", "weekly", "weekdays"] as const).map((value) => ({
+              value,
+              label: t(`recurrence.${value}`),
+            }))}
+            icon={<Repeat className="h-3.5 w-3.5" aria-hidden />}
+            className={clsx(chipClass, "!h-auto !w-auto !justify-start !rounded-full !px-3 !py-1.5 !text-xs")}
+            testId="task-recurrence"
+          />
           <button
             type="button"
             aria-pressed={task.must_do_today === true}

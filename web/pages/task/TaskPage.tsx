@@ -12,6 +12,7 @@ import type { AiQuickAction, TaskStep } from "@/model/types";
 import { DecomposeLoadingBanner } from "./DecomposeLoadingBanner";
 import { TaskDecomposeView } from "./TaskDecomposeView";
 import { sourcePageOf, useTaskPage } from "./useTaskPage";
+import { Tab, TabList } from "@/components/ui/Tabs";
 
 function BackButton({ label, onClick }: { label: string; onClick: () => void }) {
   return (
@@ -103,23 +104,22 @@ export function TaskPage() {
     const task = model.task;
     const hasRecords = Boolean(task.journey_id) || task.task_type === "checkin";
     const tabs = hasRecords ? (
-      <div role="tablist" className="flex gap-1 rounded-full bg-stone-100 p-1 dark:bg-stone-800">
+      <TabList className="flex gap-1 rounded-full bg-stone-100 p-1 dark:bg-stone-800">
         {(["detail", "history"] as const).map((key) => (
-          <button
+          <Tab
             key={key}
-            type="button"
-            role="tab"
-            aria-selected={tab === key}
+            selected={tab === key}
+            data-testid={`task-tab-${key}`}
             onClick={() => setTab(key)}
             className={clsx(
               "flex-1 rounded-full px-3 py-1.5 text-sm font-medium",
-              tab === key ? "bg-white shadow-sm dark:bg-stone-900" : "text-stone-500",
+              tab === key ? "bg-white shadow-sm dark:bg-stone-900" : "text-stone-600 dark:text-stone-300",
             )}
           >
             {tScreen(`tabs.${key}`)}
-          </button>
+          </Tab>
         ))}
-      </div>
+      </TabList>
     ) : null;
     const history =
       hasRecords && tab === "history" ? (

@@ -75,14 +75,14 @@ export async function seedUser(
 
 /**
  * A new context (the native stand-in, `locale` as the sign-in page's language, `initScripts` added,
- * `deviceScaleFactor` device pixels to a CSS pixel)
+ * `viewport` and `deviceScaleFactor` as given)
  * signed in through the sign-in form; resolves on "/today" with the page and its uncaught errors.
  */
 export async function openSignedIn(
   browser,
   site,
   person,
-  { viewport = { width: 1280, height: 800 }, locale = "en-US", initScripts = [], deviceScaleFactor = 1 } = {},
+  { viewport = { width: 1280, height: 800 }, deviceScaleFactor = 1, locale = "en-US", initScripts = [] } = {},
 ) {
   const context = await newLoopbackContext(browser, { viewport, deviceScaleFactor, timezoneId: "UTC" });
   await context.addInitScript(nativeStandInScript({ systemLocale: locale }));

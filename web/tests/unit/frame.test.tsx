@@ -145,14 +145,14 @@ describe("return paths", () => {
 
 describe("dialog shell", () => {
   it("renders nothing while closed", () => {
-    render(<JourneyResponsiveModal open={false} onClose={() => {}} dialogLabel="Edit" />);
+    render(<JourneyResponsiveModal layer="journey-create" open={false} onClose={() => {}} dialogLabel="Edit" />);
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
   it("takes the focus, closes on Escape and on the backdrop, and not on a press inside", async () => {
     const onClose = vi.fn();
     render(
-      <JourneyResponsiveModal open onClose={onClose} dialogLabel="Edit stage">
+      <JourneyResponsiveModal layer="journey-create" open onClose={onClose} dialogLabel="Edit stage">
         <p>content</p>
       </JourneyResponsiveModal>,
     );

@@ -17,11 +17,12 @@ function Page() {
       <button type="button" onClick={() => setDialog(true)}>
         Open dialog
       </button>
-      <DialogLayer open={dialog} onClose={() => setDialog(false)} label="Plan">
+      <DialogLayer open={dialog} onClose={() => setDialog(false)} layer="arrange" label="Plan">
         <button type="button">First</button>
         <PopoverLayer
           open={popover}
           onOpenChange={setPopover}
+          layer="inbox-organise-help"
           label="Hint"
           trigger={<button type="button">Hint</button>}
         >

@@ -4,6 +4,7 @@ import { Loader2, X } from "lucide-react";
 import { DialogLayer } from "@/components/layer";
 import { TimelineSection, type TimelineTaskItem } from "@/components/timeline";
 import type { ArrangeMode } from "./arrangeRules";
+import { Switch } from "@/components/ui/Switch";
 
 export interface ScheduleArrangeModalProps {
   open: boolean;
@@ -36,6 +37,7 @@ export function ScheduleArrangeModal({
   const busy = previewing || applying;
   return (
     <DialogLayer
+      layer="arrange"
       open={open}
       onClose={onClose}
       label={t(`title.${mode}`)}
@@ -67,19 +69,12 @@ export function ScheduleArrangeModal({
         {mode === "reschedule" ? (
           <label className="flex cursor-pointer items-center justify-between gap-3 rounded-2xl border border-stone-200 bg-white px-4 py-3 text-sm text-stone-800 dark:border-stone-800 dark:bg-stone-900 dark:text-stone-100">
             <span>{t("includeTodayTasks")}</span>
-            <button
-              type="button"
-              role="switch"
-              aria-checked={includeTodayTasks}
+            <Switch
+              checked={includeTodayTasks}
               disabled={busy}
-              data-testid="arrange-include-today"
-              onClick={() => onIncludeTodayTasksChange(!includeTodayTasks)}
-              className={`relative h-6 w-11 shrink-0 rounded-full transition disabled:opacity-50 ${includeTodayTasks ? "bg-amber-500" : "bg-stone-300 dark:bg-stone-700"}`}
-            >
-              <span
-                className={`absolute top-0.5 h-5 w-5 rounded-full bg-white shadow transition-all ${includeTodayTasks ? "left-[1.375rem]" : "left-0.5"}`}
-              />
-            </button>
+              testId="arrange-include-today"
+              onChange={onIncludeTodayTasksChange}
+            />
           </label>
         ) : null}
         {busy ? (

@@ -61,7 +61,12 @@ export function ChecklistConflictDialog({
   const snapshot = conflict?.snapshot;
   const message = conflict?.conflict?.message;
   return (
-    <JourneyResponsiveModal open={open && conflict !== null} onClose={onClose} dialogLabel={t("conflictDialogTitle")}>
+    <JourneyResponsiveModal
+      layer="checklist-conflict"
+      open={open && conflict !== null}
+      onClose={onClose}
+      dialogLabel={t("conflictDialogTitle")}
+    >
       <div className="space-y-4 pr-6" data-testid="checklist-conflict-dialog">
         <h2 className="text-lg font-semibold">{t("conflictDialogTitle")}</h2>
         <p className="text-sm text-stone-600 dark:text-stone-300">{t("conflictDialogDescription")}</p>

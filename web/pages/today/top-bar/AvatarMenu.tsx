@@ -55,6 +55,7 @@ export function AvatarMenu({
 
   return (
     <MenuLayer
+      layer="avatar-menu"
       open={open}
       onOpenChange={setOpen}
       label={t("avatarAlt")}

@@ -1,3 +1,4 @@
+// An on/off switch. `label` names it when no visible text does (a <label> around it names it too).
 import clsx from "clsx";
 
 export function Switch({
@@ -10,7 +11,7 @@ export function Switch({
   checked: boolean;
   disabled?: boolean;
   onChange: (v: boolean) => void;
-  label: string;
+  label?: string;
   testId?: string;
 }) {
   return (
