@@ -13,7 +13,7 @@ export interface PressGuard {
    * Controls sharing a guard may name themselves (`control`): the interval after a write then holds
    * only that control, while a running write still holds them all.
    */
-  take(now: number, repeatedPress: boolean, control?: string): boolean;
+  take(now: number, repeatedPress: boolean, control?: unknown): boolean;
   /** The write that was taken has ended. */
   end(now: number): void;
 }
@@ -21,7 +21,7 @@ export interface PressGuard {
 export function createPressGuard(interval = DOUBLE_CLICK_INTERVAL_MS): PressGuard {
   let running = false;
   let endedAt = Number.NEGATIVE_INFINITY;
-  let last: string | undefined;
+  let last: unknown;
   return {
     take(now, repeatedPress, control) {
       if (running || repeatedPress || (now - endedAt < interval && control === last)) return false;

@@ -20,12 +20,23 @@ function pressInHand(): Event | undefined {
   return typeof window === "undefined" ? undefined : window.event;
 }
 
+// The control a press landed on: controls sharing one guard that do not name themselves are told
+// apart by their element, so the pause after one control's write holds that control only.
+const CONTROL = "button, a[href], input, select, textarea, [role], [tabindex]";
+function pressedControl(event: Event | undefined): unknown {
+  const target = event?.target;
+  if (typeof Element === "undefined" || !(target instanceof Element)) return undefined;
+  return target.closest(CONTROL) ?? target;
+}
+
 export function useOneAtATime(): OneAtATime {
   // Read at the press itself, before the page has drawn the state of the first run.
   const guard = useRef(createPressGuard());
   const [running, setRunning] = useState(false);
   const run = useCallback(async <T>(action: () => Promise<T>, control?: string): Promise<T | undefined> => {
-    if (!guard.current.take(performance.now(), isRepeatedPress(pressInHand()), control)) return undefined;
+    const press = pressInHand();
+    if (!guard.current.take(performance.now(), isRepeatedPress(press), control ?? pressedControl(press)))
+      return undefined;
     setRunning(true);
     try {
       return await action();

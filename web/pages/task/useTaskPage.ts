@@ -81,7 +81,9 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
   const working = inFlight > 0;
   // Presses of the step controls (tick, delete) share one guard: after a step is ticked or
   // deleted the cards below move up, and the next card's control must not take a double click's
-  // second press. The task's own buttons (activate, break down, the toggles) have another.
+  // second press. The task's own buttons (activate, break down, the toggles) have another, each
+  // named: the pause after one button's write holds that button only, so Start right after a
+  // break-down is taken.
   const { run: stepPress } = useOneAtATime();
   const { run: taskPress } = useOneAtATime();
 
@@ -326,7 +328,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
             return false;
           }
         });
-      })) ?? false,
+      }, "activate")) ?? false,
     [id, track, askRefresh, taskPress, shownFrom],
   );
 
@@ -340,11 +342,11 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
 
   // A press of one of the task's buttons: a toggle saved at once, or the manual breakdown.
   const saveFieldsOnPress = useCallback(
-    (changes: Partial<Task>) => taskPress(() => saveFields(changes)),
+    (changes: Partial<Task>) => taskPress(() => saveFields(changes), `fields:${Object.keys(changes).sort().join(",")}`),
     [taskPress, saveFields],
   );
   const breakDownOnPress = useCallback(
-    (density: number) => taskPress(() => breakDown(density, false)),
+    (density: number) => taskPress(() => breakDown(density, false), "breakDown"),
     [taskPress, breakDown],
   );
 

@@ -101,3 +101,34 @@ describe("useOneAtATime", () => {
     expect(writes).toHaveLength(1);
   });
 });
+
+// Two buttons that write through one guard without naming themselves.
+function TwoWriters({ writes }: { writes: Array<() => void> }) {
+  const { run } = useOneAtATime();
+  const write = () => void run(() => new Promise<void>((end) => writes.push(end)));
+  return (
+    <>
+      <button type="button" onClick={write}>
+        first
+      </button>
+      <button type="button" onClick={write}>
+        <span>second</span>
+      </button>
+    </>
+  );
+}
+
+describe("useOneAtATime shared by controls", () => {
+  it("holds only the pressed control after its write: the other one is taken at once", async () => {
+    const writes: Array<() => void> = [];
+    render(<TwoWriters writes={writes} />);
+    fireEvent.click(screen.getByText("first"), { detail: 1 });
+    fireEvent.click(screen.getByText("second"), { detail: 1 }); // while the first write runs
+    expect(writes).toHaveLength(1);
+    await act(async () => writes[0]());
+    fireEvent.click(screen.getByText("first"), { detail: 1 });
+    expect(writes).toHaveLength(1);
+    fireEvent.click(screen.getByText("second"), { detail: 1 }); // its inner text: the button counts
+    expect(writes).toHaveLength(2);
+  });
+});
