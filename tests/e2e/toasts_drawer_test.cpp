@@ -30,6 +30,9 @@ TEST_F(ToastsInWindow, OnAPhoneAFailedDrawerSaveKeepsTheText) {
 
     // Once the service answers again, the same Save keeps the text.
     cloud_request("DELETE", "/__control/fail-next", "");
+    // A person reads the toast first: a press within the double-click interval of the first one is
+    // the same intent, and the write guard takes it as such.
+    pause(800);
     ASSERT_TRUE(mouse_click(program, "[data-testid=inbox-drawer] [data-testid=inbox-detail-save]"));
     EXPECT_TRUE(wait_for(program, "!document.querySelector('[data-testid=inbox-drawer]')", 20000));
     ASSERT_TRUE(open_page(program, "/inbox"));
