@@ -58,15 +58,15 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   AuthForgotPassword: 14,
   VerifyEmailPage: 15,
   Inbox: 25,
-  Notifications: 39,
+  Notifications: 40,
   InboxPage: 29,
   TasksPage: 34,
   ChatPanel: 139,
   FocusPage: 50,
   TaskDecomposeScreen: 6,
-  TaskDecompose: 44,
+  TaskDecompose: 47,
   SettingsDetailShell: 1,
-  LocalRuntime: 469,
+  LocalRuntime: 473,
   PrivacyPage: 8,
   TermsPage: 8,
   HeroNextAction: 19,
@@ -150,7 +150,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1925);
+  assert.equal(flat["en-US"].size, 1933);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
