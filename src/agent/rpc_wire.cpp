@@ -3,16 +3,6 @@
 namespace norvanta::agent {
 namespace {
 
-// The reader's own message without the library's "[json.exception...] " tag.
-std::string reader_message(const std::exception& e) {
-    std::string text = e.what();
-    if (!text.empty() && text.front() == '[') {
-        auto end = text.find("] ");
-        if (end != std::string::npos) text.erase(0, end + 2);
-    }
-    return text;
-}
-
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace

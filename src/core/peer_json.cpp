@@ -25,7 +25,8 @@ int escaped_unit(std::string_view text, std::size_t at) {
 bool is_high(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// The reader's own message without the library's "[json.exception...] " tag.
+}  // namespace
+
 std::string reader_message(const std::exception& e) {
     std::string text = e.what();
     if (!text.empty() && text.front() == '[') {
@@ -34,8 +35,6 @@ std::string reader_message(const std::exception& e) {
     }
     return text;
 }
-
-}  // namespace
 
 std::optional<std::string> lone_surrogate_escapes_replaced(std::string_view text) {
     std::optional<std::string> out;

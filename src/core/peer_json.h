@@ -7,6 +7,7 @@
 // U+FFFD: one bad character costs one character, never the answer.
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@
 #include "core/result.h"
 
 namespace norvanta {
+
+// The JSON library's message for a failure without its "[json.exception...] " tag.
+std::string reader_message(const std::exception& e);
 
 // `text` with every escape of a lone surrogate (a high one not followed at once by an escaped
 // low one, or a low one not preceded by a high one) written as `\uFFFD`; nullopt when there is
