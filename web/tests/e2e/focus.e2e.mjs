@@ -41,8 +41,9 @@ export const tests = [
           null,
           { timeout: 15000 },
         );
-        // A session the person paused stays paused: the page resumes by itself only on arrival.
-        await page.waitForTimeout(400);
+        // A session the person paused stays paused: the page resumes by itself only on arrival. (The
+        // wait also puts the next press past the double-click interval: a person's pace.)
+        await page.waitForTimeout(800);
         assert.deepEqual(resumes, []);
         assert.equal(await page.getByTestId("focus-dial-caption").textContent(), "Paused");
         await page.getByTestId("focus-dial-toggle").click();
