@@ -74,12 +74,15 @@ inline double toast_lifetime(Program& program, const std::string& text) {
 }
 
 // A toast closed on its own time: not before it, and no later than a margin that stretches with
-// the machine's load (the page's timers run late on a busy machine, never early).
+// the machine's load (the page's timers run late on a busy machine, never early). Its time starts
+// when the page adds it; the test sees it once it is drawn, which a busy machine delays too, so the
+// allowance below its time stretches with the load as well.
 inline void expect_closed_on_time(Program& program, const std::string& text) {
     const int margin = scaled_ms(3000);
+    const int drawn_late = scaled_ms(100);
     const bool closed = page_true(program, "!" + toast_with(text), kReminderToastMs + margin);
     const double lifetime = toast_lifetime(program, text);
-    EXPECT_TRUE(closed && lifetime >= kReminderToastMs - 100 && lifetime <= kReminderToastMs + margin)
+    EXPECT_TRUE(closed && lifetime >= kReminderToastMs - drawn_late && lifetime <= kReminderToastMs + margin)
         << text << ": open " << lifetime << " ms, its time " << kReminderToastMs << " ms, margin " << margin << " ms";
 }
 
