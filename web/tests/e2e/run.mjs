@@ -2,12 +2,17 @@
 // service is up (starting it when needed), runs every *.e2e.mjs file in this folder and prints a
 // closing "N passed, N failed" line. Entries marked `screenshots` only take pictures: they are
 // registered only when NORVANTA_SCREENSHOTS names a folder for them.
+//   node tests/e2e/run.mjs [part of a file name]
+// Where network namespaces can be made (as root), the files run side by side, each in a namespace
+// of its own with its own cloud service, page server and browser (lanes.mjs); else one after
+// another in this process. NORVANTA_E2E_LANES=1 keeps them in one process.
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { startStaticServer } from "./staticServer.mjs";
 import { launchBrowser, screenshotFolder } from "./browser.mjs";
 import { ensureCloud } from "./cloud.mjs";
+import { laneCount, runInLanes } from "./lanes.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.resolve(here, "../../dist");
@@ -16,11 +21,20 @@ if (!fs.existsSync(path.join(dist, "index.html"))) {
   process.exit(1);
 }
 
-const only = process.argv[2];
+// `--file NAME` runs that one file here (a lane's own run); else the files whose names hold the
+// argument, or all.
+const exact = process.argv[2] === "--file" ? process.argv[3] : null;
+const only = exact ? null : process.argv[2];
 const files = fs
   .readdirSync(here)
-  .filter((f) => f.endsWith(".e2e.mjs") && (!only || f.includes(only)))
+  .filter((f) => f.endsWith(".e2e.mjs") && (exact ? f === exact : !only || f.includes(only)))
   .sort();
+
+if (!exact && files.length > 1 && laneCount() > 1) {
+  const { passed, failed } = await runInLanes(files, path.join(here, "run.mjs"));
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
 
 const pictures = screenshotFolder() !== null;
 const tests = [];

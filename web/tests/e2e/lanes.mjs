@@ -1,0 +1,68 @@
+// The browser test files side by side: each file runs in a process of its own (run.mjs --file),
+// inside a network namespace of its own, so that every file has its own development cloud service
+// on the fixed development address and its own page server and browser, and no file sees another's
+// scripted answers (the control API's failures, chat replies and settings are the service's, not
+// an account's). A file's output is printed whole when it ends; its tests still run in order.
+import { spawn, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+// How many files run at once: NORVANTA_E2E_LANES, else half the processors (at most 4), and 1
+// where no network namespace can be made (not root, or no unshare).
+export function laneCount() {
+  const asked = Number(process.env.NORVANTA_E2E_LANES);
+  const wanted =
+    Number.isInteger(asked) && asked > 0 ? asked : Math.min(4, Math.max(1, Math.floor(os.cpus().length / 2)));
+  if (wanted <= 1) return 1;
+  if (process.getuid?.() !== 0) return 1;
+  const probe = spawnSync("unshare", ["-n", "true"], { stdio: "ignore" });
+  return probe.status === 0 ? wanted : 1;
+}
+
+// The closing "N passed, N failed" line of a file's run, or null when it has none.
+export function closingCounts(output) {
+  const lines = output.trimEnd().split("\n");
+  const match = /^(\d+) passed, (\d+) failed$/.exec(lines.at(-1) ?? "");
+  return match ? { passed: Number(match[1]), failed: Number(match[2]) } : null;
+}
+
+function runFile(file, runner) {
+  return new Promise((resolve) => {
+    const child = spawn(
+      "unshare",
+      ["-n", "sh", "-c", 'ip link set lo up && exec "$@"', "lane", process.execPath, runner, "--file", file],
+      { stdio: ["ignore", "pipe", "pipe"], env: process.env },
+    );
+    let output = "";
+    child.stdout.on("data", (d) => (output += d));
+    child.stderr.on("data", (d) => (output += d));
+    child.on("close", (code) => resolve({ output, code }));
+  });
+}
+
+// Runs the files `lanes` at a time, the largest first (a file's size stands in for its time, so
+// that a long file does not start last); prints each file's output when it ends. A file that ends
+// without its closing line, or with a failing exit, counts as one failed test more.
+export async function runInLanes(files, runner, lanes = laneCount()) {
+  const dir = path.dirname(runner);
+  const queue = [...files].sort((a, b) => fs.statSync(path.join(dir, b)).size - fs.statSync(path.join(dir, a)).size);
+  let passed = 0;
+  let failed = 0;
+  async function lane() {
+    for (let file = queue.shift(); file; file = queue.shift()) {
+      const { output, code } = await runFile(file, runner);
+      const counts = closingCounts(output);
+      const body = counts ? output.trimEnd().split("\n").slice(0, -1).join("\n") : output.trimEnd();
+      if (body) console.log(body);
+      passed += counts?.passed ?? 0;
+      failed += counts?.failed ?? 0;
+      if (!counts || (code !== 0 && counts.failed === 0)) {
+        failed++;
+        console.log(`FAIL ${file} ended without its result (exit ${code})`);
+      }
+    }
+  }
+  await Promise.all(Array.from({ length: Math.min(lanes, queue.length) }, lane));
+  return { passed, failed };
+}
