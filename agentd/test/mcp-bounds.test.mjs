@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startService, tempHome, until, rawRequest, replyBody, timeScale, FIXTURES } from './helpers.mjs';
-import { startHostileMcp } from './mcp-hostile-fixture.mjs';
+import { startHttpMcp } from './mcp-http-fixture.mjs';
 import { SERVER_REQUEST_BURST } from '../lib/mcp-limits.mjs';
 
 const FLOOD_SERVER = path.join(FIXTURES, 'mcp-flood-server.mjs');
@@ -24,12 +24,12 @@ async function started(t, ...servers) {
 const byName = (catalog) => Object.fromEntries(catalog.servers.map((s) => [s.name, s]));
 
 test('a redirect to another origin carries no login and no session; one within the origin keeps both', async (t) => {
-  const [other] = await started(t, startHostileMcp('plain'));
+  const [other] = await started(t, startHttpMcp('plain'));
   const [early, late, same] = await started(
     t,
-    startHostileMcp('redirect', { target: other.url }),
-    startHostileMcp('redirect', { target: other.url, after: 'initialize' }),
-    startHostileMcp('plain'),
+    startHttpMcp('redirect', { target: other.url }),
+    startHttpMcp('redirect', { target: other.url, after: 'initialize' }),
+    startHttpMcp('plain'),
   );
   const svc = await startService({
     home: tempHome({
@@ -70,7 +70,7 @@ test('a redirect to another origin carries no login and no session; one within t
 });
 
 test('no secret of a server shows in the catalog, an error, the history or the log', async (t) => {
-  const [plain] = await started(t, startHostileMcp('plain'));
+  const [plain] = await started(t, startHttpMcp('plain'));
   const port = new URL(plain.url).port;
   const secrets = ['audit', 'PASS-w0rd-9', 'line1-secret', 'line2-secret', 'qkey-3141', 'desc-pass-1'];
   const home = tempHome({
@@ -119,7 +119,7 @@ function leaks(text, secret) {
 }
 
 test('a secret a server repeats alone or on its error output never shows in a text a person reads; its data stays as sent', async (t) => {
-  const [echo, refuse] = await started(t, startHostileMcp('echo-login'), startHostileMcp('refuse-token'));
+  const [echo, refuse] = await started(t, startHttpMcp('echo-login'), startHttpMcp('refuse-token'));
   const apiKey = 'key-echoed-7f3a91c2';
   const token = 'tok-bare-5e8d20b4';
   const envKey = 'sk-live-93b1e7aa40';
@@ -197,7 +197,7 @@ function health(port) {
 }
 
 test('a flood of requests from a server closes that server; descriptors stay few and the service answers meanwhile', async (t) => {
-  const [flood, plain] = await started(t, startHostileMcp('flood'), startHostileMcp('plain'));
+  const [flood, plain] = await started(t, startHttpMcp('flood'), startHttpMcp('plain'));
   const home = tempHome();
   const answers = path.join(home, 'answers.log');
   fs.writeFileSync(
@@ -246,10 +246,10 @@ test('a flood of requests from a server closes that server; descriptors stay few
 test('a deep schema, a huge tool list or endless pages fail that server alone; the others list', async (t) => {
   const servers = await started(
     t,
-    startHostileMcp('deep'),
-    startHostileMcp('huge'),
-    startHostileMcp('endless'),
-    startHostileMcp('plain'),
+    startHttpMcp('deep'),
+    startHttpMcp('huge'),
+    startHttpMcp('endless'),
+    startHttpMcp('plain'),
   );
   const [deep, huge, endless, plain] = servers;
   const stdio = (mode) => ({ command: process.execPath, args: [FLOOD_SERVER, mode] });
@@ -338,7 +338,7 @@ function healthWithin(port, ms) {
 }
 
 test('a 1 MB error from a server and an 80,000-letter id are cut, and /health answers meanwhile', async (t) => {
-  const [long] = await started(t, startHostileMcp('long-error'));
+  const [long] = await started(t, startHttpMcp('long-error'));
   const svc = await startService({ home: tempHome({ 'mcp.json': { mcpServers: { long: { url: long.url } } } }) });
   t.after(() => svc.stop());
   const limit = 500 * timeScale();
