@@ -24,6 +24,14 @@ protected:
         return launch({{}, {opener.path_entry(), display_.env_entry(), {"NORVANTA_LOG", "warn"}}});
     }
 
+    // launch_here, on the welcome page; `home` is its path, for checking that the window stays there.
+    ::testing::AssertionResult start_on_welcome(const StandInOpener& opener, std::string& home) {
+        if (::testing::AssertionResult launched = launch_here(opener); !launched) return launched;
+        if (!open_page(program(), "/welcome")) return ::testing::AssertionFailure() << "/welcome did not open";
+        home = page_path(program());
+        return ::testing::AssertionSuccess();
+    }
+
     OwnDisplay display_;
 };
 
@@ -89,10 +97,9 @@ TEST_F(OutsideLinks, TheCrisisPagesInstitutionButtonReachesTheSystemOpenerOnce) 
 
 TEST_F(OutsideLinks, NewWindowsGoOutsideOnlyForOpenableSchemes) {
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch_here(opener));
+    std::string home;
+    ASSERT_TRUE(start_on_welcome(opener, home));
     Program& program = this->program();
-    ASSERT_TRUE(open_page(program, "/welcome"));
-    const std::string home = page_path(program);
     ASSERT_TRUE(add_action_button(program));
     struct Case {
         std::string how;
@@ -153,10 +160,9 @@ TEST_F(OutsideLinks, SettingsPrivacyPolicyShowsTheAppsOwnPageInTheWindow) {
 // navigations.
 TEST_F(OutsideLinks, LeavingTheAppOpensNothingWithoutAnActionOfThePerson) {
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch_here(opener));
+    std::string home;
+    ASSERT_TRUE(start_on_welcome(opener, home));
     Program& program = this->program();
-    ASSERT_TRUE(open_page(program, "/welcome"));
-    const std::string home = page_path(program);
     ASSERT_TRUE(program.evaluate("window.__stays = true"));
     // Each way reaches the window's check (its log line names the address turned down), one by one.
     auto turned_down = [&](const std::string& address) {
@@ -206,10 +212,9 @@ TEST_F(OutsideLinks, LeavingTheAppOpensNothingWithoutAnActionOfThePerson) {
 // leaves the app and in whatever ways; the next action opens the next one.
 TEST_F(OutsideLinks, OneActionOfThePersonOpensOneOutsideAddress) {
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch_here(opener));
+    std::string home;
+    ASSERT_TRUE(start_on_welcome(opener, home));
     Program& program = this->program();
-    ASSERT_TRUE(open_page(program, "/welcome"));
-    const std::string home = page_path(program);
     ASSERT_TRUE(add_action_button(program));
     std::string every_way;
     for (const std::string& way : ways_to_leave("'https://example.org/mixed'")) every_way += way + "; ";
@@ -257,10 +262,9 @@ TEST_F(OutsideLinks, OneActionOfThePersonOpensOneOutsideAddress) {
 // own is none: the page opens one address for the held key and nothing for the modifiers.
 TEST_F(OutsideLinks, AHeldKeyIsOneActionAndAModifierAloneIsNone) {
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch_here(opener));
+    std::string home;
+    ASSERT_TRUE(start_on_welcome(opener, home));
     Program& program = this->program();
-    ASSERT_TRUE(open_page(program, "/welcome"));
-    const std::string home = page_path(program);
     ASSERT_TRUE(add_action_button(program));
     // A click that opens nothing gives the window the keyboard (there is no window manager).
     ASSERT_TRUE(program.evaluate("window.__action = () => {}; true"));
@@ -304,10 +308,9 @@ TEST_F(OutsideLinks, AHeldKeyIsOneActionAndAModifierAloneIsNone) {
 // click up: a script's navigation or new window after it opens nothing more.
 TEST_F(OutsideLinks, ALinksOpenerUsesUpItsClick) {
     StandInOpener opener(sandbox());
-    ASSERT_TRUE(launch_here(opener));
+    std::string home;
+    ASSERT_TRUE(start_on_welcome(opener, home));
     Program& program = this->program();
-    ASSERT_TRUE(open_page(program, "/welcome"));
-    const std::string home = page_path(program);
     struct Case {
         std::string name;
         std::string after;  // what the page runs once the link was clicked
