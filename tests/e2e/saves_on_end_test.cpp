@@ -1,24 +1,28 @@
 // What a person typed that the service does not hold yet, in the real program's window against the
 // development cloud service, however the program ends: the window manager's close button, SIGTERM,
-// the tray's "quit", or a quit with the next launch already waiting for it (the hand-over). Each
+// the tray's "quit", a quit with the next launch already waiting for it (the hand-over), or the
+// desktop session's logout (its session manager asks the program to save, then to end). Each
 // ending saves the edits still waiting (a Today text line inside its save delay, a task's title, a
 // step's title or note not yet left) and tries once more those whose save failed; the service then
 // holds them and the next start shows them. What still cannot be saved is named in the log.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <sys/types.h>
 
 #include "in_window.h"
+#include "session_manager.h"
 #include "own_display.h"
 #include "text_editor.h"
 #include "tray_watcher.h"
+#include "window_manager.h"
 
 using namespace e2e;
 
 namespace {
 
-enum class Ending { WindowClose, Sigterm, TrayQuit, HandOver };
+enum class Ending { WindowClose, Sigterm, TrayQuit, HandOver, Logout };
 
 const char* name_of(Ending ending) {
     switch (ending) {
@@ -26,9 +30,12 @@ const char* name_of(Ending ending) {
     case Ending::Sigterm: return "SIGTERM";
     case Ending::TrayQuit: return "tray quit";
     case Ending::HandOver: return "hand-over";
+    case Ending::Logout: return "logout";
     }
     return "?";
 }
+
+void PrintTo(Ending ending, std::ostream* out) { *out << name_of(ending); }
 
 // The fields a person types into that wait before they are saved.
 enum class Field { TodayLine, TaskTitle, StepTitle, StepNote };
@@ -209,17 +216,23 @@ protected:
     void SetUp() override {
         InWindow::SetUp();
         ASSERT_TRUE(display_.ok());
+        ASSERT_TRUE(manager_.ok()) << "no window manager (openbox) on the test's display";
         ASSERT_TRUE(start_cloud());
         // Before the program starts: its tray item registers with the watcher there is then.
         ASSERT_TRUE(watcher_.start()) << "no session bus, or another watcher runs";
     }
 
-    Program::Options options() { return {{}, {display_.env_entry(), {"NORVANTA_LOG", "info"}}}; }
+    // As on a desktop: the program's window is managed, and the program is part of the session.
+    Program::Options options() { return {{}, {display_.env_entry(), session_->env_entry(), {"NORVANTA_LOG", "info"}}}; }
 
     // A fresh run for `person`, signed in, on the page of `field`.
     void start_on(const Person& person, Field field) {
         next_run();
+        session_.reset();  // its sockets' names are the process's own: the old one goes first
+        session_ = std::make_unique<SessionManager>();
+        ASSERT_TRUE(session_->ok()) << "no session manager of the test's own";
         ASSERT_TRUE(launch_signed_in(person.email, "en-US", options()));
+        ASSERT_TRUE(session_->wait_for_client()) << "the program did not register with the session";
         ASSERT_TRUE(set_window_size(program(), 1280, 800));
         ASSERT_TRUE(open_page_of(program(), person, field));
     }
@@ -230,13 +243,22 @@ protected:
         Program& program = this->program();
         std::unique_ptr<Program> next;
         switch (ending) {
-        case Ending::WindowClose: ASSERT_TRUE(display_.close_window()); break;
+        case Ending::WindowClose: ASSERT_TRUE(manager_.close_window()); break;
         case Ending::Sigterm: ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0); break;
         case Ending::TrayQuit: ASSERT_TRUE(quit_from_tray(watcher_, program)) << program.error_output(); break;
         case Ending::HandOver:
-            ASSERT_TRUE(display_.close_window());
+            ASSERT_TRUE(manager_.close_window());
             next = std::make_unique<Program>(sandbox(), options());
             break;
+        case Ending::Logout: {
+            std::string why;
+            ASSERT_TRUE(session_->save_yourself(&why)) << why << "\n" << program.error_output();
+            // A desktop ends the session, and with it the display, once every program has said it
+            // saved: what waited is stored by then.
+            for (Field field : fields) EXPECT_TRUE(holds(person, field)) << name_of(field) << ", when it said it saved";
+            session_->die();
+            break;
+        }
         }
         ASSERT_TRUE(program.wait_for_exit(kEndBoundMs)) << name_of(ending) << "\n" << program.error_output();
         EXPECT_EQ(program.exit_code(), 0) << name_of(ending) << "\n" << program.error_output();
@@ -249,11 +271,17 @@ protected:
     }
 
     OwnDisplay display_;
+    // The window is closed as a person closes it: the close button of the frame the manager draws.
+    WindowManager manager_{display_};
     TrayWatcher watcher_;
+    std::unique_ptr<SessionManager> session_;
 };
 
-// Each field typed into and not yet saved, then the window manager's close button.
-TEST_F(SavesOnEnd, WaitingEditsAreSavedWhenTheWindowIsClosed) {
+// Each field typed into and not yet saved, then the window closed as a person closes it (the
+// window manager's close), or the session ended (a logout).
+class WaitingEdits : public SavesOnEnd, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(WaitingEdits, AreSavedWhenTheProgramEnds) {
     for (Field field : {Field::TodayLine, Field::TaskTitle, Field::StepTitle, Field::StepNote}) {
         SCOPED_TRACE(name_of(field));
         auto person = seed_person();
@@ -262,48 +290,63 @@ TEST_F(SavesOnEnd, WaitingEditsAreSavedWhenTheWindowIsClosed) {
         if (HasFatalFailure()) return;
         ASSERT_TRUE(control("DELETE", "/requests"));
         ASSERT_TRUE(type_into(program(), field));
-        end_and_check(Ending::WindowClose, *person, {field});
+        end_and_check(GetParam(), *person, {field});
         if (HasFatalFailure()) return;
     }
 }
 
+std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
+    std::string name;
+    for (char c : std::string(name_of(info.param)))
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowCloseAndLogout, WaitingEdits, ::testing::Values(Ending::WindowClose, Ending::Logout),
+                         ending_name);
+
 // An edit whose save failed (the service is back), however the program ends: the Today text view
 // showing it is not saved yet; a task title whose save failed beside a step title still in its
 // field; a step title whose save failed beside its note still in its field.
-TEST_F(SavesOnEnd, EditsWhoseSaveFailedAreSavedHoweverTheProgramEnds) {
-    for (Ending ending : {Ending::WindowClose, Ending::Sigterm, Ending::TrayQuit, Ending::HandOver}) {
-        SCOPED_TRACE(name_of(ending));
-        {
-            auto person = seed_person();
-            ASSERT_TRUE(person);
-            start_on(*person, Field::TodayLine);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(type_and_fail(program(), *person, Field::TodayLine));
-            end_and_check(ending, *person, {Field::TodayLine});
-            if (HasFatalFailure()) return;
-        }
-        {
-            auto person = seed_person();
-            ASSERT_TRUE(person);
-            start_on(*person, Field::TaskTitle);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(type_and_fail(program(), *person, Field::TaskTitle));
-            ASSERT_TRUE(type_into(program(), Field::StepTitle));
-            end_and_check(ending, *person, {Field::TaskTitle, Field::StepTitle});
-            if (HasFatalFailure()) return;
-        }
-        {
-            auto person = seed_person();
-            ASSERT_TRUE(person);
-            start_on(*person, Field::StepTitle);
-            if (HasFatalFailure()) return;
-            ASSERT_TRUE(type_and_fail(program(), *person, Field::StepTitle));
-            ASSERT_TRUE(type_into(program(), Field::StepNote));
-            end_and_check(ending, *person, {Field::StepTitle, Field::StepNote});
-            if (HasFatalFailure()) return;
-        }
+class FailedEdits : public SavesOnEnd, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(FailedEdits, AreSavedWhenTheProgramEnds) {
+    const Ending ending = GetParam();
+    {
+        auto person = seed_person();
+        ASSERT_TRUE(person);
+        start_on(*person, Field::TodayLine);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(type_and_fail(program(), *person, Field::TodayLine));
+        end_and_check(ending, *person, {Field::TodayLine});
+        if (HasFatalFailure()) return;
+    }
+    {
+        auto person = seed_person();
+        ASSERT_TRUE(person);
+        start_on(*person, Field::TaskTitle);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(type_and_fail(program(), *person, Field::TaskTitle));
+        ASSERT_TRUE(type_into(program(), Field::StepTitle));
+        end_and_check(ending, *person, {Field::TaskTitle, Field::StepTitle});
+        if (HasFatalFailure()) return;
+    }
+    {
+        auto person = seed_person();
+        ASSERT_TRUE(person);
+        start_on(*person, Field::StepTitle);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(type_and_fail(program(), *person, Field::StepTitle));
+        ASSERT_TRUE(type_into(program(), Field::StepNote));
+        end_and_check(ending, *person, {Field::StepTitle, Field::StepNote});
+        if (HasFatalFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, FailedEdits,
+                         ::testing::Values(Ending::WindowClose, Ending::Sigterm, Ending::TrayQuit, Ending::HandOver,
+                                           Ending::Logout),
+                         ending_name);
 
 // A service that still fails: the program ends all the same, and its log names what it could not
 // save (by kind and id) without what was typed.
@@ -313,7 +356,7 @@ TEST_F(SavesOnEnd, WhatCouldNotBeSavedIsNamedInTheLog) {
     start_on(*person, Field::TaskTitle);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(type_and_fail(program(), *person, Field::TaskTitle, 10));
-    ASSERT_TRUE(display_.close_window());
+    ASSERT_TRUE(manager_.close_window());
     ASSERT_TRUE(program().wait_for_exit(kEndBoundMs)) << program().error_output();
     EXPECT_EQ(program().exit_code(), 0);
     const std::string log = program().error_output();
