@@ -32,11 +32,23 @@ start_display() {
   done
 }
 
+# Whatever the case leaves running in its namespace (a crashed test's program, service or
+# display) would hold ctest's output open, and ctest would wait for it without end: every other
+# process of the namespace ends with the case.
+end_the_rest() {
+  own="$(readlink /proc/$$/ns/net)"
+  for entry in /proc/[0-9]*; do
+    [ "${entry#/proc/}" = "$$" ] && continue
+    [ "$(readlink "$entry/ns/net" 2>/dev/null)" = "$own" ] && kill -KILL "${entry#/proc/}" 2>/dev/null
+  done
+}
+
 finish() {
   if [ -n "$xvfb" ]; then
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
   fi
+  end_the_rest
   rm -rf "$work"
 }
 
