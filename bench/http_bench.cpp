@@ -52,6 +52,7 @@ std::string answer(const e2e::AnswerServer::Request& request) {
 
 struct Run {
     double seconds = 0;
+    long start_mib = 0;  // as the run started
     long peak_mib = 0;
     std::string result;
 };
@@ -61,6 +62,7 @@ Run timed(e2e::Program& program, const std::string& expression) {
     std::atomic<bool> done{false};
     std::atomic<long> peak{0};
     const pid_t pid = pid_t(program.pid());
+    const long start_mib = e2e::status_kib(pid, "RssAnon") / 1024;
     std::thread sampler([&] {
         while (!done) {
             peak = std::max(peak.load(), e2e::status_kib(pid, "RssAnon") / 1024);
@@ -74,7 +76,8 @@ Run timed(e2e::Program& program, const std::string& expression) {
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     done = true;
     sampler.join();
-    run.peak_mib = peak;
+    run.start_mib = start_mib;
+    run.peak_mib = std::max(peak.load(), start_mib);
     run.result = value ? value->dump() : "no answer";
     return run;
 }
@@ -95,12 +98,13 @@ std::string send_script(const std::string& fetch, std::size_t mib) {
            ".catch((e) => 'error: ' + e.message); })()";
 }
 
-void print(const char* what, const Run& module, const Run& engine, long before) {
+void print(const char* what, const Run& module, const Run& engine) {
     std::printf(
-        "http %s: module %.1f s, engine %.1f s (ratio %.2fx); program's peak memory %ld MiB with the module, %ld MiB "
-        "with the engine's fetch (%ld MiB before); results %s / %s\n",
+        "http %s: module %.1f s, engine %.1f s (ratio %.2fx); program's peak memory %ld MiB with the module (%+ld MiB "
+        "over its start), %ld MiB with the engine's fetch (%+ld MiB); results %s / %s\n",
         what, module.seconds, engine.seconds, engine.seconds > 0 ? module.seconds / engine.seconds : 0.0,
-        module.peak_mib, engine.peak_mib, before, module.result.c_str(), engine.result.c_str());
+        module.peak_mib, module.peak_mib - module.start_mib, engine.peak_mib, engine.peak_mib - engine.start_mib,
+        module.result.c_str(), engine.result.c_str());
     std::fflush(stdout);
 }
 
@@ -123,14 +127,13 @@ int http_bench_child() {
     const std::size_t body_mib = mib_from_env("BENCH_HTTP_BODY_MIB", 100);
     const std::string module = "window.__NORVANTA__.http.fetch";
     const std::string engine = "window.fetch";
-    const long before = e2e::status_kib(pid_t(program.pid()), "RssAnon") / 1024;
 
     const Run read_module = timed(program, read_script(module, answer_mib));
     const Run read_engine = timed(program, read_script(engine, answer_mib));
-    print(("answer of " + std::to_string(answer_mib) + " MiB read").c_str(), read_module, read_engine, before);
+    print(("answer of " + std::to_string(answer_mib) + " MiB read").c_str(), read_module, read_engine);
     const Run send_module = timed(program, send_script(module, body_mib));
     const Run send_engine = timed(program, send_script(engine, body_mib));
-    print(("body of " + std::to_string(body_mib) + " MiB sent").c_str(), send_module, send_engine, before);
+    print(("body of " + std::to_string(body_mib) + " MiB sent").c_str(), send_module, send_engine);
     return 0;
 }
 
