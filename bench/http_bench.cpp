@@ -90,12 +90,19 @@ std::string read_script(const std::string& fetch, std::size_t mib) {
            ".catch((e) => 'error: ' + e.message)";
 }
 
-// Sends a body of `mib` MiB with `fetch`; the server's count of the bytes it took.
-std::string send_script(const std::string& fetch, std::size_t mib) {
-    return "(() => { const body = new Blob([new Uint8Array(" + std::to_string(mib << 20) + ").fill(7)]); return " +
-           fetch +
-           "('http://127.0.0.1:5066/upload', { method: 'POST', body }).then((r) => r.text())"
-           ".catch((e) => 'error: ' + e.message); })()";
+// Makes the body both sides send, once and before either is timed: a Blob of `mib` MiB, all one
+// byte value below 0x20, read once to its end so that the engine holds all of it before either
+// side sends it (the first reader of a fresh Blob would wait for it and pay for its memory).
+std::string body_script(std::size_t mib) {
+    return "(async () => { window.__benchBody = new Blob([new Uint8Array(" + std::to_string(mib << 20) +
+           ").fill(7)]); return (await window.__benchBody.arrayBuffer()).byteLength; })()";
+}
+
+// Sends the body with `fetch`; the server's count of the bytes it took.
+std::string send_script(const std::string& fetch) {
+    return fetch +
+           "('http://127.0.0.1:5066/upload', { method: 'POST', body: window.__benchBody }).then((r) => r.text())"
+           ".catch((e) => 'error: ' + e.message)";
 }
 
 void print(const char* what, const Run& module, const Run& engine) {
@@ -131,8 +138,9 @@ int http_bench_child() {
     const Run read_module = timed(program, read_script(module, answer_mib));
     const Run read_engine = timed(program, read_script(engine, answer_mib));
     print(("answer of " + std::to_string(answer_mib) + " MiB read").c_str(), read_module, read_engine);
-    const Run send_module = timed(program, send_script(module, body_mib));
-    const Run send_engine = timed(program, send_script(engine, body_mib));
+    program.evaluate(body_script(body_mib), 5 * 60 * 1000);
+    const Run send_module = timed(program, send_script(module));
+    const Run send_engine = timed(program, send_script(engine));
     print(("body of " + std::to_string(body_mib) + " MiB sent").c_str(), send_module, send_engine);
     return 0;
 }
