@@ -1,17 +1,21 @@
 // The page's fetch through the http module against the engine's own fetch, both from the program's
 // window against one loopback server on 127.0.0.1:5066 (run the bench in a network namespace of
 // its own): an answer of BENCH_HTTP_ANSWER_MIB (default 2048) MiB read by the page, and a body of
-// BENCH_HTTP_BODY_MIB (default 100) MiB sent. For each: the time, and the peak of the program's
-// own memory (its main process, anonymous pages) while it ran.
+// BENCH_HTTP_BODY_MIB (default 100) MiB sent, in BENCH_HTTP_BODY_ROUNDS (default 3) rounds. For
+// each: the time, and the peak of the program's own memory (its main process, anonymous pages)
+// while it ran.
 #include "bench/http_bench.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "answer_server.h"
 #include "harness.h"
@@ -138,10 +142,20 @@ int http_bench_child() {
     const Run read_module = timed(program, read_script(module, answer_mib));
     const Run read_engine = timed(program, read_script(engine, answer_mib));
     print(("answer of " + std::to_string(answer_mib) + " MiB read").c_str(), read_module, read_engine);
+    // The body is sent in rounds, the two sides taking turns, so that a change in the machine's
+    // load falls on both: each round is printed, then the one of the median ratio.
     program.evaluate(body_script(body_mib), 5 * 60 * 1000);
-    const Run send_module = timed(program, send_script(module));
-    const Run send_engine = timed(program, send_script(engine));
-    print(("body of " + std::to_string(body_mib) + " MiB sent").c_str(), send_module, send_engine);
+    const std::string body_what = "body of " + std::to_string(body_mib) + " MiB sent";
+    std::vector<std::pair<Run, Run>> rounds;
+    for (std::size_t i = 0, n = mib_from_env("BENCH_HTTP_BODY_ROUNDS", 3); i < n; ++i) {
+        rounds.emplace_back(timed(program, send_script(module)), timed(program, send_script(engine)));
+        print((body_what + ", round " + std::to_string(i + 1)).c_str(), rounds.back().first, rounds.back().second);
+    }
+    std::sort(rounds.begin(), rounds.end(), [](const auto& a, const auto& b) {
+        return a.first.seconds * b.second.seconds < b.first.seconds * a.second.seconds;
+    });
+    const auto& median = rounds[rounds.size() / 2];
+    print((body_what + ", the round of the median ratio").c_str(), median.first, median.second);
     return 0;
 }
 
