@@ -22,8 +22,8 @@ std::string ascii_lowered(std::string_view text);
 // and at most its first 200 bytes ("..." after them).
 std::string escaped_controls(std::string_view text);
 
-// The bytes of a base64 text (the standard alphabet, padded as a data URL gives it), which is how
-// the page hands over binary data; none when the text is not base64.
+// The bytes of a base64 text (the standard alphabet, padded, as the page's btoa writes it), which
+// is how the page hands over binary data; none when the text is not base64.
 std::optional<QByteArray> bytes_of_base64(std::string_view text);
 
 }  // namespace norvanta::framework
