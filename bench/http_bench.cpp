@@ -1,17 +1,21 @@
 // The page's fetch through the http module against the engine's own fetch, both from the program's
 // window against one loopback server on 127.0.0.1:5066 (run the bench in a network namespace of
 // its own): an answer of BENCH_HTTP_ANSWER_MIB (default 2048) MiB read by the page, and a body of
-// BENCH_HTTP_BODY_MIB (default 100) MiB sent. For each: the time, and the peak of the program's
-// own memory (its main process, anonymous pages) while it ran.
+// BENCH_HTTP_BODY_MIB (default 100) MiB sent, in BENCH_HTTP_BODY_ROUNDS (default 3) rounds. For
+// each: the time, and the peak of the program's own memory (its main process, anonymous pages)
+// while it ran.
 #include "bench/http_bench.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "answer_server.h"
 #include "harness.h"
@@ -52,6 +56,7 @@ std::string answer(const e2e::AnswerServer::Request& request) {
 
 struct Run {
     double seconds = 0;
+    long start_mib = 0;  // as the run started
     long peak_mib = 0;
     std::string result;
 };
@@ -61,6 +66,7 @@ Run timed(e2e::Program& program, const std::string& expression) {
     std::atomic<bool> done{false};
     std::atomic<long> peak{0};
     const pid_t pid = pid_t(program.pid());
+    const long start_mib = e2e::status_kib(pid, "RssAnon") / 1024;
     std::thread sampler([&] {
         while (!done) {
             peak = std::max(peak.load(), e2e::status_kib(pid, "RssAnon") / 1024);
@@ -74,7 +80,8 @@ Run timed(e2e::Program& program, const std::string& expression) {
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     done = true;
     sampler.join();
-    run.peak_mib = peak;
+    run.start_mib = start_mib;
+    run.peak_mib = std::max(peak.load(), start_mib);
     run.result = value ? value->dump() : "no answer";
     return run;
 }
@@ -87,20 +94,28 @@ std::string read_script(const std::string& fetch, std::size_t mib) {
            ".catch((e) => 'error: ' + e.message)";
 }
 
-// Sends a body of `mib` MiB with `fetch`; the server's count of the bytes it took.
-std::string send_script(const std::string& fetch, std::size_t mib) {
-    return "(() => { const body = new Blob([new Uint8Array(" + std::to_string(mib << 20) + ").fill(7)]); return " +
-           fetch +
-           "('http://127.0.0.1:5066/upload', { method: 'POST', body }).then((r) => r.text())"
-           ".catch((e) => 'error: ' + e.message); })()";
+// Makes the body both sides send, once and before either is timed: a Blob of `mib` MiB, all one
+// byte value below 0x20, read once to its end so that the engine holds all of it before either
+// side sends it (the first reader of a fresh Blob would wait for it and pay for its memory).
+std::string body_script(std::size_t mib) {
+    return "(async () => { window.__benchBody = new Blob([new Uint8Array(" + std::to_string(mib << 20) +
+           ").fill(7)]); return (await window.__benchBody.arrayBuffer()).byteLength; })()";
 }
 
-void print(const char* what, const Run& module, const Run& engine, long before) {
+// Sends the body with `fetch`; the server's count of the bytes it took.
+std::string send_script(const std::string& fetch) {
+    return fetch +
+           "('http://127.0.0.1:5066/upload', { method: 'POST', body: window.__benchBody }).then((r) => r.text())"
+           ".catch((e) => 'error: ' + e.message)";
+}
+
+void print(const char* what, const Run& module, const Run& engine) {
     std::printf(
-        "http %s: module %.1f s, engine %.1f s (ratio %.2fx); program's peak memory %ld MiB with the module, %ld MiB "
-        "with the engine's fetch (%ld MiB before); results %s / %s\n",
+        "http %s: module %.1f s, engine %.1f s (ratio %.2fx); program's peak memory %ld MiB with the module (%+ld MiB "
+        "over its start), %ld MiB with the engine's fetch (%+ld MiB); results %s / %s\n",
         what, module.seconds, engine.seconds, engine.seconds > 0 ? module.seconds / engine.seconds : 0.0,
-        module.peak_mib, engine.peak_mib, before, module.result.c_str(), engine.result.c_str());
+        module.peak_mib, module.peak_mib - module.start_mib, engine.peak_mib, engine.peak_mib - engine.start_mib,
+        module.result.c_str(), engine.result.c_str());
     std::fflush(stdout);
 }
 
@@ -123,14 +138,24 @@ int http_bench_child() {
     const std::size_t body_mib = mib_from_env("BENCH_HTTP_BODY_MIB", 100);
     const std::string module = "window.__NORVANTA__.http.fetch";
     const std::string engine = "window.fetch";
-    const long before = e2e::status_kib(pid_t(program.pid()), "RssAnon") / 1024;
 
     const Run read_module = timed(program, read_script(module, answer_mib));
     const Run read_engine = timed(program, read_script(engine, answer_mib));
-    print(("answer of " + std::to_string(answer_mib) + " MiB read").c_str(), read_module, read_engine, before);
-    const Run send_module = timed(program, send_script(module, body_mib));
-    const Run send_engine = timed(program, send_script(engine, body_mib));
-    print(("body of " + std::to_string(body_mib) + " MiB sent").c_str(), send_module, send_engine, before);
+    print(("answer of " + std::to_string(answer_mib) + " MiB read").c_str(), read_module, read_engine);
+    // The body is sent in rounds, the two sides taking turns, so that a change in the machine's
+    // load falls on both: each round is printed, then the one of the median ratio.
+    program.evaluate(body_script(body_mib), 5 * 60 * 1000);
+    const std::string body_what = "body of " + std::to_string(body_mib) + " MiB sent";
+    std::vector<std::pair<Run, Run>> rounds;
+    for (std::size_t i = 0, n = mib_from_env("BENCH_HTTP_BODY_ROUNDS", 3); i < n; ++i) {
+        rounds.emplace_back(timed(program, send_script(module)), timed(program, send_script(engine)));
+        print((body_what + ", round " + std::to_string(i + 1)).c_str(), rounds.back().first, rounds.back().second);
+    }
+    std::sort(rounds.begin(), rounds.end(), [](const auto& a, const auto& b) {
+        return a.first.seconds * b.second.seconds < b.first.seconds * a.second.seconds;
+    });
+    const auto& median = rounds[rounds.size() / 2];
+    print((body_what + ", the round of the median ratio").c_str(), median.first, median.second);
     return 0;
 }
 

@@ -123,7 +123,8 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
         }
         for (auto& module : modules) {
             if (module.name != key->module) continue;
-            ModuleCall module_call{key->command, args,
+            // The arguments move to the module: a piece of a body is not copied on its way.
+            ModuleCall module_call{key->command, std::move(args),
                                    [page = QPointer<PageBridge>(&bridge), generation = bridge.generation()] {
                                        return page && page->generation() == generation;
                                    }};

@@ -43,6 +43,9 @@ namespace {
 // was told (a compressed answer may decode to far more than one read from the socket).
 constexpr qsizetype kMaxUntold = qsizetype(4) << 20;
 
+// How much of a request's body curl takes from the exchange at once.
+constexpr long kUploadBuffer = 512L << 10;
+
 // Lets a transfer that was told to wait carry on; what it kept arrives from the next turn on.
 void carry_on(Exchange::State& state);
 
@@ -260,10 +263,9 @@ std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* use
         state->body_paused = true;
         return CURL_READFUNC_PAUSE;
     }
-    const QByteArray piece = state->body.take(qsizetype(size * count));
-    std::memcpy(buffer, piece.constData(), std::size_t(piece.size()));
+    const std::size_t taken = state->body.take_into(buffer, size * count);
     state->body_taken = true;
-    return std::size_t(piece.size());
+    return taken;
 }
 
 bool has_header(const HeaderList& headers, std::string_view name) {
@@ -301,6 +303,8 @@ bool set_up(Exchange::State& state, const OutgoingRequest& request, const Header
             set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body_size));
             set(CURLOPT_READFUNCTION, &on_read);
             set(CURLOPT_READDATA, &state);
+            // The body goes out in large writes: fewer turns of the loop for a large body.
+            set(CURLOPT_UPLOAD_BUFFERSIZE, kUploadBuffer);
         }
         set(CURLOPT_CUSTOMREQUEST, method.c_str());
     }

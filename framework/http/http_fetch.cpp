@@ -4,6 +4,7 @@
 #include <QNetworkCookie>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <deque>
 #include <map>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -43,11 +44,17 @@ constexpr qsizetype kReadChunk = qsizetype(1) << 20;
 // How much of a request's body the module takes from the page before the transfer has sent it.
 constexpr std::size_t kMaxBodyWaiting = std::size_t(4) << 20;
 
-// The request's body as the page sends it, piece by piece from the start of each hop.
+// The request's body as the page sends it, piece by piece from the start of each hop. The page
+// may send a few pieces before the first is answered; each taken piece is answered in turn, once
+// the transfer has room for more.
 struct Upload {
+    struct Taken {
+        std::uint64_t end;  // the offset the page goes on from
+        ModuleResponder respond;
+    };
     std::uint64_t received = 0;  // of the current hop: the offset the next piece starts at
     bool over = false;           // no more is wanted: the fetch ended
-    std::optional<ModuleResponder> waiter;
+    std::deque<Taken> waiting;   // taken pieces not answered yet, oldest first
 };
 
 struct Fetch {
@@ -75,7 +82,6 @@ struct FetchState : std::enable_shared_from_this<FetchState> {
     QTimer* sweeper = nullptr;
     std::map<std::int64_t, std::shared_ptr<Fetch>> fetches;
     std::int64_t next_rid = 1;
-    std::size_t body_bytes_taken = 0;  // of request bodies, since memory was last given back
 
     bool allowed(std::string_view url) const {
         return app && app->context().http_url_allowed && app->context().http_url_allowed(url);
@@ -173,21 +179,27 @@ void answer_send(Fetch& fetch) {
     fetch.send_waiter.reset();
 }
 
-// Answers the page's last piece of the body with the offset of the next one it is to send, once
-// there is room for it; with null once no more is wanted. After the last piece the page is asked
-// again only when a redirect sends the body anew.
+// Answers the page's taken pieces, oldest first, with the offset it goes on from, while the
+// transfer has room for more; with null once no more is wanted, and with the current hop's
+// offset once a redirect asks for the body anew. The last piece is answered only then: the page
+// is asked again only when a redirect sends the body anew.
 void answer_write(Fetch& fetch) {
     Upload& upload = fetch.upload;
-    if (!upload.waiter) return;
     const std::uint64_t size = fetch.request.body_size;
-    if (upload.over || size == 0) {
-        (*upload.waiter)(Reply::resolve(Json{{"next", nullptr}}));
-    } else if (upload.received < size && fetch.exchange && fetch.exchange->body_waiting() < kMaxBodyWaiting) {
-        (*upload.waiter)(Reply::resolve(Json{{"next", upload.received}}));
-    } else {
-        return;
+    while (!upload.waiting.empty()) {
+        Upload::Taken& taken = upload.waiting.front();
+        if (upload.over || size == 0) {
+            taken.respond(Reply::resolve(Json{{"next", nullptr}}));
+        } else if (taken.end > upload.received) {
+            // Taken by a hop that a redirect has left since.
+            taken.respond(Reply::resolve(Json{{"next", upload.received}}));
+        } else if (taken.end < size && fetch.exchange && fetch.exchange->body_waiting() < kMaxBodyWaiting) {
+            taken.respond(Reply::resolve(Json{{"next", taken.end}}));
+        } else {
+            return;
+        }
+        upload.waiting.pop_front();
     }
-    upload.waiter.reset();
 }
 
 // Ends the page's sending of the body.
@@ -427,10 +439,9 @@ void cancel_fetch(const std::shared_ptr<FetchState>& state, std::int64_t rid) {
     state->fetches.erase(it);
     if (fetch->send_waiter) (*fetch->send_waiter)(Reply::reject(kCancelled));
     if (fetch->read_waiter) (*fetch->read_waiter)(Reply::reject(kCancelled));
-    if (fetch->upload.waiter) (*fetch->upload.waiter)(Reply::reject(kCancelled));
+    for (auto& taken : std::exchange(fetch->upload.waiting, {})) taken.respond(Reply::reject(kCancelled));
     fetch->send_waiter.reset();
     fetch->read_waiter.reset();
-    fetch->upload.waiter.reset();
     if (fetch->exchange) fetch->exchange->abort();
     pace(*state);
 }
@@ -461,31 +472,25 @@ void send_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, std::
         return;
     }
     std::shared_ptr<Fetch> f = it->second;
-    if (f->upload.waiter) (*f->upload.waiter)(Reply::reject(kCancelled));
-    f->upload.waiter = respond;
     Upload& upload = f->upload;
-    // A piece sent before a redirect asked for the body anew is not the one wanted: the page is
-    // told where to go on.
+    // A piece sent before a redirect asked for the body anew, or after the fetch ended, is not
+    // one wanted: the page is told where to go on.
     if (upload.over || offset != upload.received || !f->exchange) {
-        answer_write(*f);
+        respond(Reply::resolve(Json{{"next", upload.over ? Json(nullptr) : Json(upload.received)}}));
         return;
     }
-    std::optional<std::string> bytes = bytes_of_byte_text(text);
-    if (!bytes || upload.received + bytes->size() > f->request.body_size) {
+    std::optional<QByteArray> bytes = bytes_of_base64(text);
+    if (!bytes || upload.received + std::uint64_t(bytes->size()) > f->request.body_size) {
         const std::string error =
-            !bytes ? "invalid body piece: a character past U+00FF"
+            !bytes ? "invalid body piece: not base64"
                    : "invalid body piece: past the body's length of " + std::to_string(f->request.body_size) + " bytes";
-        f->upload.waiter.reset();
         respond(Reply::reject(error));
         fail_fetch(state, *f, rid, error);
         return;
     }
-    upload.received += bytes->size();
-    // Each piece passes through several copies of its text on its way here; give their memory
-    // back now and then, so that a large body leaves the process no larger.
-    state->body_bytes_taken += bytes->size();
-    if (state->body_bytes_taken >= (std::size_t(16) << 20)) give_back(std::exchange(state->body_bytes_taken, 0));
-    f->exchange->send_body(QByteArray::fromStdString(*bytes));
+    upload.received += std::uint64_t(bytes->size());
+    upload.waiting.push_back({upload.received, respond});
+    f->exchange->send_body(std::move(*bytes));
     answer_write(*f);
 }
 

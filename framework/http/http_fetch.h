@@ -28,9 +28,9 @@ void start_fetches(const std::shared_ptr<FetchState>& state, App& app);
 void start_fetch(const std::shared_ptr<FetchState>& state, const ModuleCall& call, const Json& config,
                  const ModuleResponder& respond);
 
-// Takes the piece of the request's body at `offset`, its bytes as a text of one character per
-// byte; answers with the offset of the piece the page sends next ({next}) once there is room
-// for it, null once no more is wanted (a redirect may ask for the body from its start again).
+// Takes the piece of the request's body at `offset`, its bytes as base64; answers with the offset
+// of the piece the page sends next ({next}) once there is room for it, null once no more is
+// wanted (a redirect may ask for the body from its start again).
 void send_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, std::uint64_t offset,
                const std::string& text, const ModuleResponder& respond);
 

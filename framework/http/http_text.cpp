@@ -37,22 +37,11 @@ std::string escaped_controls(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> bytes_of_byte_text(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += char(c);
-            continue;
-        }
-        // U+0080..U+01FF are the two-byte sequences C2 xx to C7 xx.
-        if (c < 0xC2 || c > 0xC7 || i + 1 == utf8.size()) return std::nullopt;
-        const auto next = static_cast<unsigned char>(utf8[++i]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        out += char((((c & 0x1F) << 6) | (next & 0x3F)) & 0xFF);
-    }
-    return out;
+std::optional<QByteArray> bytes_of_base64(std::string_view text) {
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return std::move(decoded.decoded);
 }
 
 }  // namespace norvanta::framework

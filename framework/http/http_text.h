@@ -2,6 +2,7 @@
 // the ASCII case of names.
 #pragma once
 
+#include <QByteArray>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,8 @@ std::string ascii_lowered(std::string_view text);
 // and at most its first 200 bytes ("..." after them).
 std::string escaped_controls(std::string_view text);
 
-// The bytes of a text whose every character stands for one byte, which is how the page hands over
-// binary data as a text: U+0000..U+00FF are that byte, U+0100..U+01FF the byte of their number
-// less 0x100 (the page writes bytes a JSON text would escape that way, so each byte costs at most
-// two bytes of UTF-8); none when a character is past U+01FF or the UTF-8 is broken.
-std::optional<std::string> bytes_of_byte_text(std::string_view utf8);
+// The bytes of a base64 text (the standard alphabet, padded, as the page's btoa writes it), which
+// is how the page hands over binary data; none when the text is not base64.
+std::optional<QByteArray> bytes_of_base64(std::string_view text);
 
 }  // namespace norvanta::framework

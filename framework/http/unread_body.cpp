@@ -1,6 +1,7 @@
 #include "framework/http/unread_body.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace norvanta::framework {
 
@@ -30,6 +31,25 @@ QByteArray UnreadBody::take(qsizetype limit) {
     }
     size_ -= std::size_t(out.size());
     return out;
+}
+
+std::size_t UnreadBody::take_into(char* out, std::size_t limit) {
+    std::size_t copied = 0;
+    while (!pieces_.empty() && copied < limit) {
+        const QByteArray& front = pieces_.front();
+        const std::size_t left = std::size_t(front.size() - front_taken_);
+        const std::size_t part = std::min(left, limit - copied);
+        std::memcpy(out + copied, front.constData() + front_taken_, part);
+        copied += part;
+        if (part < left) {
+            front_taken_ += qsizetype(part);
+            break;
+        }
+        pieces_.pop_front();
+        front_taken_ = 0;
+    }
+    size_ -= copied;
+    return copied;
 }
 
 void UnreadBody::clear() {

@@ -17,6 +17,8 @@ public:
     // joined up to the limit, and a piece larger than what is left of it is split, however large
     // the network layer's pieces come (a busy program takes the socket's bytes in large ones).
     QByteArray take(qsizetype limit);
+    // Copies the front bytes to `out`, at most `limit` of them, and lets them go; how many it copied.
+    std::size_t take_into(char* out, std::size_t limit);
     void clear();
 
 private:

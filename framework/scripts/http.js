@@ -2,33 +2,76 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
   const api = window.__NORVANTA__;
   const invoke = api.core.invoke;
 
-  // Bytes as a text of one character per byte, as the module takes a piece of a body: a byte a
-  // JSON text would escape (controls, quote, backslash) as the character 0x100 above it.
-  const CHAR_OF_BYTE = Uint16Array.from({ length: 256 }, (_, b) => (b < 0x20 || b === 0x22 || b === 0x5c ? 0x100 + b : b));
-  const byteText = (bytes) => {
-    const chars = new Uint16Array(bytes.length);
-    for (let i = 0; i < bytes.length; i++) chars[i] = CHAR_OF_BYTE[bytes[i]];
+  // A body goes to the module in pieces of PIECE bytes as base64, read from the Blob as one
+  // stream. A piece's text stays below the size the page's script engine keeps apart as a large
+  // object, so that every layer of the channel takes it on its plain paths; a few pieces are on
+  // their way at once, so that the page reads and encodes the next while the module takes one.
+  const PIECE = 64 << 10;
+  const IN_FLIGHT = 4;
+  const base64Of = (parts) => {
     let text = '';
-    for (let i = 0; i < chars.length; i += 0x8000) text += String.fromCharCode.apply(null, chars.subarray(i, i + 0x8000));
-    return text;
-  };
-  const PIECE = 1 << 20;
-  // Sends the body in pieces as the module asks for them (from the start again after a redirect
-  // that keeps it), the next piece read while the last one is on its way; ends once the module
-  // wants no more or the request is gone.
-  const sendBody = async (rid, blob) => {
-    const read = (at) => blob.slice(at, at + PIECE).arrayBuffer().then((b) => byteText(new Uint8Array(b)));
-    let next = 0;
-    let ahead = read(0);
-    while (typeof next === 'number') {
-      const sent = invoke('plugin:http|fetch_send_body', { rid, offset: next, data: await ahead });
-      const guess = Math.min(next + PIECE, blob.size);
-      if (guess < blob.size) ahead = read(guess);
-      const answer = await sent;
-      const wanted = answer && typeof answer === 'object' ? answer.next : null;
-      if (typeof wanted === 'number' && wanted !== guess) ahead = read(wanted);
-      next = wanted;
+    for (const part of parts) {
+      for (let i = 0; i < part.length; i += 0x2000) text += String.fromCharCode.apply(null, part.subarray(i, i + 0x2000));
     }
+    return btoa(text);
+  };
+  // The body from `start` on, in pieces: next() gives the next piece's base64, null at the end.
+  const piecesOf = (blob, start) => {
+    const reader = blob.slice(start).stream().getReader();
+    let chunk = new Uint8Array(0);
+    let at = 0;
+    return {
+      async next() {
+        const parts = [];
+        let size = 0;
+        while (size < PIECE) {
+          if (at === chunk.length) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            chunk = value;
+            at = 0;
+            continue;
+          }
+          const part = chunk.subarray(at, at + PIECE - size);
+          at += part.length;
+          size += part.length;
+          parts.push(part);
+        }
+        return size ? { size, data: base64Of(parts) } : null;
+      },
+      stop() { reader.cancel().catch(() => {}); },
+    };
+  };
+  // Sends the body from `start` on as the module asks for it; the offset the module wants the
+  // body from next when that is not where the pieces went on (a redirect that keeps the body
+  // asks for it from its start again), null once it wants no more.
+  const sendFrom = async (rid, blob, start) => {
+    const pieces = piecesOf(blob, start);
+    const sent = [];
+    let offset = start;
+    try {
+      for (;;) {
+        while (sent.length < IN_FLIGHT && offset < blob.size) {
+          const piece = await pieces.next();
+          if (!piece) break;
+          const answer = invoke('plugin:http|fetch_send_body', { rid, offset, data: piece.data });
+          answer.catch(() => {});
+          offset += piece.size;
+          sent.push({ end: offset, answer });
+        }
+        if (!sent.length) return null;
+        const { end, answer } = sent.shift();
+        const reply = await answer;
+        const wanted = reply && typeof reply === 'object' ? reply.next : null;
+        if (typeof wanted !== 'number') return null;
+        if (wanted !== end) return wanted;
+      }
+    } finally {
+      pieces.stop();
+    }
+  };
+  const sendBody = async (rid, blob) => {
+    for (let start = 0; typeof start === 'number';) start = await sendFrom(rid, blob, start);
   };
   const fromBase64 = (text) => {
     const raw = atob(text);

@@ -149,20 +149,22 @@ TEST(HttpRules, AnswersWaitAtTheBoundsOnUnreadBytes) {
     EXPECT_TRUE(answer_waits(1, kMaxUnreadInAll));
 }
 
-TEST(HttpText, BytesOfAByteText) {
+TEST(HttpText, BytesOfBase64) {
     struct Case {
         std::string text;
-        std::optional<std::string> bytes;
+        std::optional<QByteArray> bytes;
     };
     const Case cases[] = {
-        {"", std::string()},
-        {std::string("a\0\x7f", 3), std::string("a\0\x7f", 3)},
-        {"\xC2\x80\xC3\xBF\xC3\xA9", std::string("\x80\xFF\xE9")},
-        {"\xC4\x80\xC4\xA2\xC5\x9C\xC5\xBF", std::string("\x00\x22\x5C\x7F", 4)},  // U+0100.. less 0x100
-        {"\xC8\x80", std::nullopt},                                                // U+0200
-        {"\xE6\x97\xA5", std::nullopt},                                            // past U+01FF
-        {"\xC3", std::nullopt},                                                    // cut short
-        {"\xC3\x41", std::nullopt},                                                // broken
+        {"", QByteArray()},
+        {"AA==", QByteArray(1, '\0')},
+        {"AP9/gA==", QByteArray("\x00\xff\x7f\x80", 4)},
+        {"+/+/", QByteArray("\xfb\xff\xbf")},
+        {"aGk=", QByteArray("hi")},
+        {"aGk*", std::nullopt},      // not of the alphabet
+        {"aG k=", std::nullopt},     // a space
+        {"aGk=\n", std::nullopt},    // a line break
+        {"-_-_", std::nullopt},      // the URL alphabet
+        {"\xC3\xA9", std::nullopt},  // past ASCII
     };
-    for (const auto& c : cases) EXPECT_EQ(bytes_of_byte_text(c.text), c.bytes) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(bytes_of_base64(c.text), c.bytes) << c.text;
 }

@@ -22,6 +22,22 @@ std::vector<std::string> reads_of(const std::vector<std::string>& pieces, qsizet
     return reads;
 }
 
+// The same reads, each copied out of the body into a buffer of `limit` bytes.
+std::vector<std::string> copies_of(const std::vector<std::string>& pieces, std::size_t limit) {
+    UnreadBody body;
+    for (const auto& piece : pieces) body.append(QByteArray::fromStdString(piece));
+    std::vector<std::string> reads;
+    std::string buffer(limit, '\0');
+    while (!body.empty()) {
+        const std::size_t before = body.size();
+        const std::size_t copied = body.take_into(buffer.data(), limit);
+        if (copied == 0) break;
+        reads.push_back(buffer.substr(0, copied));
+        EXPECT_EQ(body.size(), before - copied);
+    }
+    return reads;
+}
+
 }  // namespace
 
 TEST(UnreadBody, ReadsJoinSmallPiecesAndSplitLargeOnesAtTheLimit) {
@@ -39,7 +55,10 @@ TEST(UnreadBody, ReadsJoinSmallPiecesAndSplitLargeOnesAtTheLimit) {
         {{"abc"}, 0, {"a", "b", "c"}},
         {{}, 4, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(reads_of(c.pieces, c.limit), c.reads) << c.pieces.size() << " pieces";
+    for (const auto& c : cases) {
+        EXPECT_EQ(reads_of(c.pieces, c.limit), c.reads) << c.pieces.size() << " pieces";
+        if (c.limit > 0) EXPECT_EQ(copies_of(c.pieces, std::size_t(c.limit)), c.reads) << c.pieces.size() << " pieces";
+    }
 }
 
 // A piece the network layer hands over whole (a busy program takes a socket's bytes in large

@@ -365,19 +365,26 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
 }
 
 // A body the page sends goes out in pieces as the transfer takes them: every byte arrives in
-// order (also when a 307 asks for it again), and the program's memory, the page's Blob aside,
-// grows by no more than about the body's size while it is sent.
+// order (also when a 307 asks for it again), whatever the body's kind and however its length
+// falls on the pieces, and the program's memory, the page's Blob aside, grows by no more than
+// about the body's size while it is sent.
 TEST_F(HttpModule, BodiesGoOutInPiecesAsTheTransferTakesThem) {
     DevServer server;
     ASSERT_TRUE(server.start()) << kPortTaken;
     ASSERT_TRUE(launch());
     Program& program = this->program();
-    // Every byte value, in a pattern that shifts each KiB, in a Blob (which the engine keeps in
-    // the program's main process).
-    auto make_body = [&](std::size_t size) {
-        return program.evaluate("(() => { const b = new Uint8Array(" + std::to_string(size) +
-                                "); for (let i = 0; i < b.length; i++) b[i] = (i * 7 + (i >> 10)) & 255;"
-                                " window.__body = new Blob([b]); return true; })()");
+    // Every byte value, in a pattern that shifts each KiB, as `kind` holds it: a Blob (which the
+    // engine keeps in the program's main process), a view into a larger buffer, or a stream of
+    // uneven chunks.
+    auto make_body = [&](const std::string& kind, std::size_t size) {
+        return program.evaluate(
+            "(() => { const n = " + std::to_string(size) +
+            "; const whole = new Uint8Array(n + 8); const b = whole.subarray(3, 3 + n);"
+            " for (let i = 0; i < n; i++) b[i] = (i * 7 + (i >> 10)) & 255; const kind = '" +
+            kind +
+            "'; window.__body = kind === 'blob' ? new Blob([b]) : kind === 'view' ? new DataView(whole.buffer, 3, n)"
+            " : new ReadableStream({ start(c) { for (let i = 0; i < n; i += 40009) c.enqueue(b.slice(i, i + 40009));"
+            " c.close(); } }); return true; })()");
     };
     auto send = [&](const std::string& path) {
         return program.evaluate(
@@ -388,15 +395,24 @@ TEST_F(HttpModule, BodiesGoOutInPiecesAsTheTransferTakesThem) {
     };
     auto sent = [&] { return program.evaluate("window.__sent").value_or(Json()); };
 
-    for (std::size_t size : {std::size_t(1), std::size_t(3) << 20}) {
-        ASSERT_EQ(make_body(size), Json(true));
-        ASSERT_EQ(send("/upload-again"), Json(true));
-        ASSERT_TRUE(wait_until([&] { return sent().is_string(); }, 60000)) << size;
-        EXPECT_EQ(sent(), Json(std::to_string(size) + " intact"));
+    // The page sends pieces of 64 KiB, a few at a time: lengths around one piece and around the
+    // pieces under way at once.
+    constexpr std::size_t kPiece = std::size_t(64) << 10;
+    const std::size_t sizes[] = {0, 1, kPiece - 1, kPiece, kPiece + 1, 4 * kPiece + 1, (std::size_t(3) << 20) + 5};
+    for (const char* kind : {"blob", "view", "stream"}) {
+        for (std::size_t size : sizes) {
+            for (const char* path : {"/upload", "/upload-again"}) {
+                const std::string what = std::string(kind) + " of " + std::to_string(size) + " to " + path;
+                ASSERT_EQ(make_body(kind, size), Json(true)) << what;
+                ASSERT_EQ(send(path), Json(true)) << what;
+                ASSERT_TRUE(wait_until([&] { return sent().is_string(); }, 60000)) << what;
+                EXPECT_EQ(sent(), Json(std::to_string(size) + " intact")) << what;
+            }
+        }
     }
 
     const std::size_t large = std::size_t(96) << 20;
-    ASSERT_EQ(make_body(large), Json(true));
+    ASSERT_EQ(make_body("blob", large), Json(true));
     const long before = settled_resident_mib(program.pid());
     long peak = before;
     ASSERT_EQ(send("/upload"), Json(true));
