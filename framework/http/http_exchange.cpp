@@ -5,53 +5,69 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <vector>
 
-#include "framework/http/http_text.h"
+#include "framework/http/content_coding.h"
+#include "framework/http/message_framing.h"
 #include "framework/http/unread_body.h"
 
 namespace norvanta::framework {
 
+// curl makes the connection (TLS included) and hands it over; the exchange itself is framed
+// here, so that every answer head is read by the parser of record and no limit of the
+// transport's own head reader stands between the server and the page.
 struct Exchange::State {
+    std::weak_ptr<Exchange> self;
     Events events;
     CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
     std::string host;
+    std::string method;
     char error[CURL_ERROR_SIZE] = {};
+    std::optional<CURLcode> connect_result;  // curl's word on the connection
+    bool connected = false;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    QSocketNotifier* readable = nullptr;
+    QSocketNotifier* writable = nullptr;
+    QTimer* turn = nullptr;  // the next turn of a transfer that may move without its socket
+
+    std::string out;  // the request's head, then pieces of its body, not sent yet
+    std::size_t out_at = 0;
+    std::uint64_t body_left = 0;  // of the request's body, not taken from `body` yet
+    UnreadBody body;              // of the request: given, not sent yet
+    bool body_taken = false;      // some of it went out, not told yet
+
     AnswerHeadReader reader;
-    bool head_unreadable = false;
+    std::string line;                // of the head, so far
     std::optional<AnswerHead> head;  // read, not told yet
+    bool head_read = false;
     bool head_told = false;
-    QByteArray data;           // arrived, not told yet
-    bool held = false;         // the caller takes no more for now
-    bool paused = false;       // the transfer was told to wait
-    UnreadBody body;           // of the request: given, not sent yet
-    bool body_paused = false;  // the transfer waits for more of the body
-    bool body_taken = false;   // some of it went out, not told yet
-    std::optional<CURLcode> result;
+    std::optional<AnswerBodyReader> framing;
+    std::optional<ContentDecoder> decoder;
+    QByteArray data;    // arrived, not told yet
+    bool held = false;  // the caller takes no more for now
+
+    std::optional<std::optional<std::string>> end;  // the exchange ended: its failure, or none
     bool released = false;
 };
 
 namespace {
 
-// How much of an answer arrives before it is told at most: past it the transfer waits until it
-// was told (a compressed answer may decode to far more than one read from the socket).
+// How much of an answer arrives before it is told at most: past it the connection is not read
+// until it was told (a compressed answer may decode to far more than one read from the socket).
 constexpr qsizetype kMaxUntold = qsizetype(4) << 20;
 
-// Lets a transfer that was told to wait carry on; what it kept arrives from the next turn on.
-void carry_on(Exchange::State& state);
+// One read from the connection, one piece of the body written to it at most.
+constexpr std::size_t kIoPiece = 64 * 1024;
 
-// Frees what the exchange holds of the transfer; it tells nothing more from then on.
 void release(Exchange::State& state);
+void tell(Exchange& exchange);
+void move(Exchange::State& state);
 
-// The transfers under way, on the event loop: curl says which sockets to watch and when to call
-// it back, and every call that moved a transfer is followed by telling the exchanges what
-// arrived (outside curl, so what they do next may start or end transfers).
+// The connections being made, on the event loop: curl says which sockets to watch and when to
+// call it back. Once a connection is made, its exchange takes it over.
 class Driver {
 public:
     Driver() {
@@ -69,16 +85,34 @@ public:
 
     void add(const std::shared_ptr<Exchange>& exchange, Exchange::State& state) {
         exchanges.push_back(exchange);
-        if (state.easy && !state.result && curl_multi_add_handle(multi, state.easy) != CURLM_OK)
-            state.result = CURLE_FAILED_INIT;
+        if (state.easy && !state.connect_result && curl_multi_add_handle(multi, state.easy) != CURLM_OK)
+            state.connect_result = CURLE_FAILED_INIT;
         // A transfer that could not start ends on the next turn of the loop.
-        if (state.result) timer.start(0);
+        if (state.connect_result) timer.start(0);
     }
 
     void act(curl_socket_t socket, int events) {
         int running = 0;
         curl_multi_socket_action(multi, socket, events, &running);
-        tell();
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            Exchange::State* state = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &state);
+            if (state) state->connect_result = message->data.result;
+        }
+        std::vector<std::shared_ptr<Exchange>> live;
+        std::erase_if(exchanges, [&](const std::weak_ptr<Exchange>& weak) {
+            auto exchange = weak.lock();
+            if (exchange && !exchange->state().connected) live.push_back(exchange);
+            return !exchange || exchange->state().connected || exchange->state().released;
+        });
+        for (const auto& exchange : live) {
+            if (exchange->state().connect_result) {
+                move(exchange->state());
+                tell(*exchange);
+            }
+        }
     }
 
     CURLM* multi = nullptr;
@@ -128,26 +162,6 @@ private:
         watches.erase(it);
     }
 
-    // Tells every exchange what arrived for it since the last time.
-    void tell() {
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            Exchange::State* state = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &state);
-            if (state) state->result = message->data.result;
-        }
-        std::vector<std::shared_ptr<Exchange>> live;
-        std::erase_if(exchanges, [&](const std::weak_ptr<Exchange>& weak) {
-            auto exchange = weak.lock();
-            if (exchange) live.push_back(exchange);
-            return !exchange;
-        });
-        for (const auto& exchange : live) tell(*exchange);
-    }
-
-    static void tell(Exchange& exchange);
-
     std::map<curl_socket_t, Watch> watches;
     std::vector<std::weak_ptr<Exchange>> exchanges;
 };
@@ -158,13 +172,9 @@ Driver& driver() {
     return *the_driver;
 }
 
-std::optional<std::string> failure_of(Exchange::State& state) {
-    const CURLcode code = *state.result;
-    if (code == CURLE_OK) {
-        if (state.head_told) return std::nullopt;
-        return "the answer ended before its head";
-    }
-    if (state.head_unreadable) return state.reader.error();
+// Why the connection could not be made.
+std::string connect_failure(Exchange::State& state) {
+    const CURLcode code = *state.connect_result;
     if (code == CURLE_COULDNT_RESOLVE_HOST) return "Host " + state.host + " not found";
     if (code == CURLE_COULDNT_CONNECT && state.easy) {
         long os_error = 0;
@@ -174,7 +184,141 @@ std::optional<std::string> failure_of(Exchange::State& state) {
     return state.error[0] ? std::string(state.error) : std::string(curl_easy_strerror(code));
 }
 
-void Driver::tell(Exchange& exchange) {
+void finish(Exchange::State& state, std::optional<std::string> failure) {
+    if (!state.end) state.end = std::move(failure);
+}
+
+// Body bytes from the connection, through the framing and the codings, onto `data`.
+void take_body(Exchange::State& state, std::string_view bytes) {
+    std::string framed;
+    const AnswerBodyReader::Step step = state.framing->add(bytes, framed);
+    std::string decoded;
+    if (!framed.empty() && !state.decoder->add(framed, decoded)) return finish(state, state.decoder->error());
+    state.data.append(decoded.data(), qsizetype(decoded.size()));
+    if (step == AnswerBodyReader::Step::Failed) return finish(state, state.framing->error());
+    if (step == AnswerBodyReader::Step::Done) {
+        if (!state.decoder->finish()) return finish(state, state.decoder->error());
+        finish(state, std::nullopt);
+    }
+}
+
+// Bytes from the connection: the head's lines first, then the body.
+void take(Exchange::State& state, std::string_view bytes) {
+    while (!state.head_read && !bytes.empty() && !state.end) {
+        const std::size_t end = bytes.find('\n');
+        const std::size_t length = end == std::string_view::npos ? bytes.size() : end + 1;
+        state.line.append(bytes.substr(0, length));
+        bytes.remove_prefix(length);
+        if (end == std::string_view::npos) {
+            // A line longer than any head may be is failed by the reader now.
+            if (state.line.size() > kMaxAnswerHeadBytes &&
+                state.reader.add(state.line) == AnswerHeadReader::Step::Failed)
+                finish(state, state.reader.error());
+            return;
+        }
+        const std::string line = std::exchange(state.line, std::string());
+        switch (state.reader.add(line)) {
+        case AnswerHeadReader::Step::More: break;
+        case AnswerHeadReader::Step::Failed: finish(state, state.reader.error()); return;
+        case AnswerHeadReader::Step::Done:
+            state.head_read = true;
+            state.head = state.reader.take();
+            state.framing.emplace(*state.head, state.method);
+            state.decoder.emplace(*state.head);
+            take_body(state, {});
+            break;
+        }
+    }
+    if (state.head_read && !state.end && !bytes.empty()) take_body(state, bytes);
+}
+
+// Sends what waits to go out, as far as the connection takes it; true when it waits for room.
+bool send_out(Exchange::State& state) {
+    while (!state.end) {
+        if (state.out_at == state.out.size()) {
+            state.out.clear();
+            state.out_at = 0;
+            if (state.body_left == 0 || state.body.empty()) return false;
+            const QByteArray piece = state.body.take(qsizetype(std::min<std::uint64_t>(kIoPiece, state.body_left)));
+            state.out.assign(piece.constData(), std::size_t(piece.size()));
+            state.body_left -= std::uint64_t(piece.size());
+            state.body_taken = true;
+        }
+        std::size_t sent = 0;
+        const CURLcode code =
+            curl_easy_send(state.easy, state.out.data() + state.out_at, state.out.size() - state.out_at, &sent);
+        if (code == CURLE_AGAIN) return true;
+        if (code != CURLE_OK) {
+            finish(state, std::string(curl_easy_strerror(code)));
+            return false;
+        }
+        state.out_at += sent;
+    }
+    return false;
+}
+
+bool may_read(const Exchange::State& state) { return !state.end && !state.held && state.data.size() < kMaxUntold; }
+
+// Reads what the connection has, while the caller takes more.
+void read_in(Exchange::State& state) {
+    char buffer[kIoPiece];
+    while (may_read(state)) {
+        std::size_t got = 0;
+        const CURLcode code = curl_easy_recv(state.easy, buffer, sizeof buffer, &got);
+        if (code == CURLE_AGAIN) return;
+        if (code != CURLE_OK) return finish(state, std::string(curl_easy_strerror(code)));
+        if (got == 0) {
+            // The connection ended.
+            if (!state.head_read) return finish(state, "the answer ended before its head");
+            if (state.framing->end() == AnswerBodyReader::Step::Failed) return finish(state, state.framing->error());
+            if (!state.decoder->finish()) return finish(state, state.decoder->error());
+            return finish(state, std::nullopt);
+        }
+        take(state, std::string_view(buffer, got));
+    }
+}
+
+// Moves the exchange on as far as it can go now, and watches its socket for what it waits on.
+void move(Exchange::State& state) {
+    if (state.released || state.end) return;
+    if (!state.connected) {
+        if (!state.connect_result) return;
+        if (*state.connect_result != CURLE_OK) return finish(state, connect_failure(state));
+        curl_easy_getinfo(state.easy, CURLINFO_ACTIVESOCKET, &state.socket);
+        if (state.socket == CURL_SOCKET_BAD) return finish(state, "the connection was lost");
+        state.connected = true;
+        std::weak_ptr<Exchange> weak = state.self;
+        auto on_ready = [weak] {
+            if (auto exchange = weak.lock()) {
+                move(exchange->state());
+                tell(*exchange);
+            }
+        };
+        state.readable = new QSocketNotifier(qintptr(state.socket), QSocketNotifier::Read);
+        state.writable = new QSocketNotifier(qintptr(state.socket), QSocketNotifier::Write);
+        state.turn = new QTimer;
+        state.turn->setSingleShot(true);
+        QObject::connect(state.readable, &QSocketNotifier::activated, on_ready);
+        QObject::connect(state.writable, &QSocketNotifier::activated, on_ready);
+        QObject::connect(state.turn, &QTimer::timeout, on_ready);
+    }
+    const bool waits_for_room = send_out(state);
+    read_in(state);
+    if (state.end) {
+        state.readable->setEnabled(false);
+        state.writable->setEnabled(false);
+        return;
+    }
+    state.writable->setEnabled(waits_for_room);
+    state.readable->setEnabled(may_read(state));
+}
+
+// Moves the exchange at the loop's next turn (bytes the TLS layer holds show on no socket).
+void move_soon(Exchange::State& state) {
+    if (state.turn && !state.released) state.turn->start(0);
+}
+
+void tell(Exchange& exchange) {
     Exchange::State& state = exchange.state();
     if (state.released) return;
     if (state.head && !state.head_told) {
@@ -188,132 +332,77 @@ void Driver::tell(Exchange& exchange) {
         QByteArray data = std::exchange(state.data, QByteArray());
         if (state.events.data) state.events.data(std::move(data));
         if (state.released) return;
+        // Room again for what the connection holds.
+        move_soon(state);
     }
     if (state.body_taken) {
         state.body_taken = false;
         if (state.events.body_taken) state.events.body_taken();
         if (state.released) return;
     }
-    if (!state.result) {
-        carry_on(state);
-        return;
-    }
-    std::optional<std::string> failure = failure_of(state);
+    if (!state.end) return;
+    std::optional<std::string> failure = std::move(*state.end);
+    if (!failure && !state.head_told) failure = "the answer ended before its head";
     auto ended = std::move(state.events.ended);
     release(state);
     if (ended) ended(std::move(failure));
 }
 
-// Tells curl which ways of the transfer wait. Kept bytes of the answer may come at once, into
-// `data`; the transfer's timer brings the next turn.
-void apply_pauses(Exchange::State& state) {
-    if (!state.easy || state.result) return;
-    curl_easy_pause(state.easy, (state.paused ? CURLPAUSE_RECV : 0) | (state.body_paused ? CURLPAUSE_SEND : 0));
-    // The transfer moves on at the loop's next turn, whatever curl asked of the timer.
-    driver().timer.start(0);
-}
-
-void carry_on(Exchange::State& state) {
-    if (!state.paused || state.held || state.data.size() >= kMaxUntold) return;
-    state.paused = false;
-    apply_pauses(state);
-}
-
 void release(Exchange::State& state) {
     state.released = true;
+    // Possibly within the notifier's own signal: they go once that is over.
+    for (QObject* watcher : std::initializer_list<QObject*>{state.readable, state.writable, state.turn}) {
+        if (!watcher) continue;
+        if (auto* notifier = qobject_cast<QSocketNotifier*>(watcher)) notifier->setEnabled(false);
+        if (auto* timer = qobject_cast<QTimer*>(watcher)) timer->stop();
+        watcher->deleteLater();
+    }
+    state.readable = state.writable = nullptr;
+    state.turn = nullptr;
     if (state.easy) {
         curl_multi_remove_handle(driver().multi, state.easy);
         curl_easy_cleanup(state.easy);
         state.easy = nullptr;
     }
-    if (state.headers) curl_slist_free_all(state.headers);
-    state.headers = nullptr;
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* state = static_cast<Exchange::State*>(user);
-    const std::size_t length = size * count;
-    // Trailer fields after the body are not the page's.
-    if (state->head || state->head_told) return length;
-    switch (state->reader.add(std::string_view(data, length))) {
-    case AnswerHeadReader::Step::More: return length;
-    case AnswerHeadReader::Step::Done: state->head = state->reader.take(); return length;
-    case AnswerHeadReader::Step::Failed: state->head_unreadable = true; return 0;
-    }
-    return 0;
-}
-
-std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* state = static_cast<Exchange::State*>(user);
-    if (state->held || state->data.size() >= kMaxUntold) {
-        // curl keeps these bytes and hands them again once the transfer carries on.
-        state->paused = true;
-        return CURL_WRITEFUNC_PAUSE;
-    }
-    state->data.append(data, qsizetype(size * count));
-    return size * count;
-}
-
-std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user) {
-    auto* state = static_cast<Exchange::State*>(user);
-    if (state->body.empty()) {
-        state->body_paused = true;
-        return CURL_READFUNC_PAUSE;
-    }
-    const QByteArray piece = state->body.take(qsizetype(size * count));
-    std::memcpy(buffer, piece.constData(), std::size_t(piece.size()));
-    state->body_taken = true;
-    return std::size_t(piece.size());
-}
-
-bool has_header(const HeaderList& headers, std::string_view name) {
-    for (const auto& [key, value] : headers)
-        if (ascii_lowered(key) == name) return true;
-    return false;
-}
-
-// The options of one transfer; false when curl refused one.
+// The connection's options and the request's head; false when curl refused one.
 bool set_up(Exchange::State& state, const OutgoingRequest& request, const HeaderList& headers) {
+    CURLU* url = curl_url();
+    bool ok = url && curl_url_set(url, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK;
+    std::string target = "/";
+    std::string host;
+    if (ok) {
+        char* part = nullptr;
+        if (curl_url_get(url, CURLUPART_PATH, &part, 0) == CURLUE_OK && part && *part) target = part;
+        curl_free(std::exchange(part, nullptr));
+        if (curl_url_get(url, CURLUPART_QUERY, &part, 0) == CURLUE_OK && part) target += std::string("?") + part;
+        curl_free(std::exchange(part, nullptr));
+        ok = curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK && part;
+        if (ok) host = state.host = part;
+        curl_free(std::exchange(part, nullptr));
+        // The port when it is not the scheme's own.
+        if (curl_url_get(url, CURLUPART_PORT, &part, 0) == CURLUE_OK && part) host += std::string(":") + part;
+        curl_free(part);
+    }
+    if (url) curl_url_cleanup(url);
+    if (state.host.size() > 2 && state.host.front() == '[') state.host = state.host.substr(1, state.host.size() - 2);
+
     CURL* easy = state.easy;
-    bool ok = true;
     auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_PROXY, "");  // straight to the address: no proxy from the environment
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_ACCEPT_ENCODING, "");  // every coding curl decodes
+    set(CURLOPT_CONNECT_ONLY, 1L);
+    set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));  // what TLS offers to speak, too
     set(CURLOPT_ERRORBUFFER, state.error);
     set(CURLOPT_PRIVATE, &state);
-    set(CURLOPT_HEADERFUNCTION, &on_header);
-    set(CURLOPT_HEADERDATA, &state);
-    set(CURLOPT_WRITEFUNCTION, &on_data);
-    set(CURLOPT_WRITEDATA, &state);
-    set(CURLOPT_USERAGENT, "Mozilla/5.0");
-    const std::string& method = request.method;
-    if (method == "HEAD") {
-        set(CURLOPT_NOBODY, 1L);
-    } else if (method == "GET" && request.body_size == 0) {
-        set(CURLOPT_HTTPGET, 1L);
-    } else {
-        // A body, or a method whose request always says how long its body is.
-        if (request.body_size > 0 || method == "POST" || method == "PUT" || method == "PATCH") {
-            set(CURLOPT_POST, 1L);
-            set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body_size));
-            set(CURLOPT_READFUNCTION, &on_read);
-            set(CURLOPT_READDATA, &state);
-        }
-        set(CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-    auto add = [&](const std::string& line) {
-        curl_slist* more = curl_slist_append(state.headers, line.c_str());
-        if (!more) ok = false;
-        else state.headers = more;
-    };
-    for (const auto& [name, value] : headers) add(value.empty() ? name + ";" : name + ": " + value);
-    // No waiting for "100 Continue", and no content type the page did not give.
-    add("Expect:");
-    if (!has_header(headers, "content-type")) add("Content-Type:");
-    set(CURLOPT_HTTPHEADER, state.headers);
+
+    state.method = request.method;
+    state.body_left = request.body_size;
+    state.out =
+        request_head(request.method, target, host, headers, request_content_length(request.method, request.body_size));
     return ok;
 }
 
@@ -327,27 +416,24 @@ void Exchange::abort() { release(*state_); }
 
 void Exchange::send_body(QByteArray piece) {
     state_->body.append(std::move(piece));
-    if (state_->body_paused && !state_->body.empty()) {
-        state_->body_paused = false;
-        apply_pauses(*state_);
-    }
+    move_soon(*state_);
 }
 
-std::size_t Exchange::body_waiting() const { return state_->body.size(); }
+std::size_t Exchange::body_waiting() const { return state_->body.size() + (state_->out.size() - state_->out_at); }
 
 void Exchange::hold(bool held) {
+    const bool was = state_->held;
     state_->held = held;
-    if (!held) carry_on(*state_);
+    if (was && !held) move_soon(*state_);
 }
 
 std::shared_ptr<Exchange> Exchange::start(const OutgoingRequest& request, const HeaderList& headers, Events events) {
     auto exchange = std::shared_ptr<Exchange>(new Exchange(std::move(events)));
     State& state = *exchange->state_;
-    state.host = QUrl(QString::fromStdString(request.url)).host().toStdString();
-    Driver& d = driver();
+    state.self = exchange;
     state.easy = curl_easy_init();
-    if (!state.easy || !set_up(state, request, headers)) state.result = CURLE_FAILED_INIT;
-    d.add(exchange, state);
+    if (!state.easy || !set_up(state, request, headers)) state.connect_result = CURLE_FAILED_INIT;
+    driver().add(exchange, state);
     return exchange;
 }
 
