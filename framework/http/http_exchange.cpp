@@ -19,13 +19,20 @@ namespace norvanta::framework {
 // curl makes the connection (TLS included) and hands it over; the exchange itself is framed
 // here, so that every answer head is read by the parser of record and no limit of the
 // transport's own head reader stands between the server and the page.
+namespace {
+struct Connecting;
+}  // namespace
+
 struct Exchange::State {
     std::weak_ptr<Exchange> self;
     Events events;
     CURL* easy = nullptr;
     std::string host;
+    std::string origin;    // scheme, host and port: the connections counted together
+    bool counted = false;  // holds one of its origin's connections
     std::string method;
     char error[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<Connecting> connecting;
     std::optional<CURLcode> connect_result;  // curl's word on the connection
     bool connected = false;
     curl_socket_t socket = CURL_SOCKET_BAD;
@@ -35,6 +42,7 @@ struct Exchange::State {
 
     std::string out;  // the request's head, then pieces of its body, not sent yet
     std::size_t out_at = 0;
+    bool out_is_body = false;
     std::uint64_t body_left = 0;  // of the request's body, not taken from `body` yet
     UnreadBody body;              // of the request: given, not sent yet
     bool body_taken = false;      // some of it went out, not told yet
@@ -46,8 +54,9 @@ struct Exchange::State {
     bool head_told = false;
     std::optional<AnswerBodyReader> framing;
     std::optional<ContentDecoder> decoder;
-    QByteArray data;    // arrived, not told yet
-    bool held = false;  // the caller takes no more for now
+    bool body_whole = false;  // all of the body arrived (some may wait in the decoder)
+    QByteArray data;          // arrived, not told yet
+    bool held = false;        // the caller takes no more for now
 
     std::optional<std::optional<std::string>> end;  // the exchange ended: its failure, or none
     bool released = false;
@@ -66,66 +75,37 @@ void release(Exchange::State& state);
 void tell(Exchange& exchange);
 void move(Exchange::State& state);
 
-// The connections being made, on the event loop: curl says which sockets to watch and when to
-// call it back. Once a connection is made, its exchange takes it over.
-class Driver {
-public:
-    Driver() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Driver::on_socket);
-        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Driver::on_timer);
-        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-        // As a browser: at most six connections to one host; more requests wait for one.
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-    }
-
-    void add(const std::shared_ptr<Exchange>& exchange, Exchange::State& state) {
-        exchanges.push_back(exchange);
-        if (state.easy && !state.connect_result && curl_multi_add_handle(multi, state.easy) != CURLM_OK)
-            state.connect_result = CURLE_FAILED_INIT;
-        // A transfer that could not start ends on the next turn of the loop.
-        if (state.connect_result) timer.start(0);
-    }
-
-    void act(curl_socket_t socket, int events) {
-        int running = 0;
-        curl_multi_socket_action(multi, socket, events, &running);
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            Exchange::State* state = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &state);
-            if (state) state->connect_result = message->data.result;
-        }
-        std::vector<std::shared_ptr<Exchange>> live;
-        std::erase_if(exchanges, [&](const std::weak_ptr<Exchange>& weak) {
-            auto exchange = weak.lock();
-            if (exchange && !exchange->state().connected) live.push_back(exchange);
-            return !exchange || exchange->state().connected || exchange->state().released;
-        });
-        for (const auto& exchange : live) {
-            if (exchange->state().connect_result) {
-                move(exchange->state());
-                tell(*exchange);
-            }
-        }
-    }
-
-    CURLM* multi = nullptr;
-    QTimer timer;
-
-private:
+// The making of one exchange's connection, on the event loop: curl says which sockets to watch
+// and when to call it back. Each exchange has a curl multi of its own, so that its connection
+// is in no cache another exchange's curl looks into: to curl the connection looks idle once it is
+// made, and a shared cache would close it (for its age, for bytes waiting on it, for room).
+struct Connecting {
     struct Watch {
         QSocketNotifier* read = nullptr;
         QSocketNotifier* write = nullptr;
     };
+    CURLM* multi = nullptr;
+    QTimer* timer = nullptr;
+    std::map<curl_socket_t, Watch> watches;
+    std::weak_ptr<Exchange> exchange;
+
+    void act(curl_socket_t socket, int events) {
+        auto held = exchange.lock();  // the exchange may be let go by what it tells
+        if (!held || !multi) return;
+        Exchange::State& state = held->state();
+        int running = 0;
+        curl_multi_socket_action(multi, socket, events, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left))
+            if (message->msg == CURLMSG_DONE) state.connect_result = message->data.result;
+        if (state.connect_result && !state.connected) {
+            move(state);
+            tell(*held);
+        }
+    }
 
     static int on_socket(CURL*, curl_socket_t socket, int what, void* data, void*) {
-        auto* self = static_cast<Driver*>(data);
+        auto* self = static_cast<Connecting*>(data);
         if (what == CURL_POLL_REMOVE) {
             self->unwatch(socket);
             return 0;
@@ -145,9 +125,9 @@ private:
     }
 
     static int on_timer(CURLM*, long timeout_ms, void* data) {
-        auto* self = static_cast<Driver*>(data);
-        if (timeout_ms < 0) self->timer.stop();
-        else self->timer.start(int(std::min<long>(timeout_ms, 24L * 3600 * 1000)));
+        auto* self = static_cast<Connecting*>(data);
+        if (timeout_ms < 0) self->timer->stop();
+        else self->timer->start(int(std::min<long>(timeout_ms, 24L * 3600 * 1000)));
         return 0;
     }
 
@@ -162,14 +142,110 @@ private:
         watches.erase(it);
     }
 
-    std::map<curl_socket_t, Watch> watches;
-    std::vector<std::weak_ptr<Exchange>> exchanges;
+    // Starts making the connection; a transfer that could not start ends on the loop's next turn.
+    void start(Exchange::State& state) {
+        timer = new QTimer;
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        if (!state.connect_result) {
+            multi = curl_multi_init();
+            if (multi) {
+                curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Connecting::on_socket);
+                curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+                curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Connecting::on_timer);
+                curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+            }
+            if (!multi || curl_multi_add_handle(multi, state.easy) != CURLM_OK)
+                state.connect_result = CURLE_FAILED_INIT;
+        }
+        if (state.connect_result) {
+            multi_done(state.easy);
+            // act() needs a multi to run: a failed start is told by the timer all the same.
+            QObject::connect(timer, &QTimer::timeout, [this] {
+                if (auto held = exchange.lock(); held && !held->state().connected) {
+                    move(held->state());
+                    tell(*held);
+                }
+            });
+            timer->start(0);
+        }
+    }
+
+    void multi_done(CURL* easy) {
+        if (!multi) return;
+        if (easy) curl_multi_remove_handle(multi, easy);
+        curl_multi_cleanup(std::exchange(multi, nullptr));
+    }
+
+    // Ends what curl watches; the easy handle is let go from the multi first.
+    void stop(CURL* easy) {
+        multi_done(easy);
+        for (auto& [socket, watch] : watches)
+            for (QSocketNotifier* notifier : {watch.read, watch.write}) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+        watches.clear();
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+            timer = nullptr;
+        }
+    }
 };
 
-Driver& driver() {
+// As a browser: at most six connections to one origin at a time; more exchanges wait for one.
+class ConnectionLimit {
+public:
+    void add(const std::shared_ptr<Exchange>& exchange) {
+        Exchange::State& state = exchange->state();
+        if (!state.connect_result && connections_[state.origin] >= kMaxConnectionsPerOrigin) {
+            waiting_[state.origin].push_back(exchange);
+            return;
+        }
+        start(state);
+    }
+
+    // An exchange let go of its connection: the next one waiting for its origin goes on.
+    void free(Exchange::State& state) {
+        if (!state.counted) return;
+        state.counted = false;
+        if (--connections_[state.origin] == 0) connections_.erase(state.origin);
+        auto it = waiting_.find(state.origin);
+        if (it == waiting_.end()) return;
+        while (!it->second.empty()) {
+            auto next = it->second.front().lock();
+            it->second.erase(it->second.begin());
+            if (next && !next->state().released) {
+                start(next->state());
+                break;
+            }
+        }
+        if (it->second.empty()) waiting_.erase(it);
+    }
+
+private:
+    static constexpr int kMaxConnectionsPerOrigin = 6;
+
+    void start(Exchange::State& state) {
+        if (!state.connect_result) {
+            state.counted = true;
+            connections_[state.origin]++;
+        }
+        state.connecting->start(state);
+    }
+
+    std::map<std::string, int> connections_;
+    std::map<std::string, std::vector<std::weak_ptr<Exchange>>> waiting_;
+};
+
+ConnectionLimit& connection_limit() {
     // Lives as long as the process: exchanges may end after the event loop is gone.
-    static Driver* the_driver = new Driver;
-    return *the_driver;
+    static ConnectionLimit* the_limit = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return new ConnectionLimit;
+    }();
+    return *the_limit;
 }
 
 // Why the connection could not be made.
@@ -188,18 +264,29 @@ void finish(Exchange::State& state, std::optional<std::string> failure) {
     if (!state.end) state.end = std::move(failure);
 }
 
-// Body bytes from the connection, through the framing and the codings, onto `data`.
+// Decodes what waits in the decoder onto `data`, up to the bound; the exchange ends once the
+// whole body was decoded.
+void drain(Exchange::State& state) {
+    if (!state.decoder || state.end) return;
+    while (!state.held && state.data.size() < kMaxUntold && state.decoder->pending()) {
+        std::string decoded;
+        if (!state.decoder->take(decoded, std::size_t(kMaxUntold - state.data.size())))
+            return finish(state, state.decoder->error());
+        if (decoded.empty()) break;
+        state.data.append(decoded.data(), qsizetype(decoded.size()));
+    }
+    if (state.body_whole && !state.decoder->pending())
+        finish(state, state.decoder->finish() ? std::nullopt : std::optional(state.decoder->error()));
+}
+
+// Body bytes from the connection, through the framing, into the decoder.
 void take_body(Exchange::State& state, std::string_view bytes) {
     std::string framed;
     const AnswerBodyReader::Step step = state.framing->add(bytes, framed);
-    std::string decoded;
-    if (!framed.empty() && !state.decoder->add(framed, decoded)) return finish(state, state.decoder->error());
-    state.data.append(decoded.data(), qsizetype(decoded.size()));
     if (step == AnswerBodyReader::Step::Failed) return finish(state, state.framing->error());
-    if (step == AnswerBodyReader::Step::Done) {
-        if (!state.decoder->finish()) return finish(state, state.decoder->error());
-        finish(state, std::nullopt);
-    }
+    state.decoder->add(framed);
+    if (step == AnswerBodyReader::Step::Done) state.body_whole = true;
+    drain(state);
 }
 
 // Bytes from the connection: the head's lines first, then the body.
@@ -241,6 +328,7 @@ bool send_out(Exchange::State& state) {
             if (state.body_left == 0 || state.body.empty()) return false;
             const QByteArray piece = state.body.take(qsizetype(std::min<std::uint64_t>(kIoPiece, state.body_left)));
             state.out.assign(piece.constData(), std::size_t(piece.size()));
+            state.out_is_body = true;
             state.body_left -= std::uint64_t(piece.size());
             state.body_taken = true;
         }
@@ -257,7 +345,11 @@ bool send_out(Exchange::State& state) {
     return false;
 }
 
-bool may_read(const Exchange::State& state) { return !state.end && !state.held && state.data.size() < kMaxUntold; }
+// The connection is read while the caller takes more and the decoder has decoded what it was given.
+bool may_read(const Exchange::State& state) {
+    return !state.end && !state.held && state.data.size() < kMaxUntold && !state.body_whole &&
+           !(state.decoder && state.decoder->pending());
+}
 
 // Reads what the connection has, while the caller takes more.
 void read_in(Exchange::State& state) {
@@ -271,8 +363,8 @@ void read_in(Exchange::State& state) {
             // The connection ended.
             if (!state.head_read) return finish(state, "the answer ended before its head");
             if (state.framing->end() == AnswerBodyReader::Step::Failed) return finish(state, state.framing->error());
-            if (!state.decoder->finish()) return finish(state, state.decoder->error());
-            return finish(state, std::nullopt);
+            state.body_whole = true;
+            return drain(state);
         }
         take(state, std::string_view(buffer, got));
     }
@@ -303,6 +395,7 @@ void move(Exchange::State& state) {
         QObject::connect(state.turn, &QTimer::timeout, on_ready);
     }
     const bool waits_for_room = send_out(state);
+    drain(state);
     read_in(state);
     if (state.end) {
         state.readable->setEnabled(false);
@@ -349,6 +442,7 @@ void tell(Exchange& exchange) {
 }
 
 void release(Exchange::State& state) {
+    if (state.released) return;
     state.released = true;
     // Possibly within the notifier's own signal: they go once that is over.
     for (QObject* watcher : std::initializer_list<QObject*>{state.readable, state.writable, state.turn}) {
@@ -359,11 +453,12 @@ void release(Exchange::State& state) {
     }
     state.readable = state.writable = nullptr;
     state.turn = nullptr;
+    if (state.connecting) state.connecting->stop(state.easy);
     if (state.easy) {
-        curl_multi_remove_handle(driver().multi, state.easy);
         curl_easy_cleanup(state.easy);
         state.easy = nullptr;
     }
+    connection_limit().free(state);
 }
 
 // The connection's options and the request's head; false when curl refused one.
@@ -383,7 +478,10 @@ bool set_up(Exchange::State& state, const OutgoingRequest& request, const Header
         curl_free(std::exchange(part, nullptr));
         // The port when it is not the scheme's own.
         if (curl_url_get(url, CURLUPART_PORT, &part, 0) == CURLUE_OK && part) host += std::string(":") + part;
+        curl_free(std::exchange(part, nullptr));
+        if (curl_url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) state.origin = std::string(part);
         curl_free(part);
+        state.origin += "://" + host;
     }
     if (url) curl_url_cleanup(url);
     if (state.host.size() > 2 && state.host.front() == '[') state.host = state.host.substr(1, state.host.size() - 2);
@@ -419,7 +517,9 @@ void Exchange::send_body(QByteArray piece) {
     move_soon(*state_);
 }
 
-std::size_t Exchange::body_waiting() const { return state_->body.size() + (state_->out.size() - state_->out_at); }
+std::size_t Exchange::body_waiting() const {
+    return state_->body.size() + (state_->out_is_body ? state_->out.size() - state_->out_at : 0);
+}
 
 void Exchange::hold(bool held) {
     const bool was = state_->held;
@@ -431,9 +531,12 @@ std::shared_ptr<Exchange> Exchange::start(const OutgoingRequest& request, const 
     auto exchange = std::shared_ptr<Exchange>(new Exchange(std::move(events)));
     State& state = *exchange->state_;
     state.self = exchange;
+    ConnectionLimit& limit = connection_limit();  // curl set up first
     state.easy = curl_easy_init();
     if (!state.easy || !set_up(state, request, headers)) state.connect_result = CURLE_FAILED_INIT;
-    driver().add(exchange, state);
+    state.connecting = std::make_unique<Connecting>();
+    state.connecting->exchange = exchange;
+    limit.add(exchange);
     return exchange;
 }
 

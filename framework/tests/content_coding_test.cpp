@@ -46,12 +46,22 @@ struct Decoded {
     std::string body;
 };
 
-// `bytes` fed in pieces of `piece` bytes.
+// `bytes` fed in pieces of `piece` bytes, each decoded in takes of `piece` bytes at most.
 Decoded decode(const AnswerHead& head, const std::string& bytes, std::size_t piece) {
     ContentDecoder decoder(head);
     Decoded got;
-    for (std::size_t at = 0; at < bytes.size() && got.ok; at += piece)
-        got.ok = decoder.add(std::string_view(bytes).substr(at, piece), got.body);
+    auto take_all = [&] {
+        while (got.ok && decoder.pending()) {
+            const std::size_t before = got.body.size();
+            got.ok = decoder.take(got.body, piece);
+            if (got.body.size() - before > piece) ADD_FAILURE() << "a take past its bound";
+            if (got.body.size() == before) break;
+        }
+    };
+    for (std::size_t at = 0; at < bytes.size() && got.ok; at += piece) {
+        decoder.add(std::string_view(bytes).substr(at, piece));
+        take_all();
+    }
     got.ok = got.ok && decoder.finish();
     return got;
 }
@@ -89,7 +99,7 @@ TEST(ContentCoding, UndoesTheCodingsABrowserUndoes) {
         for (const auto& value : c.fields) head.headers.emplace_back("Content-Encoding", value);
         std::string bytes = text;
         for (const auto& coding : c.applied) bytes = coded(bytes, coding);
-        for (std::size_t piece : {std::size_t(1), std::size_t(7), bytes.size()}) {
+        for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(1000), bytes.size()}) {
             const Decoded got = decode(head, bytes, piece);
             const std::string what =
                 (c.fields.empty() ? "none" : c.fields.front()) + " in pieces of " + std::to_string(piece);
@@ -97,6 +107,27 @@ TEST(ContentCoding, UndoesTheCodingsABrowserUndoes) {
             EXPECT_EQ(got.body, c.decoded ? text : bytes) << what;
         }
     }
+}
+
+// Coded bytes that expand a thousandfold, and again, come out in takes of the caller's size:
+// what is held decoded never grows with the expansion.
+TEST(ContentCoding, DecodedBytesComeOutInBoundedTakes) {
+    const std::string zeros(std::size_t(32) << 20, '\0');
+    const std::string twice = coded(coded(zeros, "gzip"), "gzip");
+    ASSERT_LT(twice.size(), std::size_t(64) << 10);
+    ContentDecoder decoder(AnswerHead{200, "OK", {{"Content-Encoding", "gzip, gzip"}}});
+    decoder.add(twice);
+    std::size_t total = 0;
+    std::string out;
+    while (decoder.pending()) {
+        out.clear();
+        ASSERT_TRUE(decoder.take(out, std::size_t(1) << 20));
+        ASSERT_LE(out.size(), std::size_t(1) << 20);
+        if (out.empty()) break;
+        total += out.size();
+    }
+    EXPECT_EQ(total, zeros.size());
+    EXPECT_TRUE(decoder.finish());
 }
 
 TEST(ContentCoding, FailsWhatCannotBeDecoded) {
