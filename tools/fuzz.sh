@@ -10,7 +10,7 @@ BUILD="${NORVANTA_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 SECONDS_EACH="${1:-5}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(decoder calendar_envelope deep_link log_filter ics_reader)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(decoder calendar_envelope deep_link log_filter ics_reader answer_head)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

@@ -65,6 +65,8 @@ AnswerHeadReader::Step AnswerHeadReader::add(std::string_view raw) {
     if (bytes_ > kMaxAnswerHeadBytes)
         return fail("the answer's head is larger than " + std::to_string(kMaxAnswerHeadBytes) + " bytes");
     const std::string_view line = without_line_break(raw);
+    // A NUL anywhere in a head makes it no head at all, as browsers read it.
+    if (line.find('\0') != std::string_view::npos) return fail("Nul byte in header");
     if (!has_status_) {
         auto status = status_line(line);
         if (!status) return fail("invalid status line: " + escaped_controls(line));
@@ -77,6 +79,7 @@ AnswerHeadReader::Step AnswerHeadReader::add(std::string_view raw) {
         // An interim head: the answer's own head follows.
         if (head_.status >= 100 && head_.status < 200 && head_.status != 101) {
             head_ = AnswerHead{};
+            bytes_ = 0;  // each head has the bound of its own
             return Step::More;
         }
         if (auto field = conflicting_field(head_))

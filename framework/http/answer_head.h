@@ -1,8 +1,9 @@
 // An answer's head read line by line as it arrives: the status line, the header fields in the
 // order they came (a line that starts with a space or tab continues the field before it), up to
-// the blank line; its status is any three digits. Interim heads (1xx but 101) are read and set aside for the one that
-// follows. A head is refused, as browsers refuse it, when a field that decides where the answer goes or where it ends
-// comes twice with different values (`conflicting_field`).
+// the blank line; its status is any three digits. A line that is no field is passed over; a NUL
+// anywhere fails the head. Interim heads (1xx but 101) are read and set aside for the one that
+// follows, each within the head's bound of its own, however many come. A head is refused, as browsers refuse it, when a
+// field that decides where the answer goes or where it ends comes twice with different values (`conflicting_field`).
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,8 @@
 
 namespace norvanta::framework {
 
-// As much head as an answer may have, all its lines together: as much as a browser reads.
+// As much head as an answer may have, all its lines together (each interim head apart): as much
+// as a browser reads.
 inline constexpr std::size_t kMaxAnswerHeadBytes = std::size_t(256) << 10;
 
 struct AnswerHead {

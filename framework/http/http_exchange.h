@@ -1,8 +1,9 @@
 // One HTTP exchange, run by the GUI thread's event loop: the request goes out as given (method,
 // URL, header lines, body), the answer's head comes back as the server sent it (every field, in
 // order, as a browser reads it), then its body in pieces, then its end. Redirects are not
-// followed and cookies not kept here: the caller does both. Connections are kept and used again
-// between exchanges; answers are decoded when they come compressed. GUI thread only.
+// followed and cookies not kept here: the caller does both. Each exchange has a connection of its
+// own (made by libcurl, TLS included) and frames HTTP/1.1 on it itself; answers are decoded when
+// they come compressed. GUI thread only.
 #pragma once
 
 #include <QByteArray>

@@ -80,7 +80,9 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
     return bytes;
   };
   const abortError = () => new DOMException('The user aborted a request.', 'AbortError');
-  const asError = (e) => (e instanceof Error ? e : new Error(typeof e === 'string' ? e : JSON.stringify(e)));
+  // A request that fails is a TypeError, as the engine's own fetch fails it; the module's reason
+  // is its message.
+  const asError = (e) => (e instanceof Error ? e : new TypeError(typeof e === 'string' ? e : JSON.stringify(e)));
   const NULL_BODY = [101, 103, 204, 205, 304];
 
   // The cookies the native side lets this page read (the CSRF token) join the page's own

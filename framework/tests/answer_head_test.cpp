@@ -84,6 +84,11 @@ TEST(AnswerHead, ReadsEveryFieldAsItCame) {
          {{"X A", "1"}}},
         {"any three digits are a status: below 100 no interim one", {"HTTP/1.1 042 Low\r\n", "\r\n"}, 42, "Low", {}},
         {"and past 599", {"HTTP/1.1 999 High\r\n", "\r\n"}, 999, "High", {}},
+        {"a field as large as a whole head may be",
+         {"HTTP/1.1 200 OK\r\n", "X-Big: " + std::string(200000, 'b') + "\r\n", "\r\n"},
+         200,
+         "OK",
+         {{"X-Big", std::string(200000, 'b')}}},
         {"interim heads are set aside",
          {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 103 Early Hints\r\n", "Link: </a>\r\n", "\r\n",
           "HTTP/1.1 201 Created\r\n", "Location: /x\r\n", "\r\n"},
@@ -100,6 +105,21 @@ TEST(AnswerHead, ReadsEveryFieldAsItCame) {
     }
 }
 
+// Interim heads are bounded one by one, not together: thousands of them, more than one head's
+// bound in all, still lead to the answer.
+TEST(AnswerHead, InterimHeadsAreBoundedEachOnItsOwn) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 8000; ++i)
+        for (const char* line : {"HTTP/1.1 103 Early Hints\r\n", "Link: </a.css>; rel=preload\r\n", "\r\n"})
+            lines.push_back(line);
+    lines.push_back("HTTP/1.1 200 OK\r\n");
+    lines.push_back("\r\n");
+    const Read got = read(lines);
+    ASSERT_TRUE(got.done) << got.error;
+    EXPECT_EQ(got.head.status, 200);
+    EXPECT_TRUE(got.head.headers.empty());
+}
+
 TEST(AnswerHead, RefusesWhatIsNoHead) {
     const std::string big_field = "X-Big: " + std::string(kMaxAnswerHeadBytes, 'x') + "\r\n";
     struct Case {
@@ -111,6 +131,10 @@ TEST(AnswerHead, RefusesWhatIsNoHead) {
         {{"HTTP/1.1 2000 OK\r\n"}, "invalid status line: HTTP/1.1 2000 OK"},
         {{"HTTP/1.1 abc OK\r\n"}, "invalid status line: HTTP/1.1 abc OK"},
         {{"HTTP/1.1 200 OK\r\n", big_field}, "the answer's head is larger than 262144 bytes"},
+        {{"HTTP/1.1 200 OK\r\n", std::string("X-Nul: a\0b\r\n", 12)}, "Nul byte in header"},
+        {{"HTTP/1.1 200 OK\r\n", std::string("\0\r\n", 3)}, "Nul byte in header"},
+        {{std::string("HTTP/1.1 200 O\0K\r\n", 18)}, "Nul byte in header"},
+        {{"HTTP/1.1 100 Continue\r\n", "\r\n", "status body"}, "invalid status line: status body"},
     };
     for (const Case& c : cases) {
         const Read got = read(c.lines);

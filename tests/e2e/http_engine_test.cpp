@@ -1,11 +1,15 @@
 // The page's fetch through the http module against the engine's own fetch, side by side in the
 // program's window, against one server on the development API address: for every row both give
 // the same status, headers and body, or both fail.
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "answer_server.h"
 #include "in_window.h"
@@ -19,9 +23,93 @@ namespace {
 constexpr int kDevelopmentPort = 5066;
 
 // Every answer says any origin may read it, so that the engine's fetch from the app's page may.
+// A row's X-Row field (its value is compared) stands in the row's own `header_lines` when it gives one.
 std::string answer(const std::string& status_line, const std::string& header_lines, const std::string& body) {
-    return status_line + "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Expose-Headers: X-Row\r\nX-Row: 1\r\n" +
-           header_lines + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const bool own_row = header_lines.rfind("X-Row:", 0) == 0;
+    return status_line +
+           "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: *\r\n"
+           "Access-Control-Expose-Headers: X-Row\r\n" +
+           (own_row ? "" : "X-Row: 1\r\n") + header_lines + "Content-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// `body` compressed as gzip (`gzip`) or zlib-wrapped deflate.
+std::string deflated(const std::string& body, bool gzip) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, uLong(body.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    z.avail_in = uInt(body.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string brotli(const std::string& body) {
+    std::size_t size = BrotliEncoderMaxCompressedSize(body.size());
+    std::string out(size, '\0');
+    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, body.size(),
+                          reinterpret_cast<const uint8_t*>(body.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
+    out.resize(size);
+    return out;
+}
+
+// The text of every compressed row: long enough to compress, short enough to read at once.
+std::string plain_text() {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "row " + std::to_string(i) + " of the plain text\n";
+    return text;
+}
+
+// "/coded/gzip,gzip,br": the plain text coded by each name in turn, named so in one field;
+// "/coded-fields/gzip,gzip": the same, one Content-Encoding field a coding; a name this server
+// does not code ("zstd", "x-unknown") leaves the bytes as they are.
+std::string coded_row(const std::string& codings, bool one_field_each) {
+    std::string body = plain_text();
+    std::string fields = one_field_each ? "" : "Content-Encoding: " + codings + "\r\n";
+    for (std::size_t at = 0; at <= codings.size();) {
+        std::size_t end = codings.find(',', at);
+        if (end == std::string::npos) end = codings.size();
+        const std::string name = codings.substr(at, end - at);
+        if (name == "gzip" || name == "deflate") body = deflated(body, name == "gzip");
+        else if (name == "br") body = brotli(body);
+        if (one_field_each) fields += "Content-Encoding: " + name + "\r\n";
+        at = end + 1;
+    }
+    return answer("HTTP/1.1 200 OK", "Content-Type: text/plain\r\n" + fields, body);
+}
+
+// The answer's cookie rows: "/cookie/<who>/<size>" sets one cookie whose name and value are
+// <size> bytes together, for the path of <who> only; "/cookie/<who>/echo" answers the names of
+// the cookies it was sent and their sizes. The answers let the app's page send and keep cookies.
+std::string cookie_row(const AnswerServer::Request& request) {
+    const std::string rest = request.path.substr(8);
+    const std::string who = rest.substr(0, rest.find('/'));
+    const std::string what = rest.substr(who.size() + 1);
+    std::string origin = header_of(request.head, "origin");
+    std::string fields = "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: " + (origin.empty() ? "*" : origin) +
+                         "\r\nAccess-Control-Allow-Credentials: true\r\nContent-Type: text/plain\r\n";
+    std::string body;
+    if (what == "echo") {
+        const std::string sent = header_of(request.head, "cookie");
+        for (std::size_t at = 0; at < sent.size();) {
+            std::size_t end = sent.find("; ", at);
+            if (end == std::string::npos) end = sent.size();
+            const std::string cookie = sent.substr(at, end - at);
+            body += cookie.substr(0, cookie.find('=')) + ":" + std::to_string(cookie.size() - 1) + " ";
+            at = end + 2;
+        }
+    } else {
+        const std::size_t size = std::stoul(what);
+        const std::string name = "c" + std::to_string(size);
+        fields += "Set-Cookie: " + name + "=" + std::string(size - name.size(), 'v') + "; Path=/cookie/" + who +
+                  (who == "engine" ? "; SameSite=None; Secure" : "") + "\r\n";
+        body = "set";
+    }
+    return fields + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string sized_body(std::size_t size) {
@@ -51,6 +139,19 @@ std::string row(const AnswerServer::Request& request) {
         }
         return {};
     }
+    if (path == "/no-colon") return answer("HTTP/1.1 200 OK", "Header without colon\r\nX-After: 1\r\n", "body");
+    if (path == "/nul") return answer("HTTP/1.1 200 OK", std::string("X-Row: a\0b\r\n", 12), "body");
+    if (path.rfind("/field/", 0) == 0)
+        return answer("HTTP/1.1 200 OK", "X-Row: " + std::string(std::stoul(path.substr(7)), 'f') + "\r\n", "body");
+    if (path.rfind("/coded/", 0) == 0) return coded_row(path.substr(7), false);
+    if (path.rfind("/coded-fields/", 0) == 0) return coded_row(path.substr(14), true);
+    if (path.rfind("/interim/", 0) == 0) {
+        std::string interim;
+        for (unsigned long i = std::stoul(path.substr(9)); i > 0; --i)
+            interim += "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n";
+        return interim + answer("HTTP/1.1 200 OK", "Content-Type: text/plain\r\n", "after interim");
+    }
+    if (path.rfind("/cookie/", 0) == 0) return cookie_row(request);
     if (path == "/redirect") return answer("HTTP/1.1 302 Found", "Location: /size/5\r\n", "");
     if (path == "/location-twice")
         return answer("HTTP/1.1 302 Found", "Location: /size/5\r\nLocation: /size/7\r\n", "");
@@ -63,14 +164,32 @@ std::string row(const AnswerServer::Request& request) {
 
 // What a fetch gave, as one JSON value: status, the row's headers and a digest of the body, or
 // that it failed.
-Json outcome(Program& program, const std::string& fetch, const std::string& path) {
+// `init`: the fetch's options, a script expression. A long X-Row value is told by its length and
+// a digest.
+Json outcome(Program& program, const std::string& fetch, const std::string& path, const std::string& init = "{}") {
     return program
-        .evaluate(fetch + "('http://127.0.0.1:5066" + path +
-                  "').then(async (r) => { const b = new Uint8Array(await r.arrayBuffer()); let h = 7;"
-                  " for (const x of b) h = (h * 31 + x) >>> 0;"
-                  " return { status: r.status, ok: r.ok, statusText: r.statusText, type: r.headers.get('content-type'),"
-                  " row: r.headers.get('x-row'), length: b.length, digest: h }; }, () => 'failed')")
+        .evaluate(
+            fetch + "('http://127.0.0.1:5066" + path + "', " + init +
+                ").then(async (r) => { const b = new Uint8Array(await r.arrayBuffer()); let h = 7;"
+                " for (const x of b) h = (h * 31 + x) >>> 0;"
+                " let row = r.headers.get('x-row');"
+                " if (row && row.length > 64) { let d = 7; for (const c of row) d = (d * 31 + c.charCodeAt(0)) >>> 0;"
+                "   row = row.length + ' ' + d; }"
+                " return { status: r.status, ok: r.ok, statusText: r.statusText, type: r.headers.get('content-type'),"
+                " row, length: b.length, digest: h }; }, (e) => 'failed: ' + e.name)",
+            120000)
         .value_or(Json("evaluation failed"));
+}
+
+// What the fetch `fetch` gave, read as text, one outcome a path.
+Json texts(Program& program, const std::string& fetch, const std::vector<std::string>& paths, const std::string& init) {
+    Json all = Json::array();
+    for (const std::string& path : paths)
+        all.push_back(program
+                          .evaluate(fetch + "('http://127.0.0.1:5066" + path + "', " + init +
+                                    ").then((r) => r.text(), (e) => 'failed: ' + e.name)")
+                          .value_or(Json("evaluation failed")));
+    return all;
 }
 
 }  // namespace
@@ -88,4 +207,61 @@ TEST_F(HttpEngine, TheModuleAnswersAsTheEnginesFetch) {
         const Json module = outcome(program(), "window.__NORVANTA__.http.fetch", path);
         EXPECT_EQ(module, engine) << path;
     }
+}
+
+// Heads and bodies the transport itself may refuse: lines that are no field, a NUL in a value,
+// fields and heads near the head's bound, interim answers by the thousand, statuses below 100,
+// codings stacked, unknown or not sent at all, and a large request head.
+TEST_F(HttpEngine, UnusualHeadsAndCodingsAnswerAsTheEnginesFetch) {
+    AnswerServer server(row, 10);
+    ASSERT_TRUE(server.start(kDevelopmentPort)) << "127.0.0.1:" << kDevelopmentPort << " is taken";
+    ASSERT_TRUE(launch());
+    const std::string big_header = "{ headers: { 'X-Big': 'h'.repeat(1 << 20) } }";
+    const std::string small_header = "{ headers: { 'X-Big': 'h'.repeat(1000) } }";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"/no-colon", "{}"},
+        {"/nul", "{}"},
+        {"/field/102400", "{}"},
+        {"/field/200000", "{}"},
+        {"/field/260000", "{}"},
+        {"/status/042", "{}"},
+        {"/status/099", "{}"},
+        {"/status/100", "{}"},
+        {"/interim/1", "{}"},
+        {"/interim/8000", "{}"},
+        {"/coded/gzip", "{}"},
+        {"/coded/deflate", "{}"},
+        {"/coded/br", "{}"},
+        {"/coded/gzip,br", "{}"},
+        {"/coded/gzip,gzip,gzip,gzip,gzip,gzip", "{}"},
+        {"/coded-fields/gzip,gzip,gzip,gzip,gzip,gzip", "{}"},
+        {"/coded/zstd", "{}"},
+        {"/coded/x-unknown", "{}"},
+        {"/coded/identity", "{}"},
+        {"/size/3", small_header},
+        {"/size/3", big_header},
+    };
+    for (const auto& [path, init] : rows) {
+        const Json engine = outcome(program(), "window.fetch", path, init);
+        const Json module = outcome(program(), "window.__NORVANTA__.http.fetch", path, init);
+        std::cout << path << " engine " << engine.dump() << " module " << module.dump() << std::endl;
+        EXPECT_EQ(module, engine) << path << (init.size() > 2 ? " with a 1 MiB X-Big field" : "");
+    }
+}
+
+// A cookie an answer sets is kept and sent back only within the engine's bound on its name and
+// value together.
+TEST_F(HttpEngine, CookiesAreKeptAsTheEngineKeepsThem) {
+    AnswerServer server(row);
+    ASSERT_TRUE(server.start(kDevelopmentPort)) << "127.0.0.1:" << kDevelopmentPort << " is taken";
+    ASSERT_TRUE(launch());
+    auto rows = [](const std::string& who) {
+        return std::vector<std::string>{"/cookie/" + who + "/100", "/cookie/" + who + "/4096",
+                                        "/cookie/" + who + "/4097", "/cookie/" + who + "/10000",
+                                        "/cookie/" + who + "/echo"};
+    };
+    const Json engine = texts(program(), "window.fetch", rows("engine"), "{ credentials: 'include' }");
+    const Json module = texts(program(), "window.__NORVANTA__.http.fetch", rows("module"), "{}");
+    std::cout << "engine " << engine.dump() << " module " << module.dump() << std::endl;
+    EXPECT_EQ(module, engine);
 }

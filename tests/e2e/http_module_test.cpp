@@ -271,9 +271,9 @@ TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
     // does not resolve.
     if (QDir("/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot) == QStringList{"lo"})
         EXPECT_EQ(answer("https://api-dev.orrinvale.com/api/v1/auth/me", "{}"),
-                  "error: Error: Host api-dev.orrinvale.com not found");
+                  "error: TypeError: Host api-dev.orrinvale.com not found");
     server.reset();
-    EXPECT_EQ(answer("http://127.0.0.1:5066/echo", "{}"), "error: Error: Connection refused");
+    EXPECT_EQ(answer("http://127.0.0.1:5066/echo", "{}"), "error: TypeError: Connection refused");
 }
 
 namespace {
