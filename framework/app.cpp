@@ -136,6 +136,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers read the 
 // how long a page may take to show the answers it was sent and to save what is waiting.
 constexpr int kWorkWindDownMs = 3000;
 constexpr int kPageWindDownMs = 5000;
+// How long the closed profile's stores may take to reach the disk.
+constexpr int kProfileWriteMs = 10000;
 
 // The page's part of the wind-down (web/native/windDown.ts): its hook starts the saves of what its
 // person typed that is not on the service yet (round `%1`: each wind-down starts them afresh) and
@@ -243,8 +245,31 @@ void App::shutdown() {
     d_->trays.clear();
     for (auto& [label, view] : d_->windows) delete view;
     d_->windows.clear();
+    if (!d_->profile) return;
+    std::vector<std::function<bool()>> written;
+    for (auto& hook : d_->profile_closing_hooks)
+        if (auto check = hook()) written.push_back(std::move(check));
+    d_->profile_closing_hooks.clear();
     delete d_->profile;
     d_->profile = nullptr;
+    // The engine writes the stores once it has handled the profile's end: the toolkit's own end
+    // does not wait for that when the machine is busy.
+    QElapsedTimer waited;
+    waited.start();
+    auto all_written = [&written] {
+        return std::all_of(written.begin(), written.end(), [](const auto& check) { return check(); });
+    };
+    handle_events_until(all_written, kProfileWriteMs);
+    if (!all_written())
+        log::warn(kLogTarget, "the web profile's stores were not written within " + std::to_string(kProfileWriteMs) +
+                                  " ms of its end");
+    else if (!written.empty())
+        log::debug(kLogTarget,
+                   "the web profile's stores were written " + std::to_string(waited.elapsed()) + " ms after its end");
+}
+
+void App::on_profile_closing(std::function<std::function<bool()>()> hook) {
+    d_->profile_closing_hooks.push_back(std::move(hook));
 }
 
 bool quit_requested() { return g_quit_requested.load(); }

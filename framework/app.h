@@ -97,9 +97,15 @@ public:
     // down: any later one, while the wind-down runs or before it started, ends the process at
     // once with its code.
     void exit(int code);
-    // After the loop: closes the windows and the web profile (its stores are written out).
-    // Work still running is not waited for.
+    // After the loop: closes the windows and the web profile, and handles events until what the
+    // profile keeps on disk is written (see on_profile_closing), within a bound. Work still running
+    // is not waited for.
     void shutdown();
+    // Before the profile closes, `hook` is asked what must be on disk once it has: a check that
+    // holds when it is. The engine writes its stores while it closes the profile, on its own
+    // threads and with events handled; a process that ends before then loses what changed last
+    // (a session's cookie, set just before the program was ended).
+    void on_profile_closing(std::function<std::function<bool()>()> hook);
 
     const AppContext& context() const;
     const std::vector<std::string>& arguments() const;  // the launch's argv, unchanged

@@ -60,6 +60,7 @@ struct App::Impl {
     // Pools made for others (App::add_pool); waited for on quit like `pool`.
     std::deque<std::unique_ptr<WorkPool>> other_pools;
     std::vector<std::function<void()>> quit_hooks;
+    std::vector<std::function<std::function<bool()>()>> profile_closing_hooks;
 
     ~Impl();
     // After the event loop: the quit hooks, then running work and the pages' answers are given a

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QHostAddress>
 #include <QNetworkCookie>
 #include <QSet>
@@ -267,6 +268,42 @@ QList<QNetworkCookie> stored_cookies(const QString& file) {
         log::warn(kLogTarget, "cookie file " + name + ": reading stopped at its bound; " +
                                   std::to_string(rows->cookies.size()) + " cookie(s) taken");
     return std::move(rows->cookies);
+}
+
+namespace {
+
+// A cookie's identity in the file and in the jar: the domain without its leading dot (the engine
+// writes host cookies without one).
+QByteArray cookie_key(const QNetworkCookie& cookie) {
+    QString domain = cookie.domain().toLower();
+    if (domain.startsWith(QLatin1Char('.'))) domain.remove(0, 1);
+    return cookie.name() + '\n' + domain.toUtf8() + '\n' + cookie.path().toUtf8();
+}
+
+}  // namespace
+
+QList<QNetworkCookie> kept_on_disk(const QList<QNetworkCookie>& cookies) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QNetworkCookie> kept;
+    for (const QNetworkCookie& cookie : cookies)
+        if (!cookie.isSessionCookie() && cookie.expirationDate() > now && !cookie.value().isEmpty())
+            kept.append(cookie);
+    return kept;
+}
+
+bool cookie_file_holds(const QString& file, const QList<QNetworkCookie>& kept) {
+    auto bytes = cookie_file_bytes(file);
+    QList<QNetworkCookie> stored;
+    if (bytes && !bytes->isEmpty())
+        if (auto rows = cookie_rows(*bytes)) stored = std::move(rows->cookies);
+    QHash<QByteArray, QByteArray> in_file;
+    for (const QNetworkCookie& cookie : stored) in_file.insert(cookie_key(cookie), cookie.value());
+    if (in_file.size() != kept.size()) return false;
+    for (const QNetworkCookie& cookie : kept) {
+        auto found = in_file.constFind(cookie_key(cookie));
+        if (found == in_file.constEnd() || *found != cookie.value()) return false;
+    }
+    return true;
 }
 
 SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent, const QString& cookie_file)

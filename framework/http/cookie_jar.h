@@ -43,6 +43,15 @@ Result<QByteArray> cookie_file_bytes(const QString& file);
 // left out, and why, is logged.
 QList<QNetworkCookie> stored_cookies(const QString& file);
 
+// Whether the cookie file holds exactly `kept` (the cookies the engine keeps on disk, see
+// `kept_on_disk`), by name, domain, path and value: once it does, the engine has written every
+// change of those cookies. Read without logging; a file that cannot be read holds none.
+bool cookie_file_holds(const QString& file, const QList<QNetworkCookie>& kept);
+
+// The cookies of `cookies` the engine keeps in its cookie file: those with an expiry still ahead
+// and a value.
+QList<QNetworkCookie> kept_on_disk(const QList<QNetworkCookie>& cookies);
+
 // The cookies an answer may set, as the engine takes them: those of more than
 // `kMaxCookieNameAndValue` bytes of name and value are refused (and logged).
 QList<QNetworkCookie> cookies_within_bounds(const QList<QNetworkCookie>& cookies);
@@ -56,6 +65,8 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
     // The cookies for the URL, `Secure` ones included wherever `sends_secure_cookies` holds.
     QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;
+    // Every cookie of the jar.
+    QList<QNetworkCookie> all() const { return allCookies(); }
 
 private:
     QPointer<QWebEngineCookieStore> store_;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QNetworkCookie>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <deque>
@@ -78,8 +79,10 @@ struct Fetch {
 
 struct FetchState : std::enable_shared_from_this<FetchState> {
     App* app = nullptr;
-    SharedCookieJar* jar = nullptr;
+    // Ends with the web profile: answers that arrive after it set no cookies.
+    QPointer<SharedCookieJar> jar;
     QTimer* sweeper = nullptr;
+    bool made = false;
     std::map<std::int64_t, std::shared_ptr<Fetch>> fetches;
     std::int64_t next_rid = 1;
 
@@ -89,10 +92,17 @@ struct FetchState : std::enable_shared_from_this<FetchState> {
 
     // The cookie jar (taking the stored cookies) and the sweeper, made once.
     void set_up() {
-        if (!jar) {
-            jar = new SharedCookieJar(app->profile().cookieStore(), &app->profile(),
-                                      app->profile().persistentStoragePath() + QStringLiteral("/Cookies"));
-            sweeper = new QTimer(jar);
+        if (!made) {
+            made = true;
+            const QString cookie_file = app->profile().persistentStoragePath() + QStringLiteral("/Cookies");
+            jar = new SharedCookieJar(app->profile().cookieStore(), &app->profile(), cookie_file);
+            // The jar holds what the profile's store holds: the program ends once the store's
+            // file does too, so that a session begun (or ended) just before the end outlives it.
+            app->on_profile_closing([jar = jar, cookie_file]() -> std::function<bool()> {
+                if (!jar) return {};
+                return [kept = kept_on_disk(jar->all()), cookie_file] { return cookie_file_holds(cookie_file, kept); };
+            });
+            sweeper = new QTimer(QCoreApplication::instance());
             sweeper->setInterval(kSweepIntervalMs);
             QObject::connect(sweeper, &QTimer::timeout, sweeper, [self = weak_from_this()] {
                 if (auto state = self.lock()) sweep_gone(state);

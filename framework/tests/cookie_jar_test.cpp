@@ -190,6 +190,51 @@ TEST(CookieJar, TakesOnlyRowsThatPassTheEnginesChecks) {
     EXPECT_EQ(cookie_header(jar, "https://example.com/"), "");
 }
 
+// The end of the program waits until the file holds what the jar keeps on disk: every change
+// written, added, changed and removed cookies alike. Cookies the engine never writes (session
+// cookies, expired ones, empty values) do not count.
+TEST(CookieJar, TellsWhenTheFileHoldsWhatTheJarKeeps) {
+    auto cookie = [](const char* name, const char* value, const char* domain, qint64 ahead_ms) {
+        QNetworkCookie c(name, value);
+        c.setDomain(QString::fromLatin1(domain));
+        c.setPath(QStringLiteral("/"));
+        if (ahead_ms != 0) c.setExpirationDate(QDateTime::currentDateTimeUtc().addMSecs(ahead_ms));
+        return c;
+    };
+    const qint64 day = 86400000;
+    const QList<QNetworkCookie> jar = {
+        cookie("zolmet_session", "good", "127.0.0.1", day),
+        cookie("site", "1", ".example.com", day),
+        cookie("zolmet_csrf", "token", "127.0.0.1", 0),  // a session cookie
+        cookie("old", "1", "127.0.0.1", -day),           // expired
+        cookie("blank", "", "127.0.0.1", day),
+    };
+    const struct {
+        const char* what;
+        std::vector<Row> rows;
+        bool holds;
+    } cases[] = {
+        {"everything written", {{"127.0.0.1", "zolmet_session", "good"}, {".example.com", "site", "1"}}, true},
+        {"a new cookie not yet written", {{".example.com", "site", "1"}}, false},
+        {"a changed value not yet written",
+         {{"127.0.0.1", "zolmet_session", "old"}, {".example.com", "site", "1"}},
+         false},
+        {"a removed cookie still there",
+         {{"127.0.0.1", "zolmet_session", "good"}, {".example.com", "site", "1"}, {"127.0.0.1", "gone", "1"}},
+         false},
+        {"no file yet", {}, false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Cookies");
+        if (!c.rows.empty()) ASSERT_TRUE(write_cookie_file(file, c.rows)) << c.what;
+        EXPECT_EQ(cookie_file_holds(file, kept_on_disk(jar)), c.holds) << c.what;
+    }
+    // Nothing to keep: a missing file holds it.
+    QTemporaryDir dir;
+    EXPECT_TRUE(cookie_file_holds(dir.filePath("Cookies"), kept_on_disk({cookie("zolmet_csrf", "t", "127.0.0.1", 0)})));
+}
+
 // Only a regular file of a bounded size is read, and reading it never waits: a FIFO (nobody
 // writes to it), a folder or a file past the bound is ignored.
 TEST(CookieJar, IgnoresWhatIsNotARegularFileOfBoundedSize) {

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include "in_window.h"
+#include "local_section.h"
 
 using namespace e2e;
 
@@ -91,19 +92,8 @@ struct AgentServiceGuard {
 // Starts the agent service from the local runtime page and pairs this machine with the cloud, so
 // the devices tab lists it with its local approvals and runs.
 void pair_this_machine(Program& program) {
-    ASSERT_TRUE(wait_until([&] { return click_testid(program, "start-daemon"); }, 30000)) << body(program);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            program.evaluate(
-                "(() => { const el = document.querySelector('[data-testid=\"device-name-input\"]'); if (!el) return "
-                "false; Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, 'Approval "
-                "desk'); el.dispatchEvent(new Event('input', { bubbles: true })); return true; })()",
-                kStep);
-            return click_testid(program, "pair-device");
-        },
-        60000))
-        << body(program);
-    ASSERT_TRUE(wait_until([&] { return body(program).find("Paired") != std::string::npos; }, 60000)) << body(program);
+    ASSERT_TRUE(start_service_in_page(program));
+    ASSERT_TRUE(pair_in_page(program, "Approval desk"));
 }
 
 // Queues one approval through the service's own test hook (requests from the cloud connection

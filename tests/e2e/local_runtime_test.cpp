@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include "in_window.h"
+#include "local_section.h"
 
 using namespace e2e;
 
@@ -141,8 +142,7 @@ TEST_F(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
     Page page(program);
 
     ASSERT_TRUE(page.wait_text("daemon-label", "Stopped")) << page.body();
-    ASSERT_TRUE(page.click("start-daemon"));
-    ASSERT_TRUE(page.wait_text("daemon-label", "Running", 40000)) << program.error_output();
+    ASSERT_TRUE(start_service_in_page(program)) << program.error_output();
 
     // A command that prints, waits and prints again: both lines arrive and the run completes.
     ASSERT_TRUE(page.click("tab-workbench"));
@@ -165,8 +165,7 @@ TEST_F(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
         << page.text("session-status") << page.text("session-error");
 
     ASSERT_TRUE(page.click("tab-status"));
-    ASSERT_TRUE(page.click("stop-daemon"));
-    EXPECT_TRUE(page.wait_text("daemon-label", "Stopped", 40000));
+    EXPECT_TRUE(stop_service_in_page(program));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(sandbox.root + "/agent-home/runtime.json")));
     if (HasFailure()) stop_service(program);
 }
@@ -181,9 +180,7 @@ TEST_F(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
     Page page(program);
 
     ASSERT_TRUE(page.wait_text("pair-badge", "Not paired")) << page.body();
-    ASSERT_TRUE(page.fill("device-name-input", "Window test desk"));
-    ASSERT_TRUE(page.click("pair-device"));
-    ASSERT_TRUE(page.wait_text("pair-badge", "Paired", 60000)) << page.body();
+    ASSERT_TRUE(pair_in_page(program, "Window test desk"));
 
     // The agent holds the credentials; its token is in config.json only, never in the page's log.
     QFile config(QString::fromStdString(sandbox.root + "/agent-home/config.json"));
@@ -216,8 +213,7 @@ TEST_F(LocalRuntimeWindow, Screenshots) {
         Program& program = this->program();
         ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, tag));
         Page page(program);
-        ASSERT_TRUE(page.click("start-daemon"));
-        pause(4000);
+        ASSERT_TRUE(start_service_in_page(program));
         for (const auto& [width, height] : kShotSizes) {
             set_window_size(program, width, height, 500);
             for (const char* tab : {"tab-status", "tab-capabilities", "tab-workbench", "tab-devices"}) {

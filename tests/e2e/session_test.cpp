@@ -112,6 +112,16 @@ Json session_status(Program& program) {
     return status;
 }
 
+// Ends the program as the desktop session does (SIGTERM, as its tray item "quit" ends it) and
+// checks that it wound down cleanly, with what the web profile keeps written to disk.
+void end_by_sigterm(Program& program) {
+    ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0);
+    ASSERT_TRUE(program.wait_for_exit(30000)) << program.error_output();
+    EXPECT_EQ(program.exit_code(), 0) << program.error_output();
+    EXPECT_EQ(program.error_output().find("crashed"), std::string::npos) << program.error_output();
+    EXPECT_EQ(program.error_output().find("were not written"), std::string::npos) << program.error_output();
+}
+
 void go_to(Program& program, const std::string& path) {
     program.devtools("Page.navigate", Json{{"url", "norvanta-app://localhost" + path}});
 }
@@ -185,20 +195,30 @@ TEST_F(Session, StaysSignedInWhenTheProgramIsEndedBySigterm) {
     ASSERT_TRUE(start_cloud());
     const std::string email = unique_email("window-restart");
     ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
-    {
-        ASSERT_TRUE(launch_signed_in(email));
-        Program& first = program();
-        // The desktop session ends: the program quits as its tray item "quit" makes it.
-        ASSERT_EQ(::kill(pid_t(first.pid()), SIGTERM), 0);
-        ASSERT_TRUE(first.wait_for_exit(30000)) << first.error_output();
-        EXPECT_EQ(first.exit_code(), 0) << first.error_output();
-        EXPECT_EQ(first.error_output().find("crashed"), std::string::npos) << first.error_output();
-    }
+    // Ended right after signing in: the session's cookie is written while the program winds down,
+    // however busy the machine is.
+    ASSERT_TRUE(launch_signed_in(email));
+    ASSERT_NO_FATAL_FAILURE(end_by_sigterm(program()));
     // Started again on the same folders, the first page finds the session and goes on to the day.
     ASSERT_TRUE(launch());
     Program& second = program();
     EXPECT_TRUE(page_true(second, "location.pathname.replace(/\\/$/, '') === '/today'", 30000))
         << page_path(second) << " " << second.error_output();
+}
+
+TEST_F(Session, StaysSignedOutWhenTheProgramIsEndedBySigtermRightAfterSigningOut) {
+    ASSERT_TRUE(start_cloud());
+    const std::string email = unique_email("window-sign-out");
+    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
+    ASSERT_TRUE(launch_signed_in(email));
+    ASSERT_NO_FATAL_FAILURE(end_by_sigterm(program()));
+    // The stored session is ended and the program with it: the removal reaches the disk too.
+    ASSERT_TRUE(launch());
+    ASSERT_EQ(session_status(program()), 200) << program().error_output();
+    ASSERT_EQ(sign_out(program()), (Json{{"logout", 204}, {"me", 401}}));
+    ASSERT_NO_FATAL_FAILURE(end_by_sigterm(program()));
+    ASSERT_TRUE(launch());
+    EXPECT_EQ(session_status(program()), 401) << program().error_output();
 }
 
 TEST_F(Session, WritesFromTheWindowCarryTheirCsrfTokenTheFirstTime) {
