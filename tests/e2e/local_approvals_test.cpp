@@ -248,6 +248,9 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     const std::string focus_off_body =
         "(() => { const el = document.activeElement; return !!el && el !== document.body && "
         "el !== document.documentElement; })()";
+    // The window under the test display need not be the focused one: the page is told it is, so
+    // that the focus moves (and its events fire) as for a person at the keyboard.
+    ASSERT_TRUE(program.devtools("Emulation.setFocusEmulationEnabled", Json{{"enabled", true}}));
     for (const auto& [title, parts] : cards) {
         ASSERT_TRUE(wait_until([&] { return click_in_card(program, "local-approval", title, "Approve", true); }, 30000))
             << title << "\n"
