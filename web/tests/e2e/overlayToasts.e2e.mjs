@@ -96,7 +96,7 @@ async function pushToasts(page, cloud, person, n, counter) {
         type: "achievement_unlocked",
         title: "Achievement unlocked",
         message: text,
-        payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "star", type: "tasks" } },
+        payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "\u2b50", type: "tasks" } },
       });
       const came = await shown
         .first()
