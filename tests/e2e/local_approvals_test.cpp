@@ -32,14 +32,16 @@ std::string card_text(Program& program, const std::string& testid, const std::st
     return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
-// Clicks the button labelled `label` inside that element; false when there is none to click.
-bool click_in_card(Program& program, const std::string& testid, const std::string& part, const std::string& label) {
+// Clicks the button labelled `label` inside that element (with `focused`, as the keyboard does, from
+// the button holding the focus); false when there is none to click.
+bool click_in_card(Program& program, const std::string& testid, const std::string& part, const std::string& label,
+                   bool focused = false) {
     auto v = program.evaluate(
         "(() => { const c = [...document.querySelectorAll('[data-testid=\"" + testid +
             "\"]')].find((e) => e.innerText.includes(" + norvanta::to_json_text(Json(part)) +
             ")); const b = c && [...c.querySelectorAll('button')].find((x) => x.innerText.trim() === " +
-            norvanta::to_json_text(Json(label)) +
-            " && !x.disabled); if (!b) return false; b.click(); return true; })()",
+            norvanta::to_json_text(Json(label)) + " && !x.disabled); if (!b) return false; " +
+            (focused ? "b.focus(); " : "") + "b.click(); return true; })()",
         kStep);
     return v && v->is_boolean() && v->get<bool>();
 }
@@ -231,12 +233,23 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
         }
     }
 
-    // Approving on the card runs the request through the agent service.
+    // Approving on the card runs the request through the agent service; the card goes, and the
+    // focus its button held moves on (the next card, the list), never to the body.
+    const std::string focus_off_body =
+        "(() => { const el = document.activeElement; return !!el && el !== document.body && "
+        "el !== document.documentElement; })()";
+    // The window under the test display need not be the focused one: the page is told it is, so
+    // that the focus moves (and its events fire) as for a person at the keyboard.
+    ASSERT_TRUE(program.devtools("Emulation.setFocusEmulationEnabled", Json{{"enabled", true}}));
     for (const auto& [title, parts] : cards) {
-        ASSERT_TRUE(wait_until([&] { return click_in_card(program, "local-approval", title, "Approve"); }, 30000))
+        ASSERT_TRUE(wait_until([&] { return click_in_card(program, "local-approval", title, "Approve", true); }, 30000))
             << title << "\n"
             << body(program);
         ASSERT_TRUE(wait_until([&] { return card_text(program, "local-approval", title).empty(); }, 30000)) << title;
+        pause(300);
+        EXPECT_TRUE(page_true(program, focus_off_body, 5000))
+            << title << ": the focus is on "
+            << program.evaluate("document.activeElement?.outerHTML.slice(0, 120)").value_or(Json()).dump();
     }
     EXPECT_TRUE(wait_until([&] { return read_file(target) == "written after approval"; }, 30000));
     EXPECT_TRUE(wait_until([&] { return read_file(script) == "echo invoice"; }, 30000));

@@ -4,8 +4,9 @@
 // on its tabs, its setup notice, the bell's drop-down and list, the avatar menu, a row menu, the
 // arrange dialog, the achievement overlay, the inbox drawer), at 1280 and 390 px, in English and in
 // Chinese, and no serious or critical violation may remain; every overlay of the overlay registry
-// (web/components/layer/overlays.json) is opened from its trigger on each of its routes and scanned
-// the same way; at 390x844 the inbox drawer saves with a tap and the last Today row's menu stays on
+// (web/components/layer/overlays.json) is opened from its trigger on each of its routes, after the
+// event that brings it about where one does (a notification, a dropped picture, a kept draft), and
+// scanned the same way; at 390x844 the inbox drawer saves with a tap and the last Today row's menu stays on
 // screen.
 #include <gtest/gtest.h>
 
@@ -340,17 +341,71 @@ TEST_F(PagesAccess, OnAPhoneTheLastTodayRowMenuStaysOnScreen) {
 
 namespace {
 
-// Opens overlay `id` of the registry (its parent first when it opens from inside one) by a click on
-// its trigger; false when the trigger or the overlay did not show.
-bool open_overlay(Program& program, const Json& registry, const std::string& id) {
+// Whether overlay `id` shows, or its trigger does inside `scope` (a page expression).
+std::string overlay_or_trigger(const std::string& id, const std::string& scope) {
+    return "(() => { const shown = (e) => !!e && e.getClientRects().length > 0; const root = " + scope +
+           "; return shown(document.querySelector('[data-layer-id=" + id +
+           "]')) || (!!root && [...root.querySelectorAll('[data-layer-trigger=" + id + "]')].some(shown)); })()";
+}
+
+// A one-pixel PNG, the picture a `drop` event carries.
+constexpr const char* kPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+
+// Brings about the event of an overlay's `opensOn` (a notification sent to `email`, a picture
+// dropped on a control inside `scope`, a draft kept in the tab's session storage); afterwards the
+// overlay or its trigger shows.
+bool bring_about(Program& program, const std::string& id, const Json& opens_on, const std::string& scope,
+                 const std::string& email) {
+    if (opens_on.contains("sessionStorage")) {
+        std::string set;
+        for (const auto& [key, value] : opens_on["sessionStorage"].items())
+            set += "sessionStorage.setItem(" + js_string(key) + ", " + js_string(value.get<std::string>()) + ");";
+        if (!program.evaluate("(() => { " + set + " setTimeout(() => location.reload(), 0); return true; })()"))
+            return false;
+        pause(1000);
+    }
+    if (opens_on.contains("drop")) {
+        const std::string on = opens_on["drop"]["on"].get<std::string>();
+        const std::string file = opens_on["drop"]["file"].get<std::string>();
+        const std::string target = "(" + scope + ")?.querySelector(" + js_string(on) + ")";
+        if (!wait_for(program, "!!" + target, 30000)) return false;
+        program.evaluate(
+            "(() => { const bytes = Uint8Array.from(atob(" + js_string(kPng) +
+            "), (c) => c.charCodeAt(0)); const data = new DataTransfer(); data.items.add(new File([bytes], " +
+            js_string(file) + ", { type: 'image/png' })); " + target +
+            ".dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));"
+            " return true; })()");
+    }
+    if (opens_on.contains("notify")) {
+        // The page's notification stream connects a moment after the page starts: until its toast
+        // shows, the notification is sent again.
+        Json body = opens_on["notify"];
+        body["email"] = email;
+        for (int i = 0; i < 6; ++i) {
+            if (!control("POST", "/notify", body)) return false;
+            if (wait_for(program, overlay_or_trigger(id, scope), 5000)) return true;
+        }
+        return false;
+    }
+    return true;
+}
+
+// Opens overlay `id` of the registry (its parent first when it opens from inside one, its event
+// brought about when it has one) by a click on its trigger; false when the trigger or the overlay
+// did not show.
+bool open_overlay(Program& program, const Json& registry, const std::string& id, const std::string& email) {
     const Json& entry = registry[id];
     std::string scope = "document";
     if (entry.contains("within")) {
         const std::string parent = entry["within"].get<std::string>();
-        if (!open_overlay(program, registry, parent)) return false;
+        if (!open_overlay(program, registry, parent, email)) return false;
         scope = "document.querySelector('[data-layer-id=" + parent + "]')";
     }
     if (entry.contains("first") && !mouse_click(program, entry["first"].get<std::string>())) return false;
+    if (entry.contains("opensOn") && !bring_about(program, id, entry["opensOn"], scope, email)) return false;
+    if (!wait_for(program, overlay_or_trigger(id, scope), 30000)) return false;
+    if (page_true(program, "!!document.querySelector('[data-layer-id=" + id + "]')", 300)) return true;
     const std::string mark =
         "(() => { const root = " + scope +
         "; if (!root) return false; const el = [...root.querySelectorAll('[data-layer-trigger=" + id +
@@ -379,6 +434,11 @@ TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
                                           {"title", "Errand number 1"},
                                           {"must_do_today", true},
                                           {"status", "active"},
+                                          {"steps", steps}},
+                                         {{"user", email},
+                                          {"title", "Errand number 2"},
+                                          {"must_do_today", true},
+                                          {"status", "active"},
                                           {"steps", steps}}})},
                   {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}}})},
                   {"notifications", Json::array({{{"user", email},
@@ -397,14 +457,21 @@ TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
     ASSERT_TRUE(seeded);
     ASSERT_TRUE(launch_signed_in(email, "en-US"));
     Program& program = this->program();
+    // A task and its first step, and a spare pair for an overlay whose trigger completes the step.
+    const auto first_step = [&](const std::string& task) {
+        auto step = program.evaluate("window.__NORVANTA__.http.fetch('http://127.0.0.1:5066/api/v1/tasks/" + task +
+                                     "').then((r) => r.json()).then((t) => t.steps[0].id)");
+        return step && step->is_string() ? step->get<std::string>() : std::string();
+    };
     const std::string task = seeded_id(*seeded, "tasks");
-    auto step = program.evaluate("window.__NORVANTA__.http.fetch('http://127.0.0.1:5066/api/v1/tasks/" + task +
-                                 "').then((r) => r.json()).then((t) => t.steps[0].id)");
+    const std::string spare = seeded_id(*seeded, "tasks", 1);
     const std::map<std::string, std::string> values = {
         {"journeyTask", (*seeded)["journeys"][0]["stages"][0]["task_ids"][0].get<std::string>()},
         {"journey", (*seeded)["journeys"][0]["id"].get<std::string>()},
         {"task", task},
-        {"step", step && step->is_string() ? step->get<std::string>() : std::string()},
+        {"step", first_step(task)},
+        {"spareTask", spare},
+        {"spareStep", first_step(spare)},
     };
 
     // Each overlay once, on its first route: in the desktop window when it opens there, else in the
@@ -447,7 +514,7 @@ TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
             ASSERT_TRUE(open_page(program, visit.address));
             address_now = visit.address;
         }
-        if (!open_overlay(program, registry, visit.id)) {
+        if (!open_overlay(program, registry, visit.id, email)) {
             ADD_FAILURE() << "did not open: " << program.error_output();
             address_now.clear();
             continue;

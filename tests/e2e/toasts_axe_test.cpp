@@ -6,19 +6,17 @@ using namespace e2e;
 using namespace e2e::toasts_window;
 
 TEST_F(ToastsInWindow, SignedInPagesWithTheirContentHaveNoSeriousAxeFinding) {
-    ASSERT_TRUE(start_cloud());
-    const std::string email = unique_email("window-axe");
-    Json overdue = task(email, "Pay the electricity bill");
-    overdue["scheduled_at"] = iso_days_ago(2);
-    overdue["steps"] = Json::array({{{"title", "Open the bank app"}}, {{"title", "Check the amount"}}});
-    Json tasks = Json::array({overdue, task(email, "Water the plants")});
-    for (int i = 1; i <= 60; ++i) tasks.push_back(task(email, "Finished errand " + std::to_string(i), "completed"));
-    Json body = person(email, "en-US", tasks);
-    body["inbox"] = Json::array({{{"user", email}, {"content", "Buy a birthday card"}}});
-    auto seeded = seed(body, "tasks");
-    ASSERT_TRUE(seeded);
-    const std::string task_id = seeded_id(*seeded, "tasks");
-    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    ASSERT_TRUE(sign_in_seeded("window-axe", [](const std::string& address) {
+        Json overdue = task(address, "Pay the electricity bill");
+        overdue["scheduled_at"] = iso_days_ago(2);
+        overdue["steps"] = Json::array({{{"title", "Open the bank app"}}, {{"title", "Check the amount"}}});
+        Json tasks = Json::array({overdue, task(address, "Water the plants")});
+        for (int i = 1; i <= 60; ++i)
+            tasks.push_back(task(address, "Finished errand " + std::to_string(i), "completed"));
+        Json body = person(address, "en-US", tasks);
+        body["inbox"] = Json::array({{{"user", address}, {"content", "Buy a birthday card"}}});
+        return body;
+    }));
     Program& program = this->program();
     for (auto [width, height] : kShotSizes) {
         ASSERT_TRUE(set_window_size(program, width, height));

@@ -5,11 +5,10 @@ using namespace e2e;
 using namespace e2e::toasts_window;
 
 TEST_F(ToastsInWindow, OnAPhoneAFailedDrawerSaveKeepsTheText) {
-    ASSERT_TRUE(start_cloud());
-    const std::string email = unique_email("window-drawer-fail");
-    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})},
-                          {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}}})}}));
-    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    ASSERT_TRUE(sign_in_seeded("window-drawer-fail", [](const std::string& address) {
+        return Json{{"users", Json::array({seed_account(address, "en-US")})},
+                    {"inbox", Json::array({{{"user", address}, {"content", "Buy a birthday card"}}})}};
+    }));
     Program& program = this->program();
     ASSERT_TRUE(set_window_size(program, 390, 844));
     ASSERT_TRUE(open_page(program, "/inbox"));

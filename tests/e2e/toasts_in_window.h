@@ -1,17 +1,17 @@
 // The one fixture of the in-window toast suites: the program's window against the development
 // cloud service, with the helpers they share (reminders pushed until they show, the times each
-// toast opens and closes, the controls a toast lies over, the overlays and the person seeded).
+// toast opens and closes, the controls a toast lies over, the overlays and the person seeded) and
+// the set-up every test starts with (sign_in_seeded, then reminders_on_today where reminders show).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <algorithm>
+#include <functional>
 
 #include "axe_check.h"
 #include "in_window.h"
-
-class ToastsInWindow : public e2e::InWindow {};
 
 namespace e2e::toasts_window {
 
@@ -294,3 +294,40 @@ inline const std::string kFocusInside =
     "el.contains(document.activeElement); })";
 
 }  // namespace e2e::toasts_window
+
+// The set-up of every toast test: the person seeded and signed in (sign_in_seeded), and where it
+// pushes reminders, Today open with its notification stream up (reminders_on_today).
+class ToastsInWindow : public e2e::InWindow {
+protected:
+    std::string email;    // the seeded person's address
+    std::string task_id;  // their first seeded task, if any
+
+    // Starts the development cloud service, seeds what `body` makes for a new address tagged `tag`
+    // and starts the program signed in as that person in `locale`, on Today.
+    ::testing::AssertionResult sign_in_seeded(const std::string& tag,
+                                              const std::function<e2e::Json(const std::string&)>& body,
+                                              const std::string& locale = "en-US") {
+        if (auto started = start_cloud(); !started) return started;
+        email = e2e::unique_email(tag);
+        const e2e::Json made = body(email);
+        const bool with_tasks = made.contains("tasks") && !made["tasks"].empty();
+        auto seeded = e2e::seed(made, with_tasks ? "tasks" : "");
+        if (!seeded) return ::testing::AssertionFailure() << "the seed was refused";
+        task_id = with_tasks ? e2e::seeded_id(*seeded, "tasks") : "";
+        return launch_signed_in(email, locale);
+    }
+
+    // Today at `width`x`height`, told it has the focus, with its notification stream up: a reminder
+    // pushed from now on shows as a toast.
+    ::testing::AssertionResult reminders_on_today(int width = 1280, int height = 800) {
+        e2e::Program& program = this->program();
+        if (!e2e::set_window_size(program, width, height)) return ::testing::AssertionFailure() << "window size";
+        if (!e2e::open_page(program, "/today")) return ::testing::AssertionFailure() << "Today did not open";
+        if (!e2e::wait_for_react(program, "[data-testid=notification-bell]", 30000))
+            return ::testing::AssertionFailure() << "no notification bell: " << program.error_output();
+        e2e::toasts_window::keep_focus(program);
+        if (!e2e::toasts_window::stream_ready(program, email, task_id))
+            return ::testing::AssertionFailure() << "no reminder came through: " << program.error_output();
+        return ::testing::AssertionSuccess();
+    }
+};

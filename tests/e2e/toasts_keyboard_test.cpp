@@ -8,10 +8,9 @@ using namespace e2e;
 using namespace e2e::toasts_window;
 
 TEST_F(ToastsInWindow, TheAssistantByKeyboardEscapeGivesTheFocusBackAndTheDialTakesArrows) {
-    ASSERT_TRUE(start_cloud());
-    const std::string email = unique_email("window-assistant-keys");
-    ASSERT_TRUE(seed(person(email, "en-US", Json::array({task(email, "Water the plants")})), "tasks"));
-    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    ASSERT_TRUE(sign_in_seeded("window-assistant-keys", [](const std::string& address) {
+        return person(address, "en-US", Json::array({task(address, "Water the plants")}));
+    }));
     Program& program = this->program();
     ASSERT_TRUE(set_window_size(program, 1280, 800));
     ASSERT_TRUE(wait_for_react(program, "#aiFabDesktop", 30000));
@@ -67,12 +66,7 @@ TEST_F(ToastsInWindow, TheAssistantByKeyboardEscapeGivesTheFocusBackAndTheDialTa
 }
 
 TEST_F(ToastsInWindow, EachOverlayOpenedByTheKeyboardTakesKeepsAndGivesBackTheFocus) {
-    ASSERT_TRUE(start_cloud());
-    const std::string email = unique_email("window-overlay-keys");
-    auto seeded = seed(person_with_overlays(email), "tasks");
-    ASSERT_TRUE(seeded);
-    const std::string task_id = seeded_id(*seeded, "tasks");
-    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    ASSERT_TRUE(sign_in_seeded("window-overlay-keys", person_with_overlays));
     Program& program = this->program();
     ASSERT_TRUE(set_window_size(program, 1280, 800));
     ASSERT_TRUE(wait_for_react(program, "[data-testid=timeline-optimize]", 30000));
@@ -175,20 +169,13 @@ TEST_F(ToastsInWindow, EachOverlayOpenedByTheKeyboardTakesKeepsAndGivesBackTheFo
 // close button are reached there with Tab and work, the dialog still open behind; Escape in the
 // toasts closes the toast, not the dialog.
 TEST_F(ToastsInWindow, F8ReachesTheToastsOverAModalAndEscapeThereClosesOnlyTheToast) {
-    ASSERT_TRUE(start_cloud());
-    const std::string email = unique_email("window-toast-f8");
-    auto seeded = seed(person(email, "en-US", Json::array({task(email, "Water the plants")})), "tasks");
-    ASSERT_TRUE(seeded);
-    const std::string task_id = seeded_id(*seeded, "tasks");
-    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    ASSERT_TRUE(sign_in_seeded("window-toast-f8", [](const std::string& address) {
+        return person(address, "en-US", Json::array({task(address, "Water the plants")}));
+    }));
     Program& program = this->program();
-    keep_focus(program);
     for (const auto& [width, height] : {std::pair{1280, 800}, std::pair{390, 844}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        ASSERT_TRUE(set_window_size(program, width, height));
-        ASSERT_TRUE(open_page(program, "/today"));
-        keep_focus(program);
-        ASSERT_TRUE(stream_ready(program, email, task_id));
+        ASSERT_TRUE(reminders_on_today(width, height));
         const std::string modal = "[data-testid=ai-helper-dialog]";
         const std::string open = "!!document.querySelector(" + js_string(modal) + ")";
         ASSERT_TRUE(pick(program, kFab, kShown, "fab") && mouse_click(program, "[data-pick=fab]"));

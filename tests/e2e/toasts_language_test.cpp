@@ -21,17 +21,18 @@ const LanguageCase kLanguageCases[] = {
 };
 
 TEST_F(ToastsInWindow, EachLanguageNamesTheToastsSetsHtmlLangAndCountsOneAndTwo) {
-    ASSERT_TRUE(start_cloud());
     for (const auto& c : kLanguageCases) {
         SCOPED_TRACE(c.locale);
         next_run();
-        const std::string email = unique_email(std::string("window-lang-") + c.locale);
-        Json overdue = task(email, "Pay the electricity bill");
-        overdue["scheduled_at"] = iso_days_ago(2);
-        auto seeded = seed(person(email, c.locale, Json::array({overdue})), "tasks");
-        ASSERT_TRUE(seeded);
-        const std::string task_id = seeded_id(*seeded, "tasks");
-        ASSERT_TRUE(launch_signed_in(email, c.locale));
+        const std::string locale = c.locale;
+        ASSERT_TRUE(sign_in_seeded(
+            "window-lang-" + locale,
+            [&](const std::string& address) {
+                Json overdue = task(address, "Pay the electricity bill");
+                overdue["scheduled_at"] = iso_days_ago(2);
+                return person(address, locale, Json::array({overdue}));
+            },
+            locale));
         Program& program = this->program();
         ASSERT_TRUE(set_window_size(program, 1280, 800));
         const std::string alert = "document.querySelector('[data-testid=reschedule-alert]')?.textContent";

@@ -9,14 +9,12 @@ using namespace e2e;
 using namespace e2e::toasts_window;
 
 TEST_F(ToastsInWindow, NoToastCoversLoadMoreTheTimerTheAssistantOrTheModalAtAnyWidth) {
-    ASSERT_TRUE(start_cloud());
-    const std::string email = unique_email("window-toast-area");
-    Json tasks = Json::array({task(email, "Water the plants")});
-    for (int i = 1; i <= 60; ++i) tasks.push_back(task(email, "Finished errand " + std::to_string(i), "completed"));
-    auto seeded = seed(person(email, "en-US", tasks), "tasks");
-    ASSERT_TRUE(seeded);
-    const std::string task_id = seeded_id(*seeded, "tasks");
-    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    ASSERT_TRUE(sign_in_seeded("window-toast-area", [](const std::string& address) {
+        Json tasks = Json::array({task(address, "Water the plants")});
+        for (int i = 1; i <= 60; ++i)
+            tasks.push_back(task(address, "Finished errand " + std::to_string(i), "completed"));
+        return person(address, "en-US", tasks);
+    }));
     Program& program = this->program();
     const std::string fab = "[data-testid=ai-fab]";
     const std::string more = "[data-testid=tasks-more-completed]";
@@ -65,11 +63,7 @@ TEST_F(ToastsInWindow, NoToastCoversLoadMoreTheTimerTheAssistantOrTheModalAtAnyW
     const std::string address =
         "https://example.org/a/very/long/address/that/never/breaks/by/itself/"
         "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
-    ASSERT_TRUE(set_window_size(program, 1280, 800));
-    ASSERT_TRUE(open_page(program, "/today"));
-    ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
-    keep_focus(program);
-    ASSERT_TRUE(stream_ready(program, email, task_id)) << program.error_output();
+    ASSERT_TRUE(reminders_on_today());
     for (auto [width, height] : sizes) {
         SCOPED_TRACE("today at " + std::to_string(width));
         ASSERT_TRUE(set_window_size(program, width, height));
@@ -113,17 +107,9 @@ TEST_F(ToastsInWindow, NoToastCoversLoadMoreTheTimerTheAssistantOrTheModalAtAnyW
 }
 
 TEST_F(ToastsInWindow, ThreeToastsLeaveEveryControlOfTheTopLayerFree) {
-    ASSERT_TRUE(start_cloud());
-    const std::string email = unique_email("window-toast-layers");
-    auto seeded = seed(person_with_overlays(email), "tasks");
-    ASSERT_TRUE(seeded);
-    const std::string task_id = seeded_id(*seeded, "tasks");
-    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    ASSERT_TRUE(sign_in_seeded("window-toast-layers", person_with_overlays));
+    ASSERT_TRUE(reminders_on_today());
     Program& program = this->program();
-    ASSERT_TRUE(set_window_size(program, 1280, 800));
-    ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
-    keep_focus(program);
-    ASSERT_TRUE(stream_ready(program, email, task_id)) << program.error_output();
     const std::string folder = screenshot_folder();
     const std::pair<int, int> sizes[] = {{390, 844}, {700, 800}, {1280, 800}, {390, 500}};
     const auto look = [&](const std::string& name, int width, int height) {
@@ -195,12 +181,11 @@ TEST_F(ToastsInWindow, ThreeToastsLeaveEveryControlOfTheTopLayerFree) {
 // A failed organise reports itself in a toast; at phone widths that toast keeps clear of the
 // Organise button that retries, which takes the retry at once, and the focus is not left on the body.
 TEST_F(ToastsInWindow, AFailedOrganiseLeavesOrganiseFreeAndTheFocusOffTheBody) {
-    ASSERT_TRUE(start_cloud());
-    const std::string email = unique_email("window-organise-fail");
-    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})},
-                          {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}},
-                                                 {{"user", email}, {"content", "Call Ana deadline friday"}}})}}));
-    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    ASSERT_TRUE(sign_in_seeded("window-organise-fail", [](const std::string& address) {
+        return Json{{"users", Json::array({seed_account(address, "en-US")})},
+                    {"inbox", Json::array({{{"user", address}, {"content", "Buy a birthday card"}},
+                                           {{"user", address}, {"content", "Call Ana deadline friday"}}})}};
+    }));
     Program& program = this->program();
     const std::string organise = "[data-testid=inbox-organize]";
     const std::string toast = toast_with("Couldn't organize");

@@ -6,17 +6,11 @@ using namespace e2e;
 using namespace e2e::toasts_window;
 
 TEST_F(ToastsInWindow, TwoRemindersBothCloseOnTimeAfterOneActionByMouseOrKeyboard) {
-    ASSERT_TRUE(start_cloud());
-    const std::string email = unique_email("window-toasts");
-    auto seeded = seed(person(email, "en-US", Json::array({task(email, "Water the plants")})), "tasks");
-    ASSERT_TRUE(seeded);
-    const std::string task_id = seeded_id(*seeded, "tasks");
-    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    ASSERT_TRUE(sign_in_seeded("window-toasts", [](const std::string& address) {
+        return person(address, "en-US", Json::array({task(address, "Water the plants")}));
+    }));
+    ASSERT_TRUE(reminders_on_today());
     Program& program = this->program();
-    ASSERT_TRUE(set_window_size(program, 1280, 800));
-    ASSERT_TRUE(wait_for_react(program, "[data-testid=notification-bell]", 30000));
-    keep_focus(program);
-    ASSERT_TRUE(stream_ready(program, email, task_id)) << program.error_output();
     record_toast_times(program);
 
     for (const std::string how : {"mouse", "keyboard"}) {

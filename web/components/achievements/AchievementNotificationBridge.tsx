@@ -64,7 +64,14 @@ export function AchievementNotificationBridge() {
             </span>
           ),
           duration: ACHIEVEMENT_TOAST_MS,
-          action: <ToastActionButton label={t("actionLabel")} altText={t("actionAltText")} onClick={openOnce} />,
+          action: (
+            <ToastActionButton
+              label={t("actionLabel")}
+              altText={t("actionAltText")}
+              onClick={openOnce}
+              opens="achievement"
+            />
+          ),
         });
       },
     });

@@ -122,8 +122,9 @@ export function AchievementUnlockOverlay({
       )}
       overlayTestId="achievement-overlay"
       overlayData={{ "data-phase": item.closing ? "closing" : phase }}
+      // The glow is clipped at the sides only: the layer scrolls the card when the window is short.
       className={clsx(
-        "relative w-full max-w-sm overflow-hidden rounded-[2rem] bg-white px-6 pb-6 pt-10 text-center shadow-2xl outline-none transition-transform duration-300 dark:bg-stone-900",
+        "relative w-full max-w-sm overflow-x-hidden rounded-[2rem] bg-white px-6 pb-6 pt-10 text-center shadow-2xl outline-none transition-transform duration-300 dark:bg-stone-900",
         phase === "enter" ? "scale-95" : leaving ? "scale-95" : "scale-100",
       )}
     >

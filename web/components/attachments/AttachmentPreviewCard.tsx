@@ -14,7 +14,7 @@ import {
 import { uploadsApi } from "@/api";
 import type { UploadAttachment } from "@/model/types";
 import { handleExternalLinkClick } from "@/components/chat/openLink";
-import { DialogLayer } from "@/components/layer";
+import { DialogLayer, layerTrigger } from "@/components/layer";
 import { getAttachmentPreviewKind, type AttachmentPreviewKind } from "./attachmentRules";
 
 export interface AttachmentPreviewCardProps {
@@ -202,6 +202,7 @@ export function AttachmentPreviewCard({
               type="button"
               aria-label={`Open preview for ${filename}`}
               onClick={() => setOpen(true)}
+              {...layerTrigger("attachment-preview")}
               className="rounded p-1 text-stone-500 hover:bg-stone-100 dark:hover:bg-stone-700"
             >
               <Maximize2 className="h-4 w-4" aria-hidden="true" />

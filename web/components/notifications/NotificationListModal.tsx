@@ -172,7 +172,7 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
                   <span
                     className={
                       n.is_read
-                        ? "rounded-full bg-stone-100 px-2 py-0.5 text-stone-500 dark:bg-stone-800"
+                        ? "rounded-full bg-stone-100 px-2 py-0.5 text-stone-600 dark:bg-stone-800 dark:text-stone-300"
                         : "rounded-full bg-amber-100 px-2 py-0.5 font-medium text-amber-800 dark:bg-amber-900/40 dark:text-amber-200"
                     }
                   >

@@ -44,7 +44,7 @@ export function NotificationRow({
             {notification.message}
           </span>
         ) : null}
-        <span className="mt-1 flex items-center gap-2 text-[11px] text-stone-500 dark:text-stone-400">
+        <span className="mt-1 flex items-center gap-2 text-[11px] text-stone-600 dark:text-stone-400">
           <span>{time}</span>
           {badge}
         </span>

@@ -32,11 +32,18 @@ function setRoom(edge: Edge | null, px: number): void {
   }
 }
 
+/** Whether `el` shows less than its content without scrolling to the rest. */
+function cutOff(el: HTMLElement): boolean {
+  const overflow = getComputedStyle(el).overflowY;
+  return el.scrollHeight > el.clientHeight + 1 && overflow !== "auto" && overflow !== "scroll";
+}
+
 /**
  * Places the area. When no place leaves the open modal dialog's controls free, the dialog makes
  * room at the preferred edge and keeps it while toasts show (so the dialog does not jump back
- * and forth); the toasts then sit in that room. A menu or pop-over is made shorter instead (see
- * `makeRoomIn`). Returns the dialog that holds the room, if any.
+ * and forth); the toasts then sit in that room, as many of the newest as leave the dialog whole.
+ * A menu or pop-over is made shorter instead (see `makeRoomIn`). Returns the dialog that holds
+ * the room, if any.
  */
 function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement | null {
   // Measured in the area's own column (where its class puts it), with every toast shown, whatever
@@ -115,7 +122,15 @@ function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement
   if (layer?.modal && (roomFor === layer.el || placed.covered > 0)) {
     holder = layer.el;
     placed = { edge: prefer, offset: 0, covered: 0 };
+    // The room is for as many of the newest toasts as leave the dialog whole: one that does not
+    // scroll is cut off once it is shorter than its content. The older toasts wait out of sight.
+    let count = choice.count;
     setRoom(prefer, height);
+    while (count > 1 && cutOff(layer.el)) {
+      count--;
+      setRoom(prefer, placeFor(count).height);
+    }
+    for (const li of shown.slice(0, shown.length - count)) li.dataset.held = "";
   } else setRoom(null, 0);
   // From where the toasts go to where the area (with its padding) goes.
   const padTop = first - r.top - GAP;

@@ -183,6 +183,7 @@ export function FocusPage() {
               type="button"
               disabled={f.completing}
               onClick={() => void f.completeStep()}
+              {...layerTrigger("focus-done")}
               className={primary + " flex-1"}
               data-testid="focus-complete"
             >

@@ -215,6 +215,58 @@ export const tests = [
     },
   },
   {
+    name: "local runtime: after Approve takes its card away the focus goes on to the next card, then the list, never the body",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const approval = (id, summary) => ({
+        id,
+        kind: "command",
+        summary,
+        created_at: "2026-12-14T09:00:00Z",
+        payload: { command: "echo", args: [summary] },
+      });
+      const approvals = [approval("ap1", "Say the first thing"), approval("ap2", "Say the second thing")];
+      const { context, page, errors } = await open(browser, site, cloud, {
+        agent: { running: true, paired: false, approvals },
+      });
+      // Where the focus is once the page has had a moment: "body", or what holds it.
+      const focusNow = async () => {
+        await page.waitForTimeout(600);
+        return page.evaluate(() => {
+          const el = document.activeElement;
+          if (!el || el === document.body || el === document.documentElement) return "body";
+          const card = el.closest("[data-testid=local-approval]");
+          return card ? `card: ${card.textContent.slice(0, 40)}` : `${el.tagName} ${el.textContent.slice(0, 40)}`;
+        });
+      };
+      try {
+        await page.getByTestId("pair-device").click({ timeout: 15000 });
+        await page.getByTestId("pair-badge").filter({ hasText: "Paired" }).waitFor({ timeout: 15000 });
+        await page.getByTestId("tab-devices").click();
+        await page.getByRole("button", { name: "Approvals and runs" }).click();
+        const cards = page.getByTestId("local-approval");
+        await cards.nth(1).waitFor({ timeout: 15000 });
+
+        // The first of two: the focus moves to the card that is left.
+        await cards.filter({ hasText: "Say the first thing" }).getByRole("button", { name: "Approve" }).focus();
+        await page.keyboard.press("Enter");
+        await cards.filter({ hasText: "Say the first thing" }).waitFor({ state: "detached", timeout: 15000 });
+        const afterFirst = await focusNow();
+        assert.match(afterFirst, /^card: .*Say the second thing/, `after the first the focus is at ${afterFirst}`);
+
+        // The last one: the focus stays in the section, off the body.
+        await cards.filter({ hasText: "Say the second thing" }).getByRole("button", { name: "Approve" }).focus();
+        await page.keyboard.press("Enter");
+        await cards.first().waitFor({ state: "detached", timeout: 15000 });
+        const afterLast = await focusNow();
+        assert.notEqual(afterLast, "body", "after the last approval the focus fell to the body");
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+  {
     name: "local runtime: a recommended skill that is not an exact match installs only after an explicit choice",
     needsCloud: true,
     async run({ browser, site, cloud }) {

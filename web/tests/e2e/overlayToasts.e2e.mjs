@@ -1,13 +1,15 @@
-// Toasts over every overlay the page opens, found by the rule and not by a list: each control of
-// Today that says it opens one (`aria-haspopup`, `aria-expanded`) is pressed, and
-// what opened is the layer on top (the registry marks it `data-layer`; one built beside it is
-// found by its role or its popper). With it open, 1, 3 and 6 reminders arrive: no toast lies over
-// a control of the overlay (the overlay makes room, or the older toasts wait out of sight), the
-// toasts shown stand in the order they came, and F8 then Tab reaches a
-// toast's action with the overlay still open; F8 again goes back into it. At 1280x800, 700x800,
-// 390x844, 390x500 and at device scale 2.
+// Toasts over every overlay of the overlay registry (components/layer/overlays.json), on each
+// route where it opens, opened as layerWalk.mjs does (from its trigger, after the event that brings
+// it about where one does). With it open, 1, 3 and 6 toasts arrive (achievements the service
+// announces, which every signed-in page shows, each with an action): no toast lies over a control
+// of the overlay (the overlay makes room, or the older toasts wait out of sight), the overlay stays
+// within the window, the toasts shown stand in the order they came, and F8 then Tab reaches a
+// toast's action with the overlay still open; F8 again goes back into it. One test for each of
+// 1280x800, 700x800, 390x844, 390x500 and device scale 2.
 import assert from "node:assert/strict";
-import { control, laterToday, openSignedIn, seedUser } from "./signIn.mjs";
+import { control, openSignedIn } from "./signIn.mjs";
+import { fill, openOverlay, placementProblems, routeParameters, seedOverlayPerson, visitsAt } from "./layerWalk.mjs";
+import { timeScale } from "../timeScale.mjs";
 
 const SIZES = [
   { viewport: { width: 1280, height: 800 } },
@@ -16,46 +18,13 @@ const SIZES = [
   { viewport: { width: 390, height: 500 } },
   { viewport: { width: 640, height: 400 }, deviceScaleFactor: 2 },
 ];
-// Reminders come through the notification stream, which Today keeps open.
-const ROUTES = ["/today/"];
-const OVERLAY = "[data-layer], [data-radix-popper-content-wrapper], [role=dialog], [role=alertdialog], [role=menu]";
 
-async function seedPerson(cloud) {
-  return seedUser(cloud, {
-    tag: "overlay-toasts",
-    preferences: { notification_enabled: true },
-    tasks: [
-      { title: "Water the plants", status: "active", estimated_minutes: 15, scheduled_at: laterToday(1) },
-      { title: "Call the dentist", status: "active", scheduled_at: laterToday(2) },
-    ],
-  });
-}
-
-/** Marks each control of the page (outside any overlay) that says it opens one: data-opener="N". */
-async function markOpeners(page) {
-  return page.evaluate((overlay) => {
-    let n = 0;
-    for (const el of document.querySelectorAll("[aria-haspopup]:not([aria-haspopup=false]), [aria-expanded=false]")) {
-      if (el.closest(overlay) || el.closest("[data-testid=toast-area]") || el.getClientRects().length === 0) continue;
-      if (el.matches(":disabled") || el.closest("[aria-hidden=true]")) continue;
-      el.setAttribute("data-opener", String(n++));
-    }
-    return n;
-  }, OVERLAY);
-}
-
-/** The overlay on top, marked data-top-overlay; its name, or null when none opened. */
-async function markTopOverlay(page) {
-  return page.evaluate((overlay) => {
+/** Marks the open overlay `id` data-top-overlay, the one whose controls are looked at. */
+function markTopOverlay(page, id) {
+  return page.evaluate((id) => {
     for (const el of document.querySelectorAll("[data-top-overlay]")) el.removeAttribute("data-top-overlay");
-    const open = [...document.querySelectorAll(overlay)].filter(
-      (el) => el.getClientRects().length > 0 && !el.closest("[data-testid=toast-area]"),
-    );
-    const top = open.pop();
-    if (!top) return null;
-    top.setAttribute("data-top-overlay", "");
-    return top.getAttribute("aria-label") || top.getAttribute("data-testid") || top.getAttribute("role") || "overlay";
-  }, OVERLAY);
+    document.querySelector(`[data-layer-id="${id}"]`)?.setAttribute("data-top-overlay", "");
+  }, id);
 }
 
 /** The controls of the top overlay whose centre lies under a toast, by their names. */
@@ -112,24 +81,30 @@ async function closeAllToasts(page) {
   await page.waitForFunction(() => !document.querySelector("[data-testid=toast-area] > li[data-state=open]"));
 }
 
-let pushed = 0;
-/** Pushes `n` reminders one after another; resolves once the last shows. Their texts, in order. */
-async function pushReminders(page, cloud, person, n) {
+/** Sends `n` achievements one after another; resolves once the last shows. Their texts, in order. */
+async function pushToasts(page, cloud, person, n, counter) {
   const texts = [];
   for (let i = 0; i < n; i++) {
-    const text = `Reminder number ${++pushed}`;
+    const text = `Toast number ${++counter.pushed}`;
     texts.push(text);
-    await control(cloud, "POST", "/notify", {
-      email: person.email,
-      type: "task_reminder",
-      title: "Water the plants",
-      message: text,
-      payload: { task_id: person.tasks[0].id },
-    });
-    await page
-      .locator("[data-testid=toast-area] > li[data-state=open]")
-      .filter({ hasText: text })
-      .waitFor({ timeout: 15000 });
+    const shown = page.locator("[data-testid=toast-area] > li[data-state=open]").filter({ hasText: text });
+    // The page's notification stream connects a moment after the page starts: until the toast
+    // shows, the announcement is sent again.
+    for (let attempt = 0; attempt < 4; attempt++) {
+      await control(cloud, "POST", "/notify", {
+        email: person.email,
+        type: "achievement_unlocked",
+        title: "Achievement unlocked",
+        message: text,
+        payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "\u2b50", type: "tasks" } },
+      });
+      const came = await shown
+        .first()
+        .waitFor({ timeout: Math.round(5000 * timeScale()) })
+        .then(() => true)
+        .catch(() => false);
+      if (came) break;
+    }
   }
   return texts;
 }
@@ -140,7 +115,8 @@ async function shownOrder(page) {
       .filter((li) => li.getClientRects().length > 0)
       .map((li) => ({ top: li.getBoundingClientRect().top, text: li.textContent }))
       .sort((a, b) => a.top - b.top)
-      .map((t) => /Reminder number \d+/.exec(t.text)?.[0]),
+      .map((t) => /Toast number \d+/.exec(t.text)?.[0])
+      .filter(Boolean),
   );
 }
 
@@ -148,79 +124,73 @@ const activeInToast = (page) =>
   page.evaluate(() => Boolean(document.activeElement?.closest("[data-testid=toast-area] li")));
 const activeInOverlay = (page) => page.evaluate(() => Boolean(document.activeElement?.closest("[data-top-overlay]")));
 
-export const tests = [
-  {
-    name: "every overlay with 1, 3 and 6 toasts: none covers its controls, they stand in order, F8 reaches their actions",
+export const tests = SIZES.map(({ viewport, deviceScaleFactor }) => {
+  const size = `${viewport.width}x${viewport.height}${deviceScaleFactor ? `@${deviceScaleFactor}x` : ""}`;
+  return {
+    name: `every registered overlay at ${size} with 1, 3 and 6 toasts: none covers its controls, it stays within the window, the toasts stand in order, F8 reaches their actions`,
     needsCloud: true,
     async run({ browser, site, cloud }) {
-      const person = await seedPerson(cloud);
+      const person = await seedOverlayPerson(cloud, { tag: "overlay-toasts" });
       const failures = [];
+      const counter = { pushed: 0 };
+      const { context, page } = await openSignedIn(browser, site, person, {
+        viewport,
+        deviceScaleFactor,
+        initScripts: [
+          () => {
+            Document.prototype.hasFocus = () => true;
+          },
+        ],
+      });
+      const visits = visitsAt(viewport.width);
       let checked = 0;
-      for (const { viewport, deviceScaleFactor } of SIZES) {
-        const size = `${viewport.width}x${viewport.height}${deviceScaleFactor ? `@${deviceScaleFactor}x` : ""}`;
-        const { context, page } = await openSignedIn(browser, site, person, {
-          viewport,
-          deviceScaleFactor,
-          initScripts: [
-            () => {
-              Document.prototype.hasFocus = () => true;
-            },
-          ],
-        });
-        try {
-          for (const route of ROUTES) {
-            await page.goto(`${site}${route}`);
-            await page.waitForLoadState("networkidle");
-            await page.waitForTimeout(1500);
-            const count = await markOpeners(page);
-            for (let i = 0; i < count; i++) {
-              const opener = page.locator(`[data-opener="${i}"]`);
-              if (!(await opener.isVisible())) continue;
-              await opener.click();
-              await page.waitForTimeout(400);
-              const name = await markTopOverlay(page);
-              if (!name) continue;
-              const where = `${size} ${route} "${name}"`;
-              checked++;
-              if (process.env.E2E_DEBUG) console.log("overlay", where);
-              for (const n of [1, 3, 6]) {
-                const texts = await pushReminders(page, cloud, person, n);
-                const covered = await settledCover(page);
-                if (covered.length) failures.push(`${where}, ${n} toasts cover: ${covered.join(" | ")}`);
-                // Where they fit nowhere, the older ones wait out of sight: the newest show, in order.
-                const order = await shownOrder(page);
-                const expected = texts.slice(-Math.min(3, Math.max(order.length, 1)));
-                if (JSON.stringify(order) !== JSON.stringify(expected))
-                  failures.push(`${where}, ${n} toasts in the order ${order.join(", ")}`);
-                if (n === 3) {
-                  // The keyboard reaches a toast's action with the overlay still open, and goes back.
-                  await page.keyboard.press("F8");
-                  await page.keyboard.press("Tab");
-                  const reached = await activeInToast(page);
-                  const stillOpen = (await markTopOverlay(page)) !== null;
-                  if (!reached || !stillOpen)
-                    failures.push(`${where}: F8 and Tab reach a toast (${reached}), the overlay open (${stillOpen})`);
-                  await page.keyboard.press("F8");
-                  if (!(await activeInOverlay(page))) failures.push(`${where}: F8 again does not go back into it`);
-                }
-                await closeAllToasts(page);
-              }
-              await page.keyboard.press("Escape");
-              await page.waitForTimeout(300);
-              if (await markTopOverlay(page)) {
-                await page.goto(`${site}${route}`);
-                await page.waitForLoadState("networkidle");
-                await page.waitForTimeout(1000);
-                await markOpeners(page);
-              }
-            }
+      try {
+        const params = await routeParameters(page, cloud, person);
+        for (const { id, route } of visits) {
+          const address = fill(route, params);
+          const where = `${size} ${id} on ${address}`;
+          await page.goto(site + address, { waitUntil: "domcontentloaded" });
+          let content;
+          try {
+            content = await openOverlay(page, id, { cloud, person });
+          } catch (err) {
+            failures.push(`${where}: did not open (${String(err?.message ?? err).split("\n")[0]})`);
+            continue;
           }
-        } finally {
-          await context.close();
+          await markTopOverlay(page, id);
+          // Toasts that came with the opening (the one whose action opened it, a step done) go first.
+          await closeAllToasts(page);
+          checked++;
+          if (process.env.E2E_DEBUG) console.log("overlay", where);
+          for (const n of [1, 3, 6]) {
+            const texts = await pushToasts(page, cloud, person, n, counter);
+            const covered = await settledCover(page);
+            if (covered.length) failures.push(`${where}, ${n} toasts cover: ${covered.join(" | ")}`);
+            for (const problem of await placementProblems(content)) failures.push(`${where}, ${n} toasts: ${problem}`);
+            // Where they fit nowhere, the older ones wait out of sight: the newest show, in order.
+            const order = await shownOrder(page);
+            const expected = texts.slice(-Math.min(3, Math.max(order.length, 1)));
+            if (JSON.stringify(order) !== JSON.stringify(expected))
+              failures.push(`${where}, ${n} toasts in the order ${order.join(", ")}`);
+            if (n === 3) {
+              // The keyboard reaches a toast's action with the overlay still open, and goes back.
+              await page.keyboard.press("F8");
+              await page.keyboard.press("Tab");
+              const reached = await activeInToast(page);
+              const stillOpen = await content.isVisible();
+              if (!reached || !stillOpen)
+                failures.push(`${where}: F8 and Tab reach a toast (${reached}), the overlay open (${stillOpen})`);
+              await page.keyboard.press("F8");
+              if (!(await activeInOverlay(page))) failures.push(`${where}: F8 again does not go back into it`);
+            }
+            await closeAllToasts(page);
+          }
         }
+      } finally {
+        await context.close();
       }
-      assert.ok(checked >= 10, `only ${checked} overlays were found`);
       assert.deepEqual(failures, []);
+      assert.equal(checked, visits.length);
     },
-  },
-];
+  };
+});
