@@ -1,29 +1,16 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
 #include "framework/http/content_coding.h"
+#include "framework/tests/coded_bodies.h"
 
 using namespace norvanta::framework;
+using norvanta::framework::testing::zlib_coded;
 
 namespace {
-
-std::string zlib_coded(const std::string& body, int window_bits) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, uLong(body.size())) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-    z.avail_in = uInt(body.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 std::string coded(const std::string& body, const std::string& coding) {
     if (coding == "gzip" || coding == "x-gzip") return zlib_coded(body, 31);

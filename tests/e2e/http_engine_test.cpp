@@ -3,7 +3,6 @@
 // the same status, headers and body, or both fail.
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <iostream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "answer_server.h"
+#include "framework/tests/coded_bodies.h"
 #include "in_window.h"
 
 using namespace e2e;
@@ -31,21 +31,6 @@ std::string answer(const std::string& status_line, const std::string& header_lin
            "Access-Control-Expose-Headers: X-Row\r\n" +
            (own_row ? "" : "X-Row: 1\r\n") + header_lines + "Content-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
-}
-
-// `body` compressed as gzip (`gzip`) or zlib-wrapped deflate.
-std::string deflated(const std::string& body, bool gzip) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, uLong(body.size())) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-    z.avail_in = uInt(body.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 std::string brotli(const std::string& body) {
@@ -74,7 +59,8 @@ std::string coded_row(const std::string& codings, bool one_field_each) {
         std::size_t end = codings.find(',', at);
         if (end == std::string::npos) end = codings.size();
         const std::string name = codings.substr(at, end - at);
-        if (name == "gzip" || name == "deflate") body = deflated(body, name == "gzip");
+        if (name == "gzip" || name == "deflate")
+            body = norvanta::framework::testing::zlib_coded(body, name == "gzip" ? 31 : 15);
         else if (name == "br") body = brotli(body);
         if (one_field_each) fields += "Content-Encoding: " + name + "\r\n";
         at = end + 1;

@@ -22,37 +22,30 @@ namespace {
 
 Display* as_display(void* display) { return static_cast<Display*>(display); }
 
-// The windows of a property of `window` that lists windows (_NET_CLIENT_LIST, ...).
-std::vector<Window> window_list(Display* display, Window window, const char* property) {
-    std::vector<Window> found;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 4096, False, XA_WINDOW, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const auto* windows = reinterpret_cast<const unsigned long*>(data);  // 32-bit items come as longs
-        found.assign(windows, windows + count);
-    }
-    if (data) XFree(data);
-    return found;
-}
-
-std::vector<unsigned long> cardinal_list(Display* display, Window window, const char* property) {
+// The 32-bit items of a property of `window`: windows (_NET_CLIENT_LIST, ...) or cardinals
+// (_NET_FRAME_EXTENTS), as `type_wanted` says. Xlib hands 32-bit items as longs.
+std::vector<unsigned long> property_items(Display* display, Window window, const char* property, Atom type_wanted) {
     std::vector<unsigned long> found;
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, XA_CARDINAL, &type,
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 4096, False, type_wanted, &type,
                            &format, &count, &after, &data) == Success &&
         data && format == 32) {
-        const auto* values = reinterpret_cast<const unsigned long*>(data);
-        found.assign(values, values + count);
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        found.assign(items, items + count);
     }
     if (data) XFree(data);
     return found;
+}
+
+std::vector<Window> window_list(Display* display, Window window, const char* property) {
+    return property_items(display, window, property, XA_WINDOW);
+}
+
+std::vector<unsigned long> cardinal_list(Display* display, Window window, const char* property) {
+    return property_items(display, window, property, XA_CARDINAL);
 }
 
 // The manager is running: the root window names its check window, and that window names itself
