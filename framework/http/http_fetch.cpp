@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/http/body_piece.h"
 #include "framework/http/cookie_jar.h"
 #include "framework/http/http_exchange.h"
 #include "framework/http/http_rules.h"

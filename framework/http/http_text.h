@@ -2,8 +2,6 @@
 // the ASCII case of names.
 #pragma once
 
-#include <QByteArray>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,9 +19,5 @@ std::string ascii_lowered(std::string_view text);
 // The text for an error or a log line: control bytes as \xNN, so it never carries a line break,
 // and at most its first 200 bytes ("..." after them).
 std::string escaped_controls(std::string_view text);
-
-// The bytes of a base64 text (the standard alphabet, padded, as the page's btoa writes it), which
-// is how the page hands over binary data; none when the text is not base64.
-std::optional<QByteArray> bytes_of_base64(std::string_view text);
 
 }  // namespace norvanta::framework

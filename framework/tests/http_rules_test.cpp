@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/http/body_piece.h"
 #include "framework/http/http_rules.h"
 #include "framework/http/http_text.h"
 
