@@ -2,11 +2,14 @@
 // inside a network namespace of its own, so that every file has its own development cloud service
 // on the fixed development address and its own page server and browser, and no file sees another's
 // scripted answers (the control API's failures, chat replies and settings are the service's, not
-// an account's). A file's output is printed whole when it ends; its tests still run in order.
+// an account's). A file's output is printed whole when it ends; its tests still run in order,
+// unless the file says they stand apart (`export const apart = true`: no test relies on another),
+// when each test gets a lane of its own.
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 
 // How many files run at once: NORVANTA_E2E_LANES, else half the processors (at most 4), and 1
 // where no network namespace can be made (not root, or no unshare).
@@ -27,11 +30,12 @@ export function closingCounts(output) {
   return match ? { passed: Number(match[1]), failed: Number(match[2]) } : null;
 }
 
-function runFile(file, runner) {
+function runJob({ file, test }, runner) {
+  const which = test === undefined ? ["--file", file] : ["--file", file, "--test", String(test)];
   return new Promise((resolve) => {
     const child = spawn(
       "unshare",
-      ["-n", "sh", "-c", 'ip link set lo up && exec "$@"', "lane", process.execPath, runner, "--file", file],
+      ["-n", "sh", "-c", 'ip link set lo up && exec "$@"', "lane", process.execPath, runner, ...which],
       { stdio: ["ignore", "pipe", "pipe"], env: process.env },
     );
     let output = "";
@@ -41,17 +45,33 @@ function runFile(file, runner) {
   });
 }
 
-// Runs the files `lanes` at a time, the largest first (a file's size stands in for its time, so
-// that a long file does not start last); prints each file's output when it ends. A file that ends
-// without its closing line, or with a failing exit, counts as one failed test more.
+// The runs to make: a file's tests one by one where the file says they stand apart, first (they
+// are the long walks), then whole files, the largest first (a file's size stands in for its time,
+// so that a long file does not start last). The tests are counted as run.mjs registers them.
+export async function jobsOf(files, dir) {
+  const pictures = Boolean(process.env.NORVANTA_SCREENSHOTS);
+  const apart = [];
+  const whole = [];
+  for (const file of files) {
+    const mod = await import(pathToFileURL(path.join(dir, file)).href);
+    const count = (mod.tests ?? []).filter((t) => pictures || !t.screenshots).length;
+    if (mod.apart === true && count > 1) for (let test = 0; test < count; test++) apart.push({ file, test });
+    else whole.push({ file, size: fs.statSync(path.join(dir, file)).size });
+  }
+  whole.sort((a, b) => b.size - a.size);
+  return [...apart, ...whole.map(({ file }) => ({ file }))];
+}
+
+// Runs the files `lanes` at a time; prints each run's output when it ends. A run that ends without
+// its closing line, or with a failing exit, counts as one failed test more.
 export async function runInLanes(files, runner, lanes = laneCount()) {
-  const dir = path.dirname(runner);
-  const queue = [...files].sort((a, b) => fs.statSync(path.join(dir, b)).size - fs.statSync(path.join(dir, a)).size);
+  const queue = await jobsOf(files, path.dirname(runner));
   let passed = 0;
   let failed = 0;
   async function lane() {
-    for (let file = queue.shift(); file; file = queue.shift()) {
-      const { output, code } = await runFile(file, runner);
+    for (let job = queue.shift(); job; job = queue.shift()) {
+      const { file } = job;
+      const { output, code } = await runJob(job, runner);
       const counts = closingCounts(output);
       const body = counts ? output.trimEnd().split("\n").slice(0, -1).join("\n") : output.trimEnd();
       if (body) console.log(body);

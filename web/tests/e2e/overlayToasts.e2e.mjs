@@ -124,6 +124,9 @@ const activeInToast = (page) =>
   page.evaluate(() => Boolean(document.activeElement?.closest("[data-testid=toast-area] li")));
 const activeInOverlay = (page) => page.evaluate(() => Boolean(document.activeElement?.closest("[data-top-overlay]")));
 
+// Each run seeds its own person: the runs may go side by side.
+export const apart = true;
+
 export const tests = SIZES.map(({ viewport, deviceScaleFactor }) => {
   const size = `${viewport.width}x${viewport.height}${deviceScaleFactor ? `@${deviceScaleFactor}x` : ""}`;
   return {

@@ -44,6 +44,9 @@ async function unknownTriggers(page) {
   return ids.filter((id) => !(id in REGISTRY));
 }
 
+// Each run seeds its own person: the runs may go side by side.
+export const apart = true;
+
 export const tests = RUNS.map((run) => ({
   name: `every registered overlay in ${run.locale} at ${run.size}: within the window, scrolling inside${
     run.axe ? ", no serious axe finding" : ""

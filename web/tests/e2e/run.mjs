@@ -21,27 +21,29 @@ if (!fs.existsSync(path.join(dist, "index.html"))) {
   process.exit(1);
 }
 
-// `--file NAME` runs that one file here (a lane's own run); else the files whose names hold the
-// argument, or all.
+// `--file NAME [--test N]` runs that one file, or its Nth test, here (a lane's own run); else the
+// files whose names hold the argument, or all.
 const exact = process.argv[2] === "--file" ? process.argv[3] : null;
+const testIndex = exact && process.argv[4] === "--test" ? Number(process.argv[5]) : null;
 const only = exact ? null : process.argv[2];
 const files = fs
   .readdirSync(here)
   .filter((f) => f.endsWith(".e2e.mjs") && (exact ? f === exact : !only || f.includes(only)))
   .sort();
 
-if (!exact && files.length > 1 && laneCount() > 1) {
+if (!exact && laneCount() > 1) {
   const { passed, failed } = await runInLanes(files, path.join(here, "run.mjs"));
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }
 
 const pictures = screenshotFolder() !== null;
-const tests = [];
+let tests = [];
 for (const f of files) {
   const mod = await import(pathToFileURL(path.join(here, f)).href);
   for (const t of mod.tests ?? []) if (pictures || !t.screenshots) tests.push({ ...t, file: f });
 }
+if (testIndex !== null) tests = tests.filter((_, i) => i === testIndex);
 
 const site = await startStaticServer(dist);
 const needsCloud = tests.some((t) => t.needsCloud);
