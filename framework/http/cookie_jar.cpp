@@ -291,18 +291,19 @@ QList<QNetworkCookie> kept_on_disk(const QList<QNetworkCookie>& cookies) {
     return kept;
 }
 
-bool cookie_file_holds(const QString& file, const QList<QNetworkCookie>& kept) {
+bool cookie_file_holds(const QString& file, const QList<QNetworkCookie>& kept, const QList<QNetworkCookie>& removed) {
     auto bytes = cookie_file_bytes(file);
     QList<QNetworkCookie> stored;
     if (bytes && !bytes->isEmpty())
         if (auto rows = cookie_rows(*bytes)) stored = std::move(rows->cookies);
     QHash<QByteArray, QByteArray> in_file;
     for (const QNetworkCookie& cookie : stored) in_file.insert(cookie_key(cookie), cookie.value());
-    if (in_file.size() != kept.size()) return false;
     for (const QNetworkCookie& cookie : kept) {
         auto found = in_file.constFind(cookie_key(cookie));
         if (found == in_file.constEnd() || *found != cookie.value()) return false;
     }
+    for (const QNetworkCookie& cookie : removed)
+        if (in_file.contains(cookie_key(cookie))) return false;
     return true;
 }
 
@@ -316,6 +317,21 @@ SharedCookieJar::SharedCookieJar(QWebEngineCookieStore* store, QObject* parent, 
     connect(store, &QWebEngineCookieStore::cookieRemoved, this,
             [this](const QNetworkCookie& cookie) { deleteCookie(cookie); });
     store->loadAllCookies();
+}
+
+// The base class sets a cookie by taking out the one of the same name, domain and path first (and
+// sets none when it has expired): what is taken out and not set again is a removal the file must
+// show.
+bool SharedCookieJar::insertCookie(const QNetworkCookie& cookie) {
+    const bool inserted = QNetworkCookieJar::insertCookie(cookie);
+    if (inserted) removed_.remove(cookie_key(cookie));
+    return inserted;
+}
+
+bool SharedCookieJar::deleteCookie(const QNetworkCookie& cookie) {
+    const bool deleted = QNetworkCookieJar::deleteCookie(cookie);
+    if (deleted) removed_.insert(cookie_key(cookie), cookie);
+    return deleted;
 }
 
 QList<QNetworkCookie> cookies_within_bounds(const QList<QNetworkCookie>& cookies) {

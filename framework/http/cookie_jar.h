@@ -3,6 +3,7 @@
 // store keeps the cookies on disk.
 #pragma once
 
+#include <QHash>
 #include <QNetworkCookieJar>
 #include <QPointer>
 #include <QUrl>
@@ -43,10 +44,12 @@ Result<QByteArray> cookie_file_bytes(const QString& file);
 // left out, and why, is logged.
 QList<QNetworkCookie> stored_cookies(const QString& file);
 
-// Whether the cookie file holds exactly `kept` (the cookies the engine keeps on disk, see
-// `kept_on_disk`), by name, domain, path and value: once it does, the engine has written every
-// change of those cookies. Read without logging; a file that cannot be read holds none.
-bool cookie_file_holds(const QString& file, const QList<QNetworkCookie>& kept);
+// Whether the cookie file holds what the jar knows of it: every cookie of `kept` (the cookies the
+// engine keeps on disk, see `kept_on_disk`) with its value, and none of `removed` (cookies taken out
+// of the jar in this run), by name, domain and path. Once it does, the engine has written every
+// change of those cookies; rows the jar never took (left out at reading) do not count. Read
+// without logging; a file that cannot be read holds none.
+bool cookie_file_holds(const QString& file, const QList<QNetworkCookie>& kept, const QList<QNetworkCookie>& removed);
 
 // The cookies of `cookies` the engine keeps in its cookie file: those with an expiry still ahead
 // and a value.
@@ -67,9 +70,16 @@ public:
     QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;
     // Every cookie of the jar.
     QList<QNetworkCookie> all() const { return allCookies(); }
+    // The cookies taken out of the jar in this run and not set again (name, domain and path).
+    QList<QNetworkCookie> removed() const { return removed_.values(); }
+
+protected:
+    bool insertCookie(const QNetworkCookie& cookie) override;
+    bool deleteCookie(const QNetworkCookie& cookie) override;
 
 private:
     QPointer<QWebEngineCookieStore> store_;
+    QHash<QByteArray, QNetworkCookie> removed_;
 };
 
 }  // namespace norvanta::framework

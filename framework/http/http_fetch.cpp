@@ -101,7 +101,9 @@ struct FetchState : std::enable_shared_from_this<FetchState> {
             // file does too, so that a session begun (or ended) just before the end outlives it.
             app->on_profile_closing([jar = jar, cookie_file]() -> std::function<bool()> {
                 if (!jar) return {};
-                return [kept = kept_on_disk(jar->all()), cookie_file] { return cookie_file_holds(cookie_file, kept); };
+                return [kept = kept_on_disk(jar->all()), removed = jar->removed(), cookie_file] {
+                    return cookie_file_holds(cookie_file, kept, removed);
+                };
             });
             sweeper = new QTimer(QCoreApplication::instance());
             sweeper->setInterval(kSweepIntervalMs);

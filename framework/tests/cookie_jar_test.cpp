@@ -190,9 +190,9 @@ TEST(CookieJar, TakesOnlyRowsThatPassTheEnginesChecks) {
     EXPECT_EQ(cookie_header(jar, "https://example.com/"), "");
 }
 
-// The end of the program waits until the file holds what the jar keeps on disk: every change
+// The end of the program waits until the file holds what the jar knows of it: every change
 // written, added, changed and removed cookies alike. Cookies the engine never writes (session
-// cookies, expired ones, empty values) do not count.
+// cookies, expired ones, empty values) do not count, nor rows the jar never took.
 TEST(CookieJar, TellsWhenTheFileHoldsWhatTheJarKeeps) {
     auto cookie = [](const char* name, const char* value, const char* domain, qint64 ahead_ms) {
         QNetworkCookie c(name, value);
@@ -202,37 +202,53 @@ TEST(CookieJar, TellsWhenTheFileHoldsWhatTheJarKeeps) {
         return c;
     };
     const qint64 day = 86400000;
-    const QList<QNetworkCookie> jar = {
-        cookie("zolmet_session", "good", "127.0.0.1", day),
-        cookie("site", "1", ".example.com", day),
-        cookie("zolmet_csrf", "token", "127.0.0.1", 0),  // a session cookie
-        cookie("old", "1", "127.0.0.1", -day),           // expired
-        cookie("blank", "", "127.0.0.1", day),
+    // The jar as a run leaves it: cookies set by answers, one of them ("gone") set and then
+    // expired by a later answer, one ("back") expired and then set again.
+    SharedCookieJar jar(nullptr);
+    const QUrl local("http://127.0.0.1:5066/");
+    jar.setCookiesFromUrl(
+        {cookie("zolmet_session", "good", "127.0.0.1", day), cookie("zolmet_csrf", "token", "127.0.0.1", 0),
+         cookie("old", "1", "127.0.0.1", -day), cookie("blank", "", "127.0.0.1", day),
+         cookie("gone", "1", "127.0.0.1", day), cookie("back", "1", "127.0.0.1", day)},
+        local);
+    jar.setCookiesFromUrl({cookie("site", "1", ".example.com", day)}, QUrl("https://www.example.com/"));
+    jar.setCookiesFromUrl({cookie("gone", "1", "127.0.0.1", -day), cookie("back", "1", "127.0.0.1", -day)}, local);
+    jar.setCookiesFromUrl({cookie("back", "2", "127.0.0.1", day)}, local);
+    const auto kept = kept_on_disk(jar.all());
+    const auto removed = jar.removed();
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0].name(), "gone");
+
+    const std::vector<Row> written = {
+        {"127.0.0.1", "zolmet_session", "good"}, {".example.com", "site", "1"}, {"127.0.0.1", "back", "2"}};
+    auto with = [&](std::vector<Row> rows, const Row& more) {
+        rows.push_back(more);
+        return rows;
     };
     const struct {
         const char* what;
         std::vector<Row> rows;
         bool holds;
     } cases[] = {
-        {"everything written", {{"127.0.0.1", "zolmet_session", "good"}, {".example.com", "site", "1"}}, true},
-        {"a new cookie not yet written", {{".example.com", "site", "1"}}, false},
+        {"everything written", written, true},
+        {"a row the jar never took", with(written, {"127.0.0.1", "elsewhere", "1"}), true},
+        {"a new cookie not yet written", {{".example.com", "site", "1"}, {"127.0.0.1", "back", "2"}}, false},
         {"a changed value not yet written",
-         {{"127.0.0.1", "zolmet_session", "old"}, {".example.com", "site", "1"}},
+         {{"127.0.0.1", "zolmet_session", "good"}, {".example.com", "site", "1"}, {"127.0.0.1", "back", "1"}},
          false},
-        {"a removed cookie still there",
-         {{"127.0.0.1", "zolmet_session", "good"}, {".example.com", "site", "1"}, {"127.0.0.1", "gone", "1"}},
-         false},
+        {"a removed cookie still there", with(written, {"127.0.0.1", "gone", "1"}), false},
         {"no file yet", {}, false},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
         const QString file = dir.filePath("Cookies");
         if (!c.rows.empty()) ASSERT_TRUE(write_cookie_file(file, c.rows)) << c.what;
-        EXPECT_EQ(cookie_file_holds(file, kept_on_disk(jar)), c.holds) << c.what;
+        EXPECT_EQ(cookie_file_holds(file, kept, removed), c.holds) << c.what;
     }
     // Nothing to keep: a missing file holds it.
     QTemporaryDir dir;
-    EXPECT_TRUE(cookie_file_holds(dir.filePath("Cookies"), kept_on_disk({cookie("zolmet_csrf", "t", "127.0.0.1", 0)})));
+    EXPECT_TRUE(
+        cookie_file_holds(dir.filePath("Cookies"), kept_on_disk({cookie("zolmet_csrf", "t", "127.0.0.1", 0)}), {}));
 }
 
 // Only a regular file of a bounded size is read, and reading it never waits: a FIFO (nobody
