@@ -37,9 +37,11 @@ start_display() {
 # process of the namespace ends with the case.
 end_the_rest() {
   own="$(readlink /proc/$$/ns/net)"
-  for entry in /proc/[0-9]*; do
-    [ "${entry#/proc/}" = "$$" ] && continue
-    [ "$(readlink "$entry/ns/net" 2>/dev/null)" = "$own" ] && kill -KILL "${entry#/proc/}" 2>/dev/null
+  # One listing of every process's namespace (a command per process costs seconds on a busy
+  # machine, at the end of every case).
+  for pid in $(ls -l /proc/[0-9]*/ns/net 2>/dev/null |
+    awk -v own="$own" -v self="$$" '$NF == own { split($(NF - 2), at, "/"); if (at[3] != self) print at[3] }'); do
+    kill -KILL "$pid" 2>/dev/null
   done
 }
 

@@ -9,6 +9,7 @@
 import fs from "node:fs";
 import { control, seedUser } from "./signIn.mjs";
 import { timeScale } from "../timeScale.mjs";
+import { settle } from "./settle.mjs";
 
 export const REGISTRY = JSON.parse(
   fs.readFileSync(new URL("../../components/layer/overlays.json", import.meta.url), "utf8"),
@@ -70,8 +71,6 @@ export async function routeParameters(page, cloud, person) {
 }
 
 export const fill = (route, params) => route.replace(/:([A-Za-z]+)/g, (_, name) => params[name] ?? `:${name}`);
-
-const settle = (page) => page.waitForTimeout(Math.round(400 * timeScale()));
 
 // A one-pixel PNG, the picture a `drop` event carries.
 const PNG_BASE64 = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
