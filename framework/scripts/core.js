@@ -67,16 +67,21 @@ if (!window.__NORVANTA_INTERNALS__) {
     };
   }
 
-  const invoke = (cmd, args) => new Promise((resolve, reject) => {
+  // `data`, a text, goes beside the arguments and becomes their member `data`: a large text (a
+  // piece of a body) then crosses the channel without being escaped inside the arguments' text.
+  const invoke = (cmd, args, data) => new Promise((resolve, reject) => {
     const id = nextCall++;
     calls.set(id, { resolve, reject });
     let text;
     try { text = JSON.stringify(args === undefined || args === null ? {} : args); } catch (e) { calls.delete(id); reject(String(e)); return; }
     // An answer given at once comes back as the call's own value, marked "now"; a later one as
     // `reply`. Only the marker counts: an engine may hand an empty value over as [] or null.
-    const send = () => bridge.invoke(config.key, String(cmd), text, id, (answer) => {
+    const answered = (answer) => {
       if (answer && typeof answer === 'object' && answer.now === true) settle(id, answer.ok === true, answer.json);
-    });
+    };
+    const send = data === undefined
+      ? () => bridge.invoke(config.key, String(cmd), text, id, answered)
+      : () => bridge.invoke_with_data(config.key, String(cmd), text, String(data), id, answered);
     if (bridge) send(); else if (transport) queued.push(send); else { calls.delete(id); reject('native bridge unavailable'); }
   });
 

@@ -4,10 +4,12 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
 
   // A body goes to the module in pieces of PIECE bytes as base64, read from the Blob as one
   // stream. A piece's text stays below the size the page's script engine keeps apart as a large
-  // object, so that every layer of the channel takes it on its plain paths; a few pieces are on
-  // their way at once, so that the page reads and encodes the next while the module takes one.
+  // object, so that every layer of the channel takes it on its plain paths, and it goes beside the
+  // call's arguments, so that no layer escapes it within their text or parses it as JSON again. Several pieces are on their way at
+  // once, so that the page reads and encodes the next ones while the module takes one and the
+  // channel's round trips overlap.
   const PIECE = 64 << 10;
-  const IN_FLIGHT = 4;
+  const IN_FLIGHT = 16;
   const base64Of = (parts) => {
     let text = '';
     for (const part of parts) {
@@ -54,7 +56,7 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
         while (sent.length < IN_FLIGHT && offset < blob.size) {
           const piece = await pieces.next();
           if (!piece) break;
-          const answer = invoke('plugin:http|fetch_send_body', { rid, offset, data: piece.data });
+          const answer = invoke('plugin:http|fetch_send_body', { rid, offset }, piece.data);
           answer.catch(() => {});
           offset += piece.size;
           sent.push({ end: offset, answer });

@@ -395,10 +395,29 @@ TEST_F(HttpModule, BodiesGoOutInPiecesAsTheTransferTakesThem) {
     };
     auto sent = [&] { return program.evaluate("window.__sent").value_or(Json()); };
 
-    // The page sends pieces of 64 KiB, a few at a time: lengths around one piece and around the
+    // A piece travels beside the call's arguments and reaches the command as their member `data`.
+    struct Call {
+        std::string args;
+        std::string data;  // "undefined" for none
+        std::string answer;
+    };
+    const Call calls[] = {
+        {"{rid: 999999, offset: 0}", "'AAAA'", "unknown request id 999999"},
+        {"{rid: 999999, offset: 0}", "undefined",
+         "invalid args for command `fetch_send_body`: expected offset and data"},
+        {"[]", "'AAAA'", "invalid args for command `plugin:http|fetch_send_body`: expected an object beside the data"},
+    };
+    for (const Call& c : calls)
+        EXPECT_EQ(program.evaluate("window.__NORVANTA__.core.invoke('plugin:http|fetch_send_body', " + c.args + ", " +
+                                   c.data + ").then(() => 'answered', (e) => e)"),
+                  Json(c.answer))
+            << c.args << " " << c.data;
+
+    // The page sends pieces of 64 KiB, sixteen at a time: lengths around one piece and around the
     // pieces under way at once.
     constexpr std::size_t kPiece = std::size_t(64) << 10;
-    const std::size_t sizes[] = {0, 1, kPiece - 1, kPiece, kPiece + 1, 4 * kPiece + 1, (std::size_t(3) << 20) + 5};
+    const std::size_t sizes[] = {
+        0, 1, kPiece - 1, kPiece, kPiece + 1, 4 * kPiece + 1, 16 * kPiece, 16 * kPiece + 1, (std::size_t(3) << 20) + 5};
     for (const char* kind : {"blob", "view", "stream"}) {
         for (std::size_t size : sizes) {
             for (const char* path : {"/upload", "/upload-again"}) {
