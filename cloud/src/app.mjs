@@ -163,9 +163,9 @@ async function dispatch(store, routes, req, res, url, method, path, originAllowe
 
   const injected = takeFailRule(store, method, apiPath);
   if (injected) {
-    const { delayMs, ...reply } = injected;
+    const { delayMs, passes, ...reply } = injected;
     if (delayMs) await new Promise((resolve) => setTimeout(resolve, delayMs));
-    return reply;
+    if (!passes) return reply;
   }
 
   const cookies = parseCookies(req.headers.cookie);

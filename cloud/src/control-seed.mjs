@@ -1,11 +1,11 @@
-// Seeding of the resource groups beyond users and tasks: inbox items, notifications and
-// journeys (with stages and their tasks).
+// Seeding of the resource groups beyond users and tasks: inbox items, notifications, journeys
+// (with stages and their tasks) and paired devices (with the runs asked of them).
 import { HttpError } from './http/reply.mjs';
 import { newId, nowIso } from './store/store.mjs';
 import { createTask, validateTaskFields } from './store/tasks.mjs';
 
 export function seedExtras(store, body, userOf) {
-  const out = { inbox: [], notifications: [], journeys: [] };
+  const out = { inbox: [], notifications: [], journeys: [], devices: [] };
   for (const spec of body.inbox ?? []) {
     const user = userOf(spec.user);
     if (typeof spec.content !== 'string' || spec.content.trim() === '')
@@ -76,6 +76,48 @@ export function seedExtras(store, body, userOf) {
       stages.push({ id: stage.id, task_ids: taskIds });
     }
     out.journeys.push({ id: journey.id, stages });
+  }
+  for (const spec of body.devices ?? []) {
+    const user = userOf(spec.user);
+    const device = {
+      id: newId('dev'),
+      user_id: user.id,
+      name: typeof spec.name === 'string' && spec.name.trim() ? spec.name.trim() : 'Device',
+      status: spec.status ?? 'online',
+      platform: spec.platform ?? 'linux',
+      device_family: spec.device_family ?? 'desktop',
+      client_version: spec.client_version ?? null,
+      fingerprint: null,
+      capability_counts: { skills: 0, mcp_servers: 0 },
+      last_seen_at: nowIso(store),
+      created_at: nowIso(store),
+      token_digest: null,
+    };
+    store.devices.set(device.id, device);
+    // Runs as the device's owner asks them: each waits for approval.
+    const runs = (spec.runs ?? []).map((r) => {
+      const run = {
+        id: newId('run'),
+        user_id: user.id,
+        device_id: device.id,
+        run_type: typeof r.run_type === 'string' ? r.run_type : 'command',
+        status: 'approval_required',
+        created_at: nowIso(store),
+        started_at: null,
+        completed_at: null,
+        request_payload: r.request_payload ?? {},
+        response_payload: {
+          approval: {
+            kind: r.run_type ?? 'command',
+            summary: `Allow ${r.run_type ?? 'command'} on ${device.name}?`,
+            details: r.request_payload ?? {},
+          },
+        },
+      };
+      store.deviceRuns.set(run.id, run);
+      return run.id;
+    });
+    out.devices.push({ id: device.id, run_ids: runs });
   }
   return out;
 }

@@ -146,6 +146,11 @@ export async function handleControl(store, req, res, url) {
           delay_ms: rule.delayMs,
         });
       }
+      case 'POST /__control/slow-next': {
+        // The next matching request (or `count` of them) is served after `delay_ms`.
+        const rule = addFailRule(store, { ...body, passes: true });
+        return send(res, 200, { method: rule.method, path: rule.path, count: rule.remaining, delay_ms: rule.delayMs });
+      }
       case 'DELETE /__control/fail-next':
         store.failRules = [];
         return send(res, 204);

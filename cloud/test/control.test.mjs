@@ -2,6 +2,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { startService, Client, control, PASSWORD } from './helpers.mjs';
+import { pathPatternMatches } from '../src/store/failures.mjs';
 
 let svc;
 before(async () => {
@@ -81,11 +82,41 @@ test('seed, session, fail-next and reset', async () => {
   assert.equal((await client.get('/tasks/today')).status, 503);
   assert.ok(Date.now() - asked >= 300);
 
+  // A slow answer: held for its delay, then served as usual.
+  await control(svc.url, 'POST', '/slow-next', { method: 'GET', path: '/tasks/today', delay_ms: 300 });
+  const slowAsked = Date.now();
+  const slow = await client.get('/tasks/today');
+  assert.deepEqual([slow.status, slow.json.tasks.length], [200, 2]);
+  assert.ok(Date.now() - slowAsked >= 300);
+
   const requests = await control(svc.url, 'GET', '/requests');
   assert.ok(requests.json.requests.some((r) => r.path === '/api/v1/tasks/today' && r.status === 503));
 
   assert.equal((await control(svc.url, 'POST', '/reset')).status, 204);
   assert.equal((await client.get('/auth/me')).status, 401);
+});
+
+test('seeded devices and their runs waiting for approval', async () => {
+  const seeded = await control(svc.url, 'POST', '/seed', {
+    users: [{ email: 'devices@example.com', password: PASSWORD }],
+    devices: [{ user: 'devices@example.com', name: 'Desk', runs: [{ run_type: 'command' }] }],
+  });
+  const [device] = seeded.json.devices;
+  const client = new Client(svc.url);
+  await client.post('/auth/login', { identifier: 'devices@example.com', password: PASSWORD });
+  assert.deepEqual(
+    (await client.get('/devices')).json.items.map((d) => d.name),
+    ['Desk'],
+  );
+  const runs = (await client.get(`/devices/${device.id}/runs`)).json.items;
+  assert.deepEqual(
+    runs.map((r) => [r.id, r.status]),
+    [[device.run_ids[0], 'approval_required']],
+  );
+  const approved = await client.post(`/devices/${device.id}/runs/${device.run_ids[0]}/approval`, {
+    decision: 'approve',
+  });
+  assert.equal(approved.json.status, 'queued');
 });
 
 test('CORS: credentials for the app origin and loopback pages only', async () => {
@@ -112,4 +143,20 @@ test('CORS: credentials for the app origin and loopback pages only', async () =>
       assert.match(res.headers.get('access-control-allow-headers'), /X-CSRF-Token/);
     }
   }
+});
+
+test('rule paths: exact, a prefix by a closing "*", one segment by an inner "*"', () => {
+  const cases = [
+    ['/tasks', '/tasks', true],
+    ['/tasks', '/tasks/1', false],
+    ['/tasks*', '/tasks/1/steps', true],
+    ['/tasks/*', '/tasks', false],
+    ['/tasks/*/complete', '/tasks/tsk_1/complete', true],
+    ['/tasks/*/complete', '/tasks/tsk_1/steps/complete', false],
+    ['/tasks/*/complete', '/tasks/tsk_1/completed', false],
+    ['/focus/sessions/*/pause', '/focus/sessions/fs.1/pause', true],
+    ['/a.b', '/axb', false],
+  ];
+  for (const [pattern, path, matches] of cases)
+    assert.equal(pathPatternMatches(pattern, path), matches, `${pattern} ${path}`);
 });

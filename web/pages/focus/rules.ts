@@ -49,7 +49,8 @@ export type AutoStart = "resume" | "start" | null;
 /**
  * What the page does by itself once it has loaded; `startFailed` is set after a failed start for this target,
  * `pausedHere` while the session stands paused by the person on this page (a session found paused on arrival is
- * resumed; one the person has just paused stays paused).
+ * resumed; one the person has just paused stays paused), `startingHere` while a start the person pressed runs
+ * (it is the one start for its target).
  */
 export function autoStartDecision(input: {
   reply: FocusSession | null;
@@ -58,9 +59,10 @@ export function autoStartDecision(input: {
   loading: boolean;
   startFailed: boolean;
   pausedHere?: boolean;
+  startingHere?: boolean;
 }): AutoStart {
-  const { reply, target, entry, loading, startFailed, pausedHere = false } = input;
-  if (!hasTarget(target) || loading || !shouldAutoStartFocusEntry(entry)) return null;
+  const { reply, target, entry, loading, startFailed, pausedHere = false, startingHere = false } = input;
+  if (!hasTarget(target) || loading || startingHere || !shouldAutoStartFocusEntry(entry)) return null;
   if (sessionMatches(reply, target) && reply?.session.status === "paused") return pausedHere ? null : "resume";
   if (needsStart(reply, target) && !startFailed) return "start";
   return null;

@@ -149,6 +149,7 @@ export function useFocusSession() {
       loading,
       startFailed: startFailed.current === targetKey(target),
       pausedHere: pausedHere.current,
+      startingHere: startingNext,
     });
     if (decision === "start") void start(target);
     if (decision === "resume" && reply && !resuming.current) {
@@ -160,7 +161,7 @@ export function useFocusSession() {
           resuming.current = false;
         });
     }
-  }, [reply, target, entry, loading, start, refresh]);
+  }, [reply, target, entry, loading, startingNext, start, refresh]);
 
   const continueNextNow = useCallback(
     async (taskId: string | null, stepId: string) => {
@@ -176,6 +177,7 @@ export function useFocusSession() {
         await refresh();
       } catch (err) {
         console.error("Failed to start next step session:", err);
+        startFailed.current = targetKey(next);
       } finally {
         setStartingNext(false);
       }

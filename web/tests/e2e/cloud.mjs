@@ -1,9 +1,12 @@
 // The development cloud service for browser tests: used when already listening on 127.0.0.1:5066,
-// else started from ../cloud and stopped at the end.
+// else started from ../cloud and stopped at the end. The service's own log of API requests counts
+// what a page sent, and a slow answer is asked for by the request it holds.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { pathPatternMatches } from "../../../cloud/src/store/failures.mjs";
+import { control } from "./signIn.mjs";
 
 export const CLOUD_ORIGIN = process.env.NORVANTA_CLOUD_ORIGIN ?? "http://127.0.0.1:5066";
 const cloudDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../cloud");
@@ -53,4 +56,23 @@ export async function ensureCloud() {
       }
     },
   };
+}
+
+/** Forgets the API requests the service has logged so far. */
+export async function forgetRequests(cloud) {
+  await control(cloud, "DELETE", "/requests");
+}
+
+// The statuses of the logged API requests with `method` whose path (after "/api/v1") matches
+// `pattern` by the service's own rule ("/tasks/*/complete", "/inbox/*"); 0 while not answered yet.
+export async function requestsTo(cloud, method, pattern) {
+  const { requests } = await control(cloud, "GET", "/requests");
+  return requests
+    .filter((r) => r.method === method && r.path.startsWith("/api/v1/") && pathPatternMatches(pattern, r.path.slice(7)))
+    .map((r) => r.status);
+}
+
+/** The next API request with `method` whose path matches `pattern` is served `ms` late. */
+export async function slowNext(cloud, method, pattern, ms) {
+  await control(cloud, "POST", "/slow-next", { method, path: pattern, delay_ms: ms });
 }

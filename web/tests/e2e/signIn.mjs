@@ -41,12 +41,22 @@ export function uniqueEmail(tag) {
 
 /**
  * Seeds one account (display name "Mia", `locale` for interface and content, the default Today view)
- * with `tasks`, `inbox`, `notifications` and `journeys` (each owned by it); `preferences` adds to its
- * preferences.
+ * with `tasks`, `inbox`, `notifications`, `journeys` and `devices` (each owned by it); `preferences`
+ * adds to its preferences; `onboardingCompleted: false` leaves its onboarding to do.
  */
 export async function seedUser(
   cloud,
-  { tag = "e2e", locale = "en-US", preferences = {}, tasks = [], inbox = [], notifications, journeys } = {},
+  {
+    tag = "e2e",
+    locale = "en-US",
+    preferences = {},
+    tasks = [],
+    inbox = [],
+    notifications,
+    journeys,
+    devices,
+    onboardingCompleted = true,
+  } = {},
 ) {
   const email = uniqueEmail(tag);
   const password = PASSWORD;
@@ -57,6 +67,7 @@ export async function seedUser(
         email,
         password,
         display_name: "Mia",
+        onboarding_completed: onboardingCompleted,
         preferences: {
           ui_locale: locale,
           content_locale: locale,
@@ -69,8 +80,15 @@ export async function seedUser(
     inbox: own(inbox),
     ...(notifications ? { notifications: own(notifications) } : {}),
     ...(journeys ? { journeys: own(journeys) } : {}),
+    ...(devices ? { devices: own(devices) } : {}),
   });
-  return { email, password, tasks: seeded?.tasks ?? [], journeys: seeded?.journeys ?? [] };
+  return {
+    email,
+    password,
+    tasks: seeded?.tasks ?? [],
+    journeys: seeded?.journeys ?? [],
+    devices: seeded?.devices ?? [],
+  };
 }
 
 /**

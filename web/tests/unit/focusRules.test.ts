@@ -45,9 +45,14 @@ describe("focus rules", () => {
     expect(autoStartDecision({ ...input, reply: session("paused", "a", "c"), pausedHere: true })).toBe("start");
   });
 
-  it("does not start again after a failed start, and never while loading", () => {
+  it("does not start again after a failed start, never while loading, nor beside a start the person pressed", () => {
     expect(autoStartDecision({ reply: null, target, entry: null, loading: false, startFailed: true })).toBeNull();
     expect(autoStartDecision({ reply: null, target, entry: null, loading: true, startFailed: false })).toBeNull();
+    // The next step's button moves the target on and starts it itself: the previous step's
+    // finished session must not make the page start the new target a second time.
+    const moving = { reply: session("completed", "a", "c"), target, entry: "focus-next-step", loading: false };
+    expect(autoStartDecision({ ...moving, startFailed: false })).toBe("start");
+    expect(autoStartDecision({ ...moving, startFailed: false, startingHere: true })).toBeNull();
   });
 
   it.each([

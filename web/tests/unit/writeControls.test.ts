@@ -3,12 +3,14 @@
 // writeCallScan.ts) is listed here with what sets it off: a press of a control, which must run
 // through a `useOneAtATime` guard (one request per intent), or something that is not a press (typed
 // text saved after a pause, a drag, a background job), which says so. A new write anywhere fails
-// this test until it is listed, and a listed press that loses its guard fails it too.
+// this test until it is listed, and a listed press that loses its guard fails it too. Every press
+// has its walk for the browser test (writeControlWalks.mjs), or the reason it cannot be reached.
 import { readFileSync, readdirSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { writeCalls, writeOperations, type SourceText } from "./writeCallScan";
+import { WALKS } from "./writeControlWalks.mjs";
 
 const WEB_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 
@@ -208,6 +210,22 @@ describe("the write controls", () => {
     // A press listed has a guarded call; a call that is not guarded has a reason to be no press.
     expect(calls.some((c) => c.guarded)).toBe(presses !== "");
     expect(calls.some((c) => !c.guarded)).toBe(otherwise !== "");
+  });
+
+  it("every press has a walk for the browser test, or the reason it cannot be reached", () => {
+    const pressed = INVENTORY.filter(([, , presses]) => presses !== "").map(([file, op]) => `${file} ${op}`);
+    expect(Object.keys(WALKS).sort()).toEqual([...pressed].sort());
+    for (const key of pressed) {
+      const walk = WALKS[key];
+      if (Array.isArray(walk)) {
+        expect(walk.length, key).toBeGreaterThan(0);
+        for (const w of walk) {
+          expect(w.route, key).toMatch(/^\//);
+          expect(w.write.method, key).toMatch(/^(POST|PATCH|PUT|DELETE)$/);
+          expect(w.write.path, key).toMatch(/^\/[^?]*$/);
+        }
+      } else expect(walk.reason.trim(), key).not.toBe("");
+    }
   });
 
   it("the local runtime's buttons run through the guard of their shared runner", () => {
