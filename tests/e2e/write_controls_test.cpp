@@ -80,6 +80,8 @@ struct Case {
     const char* path;
     // What the page shows once the one change has landed.
     const char* changed;
+    // A control pressed once on the way to the one pressed (none when it shows on arrival).
+    const char* reach = nullptr;
 };
 
 const Case kCases[] = {
@@ -94,6 +96,13 @@ const Case kCases[] = {
     {"Today's add task, double against a fast service", "/today", "[data-testid=timeline-add-task]", 2, true, "POST",
      "/tasks", "true"},
     {"Today's add task, triple", "/today", "[data-testid=timeline-add-task]", 3, false, "POST", "/tasks", "true"},
+    // The next step's button starts the next step's session: the page's own start on arrival at a
+    // step without a session must not start it a second time.
+    {"focus's next step, double", "/focus?task={task}&step={step}&entry=hero-next-action",
+     "[data-testid=focus-continue]", 2, false, "POST", "/focus/sessions",
+     "document.querySelector('[data-testid=focus-session]')?.dataset.status === 'active' &&"
+     " document.querySelector('[data-testid=focus-title]')?.textContent === 'Fill it in'",
+     "[data-testid=focus-complete]"},
 };
 
 // Waits for the page condition, looking again at once (a double click's second press must follow
@@ -111,10 +120,12 @@ bool landed(Program& program, const std::string& condition, int limit_ms) {
 // interval is 400 ms).
 constexpr int kDoubleClickMs = 350;
 
+// `text` with "{task}" and "{step}" standing for the seeded task's id and its first step's.
 std::string with_task(std::string text, const Person& person) {
-    const std::string key = "{task}";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
-        text.replace(at, key.size(), person.task);
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{task}", person.task},
+                                     {"{step}", person.steps.empty() ? std::string() : person.steps.front()}})
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+            text.replace(at, key.size(), value);
     return text;
 }
 
@@ -134,7 +145,18 @@ TEST_F(WriteControls, DoubleAndTriplePressesMakeOneRequestAndOneChange) {
             ASSERT_TRUE(person);
             ASSERT_TRUE(launch_signed_in(person->email, "en-US", {{}, {display_.env_entry()}}));
             Program& program = this->program();
+            if (std::string(c.page).find("{step}") != std::string::npos) {
+                // The steps' ids, as the task page shows them.
+                ASSERT_TRUE(open_page(program, with_task("/task/{task}", *person)));
+                ASSERT_TRUE(wait_for_react(program, "[data-testid=task-step]", 30000, true));
+                auto first = program.evaluate("document.querySelector('[data-testid=task-step]').dataset.stepId");
+                ASSERT_TRUE(first && first->is_string());
+                person->steps = {first->get<std::string>()};
+            }
             ASSERT_TRUE(open_page(program, with_task(c.page, *person)));
+            if (c.reach) {
+                ASSERT_TRUE(click_when_ready(program, c.reach));
+            }
             ASSERT_TRUE(wait_for_react(program, c.control, 30000, true));
             pause(800);
             const std::string path = with_task(c.path, *person);
