@@ -7,7 +7,7 @@ import { readRawBody, parseJsonBody, HttpError } from './http/reply.mjs';
 import { resetStore, defaultConfig, nowIso, newId } from './store/store.mjs';
 import { addFailRule } from './store/failures.mjs';
 import { findUserByEmail, createUser, publicUser, createSession } from './store/users.mjs';
-import { defaultPreferences, validatePreferenceChanges } from './store/preferences.mjs';
+import { defaultPreferences, getPersonalization, validatePreferenceChanges } from './store/preferences.mjs';
 import { validateTaskFields, createTask, applyTaskChanges } from './store/tasks.mjs';
 import { hashPassword } from './security/passwords.mjs';
 import { digest } from './security/tokens.mjs';
@@ -30,6 +30,14 @@ function userOf(store, ref) {
   return user;
 }
 
+// The stored personalization as given: its own fields only, including what the service compiled
+// (the summary of the person's background no write can set).
+function seedPersonalization(store, userId, given) {
+  getPersonalization(store, userId);
+  const record = store.personalization.get(userId);
+  for (const key of Object.keys(record)) if (Object.hasOwn(given, key)) record[key] = given[key];
+}
+
 async function seed(store, body) {
   const out = { users: [], tasks: [] };
   for (const spec of body.users ?? []) {
@@ -47,6 +55,7 @@ async function seed(store, body) {
     const prefs = defaultPreferences(user.id);
     Object.assign(prefs, validatePreferenceChanges(spec.preferences ?? {}));
     store.preferences.set(user.id, prefs);
+    if (spec.personalization) seedPersonalization(store, user.id, spec.personalization);
     out.users.push({ id: user.id, email: user.email });
   }
   for (const spec of body.tasks ?? []) {

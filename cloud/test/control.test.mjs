@@ -40,7 +40,14 @@ test('the control API needs its header and a loopback Host', async () => {
 
 test('seed, session, fail-next and reset', async () => {
   const seeded = await control(svc.url, 'POST', '/seed', {
-    users: [{ email: 'seed@example.com', password: PASSWORD, display_name: 'Seed' }],
+    users: [
+      {
+        email: 'seed@example.com',
+        password: PASSWORD,
+        display_name: 'Seed',
+        personalization: { compiled_user_background: 'A teacher', user_background: 'Edited', unknown: 1 },
+      },
+    ],
     tasks: [{ user: 'seed@example.com', title: 'Seeded', steps: [{ title: 'one' }] }],
     inbox: [{ user: 'seed@example.com', content: 'A thought', category: 'idea' }],
     journeys: [
@@ -60,6 +67,11 @@ test('seed, session, fail-next and reset', async () => {
   assert.deepEqual(
     (await client.get('/inbox?category=idea')).json.items.map((i) => i.content),
     ['A thought'],
+  );
+  const personalization = (await client.get('/settings/personalization')).json;
+  assert.deepEqual(
+    [personalization.compiled_user_background, personalization.user_background, personalization.unknown],
+    ['A teacher', 'Edited', undefined],
   );
   const journey = (await client.get(`/journeys/${seeded.json.journeys[0].id}`)).json;
   assert.deepEqual([journey.stages[0].title, journey.stages[0].tasks[0].title], ['Basics', 'Scales']);

@@ -55,6 +55,7 @@ export async function seedUser(
     notifications,
     journeys,
     devices,
+    personalization,
     onboardingCompleted = true,
   } = {},
 ) {
@@ -74,6 +75,7 @@ export async function seedUser(
           today_entry_view_preference: "default",
           ...preferences,
         },
+        ...(personalization ? { personalization } : {}),
       },
     ],
     tasks: own(tasks),

@@ -36,6 +36,21 @@ const DAY = {
     { title: "Call the dentist", status: "active", steps: [{ title: "Find the number" }] },
   ],
 };
+// A task still a draft, as a capture becomes one: activating it puts it on the plan.
+const DRAFT = { tasks: [{ title: "Plan the trip", status: "draft", steps: [{ title: "Pick the dates" }] }] };
+// A task whose first step holds substeps (shown once the step is expanded).
+const SUBSTEPS = {
+  tasks: [
+    {
+      title: "Clean the flat",
+      status: "active",
+      steps: [
+        { title: "Kitchen", substeps: [{ title: "Wipe the counters" }, { title: "Mop the floor" }] },
+        { title: "Bathroom" },
+      ],
+    },
+  ],
+};
 const OVERDUE = {
   tasks: [
     ...DAY.tasks,
@@ -293,6 +308,15 @@ export const WALKS = {
       press: byId("inbox-undo"),
       write: { method: "PATCH", path: "/inbox/*" },
     },
+    {
+      control: "make a task",
+      route: "/inbox",
+      seed: INBOX,
+      // An item still to sort, made a task: its category is stored before the task is made.
+      reach: [{ press: byId("inbox-card") }, { press: button("Task", { exact: true, in: byId("inbox-detail") }) }],
+      press: byId("inbox-detail-decompose"),
+      write: { method: "PATCH", path: "/inbox/*" },
+    },
   ],
   "pages/inbox/useInboxPage.ts taskApi.decompose": [
     {
@@ -467,6 +491,21 @@ export const WALKS = {
       press: button("Save changes", { in: byId("personalization-section") }),
       write: { method: "PATCH", path: "/settings/personalization" },
     },
+    {
+      control: "the assistant's reset",
+      route: "/settings",
+      // An edited background that differs from the compiled summary: the reset is offered.
+      seed: {
+        personalization: {
+          compiled_user_background: "Works as a nurse on rotating shifts.",
+          user_background: "Nurse, nights this month.",
+          background_is_user_edited: true,
+        },
+      },
+      reach: [{ press: { role: "tab", name: "Background", in: byId("personalization-section") } }],
+      press: button("Use this summary", { in: byId("personalization-section") }),
+      write: { method: "PATCH", path: "/settings/personalization" },
+    },
   ],
   "pages/settings/Page.tsx settingsApi.updatePreferences": [
     {
@@ -481,6 +520,13 @@ export const WALKS = {
       route: "/settings",
       reach: [],
       press: { role: "radio", name: "Generous" },
+      write: { method: "PATCH", path: "/settings/preferences" },
+    },
+    {
+      control: "the language",
+      route: "/settings",
+      reach: [{ press: byId("language-select") }],
+      press: byId("language-option-fr-FR"),
       write: { method: "PATCH", path: "/settings/preferences" },
     },
   ],
@@ -513,6 +559,14 @@ export const WALKS = {
       press: byId("task-start-action"),
       write: { method: "PATCH", path: "/tasks/{task}" },
     },
+    {
+      control: "activate",
+      route: "/task/{task}",
+      seed: DRAFT,
+      reach: [{ see: byId("task-step") }],
+      press: byId("task-schedule-action"),
+      write: { method: "PATCH", path: "/tasks/{task}" },
+    },
   ],
   "pages/task/useTaskPage.ts taskApi.updateStep": [
     {
@@ -523,6 +577,14 @@ export const WALKS = {
       press: byId("task-step-box"),
       write: { method: "PATCH", path: "/tasks/{task}/steps/*" },
       slides: true,
+    },
+    {
+      control: "a substep's tick",
+      route: "/task/{task}",
+      seed: SUBSTEPS,
+      reach: [{ press: button("Show substeps", { in: byId("task-step") }) }, { see: byId("task-substep") }],
+      press: { role: "checkbox", in: byId("task-substep") },
+      write: { method: "PATCH", path: "/tasks/{task}/steps/*" },
     },
   ],
   "pages/tasks/useTasksPage.ts taskApi.complete": [
@@ -564,6 +626,14 @@ export const WALKS = {
       seed: DAY,
       reach: [rowMenu("Water the plants")],
       press: { role: "menuitem", name: "Mark as must-do today" },
+      write: { method: "PATCH", path: "/tasks/*" },
+    },
+    {
+      control: "a row's start",
+      route: "/tasks",
+      seed: DAY,
+      reach: [rowMenu("Water the plants")],
+      press: { role: "menuitem", name: "Mark as in progress" },
       write: { method: "PATCH", path: "/tasks/*" },
     },
   ],
@@ -633,6 +703,14 @@ export const WALKS = {
       seed: DAY,
       reach: [rowMenu("Water the plants")],
       press: { role: "menuitem", name: "Mark as must-do today" },
+      write: { method: "PATCH", path: "/tasks/*" },
+    },
+    {
+      control: "a row's start",
+      route: "/today",
+      seed: DAY,
+      reach: [rowMenu("Water the plants")],
+      press: { role: "menuitem", name: "Mark as in progress" },
       write: { method: "PATCH", path: "/tasks/*" },
     },
   ],
