@@ -97,6 +97,55 @@ const FOCUS = "/focus?task={task}&step={step}&entry=hero-next-action";
 const rowMenu = (title) => ({ press: byId("row-menu-button", { in: byId("timeline-row", { hasText: title }) }) });
 const openChat = [{ press: { selector: "#aiFabDesktop" } }, { see: byId("quick-chat-panel") }];
 
+// A timeline row's menu is one component on Today and on Tasks: its writes are walked alike on both.
+const ROW = "Water the plants";
+const rowWalks = (route) => ({
+  complete: {
+    control: "a row's complete",
+    route,
+    seed: DAY,
+    reach: [rowMenu(ROW)],
+    press: { role: "menuitem", name: "Complete" },
+    write: { method: "POST", path: "/tasks/*/complete" },
+  },
+  delete: {
+    control: "a row's delete",
+    route,
+    seed: DAY,
+    reach: [rowMenu(ROW), { press: { role: "menuitem", name: "Delete task" } }],
+    press: byId("row-delete-confirm"),
+    write: { method: "DELETE", path: "/tasks/*" },
+    shows: { count: byId("timeline-row"), by: -1 },
+    slides: true,
+  },
+  snooze: {
+    control: "a row's snooze",
+    route,
+    seed: DAY,
+    reach: [rowMenu(ROW)],
+    press: { role: "menuitem", name: "1 hour" },
+    write: { method: "POST", path: "/tasks/*/snooze" },
+  },
+  mustDo: {
+    control: "a row's must-do",
+    route,
+    seed: DAY,
+    reach: [rowMenu(ROW)],
+    press: { role: "menuitem", name: "Mark as must-do today" },
+    write: { method: "PATCH", path: "/tasks/*" },
+  },
+  start: {
+    control: "a row's start",
+    route,
+    seed: DAY,
+    reach: [rowMenu(ROW)],
+    press: { role: "menuitem", name: "Mark as in progress" },
+    write: { method: "PATCH", path: "/tasks/*" },
+  },
+});
+const TASKS_ROW = rowWalks("/tasks");
+const TODAY_ROW = rowWalks("/today");
+
 /** @type {Record<string, import("./writeControlWalks").Walk[] | { reason: string }>} */
 export const WALKS = {
   "components/ai-modal/CaptureTab.tsx inboxApi.create": [
@@ -587,56 +636,10 @@ export const WALKS = {
       write: { method: "PATCH", path: "/tasks/{task}/steps/*" },
     },
   ],
-  "pages/tasks/useTasksPage.ts taskApi.complete": [
-    {
-      control: "a row's complete",
-      route: "/tasks",
-      seed: DAY,
-      reach: [rowMenu("Water the plants")],
-      press: { role: "menuitem", name: "Complete" },
-      write: { method: "POST", path: "/tasks/*/complete" },
-    },
-  ],
-  "pages/tasks/useTasksPage.ts taskApi.delete": [
-    {
-      control: "a row's delete",
-      route: "/tasks",
-      seed: DAY,
-      reach: [rowMenu("Water the plants"), { press: { role: "menuitem", name: "Delete task" } }],
-      press: byId("row-delete-confirm"),
-      write: { method: "DELETE", path: "/tasks/*" },
-      shows: { count: byId("timeline-row"), by: -1 },
-      slides: true,
-    },
-  ],
-  "pages/tasks/useTasksPage.ts taskApi.snooze": [
-    {
-      control: "a row's snooze",
-      route: "/tasks",
-      seed: DAY,
-      reach: [rowMenu("Water the plants")],
-      press: { role: "menuitem", name: "1 hour" },
-      write: { method: "POST", path: "/tasks/*/snooze" },
-    },
-  ],
-  "pages/tasks/useTasksPage.ts taskApi.update": [
-    {
-      control: "a row's must-do",
-      route: "/tasks",
-      seed: DAY,
-      reach: [rowMenu("Water the plants")],
-      press: { role: "menuitem", name: "Mark as must-do today" },
-      write: { method: "PATCH", path: "/tasks/*" },
-    },
-    {
-      control: "a row's start",
-      route: "/tasks",
-      seed: DAY,
-      reach: [rowMenu("Water the plants")],
-      press: { role: "menuitem", name: "Mark as in progress" },
-      write: { method: "PATCH", path: "/tasks/*" },
-    },
-  ],
+  "pages/tasks/useTasksPage.ts taskApi.complete": [TASKS_ROW.complete],
+  "pages/tasks/useTasksPage.ts taskApi.delete": [TASKS_ROW.delete],
+  "pages/tasks/useTasksPage.ts taskApi.snooze": [TASKS_ROW.snooze],
+  "pages/tasks/useTasksPage.ts taskApi.update": [TASKS_ROW.mustDo, TASKS_ROW.start],
   "pages/today/TodayPage.tsx energyApi.setMode": [
     {
       control: "the top bar's power mode",
@@ -646,16 +649,7 @@ export const WALKS = {
       write: { method: "PUT", path: "/energy/mode" },
     },
   ],
-  "pages/today/TodayPage.tsx taskApi.complete": [
-    {
-      control: "a row's complete",
-      route: "/today",
-      seed: DAY,
-      reach: [rowMenu("Water the plants")],
-      press: { role: "menuitem", name: "Complete" },
-      write: { method: "POST", path: "/tasks/*/complete" },
-    },
-  ],
+  "pages/today/TodayPage.tsx taskApi.complete": [TODAY_ROW.complete],
   "pages/today/TodayPage.tsx taskApi.create": [
     {
       control: "add task",
@@ -666,27 +660,9 @@ export const WALKS = {
       write: { method: "POST", path: "/tasks" },
     },
   ],
-  "pages/today/TodayPage.tsx taskApi.delete": [
-    {
-      control: "a row's delete",
-      route: "/today",
-      seed: DAY,
-      reach: [rowMenu("Water the plants"), { press: { role: "menuitem", name: "Delete task" } }],
-      press: byId("row-delete-confirm"),
-      write: { method: "DELETE", path: "/tasks/*" },
-      shows: { count: byId("timeline-row"), by: -1 },
-      slides: true,
-    },
-  ],
+  "pages/today/TodayPage.tsx taskApi.delete": [TODAY_ROW.delete],
   "pages/today/TodayPage.tsx taskApi.snooze": [
-    {
-      control: "a row's snooze",
-      route: "/today",
-      seed: DAY,
-      reach: [rowMenu("Water the plants")],
-      press: { role: "menuitem", name: "1 hour" },
-      write: { method: "POST", path: "/tasks/*/snooze" },
-    },
+    TODAY_ROW.snooze,
     {
       control: "the next action's snooze",
       route: "/today",
@@ -696,24 +672,7 @@ export const WALKS = {
       write: { method: "POST", path: "/tasks/{task}/snooze" },
     },
   ],
-  "pages/today/TodayPage.tsx taskApi.update": [
-    {
-      control: "a row's must-do",
-      route: "/today",
-      seed: DAY,
-      reach: [rowMenu("Water the plants")],
-      press: { role: "menuitem", name: "Mark as must-do today" },
-      write: { method: "PATCH", path: "/tasks/*" },
-    },
-    {
-      control: "a row's start",
-      route: "/today",
-      seed: DAY,
-      reach: [rowMenu("Water the plants")],
-      press: { role: "menuitem", name: "Mark as in progress" },
-      write: { method: "PATCH", path: "/tasks/*" },
-    },
-  ],
+  "pages/today/TodayPage.tsx taskApi.update": [TODAY_ROW.mustDo, TODAY_ROW.start],
   "pages/today/arrange/useScheduleArrange.ts tasksApi.optimize": [
     {
       control: "the plan's confirm",
