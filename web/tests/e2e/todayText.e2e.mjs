@@ -55,9 +55,14 @@ async function editorText(page) {
   return page.evaluate(() => [...document.querySelectorAll(".cm-line")].map((l) => l.textContent).join("\n"));
 }
 
+// "saved" counts only with nothing typed since (the label in sync): on a slow machine one edit's save
+// can end before the next edit is typed, and the state stays "saved" until that edit's save delay ends.
 async function waitForSaveState(page, state, timeout = 10000) {
+  const settled = state === "saved" ? ' [data-testid="checklist-sync-label"][data-sync-state="synced"]' : "";
   try {
-    await page.locator(`[data-testid="checklist-text-mode"][data-save-state="${state}"]`).waitFor({ timeout });
+    await page
+      .locator(`[data-testid="checklist-text-mode"][data-save-state="${state}"]${settled}`)
+      .waitFor({ timeout });
   } catch (err) {
     const now = await page.getByTestId("checklist-text-mode").getAttribute("data-save-state");
     const notices = await page.getByTestId("checklist-text-mode").textContent();
