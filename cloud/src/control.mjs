@@ -24,6 +24,16 @@ function send(res, status, body) {
   res.end(JSON.stringify(body));
 }
 
+// Whether one of the person's pages has the live notification stream open, waiting up to `ms`.
+async function listening(store, userId, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    for (const listener of store.notificationListeners) if (listener.userId === userId) return true;
+    if (Date.now() >= end) return false;
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
 function userOf(store, ref) {
   const user = typeof ref === 'string' ? (findUserByEmail(store, ref) ?? store.users.get(ref)) : null;
   if (!user) throw new HttpError(404, `unknown user: ${ref}`);
@@ -181,6 +191,17 @@ export async function handleControl(store, req, res, url) {
         const user = userOf(store, body.email ?? body.user_id);
         const token = createSession(store, user.id);
         return send(res, 200, { user: publicUser(user), cookie: { name: SESSION_COOKIE, value: token } });
+      }
+      // Answers once one of the person's pages has the live notification stream open (a page opens
+      // it a moment after it starts), waiting up to `within` ms; 409 when none does.
+      case 'POST /__control/listening': {
+        const user = userOf(store, body.email ?? body.user_id);
+        const within = Number(body.within ?? 0);
+        if (!Number.isFinite(within) || within < 0 || within > 120000)
+          throw new HttpError(422, 'within must be 0 to 120000 ms');
+        if (!(await listening(store, user.id, within)))
+          throw new HttpError(409, `no page of ${body.email ?? body.user_id} listened within ${within} ms`);
+        return send(res, 204);
       }
       case 'POST /__control/notify': {
         const user = userOf(store, body.email ?? body.user_id);

@@ -159,3 +159,26 @@ test('the notification stream sends "connected", then each new notification', as
   assert.equal((await client.post('/notifications/read', { notification_ids: null })).status, 204);
   assert.equal((await client.get('/notifications')).json.unread_count, 0);
 });
+
+test('the control API answers once a page of the person listens to the notification stream', async () => {
+  const client = await signedIn(svc.url, 'later@example.com');
+  const listening = (within) => control(svc.url, 'POST', '/listening', { email: 'later@example.com', within });
+  assert.equal((await listening(100)).status, 409);
+  for (const bad of [-1, 'soon', 10 ** 9]) assert.equal((await listening(bad)).status, 422);
+
+  // Asked before the stream opens: answered once it does.
+  const asked = listening(5000);
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  const controller = new AbortController();
+  const res = await fetch(`${svc.url}/api/v1/notifications/stream`, {
+    headers: { cookie: client.cookieHeader() },
+    signal: controller.signal,
+  });
+  assert.equal(res.status, 200);
+  assert.equal((await asked).status, 204);
+  controller.abort();
+  await res.body.cancel().catch(() => {});
+  // The stream closed: nobody listens any more.
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  assert.equal((await listening(0)).status, 409);
+});

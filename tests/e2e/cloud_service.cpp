@@ -84,6 +84,11 @@ std::optional<Json> control(const std::string& method, const std::string& path, 
     return norvanta::parse_json(reply.body);
 }
 
+bool stream_open(const std::string& email) {
+    return control("POST", "/listening", Json{{"email", email}, {"within", std::min(120000, scaled_ms(15000))}})
+        .has_value();
+}
+
 bool cloud_up() {
     auto reply = cloud_request("GET", "/__control/health");
     return reply.status == 200 && reply.body.find("\"ok\":true") != std::string::npos;

@@ -42,6 +42,10 @@ std::string header_value(const std::string& headers, const std::string& name);
 // empty body), or nullopt on no answer or a status outside 2xx.
 std::optional<Json> control(const std::string& method, const std::string& path, const Json& body = Json::object());
 
+// True once a page of the person `email` has the service's live notification stream open (a page
+// opens it a moment after it starts), waiting up to 15 s (stretched by time_scale()).
+bool stream_open(const std::string& email);
+
 // True when the service on kCloudPort answers its health route.
 bool cloud_up();
 

@@ -225,17 +225,14 @@ TEST_P(PagesAccessInLanguage, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizes) 
                         {"accent_color", "emerald"},
                         {"description", "Finish one task."},
                         {"celebration_message", "Well done!"}};
-    bool toast_shown = false;
-    for (int i = 0; i < 8 && !toast_shown; ++i) {
-        ASSERT_TRUE(control("POST", "/notify",
-                            Json{{"email", email},
-                                 {"type", "achievement_unlocked"},
-                                 {"title", "First win"},
-                                 {"message", "Unlocked: First win"},
-                                 {"payload", Json{{"achievement", achievement}}}}));
-        toast_shown = wait_for(program, "!!document.querySelector('[data-testid=toast-area] li button')", 8000);
-    }
-    ASSERT_TRUE(toast_shown);
+    ASSERT_TRUE(stream_open(email));
+    ASSERT_TRUE(control("POST", "/notify",
+                        Json{{"email", email},
+                             {"type", "achievement_unlocked"},
+                             {"title", "First win"},
+                             {"message", "Unlocked: First win"},
+                             {"payload", Json{{"achievement", achievement}}}}));
+    ASSERT_TRUE(wait_for(program, "!!document.querySelector('[data-testid=toast-area] li button')", 30000));
     ASSERT_TRUE(click(program, "[data-testid=toast-area] li button:not([data-testid=toast-close])"));
     ASSERT_TRUE(shown(program, "[data-testid=achievement-overlay]"));
     pause(800);
@@ -378,15 +375,9 @@ bool bring_about(Program& program, const std::string& id, const Json& opens_on, 
             " return true; })()");
     }
     if (opens_on.contains("notify")) {
-        // The page's notification stream connects a moment after the page starts: until its toast
-        // shows, the notification is sent again.
         Json body = opens_on["notify"];
         body["email"] = email;
-        for (int i = 0; i < 6; ++i) {
-            if (!control("POST", "/notify", body)) return false;
-            if (wait_for(program, overlay_or_trigger(id, scope), 5000)) return true;
-        }
-        return false;
+        return stream_open(email) && control("POST", "/notify", body).has_value();
     }
     return true;
 }

@@ -190,8 +190,7 @@ TEST_F(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDesk
         << "calendar folder holds: " << calendar_text(calendars);
 
     // A reminder pushed over the notification stream reaches the desktop's notification service.
-    ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=notification-bell]')", 10000));
-    pause(1500);  // the stream is open once the bell has loaded
+    ASSERT_TRUE(stream_open(email));
     ASSERT_TRUE(control("POST", "/notify",
                         Json{{"email", email},
                              {"type", "task_reminder"},

@@ -94,15 +94,12 @@ inline void close_all_toasts(Program& program) {
     wait_for(program, kOpenCount + " === 0", 10000);
 }
 
-// Pushes a reminder showing `text` until the page's notification stream shows it as a toast (the
-// stream connects some time after the page starts).
+// Pushes a reminder showing `text` once the page's notification stream is open (it connects some
+// time after the page starts); true when it shows as a toast.
 inline bool show_reminder(Program& program, const std::string& email, const std::string& task_id,
                           const std::string& text) {
-    for (int i = 0; i < 8; ++i) {
-        if (!notify(email, "Reminder", text, task_id)) return false;
-        if (wait_for(program, "!!" + toast_with(text), 8000)) return true;
-    }
-    return false;
+    return stream_open(email) && notify(email, "Reminder", text, task_id) &&
+           wait_for(program, "!!" + toast_with(text), 30000);
 }
 
 // Waits for the page's notification stream (a first reminder shows), then closes that toast.

@@ -148,15 +148,29 @@ TEST_F(TodayTextInWindow, ALineTypedRightBeforeAQuitIsThereAfterTheNextStart) {
     ASSERT_TRUE(sign_in(program, *email, "en-US")) << program.error_output();
     ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-content')", 60000));
 
-    ASSERT_TRUE(control("DELETE", "/requests"));
-    ASSERT_TRUE(click_line_end(program, "Call the dentist"));
-    press_enter(program);
-    type_text(program, "Book the venue");
-    // Still inside the save delay: the line is in, and no save has started.
-    ASSERT_EQ(program.evaluate(std::string(kSaveState) + " + ' ' + " + kEditorText),
-              Json("idle # Today\n[] Write the weekly report\n  [] Outline three highlights\n  [] Draft the "
-                   "summary\n    [] Intro\n[] Call the dentist\n[] Book the venue\n\n# Tomorrow"));
-    ASSERT_EQ(checklist_saves(), 0);
+    // A line typed, then the quit while it waits for its save delay. On a busy machine the delay
+    // may pass before the quit can be sent: that line is saved as usual (and "saved" shown a while),
+    // and the next one is tried.
+    std::string before = "Call the dentist";
+    std::string typed;
+    bool inside_delay = false;
+    for (int attempt = 1; attempt <= 5 && !inside_delay; ++attempt) {
+        ASSERT_TRUE(control("DELETE", "/requests"));
+        typed = "Book the venue " + std::to_string(attempt);
+        ASSERT_TRUE(click_line_end(program, before));
+        press_enter(program);
+        type_text(program, typed);
+        // Still inside the save delay: the line is in, and no save has started.
+        inside_delay = program.evaluate(std::string(kSaveState) + " === 'idle' && " + kEditorText + ".includes(" +
+                                        js_string(before + "\n[] " + typed + "\n") + ")") == Json(true) &&
+                       checklist_saves() == 0;
+        if (!inside_delay)
+            ASSERT_TRUE(
+                page_true(program, std::string(kSaveState) + " === 'idle' && " + kSyncState + " === 'synced'", 30000))
+                << program.evaluate(kSaveState).value_or(Json()) << " " << program.error_output();
+        before = typed;
+    }
+    ASSERT_TRUE(inside_delay) << "every line's save delay passed before the quit could be sent";
     ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0);
     ASSERT_TRUE(program.wait_for_exit(30000)) << program.error_output();
     EXPECT_EQ(program.exit_code(), 0) << program.error_output();
@@ -164,8 +178,8 @@ TEST_F(TodayTextInWindow, ALineTypedRightBeforeAQuitIsThereAfterTheNextStart) {
     // A new start has no draft of the last one: the text comes from the service.
     ASSERT_TRUE(launch());
     ASSERT_TRUE(sign_in(this->program(), *email, "en-US")) << this->program().error_output();
-    EXPECT_TRUE(page_true(this->program(),
-                          std::string(kEditorText) + ".includes('[] Call the dentist\\n[] Book the venue')", 30000))
+    EXPECT_TRUE(
+        page_true(this->program(), std::string(kEditorText) + ".includes(" + js_string("[] " + typed) + ")", 30000))
         << this->program().evaluate(kEditorText).value_or(Json());
     EXPECT_EQ(checklist_saves(), 1);
 }

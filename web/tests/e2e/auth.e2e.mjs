@@ -135,7 +135,8 @@ export const tests = [
           return res.status;
         }, cloud);
         assert.equal(status, 204);
-        await page.goto(`${site}/today/`);
+        // The guard sends the visitor on while the page loads: the navigation is not waited for.
+        await page.goto(`${site}/today/`, { waitUntil: "commit" });
         await page.waitForURL((url) => url.pathname === "/login", { timeout: 15000 });
         assert.equal(new URL(page.url()).search, "", "the guard adds no next");
         assert.deepEqual(errors, []);

@@ -6,29 +6,13 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_PATH, screenshotFolder } from "./browser.mjs";
 import { openSignedInInLanguage as signIn, seedUser } from "./signIn.mjs";
+import { HALF_MARATHON } from "../seeds.mjs";
 
 async function seedJourneyPerson(cloud, locale = "en-US") {
   const person = await seedUser(cloud, {
     tag: "journey",
     locale,
-    journeys: [
-      {
-        title: "Run a half marathon",
-        target_outcome: "Finish the autumn race comfortably",
-        category: "fitness",
-        stages: [
-          {
-            title: "Build a base",
-            target_outcome: "Three easy runs a week",
-            tasks: [
-              { title: "20-minute easy run", task_type: "action", status: "active" },
-              { title: "Weekly long-run check-in", task_type: "checkin", status: "active" },
-            ],
-          },
-          { title: "Add distance" },
-        ],
-      },
-    ],
+    journeys: [HALF_MARATHON],
   });
   return { ...person, journey: person.journeys[0] };
 }

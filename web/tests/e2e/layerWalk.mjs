@@ -7,7 +7,7 @@
 //   const params = await routeParameters(page, cloud, person);
 //   for (const { id, route } of visitsAt(width)) { await page.goto(site + fill(route, params)); await openOverlay(page, id, { cloud, person }); }
 import fs from "node:fs";
-import { control, seedUser } from "./signIn.mjs";
+import { notifyListening, seedUser } from "./signIn.mjs";
 import { timeScale } from "../timeScale.mjs";
 import { settle } from "./settle.mjs";
 
@@ -117,14 +117,7 @@ async function bringAbout(page, id, opensOn, scope, { cloud, person }) {
       [on, opensOn.drop.file, PNG_BASE64],
     );
   }
-  if (opensOn.notify) {
-    // The page's notification stream connects a moment after the page starts: until its toast
-    // shows, the notification is sent again.
-    for (let i = 0; i < 6; i++) {
-      await control(cloud, "POST", "/notify", { email: person.email, ...opensOn.notify });
-      if (await overlayOrTrigger(page, id, scope, 5000)) return;
-    }
-  }
+  if (opensOn.notify) await notifyListening(cloud, person.email, opensOn.notify);
 }
 
 /**

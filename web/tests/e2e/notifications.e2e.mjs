@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { screenshotFolder } from "./browser.mjs";
-import { control, laterToday, openSignedIn as openSignedInPage, seedUser } from "./signIn.mjs";
+import { control, laterToday, openSignedIn as openSignedInPage, seedUser, streamOpen } from "./signIn.mjs";
 
 async function seedPerson(cloud, locale = "en-US") {
   return seedUser(cloud, {
@@ -48,12 +48,6 @@ const openSignedIn = (browser, site, person, viewport = { width: 1280, height: 8
     ],
   });
 
-// The streams open right after the page mounts; give them a moment to be answered.
-async function waitForStreams(page) {
-  await page.getByTestId("notification-bell").waitFor({ timeout: 15000 });
-  await page.waitForTimeout(1500);
-}
-
 const messagesOf = (locale) =>
   JSON.parse(fs.readFileSync(new URL(`../../i18n/${locale}.json`, import.meta.url), "utf8"));
 
@@ -73,7 +67,7 @@ export const tests = [
       try {
         await page.getByTestId("notification-badge").waitFor({ timeout: 15000 });
         assert.equal(await page.getByTestId("notification-badge").textContent(), "1");
-        await waitForStreams(page);
+        await streamOpen(cloud, person.email);
         await control(cloud, "POST", "/notify", {
           email: person.email,
           type: "task_reminder",
@@ -136,7 +130,7 @@ export const tests = [
       try {
         const row = page.locator(`[data-testid="timeline-row"][data-task-id="${taskId}"]`);
         await row.waitFor({ timeout: 15000 });
-        await waitForStreams(page);
+        await streamOpen(cloud, person.email);
         await row.getByTestId("row-menu-button").click();
         await page.getByTestId("row-complete").click();
         const toast = page.locator("ol > li").filter({ hasText: "Achievement unlocked" });
@@ -217,7 +211,7 @@ export const tests = [
             await page.waitForTimeout(200);
             await shot("arrange");
             await page.getByRole("button", { name: m.TodayPage.arrangeModal.cancel }).click();
-            await waitForStreams(page);
+            await streamOpen(cloud, person.email);
             await control(cloud, "POST", "/notify", {
               email: person.email,
               type: "achievement_unlocked",

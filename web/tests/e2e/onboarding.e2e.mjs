@@ -47,8 +47,8 @@ export const tests = [
         assert.equal(survey.body.completed_demo, true);
         assert.equal(await page.evaluate(() => localStorage.getItem("kelvra-app-web:onboarding:draft:v1")), null);
 
-        // Completed: the page itself sends the person on.
-        await page.goto(`${site}/onboarding/`);
+        // Completed: the page itself sends the person on (while it loads: the navigation is not waited for).
+        await page.goto(`${site}/onboarding/`, { waitUntil: "commit" });
         await page.waitForURL((url) => url.pathname === "/today");
         assert.deepEqual(errors, []);
       } finally {

@@ -7,7 +7,7 @@
 // toast's action with the overlay still open; F8 again goes back into it. One test for each of
 // 1280x800, 700x800, 390x844, 390x500 and device scale 2.
 import assert from "node:assert/strict";
-import { control, openSignedIn } from "./signIn.mjs";
+import { notifyListening, openSignedIn } from "./signIn.mjs";
 import { fill, openOverlay, placementProblems, routeParameters, seedOverlayPerson, visitsAt } from "./layerWalk.mjs";
 import { timeScale } from "../timeScale.mjs";
 
@@ -88,23 +88,13 @@ async function pushToasts(page, cloud, person, n, counter) {
     const text = `Toast number ${++counter.pushed}`;
     texts.push(text);
     const shown = page.locator("[data-testid=toast-area] > li[data-state=open]").filter({ hasText: text });
-    // The page's notification stream connects a moment after the page starts: until the toast
-    // shows, the announcement is sent again.
-    for (let attempt = 0; attempt < 4; attempt++) {
-      await control(cloud, "POST", "/notify", {
-        email: person.email,
-        type: "achievement_unlocked",
-        title: "Achievement unlocked",
-        message: text,
-        payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "\u2b50", type: "tasks" } },
-      });
-      const came = await shown
-        .first()
-        .waitFor({ timeout: Math.round(5000 * timeScale()) })
-        .then(() => true)
-        .catch(() => false);
-      if (came) break;
-    }
+    await notifyListening(cloud, person.email, {
+      type: "achievement_unlocked",
+      title: "Achievement unlocked",
+      message: text,
+      payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "\u2b50", type: "tasks" } },
+    });
+    await shown.first().waitFor({ timeout: Math.round(15000 * timeScale()) });
   }
   return texts;
 }

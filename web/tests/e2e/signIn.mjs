@@ -6,9 +6,12 @@
 //   const { context, page, errors, email } = await signedInContext(browser, cloud, { tag });  // a new account
 //   const { status, body } = await apiGet(page, cloud, "/settings/preferences");
 //   await control(cloud, "POST", "/fail-next", {...});                              // control API, JSON or null
+//   await streamOpen(cloud, person.email);                                          // the page listens
+//   await notifyListening(cloud, person.email, { type, title, message, payload });  // reaches the open page
 import fs from "node:fs";
 import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
+import { timeScale } from "../timeScale.mjs";
 
 export const PASSWORD = "calm-pace-42";
 const PRE_AUTH_LOCALE_KEY = "kelvra-app-web:pre-auth-locale:v1";
@@ -23,6 +26,17 @@ export async function control(cloud, method, route, body) {
   const text = await res.text();
   if (!res.ok) throw new Error(`control ${method} ${route}: ${res.status} ${text}`);
   return text ? JSON.parse(text) : null;
+}
+
+/** Resolves once a page of the person has the service's live notification stream open; throws if none does. */
+export function streamOpen(cloud, email) {
+  return control(cloud, "POST", "/listening", { email, within: Math.min(120000, Math.round(15000 * timeScale())) });
+}
+
+/** A notification from the service that reaches the person's open page (sent once its stream is open). */
+export async function notifyListening(cloud, email, notification) {
+  await streamOpen(cloud, email);
+  return control(cloud, "POST", "/notify", { email, ...notification });
 }
 
 // A moment still ahead and still today in the local zone (the page's Today), as ISO text: `hours`

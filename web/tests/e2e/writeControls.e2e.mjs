@@ -10,7 +10,7 @@ import { interfaceStarted } from "./browser.mjs";
 import { forgetRequests, requestsTo, slowNext } from "./cloud.mjs";
 import { localAgentStandInScript } from "./localAgentStandIn.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
-import { control, seedUser, sessionContext } from "./signIn.mjs";
+import { control, notifyListening, seedUser, sessionContext } from "./signIn.mjs";
 
 export const apart = true;
 
@@ -89,12 +89,8 @@ async function reach(page, cloud, walk, { ids, person }) {
     else if (step.double) await locate(page, step.double).dblclick();
     else if (step.fill) await locate(page, step.fill).fill(step.text);
     else if (step.see) await locate(page, step.see).waitFor();
-    else if (step.notify) {
-      // The streams open right after the page mounts; give them a moment to be answered.
-      await pause(scaled(1500));
-      const pushed = JSON.parse(filled(JSON.stringify(step.notify), ids));
-      await control(cloud, "POST", "/notify", { email: person.email, ...pushed });
-    }
+    else if (step.notify)
+      await notifyListening(cloud, person.email, JSON.parse(filled(JSON.stringify(step.notify), ids)));
   }
   // A person's pace: the press that follows is an intent of its own.
   await pause(NEXT_INTENT_MS);

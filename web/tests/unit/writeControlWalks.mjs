@@ -17,6 +17,8 @@
 // `slides`: the control sits in a list whose next card moves under the pointer after the change.
 // `fresh`: the change cannot be made again on the same account (each press case gets a new one).
 
+import { HALF_MARATHON } from "../seeds.mjs";
+
 /** An ISO time `days` from now. */
 export const daysFromNow = (days) => new Date(Date.now() + days * 86400000).toISOString();
 
@@ -66,25 +68,7 @@ const INBOX = {
   inbox: [{ content: "Call Ana about Friday" }, { content: "Buy stamps" }, { content: "Book the garage" }],
 };
 const INBOX_TASK = { inbox: [{ content: "Book the garage", category: "task" }] };
-const JOURNEY = {
-  journeys: [
-    {
-      title: "Run a half marathon",
-      target_outcome: "Finish the autumn race comfortably",
-      category: "fitness",
-      stages: [
-        {
-          title: "Build a base",
-          tasks: [
-            { title: "20-minute easy run", task_type: "action", status: "active" },
-            { title: "Weekly long-run check-in", task_type: "checkin", status: "active" },
-          ],
-        },
-        { title: "Add distance" },
-      ],
-    },
-  ],
-};
+const JOURNEY = { journeys: [HALF_MARATHON] };
 const NOTICES = {
   notifications: [
     { type: "message", title: "Welcome to Norvanta", message: "Start with one small step." },
