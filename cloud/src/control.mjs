@@ -24,11 +24,13 @@ function send(res, status, body) {
   res.end(JSON.stringify(body));
 }
 
-// Whether one of the person's pages has the live notification stream open, waiting up to `ms`.
-async function listening(store, userId, ms) {
+// Whether one of the person's pages has the live notification stream open (opened at `since`, ms
+// since the epoch, or later), waiting up to `ms`.
+async function listening(store, userId, ms, since) {
   const end = Date.now() + ms;
   for (;;) {
-    for (const listener of store.notificationListeners) if (listener.userId === userId) return true;
+    for (const listener of store.notificationListeners)
+      if (listener.userId === userId && listener.openedAt >= since) return true;
     if (Date.now() >= end) return false;
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
@@ -193,13 +195,17 @@ export async function handleControl(store, req, res, url) {
         return send(res, 200, { user: publicUser(user), cookie: { name: SESSION_COOKIE, value: token } });
       }
       // Answers once one of the person's pages has the live notification stream open (a page opens
-      // it a moment after it starts), waiting up to `within` ms; 409 when none does.
+      // it a moment after it starts), waiting up to `within` ms; 409 when none does. `since` (ms since
+      // the epoch, such as the page's own time origin) leaves out streams opened before it: a page
+      // left a moment ago may not have closed its stream yet.
       case 'POST /__control/listening': {
         const user = userOf(store, body.email ?? body.user_id);
         const within = Number(body.within ?? 0);
+        const since = Number(body.since ?? 0);
         if (!Number.isFinite(within) || within < 0 || within > 120000)
           throw new HttpError(422, 'within must be 0 to 120000 ms');
-        if (!(await listening(store, user.id, within)))
+        if (!Number.isFinite(since)) throw new HttpError(422, 'since must be a time in ms');
+        if (!(await listening(store, user.id, within, since)))
           throw new HttpError(409, `no page of ${body.email ?? body.user_id} listened within ${within} ms`);
         return send(res, 204);
       }

@@ -176,6 +176,17 @@ test('the control API answers once a page of the person listens to the notificat
   });
   assert.equal(res.status, 200);
   assert.equal((await asked).status, 204);
+  // A stream opened before `since` does not count.
+  const since = Date.now() + 1;
+  assert.equal(
+    (await control(svc.url, 'POST', '/listening', { email: 'later@example.com', within: 0, since })).status,
+    409,
+  );
+  assert.equal(
+    (await control(svc.url, 'POST', '/listening', { email: 'later@example.com', within: 0, since: since - 5000 }))
+      .status,
+    204,
+  );
   controller.abort();
   await res.body.cancel().catch(() => {});
   // The stream closed: nobody listens any more.

@@ -84,8 +84,9 @@ std::optional<Json> control(const std::string& method, const std::string& path, 
     return norvanta::parse_json(reply.body);
 }
 
-bool stream_open(const std::string& email) {
-    return control("POST", "/listening", Json{{"email", email}, {"within", std::min(120000, scaled_ms(15000))}})
+bool stream_open(const std::string& email, long long since) {
+    return control("POST", "/listening",
+                   Json{{"email", email}, {"since", since}, {"within", std::min(120000, scaled_ms(15000))}})
         .has_value();
 }
 

@@ -43,8 +43,9 @@ std::string header_value(const std::string& headers, const std::string& name);
 std::optional<Json> control(const std::string& method, const std::string& path, const Json& body = Json::object());
 
 // True once a page of the person `email` has the service's live notification stream open (a page
-// opens it a moment after it starts), waiting up to 15 s (stretched by time_scale()).
-bool stream_open(const std::string& email);
+// opens it a moment after it starts), opened at `since` (ms since the epoch) or later; waits up
+// to 15 s (stretched by time_scale()).
+bool stream_open(const std::string& email, long long since);
 
 // True when the service on kCloudPort answers its health route.
 bool cloud_up();

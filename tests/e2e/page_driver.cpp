@@ -5,6 +5,8 @@
 #include <QFile>
 #include <cstdlib>
 
+#include "cloud_service.h"
+
 namespace e2e {
 
 std::string js_string(const std::string& text) { return norvanta::to_json_text(Json(text)); }
@@ -16,6 +18,11 @@ bool page_true(Program& program, const std::string& expression, int timeout_ms) 
             return value && value->is_boolean() && value->get<bool>();
         },
         timeout_ms);
+}
+
+bool stream_open(Program& program, const std::string& email) {
+    auto origin = program.evaluate("Math.floor(performance.timeOrigin)");
+    return origin && origin->is_number() && stream_open(email, origin->get<long long>());
 }
 
 bool wait_for(Program& program, const std::string& condition, int timeout_ms) {

@@ -25,6 +25,10 @@ std::string js_string(const std::string& text);
 // Pumps until the page expression is true (a boolean), or `timeout_ms` passed.
 bool page_true(Program& program, const std::string& expression, int timeout_ms);
 
+// True once the program's page, signed in as `email`, has the service's live notification stream
+// open: one opened since the page's document started (a page left a moment ago may hold its own).
+bool stream_open(Program& program, const std::string& email);
+
 // Pumps until the page expression is truthy, or `timeout_ms` passed.
 bool wait_for(Program& program, const std::string& condition, int timeout_ms = 20000);
 

@@ -225,7 +225,7 @@ TEST_P(PagesAccessInLanguage, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizes) 
                         {"accent_color", "emerald"},
                         {"description", "Finish one task."},
                         {"celebration_message", "Well done!"}};
-    ASSERT_TRUE(stream_open(email));
+    ASSERT_TRUE(stream_open(program, email));
     ASSERT_TRUE(control("POST", "/notify",
                         Json{{"email", email},
                              {"type", "achievement_unlocked"},
@@ -377,7 +377,7 @@ bool bring_about(Program& program, const std::string& id, const Json& opens_on, 
     if (opens_on.contains("notify")) {
         Json body = opens_on["notify"];
         body["email"] = email;
-        return stream_open(email) && control("POST", "/notify", body).has_value();
+        return stream_open(program, email) && control("POST", "/notify", body).has_value();
     }
     return true;
 }

@@ -190,7 +190,7 @@ TEST_F(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDesk
         << "calendar folder holds: " << calendar_text(calendars);
 
     // A reminder pushed over the notification stream reaches the desktop's notification service.
-    ASSERT_TRUE(stream_open(email));
+    ASSERT_TRUE(stream_open(program, email));
     ASSERT_TRUE(control("POST", "/notify",
                         Json{{"email", email},
                              {"type", "task_reminder"},

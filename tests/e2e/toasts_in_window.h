@@ -98,7 +98,7 @@ inline void close_all_toasts(Program& program) {
 // time after the page starts); true when it shows as a toast.
 inline bool show_reminder(Program& program, const std::string& email, const std::string& task_id,
                           const std::string& text) {
-    return stream_open(email) && notify(email, "Reminder", text, task_id) &&
+    return stream_open(program, email) && notify(email, "Reminder", text, task_id) &&
            wait_for(program, "!!" + toast_with(text), 30000);
 }
 

@@ -83,6 +83,7 @@ function stream(ctx) {
   res.write(frame({ event: 'connected', data: { user_id: user.id } }));
   const listener = {
     userId: user.id,
+    openedAt: Date.now(),
     send(notification) {
       res.write(frame({ id: notification.id, event: 'notification', data: notification }));
     },

@@ -117,7 +117,7 @@ async function bringAbout(page, id, opensOn, scope, { cloud, person }) {
       [on, opensOn.drop.file, PNG_BASE64],
     );
   }
-  if (opensOn.notify) await notifyListening(cloud, person.email, opensOn.notify);
+  if (opensOn.notify) await notifyListening(page, cloud, person.email, opensOn.notify);
 }
 
 /**

@@ -67,7 +67,7 @@ export const tests = [
       try {
         await page.getByTestId("notification-badge").waitFor({ timeout: 15000 });
         assert.equal(await page.getByTestId("notification-badge").textContent(), "1");
-        await streamOpen(cloud, person.email);
+        await streamOpen(page, cloud, person.email);
         await control(cloud, "POST", "/notify", {
           email: person.email,
           type: "task_reminder",
@@ -130,7 +130,7 @@ export const tests = [
       try {
         const row = page.locator(`[data-testid="timeline-row"][data-task-id="${taskId}"]`);
         await row.waitFor({ timeout: 15000 });
-        await streamOpen(cloud, person.email);
+        await streamOpen(page, cloud, person.email);
         await row.getByTestId("row-menu-button").click();
         await page.getByTestId("row-complete").click();
         const toast = page.locator("ol > li").filter({ hasText: "Achievement unlocked" });
@@ -211,7 +211,7 @@ export const tests = [
             await page.waitForTimeout(200);
             await shot("arrange");
             await page.getByRole("button", { name: m.TodayPage.arrangeModal.cancel }).click();
-            await streamOpen(cloud, person.email);
+            await streamOpen(page, cloud, person.email);
             await control(cloud, "POST", "/notify", {
               email: person.email,
               type: "achievement_unlocked",

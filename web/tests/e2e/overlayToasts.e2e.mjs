@@ -88,7 +88,7 @@ async function pushToasts(page, cloud, person, n, counter) {
     const text = `Toast number ${++counter.pushed}`;
     texts.push(text);
     const shown = page.locator("[data-testid=toast-area] > li[data-state=open]").filter({ hasText: text });
-    await notifyListening(cloud, person.email, {
+    await notifyListening(page, cloud, person.email, {
       type: "achievement_unlocked",
       title: "Achievement unlocked",
       message: text,

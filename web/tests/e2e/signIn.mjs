@@ -6,8 +6,8 @@
 //   const { context, page, errors, email } = await signedInContext(browser, cloud, { tag });  // a new account
 //   const { status, body } = await apiGet(page, cloud, "/settings/preferences");
 //   await control(cloud, "POST", "/fail-next", {...});                              // control API, JSON or null
-//   await streamOpen(cloud, person.email);                                          // the page listens
-//   await notifyListening(cloud, person.email, { type, title, message, payload });  // reaches the open page
+//   await streamOpen(page, cloud, person.email);                                    // the page listens
+//   await notifyListening(page, cloud, person.email, { type, title, message, payload }); // reaches it
 import fs from "node:fs";
 import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
@@ -28,14 +28,19 @@ export async function control(cloud, method, route, body) {
   return text ? JSON.parse(text) : null;
 }
 
-/** Resolves once a page of the person has the service's live notification stream open; throws if none does. */
-export function streamOpen(cloud, email) {
-  return control(cloud, "POST", "/listening", { email, within: Math.min(120000, Math.round(15000 * timeScale())) });
+/**
+ * Resolves once `page` (signed in as `email`) has the service's live notification stream open: a
+ * stream opened since the page's document started (a page left a moment ago may still hold its own).
+ */
+export async function streamOpen(page, cloud, email) {
+  const since = Math.floor(await page.evaluate(() => performance.timeOrigin));
+  const within = Math.min(120000, Math.round(15000 * timeScale()));
+  return control(cloud, "POST", "/listening", { email, since, within });
 }
 
-/** A notification from the service that reaches the person's open page (sent once its stream is open). */
-export async function notifyListening(cloud, email, notification) {
-  await streamOpen(cloud, email);
+/** A notification from the service that reaches `page` (sent once its stream is open). */
+export async function notifyListening(page, cloud, email, notification) {
+  await streamOpen(page, cloud, email);
   return control(cloud, "POST", "/notify", { email, ...notification });
 }
 

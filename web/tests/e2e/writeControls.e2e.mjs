@@ -90,7 +90,7 @@ async function reach(page, cloud, walk, { ids, person }) {
     else if (step.fill) await locate(page, step.fill).fill(step.text);
     else if (step.see) await locate(page, step.see).waitFor();
     else if (step.notify)
-      await notifyListening(cloud, person.email, JSON.parse(filled(JSON.stringify(step.notify), ids)));
+      await notifyListening(page, cloud, person.email, JSON.parse(filled(JSON.stringify(step.notify), ids)));
   }
   // A person's pace: the press that follows is an intent of its own.
   await pause(NEXT_INTENT_MS);
