@@ -1,11 +1,13 @@
 import { defineConfig, mergeConfig } from "vitest/config";
 import base from "./vite.config";
 import { LOCAL_DEVELOPMENT_API_ORIGIN } from "./scripts/buildFlavour.mjs";
-import { timeScale } from "./tests/timeScale.mjs";
+import { MAX_TIME_SCALE } from "./tests/timeScale.mjs";
 
-// A full ./test run builds and tests in parallel, often beside other work: a test's time limit and
-// the waits for a state that has not arrived yet (tests/unit/setup.ts) stretch with the load.
-const scale = timeScale();
+// A full ./test run builds and tests in parallel, often beside other work, and its load climbs after
+// the unit tests start. A test's time limit is set once, when they start: it is the load rule's
+// largest stretch, a bound on a hang. The waits inside a test for a state that has not arrived yet
+// follow the load as it is when they start (tests/unit/setup.ts).
+const TEST_LIMIT_MS = 30_000 * MAX_TIME_SCALE;
 
 // Unit tests run the development flavour, as ./test does.
 export default mergeConfig(
@@ -20,9 +22,8 @@ export default mergeConfig(
       include: ["tests/unit/**/*.test.{ts,tsx}"],
       restoreMocks: true,
       setupFiles: ["tests/unit/setup.ts"],
-      testTimeout: Math.round(30_000 * scale),
-      hookTimeout: Math.round(30_000 * scale),
-      env: { NORVANTA_TEST_TIME_SCALE: String(scale) },
+      testTimeout: TEST_LIMIT_MS,
+      hookTimeout: TEST_LIMIT_MS,
     },
   }),
 );

@@ -1,1 +1,2 @@
 export declare function timeScale(): number;
+export declare const MAX_TIME_SCALE: number;

@@ -4,9 +4,11 @@
 // in-window tests use the same rule (tests/e2e/harness.cpp at the top of the tree).
 import os from "node:os";
 
+export const MAX_TIME_SCALE = 10;
+
 export function timeScale() {
   const fixed = Number(process.env.NORVANTA_TEST_TIME_SCALE);
   if (fixed > 0) return fixed;
   const processors = Math.max(1, os.availableParallelism?.() ?? os.cpus().length);
-  return Math.min(10, Math.max(1, 1 + os.loadavg()[0] / processors));
+  return Math.min(MAX_TIME_SCALE, Math.max(1, 1 + os.loadavg()[0] / processors));
 }
