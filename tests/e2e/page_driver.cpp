@@ -25,6 +25,16 @@ bool stream_open(Program& program, const std::string& email) {
     return origin && origin->is_number() && stream_open(email, origin->get<long long>());
 }
 
+bool notify_until_shown(Program& program, const std::string& email, Json notification, const std::string& shown,
+                        int tries) {
+    notification["email"] = email;
+    for (int i = 0; i < tries; ++i) {
+        if (!stream_open(program, email) || !control("POST", "/notify", notification)) return false;
+        if (wait_for(program, shown, 5000)) return true;
+    }
+    return false;
+}
+
 bool wait_for(Program& program, const std::string& condition, int timeout_ms) {
     return page_true(program, "Boolean(" + condition + ")", timeout_ms);
 }

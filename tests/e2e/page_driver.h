@@ -29,6 +29,13 @@ bool page_true(Program& program, const std::string& expression, int timeout_ms);
 // open: one opened since the page's document started (a page left a moment ago may hold its own).
 bool stream_open(Program& program, const std::string& email);
 
+// Has the service send `notification` (the control API's body, without the address) to `email`
+// once the page listens, and again until the page expression `shown` holds (5 s for each try): a
+// page opens more than one stream (the bell's, the achievements'), each a moment after it starts,
+// and the first to open need not be the one that shows this notification. False after `tries`.
+bool notify_until_shown(Program& program, const std::string& email, Json notification, const std::string& shown,
+                        int tries = 6);
+
 // Pumps until the page expression is truthy, or `timeout_ms` passed.
 bool wait_for(Program& program, const std::string& condition, int timeout_ms = 20000);
 

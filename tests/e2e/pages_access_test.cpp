@@ -225,14 +225,12 @@ TEST_P(PagesAccessInLanguage, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizes) 
                         {"accent_color", "emerald"},
                         {"description", "Finish one task."},
                         {"celebration_message", "Well done!"}};
-    ASSERT_TRUE(stream_open(program, email));
-    ASSERT_TRUE(control("POST", "/notify",
-                        Json{{"email", email},
-                             {"type", "achievement_unlocked"},
-                             {"title", "First win"},
-                             {"message", "Unlocked: First win"},
-                             {"payload", Json{{"achievement", achievement}}}}));
-    ASSERT_TRUE(wait_for(program, "!!document.querySelector('[data-testid=toast-area] li button')", 30000));
+    ASSERT_TRUE(notify_until_shown(program, email,
+                                   Json{{"type", "achievement_unlocked"},
+                                        {"title", "First win"},
+                                        {"message", "Unlocked: First win"},
+                                        {"payload", Json{{"achievement", achievement}}}},
+                                   "!!document.querySelector('[data-testid=toast-area] li button')", 8));
     ASSERT_TRUE(click(program, "[data-testid=toast-area] li button:not([data-testid=toast-close])"));
     ASSERT_TRUE(shown(program, "[data-testid=achievement-overlay]"));
     pause(800);
@@ -375,9 +373,7 @@ bool bring_about(Program& program, const std::string& id, const Json& opens_on, 
             " return true; })()");
     }
     if (opens_on.contains("notify")) {
-        Json body = opens_on["notify"];
-        body["email"] = email;
-        return stream_open(program, email) && control("POST", "/notify", body).has_value();
+        return notify_until_shown(program, email, opens_on["notify"], overlay_or_trigger(id, scope));
     }
     return true;
 }

@@ -94,12 +94,15 @@ inline void close_all_toasts(Program& program) {
     wait_for(program, kOpenCount + " === 0", 10000);
 }
 
-// Pushes a reminder showing `text` once the page's notification stream is open (it connects some
-// time after the page starts); true when it shows as a toast.
+// Pushes a reminder showing `text` (again while it has not shown); true once it shows as a toast.
 inline bool show_reminder(Program& program, const std::string& email, const std::string& task_id,
                           const std::string& text) {
-    return stream_open(program, email) && notify(email, "Reminder", text, task_id) &&
-           wait_for(program, "!!" + toast_with(text), 30000);
+    return notify_until_shown(program, email,
+                              Json{{"type", "task_reminder"},
+                                   {"title", "Reminder"},
+                                   {"message", text},
+                                   {"payload", Json{{"task_id", task_id}}}},
+                              "!!" + toast_with(text), 8);
 }
 
 // Waits for the page's notification stream (a first reminder shows), then closes that toast.

@@ -7,7 +7,7 @@
 //   const params = await routeParameters(page, cloud, person);
 //   for (const { id, route } of visitsAt(width)) { await page.goto(site + fill(route, params)); await openOverlay(page, id, { cloud, person }); }
 import fs from "node:fs";
-import { notifyListening, seedUser } from "./signIn.mjs";
+import { notifyUntilShown, seedUser } from "./signIn.mjs";
 import { timeScale } from "../timeScale.mjs";
 import { settle } from "./settle.mjs";
 
@@ -117,7 +117,8 @@ async function bringAbout(page, id, opensOn, scope, { cloud, person }) {
       [on, opensOn.drop.file, PNG_BASE64],
     );
   }
-  if (opensOn.notify) await notifyListening(page, cloud, person.email, opensOn.notify);
+  if (opensOn.notify)
+    await notifyUntilShown(page, cloud, person.email, opensOn.notify, (ms) => overlayOrTrigger(page, id, scope, ms));
 }
 
 /**

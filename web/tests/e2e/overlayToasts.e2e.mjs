@@ -7,7 +7,7 @@
 // toast's action with the overlay still open; F8 again goes back into it. One test for each of
 // 1280x800, 700x800, 390x844, 390x500 and device scale 2.
 import assert from "node:assert/strict";
-import { notifyListening, openSignedIn } from "./signIn.mjs";
+import { notifyUntilShown, openSignedIn } from "./signIn.mjs";
 import { fill, openOverlay, placementProblems, routeParameters, seedOverlayPerson, visitsAt } from "./layerWalk.mjs";
 import { timeScale } from "../timeScale.mjs";
 
@@ -88,13 +88,24 @@ async function pushToasts(page, cloud, person, n, counter) {
     const text = `Toast number ${++counter.pushed}`;
     texts.push(text);
     const shown = page.locator("[data-testid=toast-area] > li[data-state=open]").filter({ hasText: text });
-    await notifyListening(page, cloud, person.email, {
-      type: "achievement_unlocked",
-      title: "Achievement unlocked",
-      message: text,
-      payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "\u2b50", type: "tasks" } },
-    });
-    await shown.first().waitFor({ timeout: Math.round(15000 * timeScale()) });
+    await notifyUntilShown(
+      page,
+      cloud,
+      person.email,
+      {
+        type: "achievement_unlocked",
+        title: "Achievement unlocked",
+        message: text,
+        payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "\u2b50", type: "tasks" } },
+      },
+      (ms) =>
+        shown
+          .first()
+          .waitFor({ timeout: Math.round(ms * timeScale()) })
+          .then(() => true)
+          .catch(() => false),
+      4,
+    );
   }
   return texts;
 }

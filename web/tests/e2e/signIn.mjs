@@ -8,6 +8,7 @@
 //   await control(cloud, "POST", "/fail-next", {...});                              // control API, JSON or null
 //   await streamOpen(page, cloud, person.email);                                    // the page listens
 //   await notifyListening(page, cloud, person.email, { type, title, message, payload }); // reaches it
+//   await notifyUntilShown(page, cloud, person.email, notification, (ms) => shownWithin(ms));
 import fs from "node:fs";
 import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
@@ -42,6 +43,19 @@ export async function streamOpen(page, cloud, email) {
 export async function notifyListening(page, cloud, email, notification) {
   await streamOpen(page, cloud, email);
   return control(cloud, "POST", "/notify", { email, ...notification });
+}
+
+/**
+ * Sends `notification` to `page` until `shown(ms)` (a wait of up to `ms`, scaled) says it showed: a
+ * page opens more than one stream (the bell's, the achievements'), each a moment after it starts, and
+ * the first to open need not be the one that shows this notification. Throws after `tries` sends.
+ */
+export async function notifyUntilShown(page, cloud, email, notification, shown, tries = 6) {
+  for (let i = 0; i < tries; i++) {
+    await notifyListening(page, cloud, email, notification);
+    if (await shown(5000)) return;
+  }
+  throw new Error(`${notification.type ?? "a notification"} sent ${tries} times never showed`);
 }
 
 // A moment still ahead and still today in the local zone (the page's Today), as ISO text: `hours`

@@ -10,7 +10,7 @@ import { interfaceStarted } from "./browser.mjs";
 import { forgetRequests, requestsTo, slowNext } from "./cloud.mjs";
 import { localAgentStandInScript } from "./localAgentStandIn.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
-import { control, notifyListening, seedUser, sessionContext } from "./signIn.mjs";
+import { control, notifyUntilShown, seedUser, sessionContext } from "./signIn.mjs";
 
 export const apart = true;
 
@@ -89,8 +89,15 @@ async function reach(page, cloud, walk, { ids, person }) {
     else if (step.double) await locate(page, step.double).dblclick();
     else if (step.fill) await locate(page, step.fill).fill(step.text);
     else if (step.see) await locate(page, step.see).waitFor();
-    else if (step.notify)
-      await notifyListening(page, cloud, person.email, JSON.parse(filled(JSON.stringify(step.notify), ids)));
+    else if (step.notify) {
+      const target = locate(page, walk.press);
+      await notifyUntilShown(page, cloud, person.email, JSON.parse(filled(JSON.stringify(step.notify), ids)), (ms) =>
+        target
+          .waitFor({ timeout: scaled(ms) })
+          .then(() => true)
+          .catch(() => false),
+      );
+    }
   }
   // A person's pace: the press that follows is an intent of its own.
   await pause(NEXT_INTENT_MS);

@@ -9,7 +9,7 @@
 // stable { testId }; `in` narrows it to inside another target. The first match is taken.
 // Steps: { press: target } (one click), { double: target } (a double click), { fill: target, text },
 // { see: target } (wait until shown), { notify: {...} } (the service pushes a notification to the
-// person, after the page's streams are open).
+// person once the page listens, again until the control shows).
 // In routes and request paths, {task}, {step}, {journey}, {stage}, {device} and {run} stand for the
 // first seeded record's id, {checkin} for the first journey stage's second task. Request paths
 // follow the rule of the service's injected failures: a closing "*" stands for any rest, an inner
