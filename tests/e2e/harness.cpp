@@ -237,6 +237,11 @@ QProcessEnvironment environment_for(const Sandbox& sandbox,
     e.remove("QTWEBENGINE_REMOTE_DEBUGGING");
     // The engine refuses its sandbox when run by root (as in containers).
     if (geteuid() == 0) e.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The virtual display has no graphics hardware: its OpenGL is drawn by the processor, which
+    // took half of a case's processor time. The window's scene is drawn in software instead, as
+    // on a machine without graphics acceleration (the page itself renders the same way); a run
+    // that names a scene backend of its own keeps it.
+    if (!e.contains("QT_QUICK_BACKEND")) e.insert("QT_QUICK_BACKEND", "software");
     // The tests never reach outside hosts (the pages link web fonts): every host name but
     // loopback resolves to nothing. The engine reads the quoted value as one argument.
     QString flags = e.value("QTWEBENGINE_CHROMIUM_FLAGS");
