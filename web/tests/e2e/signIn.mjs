@@ -3,6 +3,7 @@
 //   const { context, page, errors } = await openSignedIn(browser, site, person, { viewport, locale });
 //   const { context, page, errors } = await openSignedInInLanguage(browser, site, person, { viewport, locale });
 //   const { context, page, errors } = await sessionContext(browser, cloud, person.email, contextOptions);
+//   await signInto(context, cloud, person.email);                                   // signed in as another
 //   const { context, page, errors, email } = await signedInContext(browser, cloud, { tag });  // a new account
 //   const { status, body } = await apiGet(page, cloud, "/settings/preferences");
 //   await control(cloud, "POST", "/fail-next", {...});                              // control API, JSON or null
@@ -195,16 +196,22 @@ export async function openSignedInInLanguage(browser, site, person, options = {}
 
 /** A new context carrying a session cookie the service hands out for `email` (no sign-in page). */
 export async function sessionContext(browser, cloud, email, contextOptions = {}) {
-  const { cookie } = await control(cloud, "POST", "/session", { email });
   const context = await newLoopbackContext(browser, contextOptions);
-  const host = new URL(cloud).hostname;
-  await context.addCookies([
-    { name: cookie.name, value: cookie.value, domain: host, path: "/", httpOnly: true, secure: true, sameSite: "None" },
-  ]);
+  await signInto(context, cloud, email);
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
   return { context, page, errors };
+}
+
+/** Gives `context` the service's session cookie for `email`, and no other cookie. */
+export async function signInto(context, cloud, email) {
+  const { cookie } = await control(cloud, "POST", "/session", { email });
+  const host = new URL(cloud).hostname;
+  await context.clearCookies();
+  await context.addCookies([
+    { name: cookie.name, value: cookie.value, domain: host, path: "/", httpOnly: true, secure: true, sameSite: "None" },
+  ]);
 }
 
 /** A browser context signed in as a new account. */

@@ -6,11 +6,11 @@
 import assert from "node:assert/strict";
 import { WALKS } from "../unit/writeControlWalks.mjs";
 import { timeScale } from "../timeScale.mjs";
-import { interfaceStarted } from "./browser.mjs";
+import { interfaceStarted, newLoopbackContext } from "./browser.mjs";
 import { forgetRequests, requestsTo, slowNext } from "./cloud.mjs";
 import { localAgentStandInScript } from "./localAgentStandIn.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
-import { control, notifyUntilShown, seedUser, sessionContext } from "./signIn.mjs";
+import { control, notifyUntilShown, seedUser, signInto } from "./signIn.mjs";
 
 export const apart = true;
 
@@ -60,15 +60,12 @@ function locate(page, target) {
   return found.first();
 }
 
-// A new account with the walk's data, signed in on the walk's page with the native stand-in.
-async function open(browser, site, cloud, walk) {
-  const { onboardingCompleted, ...seed } = walk.seed ?? {};
-  const person = await seedUser(cloud, { tag: "walk", ...seed, onboardingCompleted });
-  const ids = idsOf(person);
-  const { context, page, errors } = await sessionContext(browser, cloud, person.email, {
-    viewport: { width: 1280, height: 800 },
-    timezoneId: "UTC",
-  });
+// The page a walk's cases run in, one after another: a new page for each case cost three times a
+// page load in the page a case left (a browser process of its own, its scripts compiled anew), and
+// most of this suite's processor time. The native stand-in, the walk's local agent and focus come
+// with each load; `errors` are the uncaught errors of the case under way.
+async function walkPage(browser, walk) {
+  const context = await newLoopbackContext(browser, { viewport: { width: 1280, height: 800 }, timezoneId: "UTC" });
   await context.addInitScript(nativeStandInScript());
   if (walk.localAgent) await context.addInitScript(localAgentStandInScript(walk.localAgent));
   // A window in the foreground with the focus, as it is while the person works in it.
@@ -76,11 +73,28 @@ async function open(browser, site, cloud, walk) {
     await context.addInitScript(() => {
       Document.prototype.hasFocus = () => true;
     });
+  const page = await context.newPage();
+  const opened = { context, page, errors: [] };
+  page.on("pageerror", (e) => opened.errors.push(e));
   // The person confirms what the page asks before a change.
   page.on("dialog", (dialog) => void dialog.accept());
+  return opened;
+}
+
+// A case's start: a new account with the walk's data, signed in on the walk's page, with nothing
+// the case before stored (the page's storage, the service's cookies) and the pointer off the page.
+async function open(opened, site, cloud, walk) {
+  const { context, page } = opened;
+  const { onboardingCompleted, ...seed } = walk.seed ?? {};
+  const person = await seedUser(cloud, { tag: "walk", ...seed, onboardingCompleted });
+  const ids = idsOf(person);
+  if (page.url().startsWith(site)) await page.evaluate(() => (localStorage.clear(), sessionStorage.clear()));
+  await signInto(context, cloud, person.email);
+  await page.mouse.move(0, 0);
+  opened.errors = [];
   await page.goto(site + filled(walk.route, ids), { waitUntil: "domcontentloaded" });
   await interfaceStarted(page);
-  return { context, page, errors, ids, person };
+  return { page, ids, person };
 }
 
 async function reach(page, cloud, walk, { ids, person }) {
@@ -139,11 +153,11 @@ const CASES = [
   },
 ];
 
-async function pressOnce(browser, site, cloud, walk, pressCase) {
-  const opened = await open(browser, site, cloud, walk);
-  const { context, page, errors, ids } = opened;
+async function pressOnce(opened, site, cloud, walk, pressCase) {
+  const started = await open(opened, site, cloud, walk);
+  const { page, ids } = started;
   try {
-    await reach(page, cloud, walk, opened);
+    await reach(page, cloud, walk, started);
     const pressed = locate(page, walk.press);
     await pressed.waitFor();
     assert.ok(await until(() => pressed.isEnabled(), 10000), "the control is enabled");
@@ -170,9 +184,8 @@ async function pressOnce(browser, site, cloud, walk, pressCase) {
     assert.equal(statuses.length, 1, `one ${write.method} ${write.path}, got statuses ${JSON.stringify(statuses)}`);
     assert.ok(statuses[0] >= 200 && statuses[0] < 300, `the write went through (${statuses[0]})`);
     if (walk.shows) assert.equal(await count(), before + walk.shows.by, "one change");
-    assert.deepEqual(errors, []);
+    assert.deepEqual(opened.errors, []);
   } finally {
-    await context.close();
     // A slow answer asked for and never taken must not hold the next case's requests.
     await control(cloud, "DELETE", "/fail-next");
   }
@@ -198,14 +211,20 @@ for (let at = 0; at < walks.length; at += PER_TEST) {
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const failures = [];
-      for (const { key, walk } of group)
-        for (const pressCase of CASES.filter((c) => c.applies(walk))) {
-          try {
-            await pressOnce(browser, site, cloud, walk, pressCase);
-          } catch (err) {
-            failures.push(`${key} (${walk.control}), ${pressCase.name}: ${err?.message ?? err}`);
+      for (const { key, walk } of group) {
+        const opened = await walkPage(browser, walk);
+        try {
+          for (const pressCase of CASES.filter((c) => c.applies(walk))) {
+            try {
+              await pressOnce(opened, site, cloud, walk, pressCase);
+            } catch (err) {
+              failures.push(`${key} (${walk.control}), ${pressCase.name}: ${err?.message ?? err}`);
+            }
           }
+        } finally {
+          await opened.context.close();
         }
+      }
       assert.deepEqual(failures, []);
     },
   });
