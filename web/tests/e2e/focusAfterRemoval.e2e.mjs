@@ -4,15 +4,21 @@
 // confirmed in the browser's own dialog, a failed organise (whose toast also keeps clear of the
 // Organise button at phone sizes) and a task completed from its row menu.
 import assert from "node:assert/strict";
+import { timeScale } from "../timeScale.mjs";
 import { control, laterToday, openSignedIn, seedUser } from "./signIn.mjs";
 
 const box = (locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON());
 const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
-/** Where the focus is, once the page has had a moment: "body", or what holds it. */
+/**
+ * Where the focus is, once the page has had a moment (stretched with the machine's load) and then
+ * its next turns (the page moves a lost focus a turn after the removal): "body", or what holds it.
+ */
 async function focusAfterAWhile(page) {
-  await page.waitForTimeout(600);
-  return page.evaluate(() => {
+  await page.waitForTimeout(Math.round(600 * timeScale()));
+  return page.evaluate(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     const el = document.activeElement;
     if (!el || el === document.body) return { body: true };
     return {
