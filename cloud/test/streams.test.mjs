@@ -189,7 +189,13 @@ test('the control API answers once a page of the person listens to the notificat
   );
   controller.abort();
   await res.body.cancel().catch(() => {});
-  // The stream closed: nobody listens any more.
-  await new Promise((resolve) => setTimeout(resolve, 100));
-  assert.equal((await listening(0)).status, 409);
+  // The stream closed: nobody listens any more, once the service has seen it close (later on a busy
+  // machine than on a quiet one).
+  const until = Date.now() + 10_000;
+  let status;
+  do {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    status = (await listening(0)).status;
+  } while (status !== 409 && Date.now() < until);
+  assert.equal(status, 409);
 });
