@@ -25,11 +25,19 @@ bool stream_open(Program& program, const std::string& email) {
     return origin && origin->is_number() && stream_open(email, origin->get<long long>());
 }
 
+Json task_reminder(const std::string& title, const std::string& message, const std::string& task_id) {
+    return Json{{"type", "task_reminder"}, {"title", title}, {"message", message}, {"payload", {{"task_id", task_id}}}};
+}
+
+bool push_notification(const std::string& email, Json notification) {
+    notification["email"] = email;
+    return control("POST", "/notify", notification).has_value();
+}
+
 bool notify_until_shown(Program& program, const std::string& email, Json notification, const std::string& shown,
                         int tries) {
-    notification["email"] = email;
     for (int i = 0; i < tries; ++i) {
-        if (!stream_open(program, email) || !control("POST", "/notify", notification)) return false;
+        if (!stream_open(program, email) || !push_notification(email, notification)) return false;
         if (wait_for(program, shown, 5000)) return true;
     }
     return false;

@@ -29,6 +29,13 @@ bool page_true(Program& program, const std::string& expression, int timeout_ms);
 // open: one opened since the page's document started (a page left a moment ago may hold its own).
 bool stream_open(Program& program, const std::string& email);
 
+// The control API's body of a task's reminder (without the address): what the service pushes
+// over the notification stream when a task's time comes.
+Json task_reminder(const std::string& title, const std::string& message, const std::string& task_id);
+
+// Has the service push `notification` (the control API's body, without the address) to `email` now.
+bool push_notification(const std::string& email, Json notification);
+
 // Has the service send `notification` (the control API's body, without the address) to `email`
 // once the page listens, and again until the page expression `shown` holds (5 s for each try): a
 // page opens more than one stream (the bell's, the achievements'), each a moment after it starts,

@@ -191,12 +191,7 @@ TEST_F(RemindersInWindow, CalendarMirrorsScheduledTasksAndReminderReachesTheDesk
 
     // A reminder pushed over the notification stream reaches the desktop's notification service.
     ASSERT_TRUE(stream_open(program, email));
-    ASSERT_TRUE(control("POST", "/notify",
-                        Json{{"email", email},
-                             {"type", "task_reminder"},
-                             {"title", "Call the bank"},
-                             {"message", "Starts in 10 minutes"},
-                             {"payload", {{"task_id", bank}}}}));
+    ASSERT_TRUE(push_notification(email, task_reminder("Call the bank", "Starts in 10 minutes", bank)));
     EXPECT_TRUE(wait_until(
         [&] {
             for (const auto& [summary, body] : bus.service->notified())
@@ -276,23 +271,21 @@ TEST_F(RemindersInWindow, LooksFinishedInEveryLanguage) {
             ASSERT_TRUE(save_screenshot(program, shot_path(folder, "arrange", locale, width, height)));
             program.evaluate(
                 "document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true");
-            ASSERT_TRUE(control("POST", "/notify",
-                                Json{{"email", email},
-                                     {"type", "achievement_unlocked"},
-                                     {"title", "Deep hour"},
-                                     {"message", "Unlocked: Deep hour!"},
-                                     {"payload",
-                                      {{"achievement",
-                                        {{"id", "focus_hour"},
-                                         {"type", "focus_minutes"},
-                                         {"title", "Deep hour"},
-                                         {"icon", "⏱️"},
-                                         {"description", "Focus for sixty minutes in total."},
-                                         {"progress", 60},
-                                         {"target", 60},
-                                         {"unit", "minutes"},
-                                         {"accent_color", "sky"},
-                                         {"unlocked_at", iso_in(0)}}}}}}));
+            ASSERT_TRUE(push_notification(email, Json{{"type", "achievement_unlocked"},
+                                                      {"title", "Deep hour"},
+                                                      {"message", "Unlocked: Deep hour!"},
+                                                      {"payload",
+                                                       {{"achievement",
+                                                         {{"id", "focus_hour"},
+                                                          {"type", "focus_minutes"},
+                                                          {"title", "Deep hour"},
+                                                          {"icon", "⏱️"},
+                                                          {"description", "Focus for sixty minutes in total."},
+                                                          {"progress", 60},
+                                                          {"target", 60},
+                                                          {"unit", "minutes"},
+                                                          {"accent_color", "sky"},
+                                                          {"unlocked_at", iso_in(0)}}}}}}));
             ASSERT_TRUE(page_true(
                 program,
                 "[...document.querySelectorAll('ol > li')].some(li => li.querySelector('button:not([aria-label])'))",

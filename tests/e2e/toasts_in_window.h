@@ -23,13 +23,7 @@ inline void keep_focus(Program& program) { program.evaluate("Document.prototype.
 
 inline bool notify(const std::string& email, const std::string& title, const std::string& message,
                    const std::string& task_id) {
-    return control("POST", "/notify",
-                   Json{{"email", email},
-                        {"type", "task_reminder"},
-                        {"title", title},
-                        {"message", message},
-                        {"payload", Json{{"task_id", task_id}}}})
-        .has_value();
+    return push_notification(email, task_reminder(title, message, task_id));
 }
 
 // The open toast showing `text`, as a page expression (undefined when there is none).
@@ -97,12 +91,7 @@ inline void close_all_toasts(Program& program) {
 // Pushes a reminder showing `text` (again while it has not shown); true once it shows as a toast.
 inline bool show_reminder(Program& program, const std::string& email, const std::string& task_id,
                           const std::string& text) {
-    return notify_until_shown(program, email,
-                              Json{{"type", "task_reminder"},
-                                   {"title", "Reminder"},
-                                   {"message", text},
-                                   {"payload", Json{{"task_id", task_id}}}},
-                              "!!" + toast_with(text), 8);
+    return notify_until_shown(program, email, task_reminder("Reminder", text, task_id), "!!" + toast_with(text), 8);
 }
 
 // Waits for the page's notification stream (a first reminder shows), then closes that toast.

@@ -128,19 +128,17 @@ TEST_F(ToastsInWindow, EachOverlayOpenedByTheKeyboardTakesKeepsAndGivesBackTheFo
 
     // The achievement overlay, opened with Enter on its toast's action: the toast is gone when the
     // overlay closes, and the focus stays in the page rather than dropping to nothing.
-    ASSERT_TRUE(control("POST", "/notify",
-                        Json{{"email", email},
-                             {"type", "achievement_unlocked"},
-                             {"title", "Deep hour"},
-                             {"message", "Unlocked: Deep hour!"},
-                             {"payload", Json{{"achievement", Json{{"id", "focus_hour"},
-                                                                   {"type", "focus_minutes"},
-                                                                   {"title", "Deep hour"},
-                                                                   {"icon", "*"},
-                                                                   {"progress", 60},
-                                                                   {"target", 60},
-                                                                   {"unit", "minutes"},
-                                                                   {"accent_color", "sky"}}}}}}));
+    ASSERT_TRUE(push_notification(email, Json{{"type", "achievement_unlocked"},
+                                              {"title", "Deep hour"},
+                                              {"message", "Unlocked: Deep hour!"},
+                                              {"payload", Json{{"achievement", Json{{"id", "focus_hour"},
+                                                                                    {"type", "focus_minutes"},
+                                                                                    {"title", "Deep hour"},
+                                                                                    {"icon", "*"},
+                                                                                    {"progress", 60},
+                                                                                    {"target", 60},
+                                                                                    {"unit", "minutes"},
+                                                                                    {"accent_color", "sky"}}}}}}));
     ASSERT_TRUE(wait_for(program, "!!" + toast_with("Unlocked: Deep hour!"), 30000));
     ASSERT_TRUE(pick(program, "[data-testid=toast-area] button", "(b) => b.textContent === 'View'", "view"));
     const std::string overlay = "[data-testid=achievement-overlay] [role=dialog]";

@@ -36,6 +36,14 @@ export async function newLoopbackContext(browser, options = {}) {
   return context;
 }
 
+/** True once `locator` shows within `ms` (stretched with the machine's load), false when it did not. */
+export function appearsWithin(locator, ms) {
+  return locator
+    .waitFor({ state: "visible", timeout: Math.round(ms * timeScale()) })
+    .then(() => true)
+    .catch(() => false);
+}
+
 // Resolves once the page's interface has started (hydrated and handling its forms): a form filled
 // and submitted before that posts natively instead.
 export async function interfaceStarted(page) {

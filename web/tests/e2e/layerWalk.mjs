@@ -10,6 +10,7 @@ import fs from "node:fs";
 import { notifyUntilShown, seedUser } from "./signIn.mjs";
 import { timeScale } from "../timeScale.mjs";
 import { settle } from "./settle.mjs";
+import { appearsWithin } from "./browser.mjs";
 
 export const REGISTRY = JSON.parse(
   fs.readFileSync(new URL("../../components/layer/overlays.json", import.meta.url), "utf8"),
@@ -142,11 +143,7 @@ export async function openOverlay(page, id, context) {
     const trigger = within.locator(`[data-layer-trigger="${id}"]:visible`).first();
     await trigger.click();
     // A pop-over that opens when the pointer rests on its button is closed again by the press.
-    const shown = await content
-      .waitFor({ state: "visible", timeout: Math.round(3000 * timeScale()) })
-      .then(() => true)
-      .catch(() => false);
-    if (!shown) await trigger.click();
+    if (!(await appearsWithin(content, 3000))) await trigger.click();
   }
   await content.waitFor({ state: "visible", timeout: Math.round(15000 * timeScale()) });
   await settle(page);

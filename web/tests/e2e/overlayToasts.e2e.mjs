@@ -9,7 +9,7 @@
 import assert from "node:assert/strict";
 import { notifyUntilShown, openSignedIn } from "./signIn.mjs";
 import { fill, openOverlay, placementProblems, routeParameters, seedOverlayPerson, visitsAt } from "./layerWalk.mjs";
-import { timeScale } from "../timeScale.mjs";
+import { appearsWithin } from "./browser.mjs";
 
 const SIZES = [
   { viewport: { width: 1280, height: 800 } },
@@ -98,12 +98,7 @@ async function pushToasts(page, cloud, person, n, counter) {
         message: text,
         payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "\u2b50", type: "tasks" } },
       },
-      (ms) =>
-        shown
-          .first()
-          .waitFor({ timeout: Math.round(ms * timeScale()) })
-          .then(() => true)
-          .catch(() => false),
+      (ms) => appearsWithin(shown.first(), ms),
       4,
     );
   }

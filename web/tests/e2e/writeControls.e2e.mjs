@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { WALKS } from "../unit/writeControlWalks.mjs";
 import { timeScale } from "../timeScale.mjs";
-import { interfaceStarted, newLoopbackContext } from "./browser.mjs";
+import { appearsWithin, interfaceStarted, newLoopbackContext } from "./browser.mjs";
 import { forgetRequests, requestsTo, slowNext } from "./cloud.mjs";
 import { localAgentStandInScript } from "./localAgentStandIn.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
@@ -106,10 +106,7 @@ async function reach(page, cloud, walk, { ids, person }) {
     else if (step.notify) {
       const target = locate(page, walk.press);
       await notifyUntilShown(page, cloud, person.email, JSON.parse(filled(JSON.stringify(step.notify), ids)), (ms) =>
-        target
-          .waitFor({ timeout: scaled(ms) })
-          .then(() => true)
-          .catch(() => false),
+        appearsWithin(target, ms),
       );
     }
   }
