@@ -3,8 +3,7 @@
 // that survives dropped connections, an attachment upload, and dictation with Chromium's fake
 // microphone through the voice sockets.
 import assert from "node:assert/strict";
-import { chromium } from "playwright-core";
-import { CHROMIUM_PATH } from "./browser.mjs";
+import { launchBrowser } from "./browser.mjs";
 import { PASSWORD, control, sessionContext, uniqueEmail } from "./signIn.mjs";
 import { startStaticServer } from "./staticServer.mjs";
 import { buildHarness } from "./harness/build.mjs";
@@ -145,18 +144,11 @@ export const tests = [
     needsCloud: true,
     async run({ cloud }) {
       const site = await harnessOrigin();
-      const browser = await chromium.launch({
-        executablePath: CHROMIUM_PATH,
-        headless: true,
-        args: [
-          "--headless",
-          "--no-sandbox",
-          "--disable-gpu",
-          "--use-fake-ui-for-media-stream",
-          "--use-fake-device-for-media-stream",
-          "--autoplay-policy=no-user-gesture-required",
-        ],
-      });
+      const browser = await launchBrowser([
+        "--use-fake-ui-for-media-stream",
+        "--use-fake-device-for-media-stream",
+        "--autoplay-policy=no-user-gesture-required",
+      ]);
       try {
         const { context, page, errors } = await signedInContext(browser, cloud);
         await control(cloud, "POST", "/voice", { transcript: "hello from the microphone" });

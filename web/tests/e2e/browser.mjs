@@ -1,5 +1,9 @@
 // Debian's chromium driven by playwright-core; no downloaded browser. Every request that leaves the
-// loopback interface is refused so the tests never touch the network.
+// loopback interface is refused so the tests never touch the network: the browser is given a proxy
+// that nothing answers (127.0.0.1:9), and the loopback addresses go around it. Chromium resolves no
+// outside name itself then either. Intercepting each request in the test instead (a route) would
+// turn off the browser's cache and take every request through this process: a page load then costs
+// about twice the processor time, the scripts fetched and compiled anew each time.
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -8,8 +12,14 @@ import { timeScale } from "../timeScale.mjs";
 
 export const CHROMIUM_PATH = process.env.NORVANTA_CHROMIUM ?? "/usr/bin/chromium";
 
-export async function launchBrowser() {
-  return chromium.launch({
+export const LOOPBACK_ONLY = ["--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=127.0.0.1;localhost;[::1]"];
+
+// The browsers launched here: the only ones a loopback context is made in.
+const loopbackOnly = new WeakSet();
+
+/** Chromium kept to the loopback interface; `args` are further switches (a fake camera, say). */
+export async function launchBrowser(args = []) {
+  const browser = await chromium.launch({
     executablePath: CHROMIUM_PATH,
     headless: true,
     args: [
@@ -19,20 +29,19 @@ export async function launchBrowser() {
       "--disable-background-networking",
       "--disable-component-update",
       "--no-first-run",
+      ...LOOPBACK_ONLY,
+      ...args,
     ],
   });
+  loopbackOnly.add(browser);
+  return browser;
 }
 
 export async function newLoopbackContext(browser, options = {}) {
+  if (!loopbackOnly.has(browser)) throw new Error("a loopback context needs a browser from launchBrowser()");
   const context = await browser.newContext(options);
   // Playwright's own 30 s for a wait or a navigation with no limit of its own, stretched with the load.
   context.setDefaultTimeout(Math.round(30_000 * timeScale()));
-  await context.route("**/*", (route) => {
-    const url = new URL(route.request().url());
-    const loopback = url.hostname === "127.0.0.1" || url.hostname === "localhost" || url.hostname === "[::1]";
-    if (loopback || url.protocol === "data:" || url.protocol === "blob:") return route.continue();
-    return route.abort("blockedbyclient");
-  });
   return context;
 }
 

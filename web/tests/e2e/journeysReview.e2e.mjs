@@ -3,8 +3,7 @@
 // every language.
 import assert from "node:assert/strict";
 import path from "node:path";
-import { chromium } from "playwright-core";
-import { CHROMIUM_PATH, screenshotFolder } from "./browser.mjs";
+import { launchBrowser, screenshotFolder } from "./browser.mjs";
 import { openSignedInInLanguage as signIn, seedUser } from "./signIn.mjs";
 import { HALF_MARATHON } from "../seeds.mjs";
 
@@ -183,18 +182,11 @@ export const tests = [
     name: "a companion session with the fake camera sends frames and ends cleanly",
     needsCloud: true,
     async run({ site, cloud }) {
-      const media = await chromium.launch({
-        executablePath: CHROMIUM_PATH,
-        headless: true,
-        args: [
-          "--headless",
-          "--no-sandbox",
-          "--disable-gpu",
-          "--use-fake-ui-for-media-stream",
-          "--use-fake-device-for-media-stream",
-          "--autoplay-policy=no-user-gesture-required",
-        ],
-      });
+      const media = await launchBrowser([
+        "--use-fake-ui-for-media-stream",
+        "--use-fake-device-for-media-stream",
+        "--autoplay-policy=no-user-gesture-required",
+      ]);
       const person = await seedJourneyPerson(cloud);
       const { context, page, errors } = await signIn(media, site, person);
       try {

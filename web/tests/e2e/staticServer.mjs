@@ -47,7 +47,11 @@ export function startStaticServer(root) {
     }
     const ext = path.extname(file);
     const type = TYPES[ext] ?? (path.basename(file).endsWith("-image") ? "image/png" : "application/octet-stream");
-    res.writeHead(200, { "content-type": type, "cache-control": "no-store" });
+    // The build's scripts and styles carry their content's hash in their names: a browser keeps
+    // them (and the code compiled from them) across loads, as it does from any web server. Pages
+    // are asked for anew each time.
+    const hashed = (req.url ?? "").startsWith("/_app/static/");
+    res.writeHead(200, { "content-type": type, "cache-control": hashed ? "max-age=31536000, immutable" : "no-store" });
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => {

@@ -1,0 +1,43 @@
+// The browser the tests drive reaches the loopback interface and nothing else (browser.mjs): an
+// outside address is refused by the browser itself, whatever network the machine has, while the
+// page server on the loopback answers, and the build's hashed files are kept between loads.
+import assert from "node:assert/strict";
+import { newLoopbackContext } from "./browser.mjs";
+
+// The build's files a load of the page took: each with the bytes that came over the connection.
+const buildFiles = (page) =>
+  page.evaluate(() =>
+    performance
+      .getEntriesByType("resource")
+      .filter((e) => new URL(e.name).pathname.startsWith("/_app/static/"))
+      .map((e) => ({ name: e.name, transferred: e.transferSize })),
+  );
+
+export const tests = [
+  {
+    name: "the test browser reaches the loopback only, and keeps the build's hashed files between loads",
+    async run({ browser, site }) {
+      const context = await newLoopbackContext(browser);
+      try {
+        const outsidePage = await context.newPage();
+        for (const outside of ["http://192.0.2.1/", "http://example.com/", "https://[2001:db8::1]/"]) {
+          const outcome = await outsidePage.goto(outside).then(
+            () => "loaded",
+            (err) => String(err.message).split("\n")[0],
+          );
+          assert.match(outcome, /ERR_PROXY_CONNECTION_FAILED/, outside);
+        }
+
+        const page = await context.newPage();
+        await page.goto(site + "/login", { waitUntil: "load" });
+        const first = await buildFiles(page);
+        assert.ok(first.length > 0 && first.every((f) => f.transferred > 0), JSON.stringify(first));
+        await page.goto(site + "/login", { waitUntil: "load" });
+        const again = (await buildFiles(page)).filter((f) => f.transferred > 0).map((f) => f.name);
+        assert.deepEqual(again, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+];
