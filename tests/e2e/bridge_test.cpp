@@ -15,8 +15,6 @@ class Bridge : public InWindow {};
 
 namespace {
 
-Json invoke_result(bool ok, Json value) { return Json{{"ok", ok}, {"value", std::move(value)}}; }
-
 std::string js(const Json& value) { return norvanta::to_json_text(value); }
 
 // Installs the bare channel client beside the page's own and lets the page API make the one call

@@ -67,6 +67,9 @@ private:
     QByteArray buffer_;
 };
 
+// What Program::invoke gives for a command's answer: {"ok": ok, "value": value}.
+inline Json invoke_result(bool ok, Json value) { return Json{{"ok", ok}, {"value", std::move(value)}}; }
+
 class Program {
 public:
     struct Options {
@@ -86,7 +89,8 @@ public:
     bool reattach_if_new();
     // Evaluates an expression (awaiting a promise) in the page; its JSON value.
     std::optional<Json> evaluate(const std::string& expression, int timeout_ms = 30000);
-    // Invokes a command through the page API: {"ok": bool, "value": result or rejection}.
+    // Invokes a command through the page API: {"ok": bool, "value": result or rejection} (as
+    // invoke_result makes it).
     Json invoke(const std::string& command, const Json& args = Json::object());
     // Sends a DevTools command; its result.
     std::optional<Json> devtools(const std::string& method, const Json& params, int timeout_ms = 30000);

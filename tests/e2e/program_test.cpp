@@ -19,8 +19,6 @@ namespace {
 constexpr const char* kStarting = "澄序 Norvanta 启动中...";
 constexpr const char* kStarted = "澄序 Norvanta 启动完成";
 
-Json invoke_result(bool ok, Json value) { return Json{{"ok", ok}, {"value", std::move(value)}}; }
-
 }  // namespace
 
 TEST_F(ProgramInWindow, PageCallsAndLogLines) {

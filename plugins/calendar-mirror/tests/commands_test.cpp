@@ -11,17 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "plugins/calendar-mirror/tests/native_copy.h"
 #include "plugins/calendar-mirror/commands.h"
 #include "plugins/calendar-mirror/lib.h"
 
 namespace norvanta::calendar_mirror {
 namespace {
 
-char* native_copy(const std::string& text) {
-    char* out = static_cast<char*>(std::malloc(text.size() + 1));
-    std::memcpy(out, text.c_str(), text.size() + 1);
-    return out;
-}
+using test_support::native_copy;
 
 struct FakeBridge {
     std::string reply = R"({"ok":true,"payload":{"status":"granted"}})";

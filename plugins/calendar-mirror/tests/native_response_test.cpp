@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plugins/calendar-mirror/tests/native_copy.h"
 #include "plugins/calendar-mirror/native_response.h"
 
 namespace norvanta::calendar_mirror {
@@ -11,11 +12,7 @@ namespace {
 
 using plugins::Error;
 
-char* native_copy(const std::string& text) {
-    char* out = static_cast<char*>(std::malloc(text.size() + 1));
-    std::memcpy(out, text.c_str(), text.size() + 1);
-    return out;
-}
+using test_support::native_copy;
 
 template <class P>
 Result<P> parse(const std::string& text, int* frees = nullptr) {
