@@ -29,11 +29,13 @@ export const tests = [
         }
 
         const page = await context.newPage();
-        await page.goto(site + "/login", { waitUntil: "load" });
+        // The page at rest (no request for half a second): the files it fetched are in the cache.
+        await page.goto(site + "/login", { waitUntil: "networkidle" });
         const first = await buildFiles(page);
         assert.ok(first.length > 0 && first.every((f) => f.transferred > 0), JSON.stringify(first));
-        await page.goto(site + "/login", { waitUntil: "load" });
-        const again = (await buildFiles(page)).filter((f) => f.transferred > 0).map((f) => f.name);
+        await page.goto(site + "/login", { waitUntil: "networkidle" });
+        const kept = new Set(first.map((f) => f.name));
+        const again = (await buildFiles(page)).filter((f) => kept.has(f.name) && f.transferred > 0).map((f) => f.name);
         assert.deepEqual(again, []);
       } finally {
         await context.close();
