@@ -107,12 +107,20 @@ export const tests = [
           await page.keyboard.press("Enter");
           const shown = page.locator("[data-testid=toast-area] > li[data-state=open]").first();
           await shown.waitFor({ timeout: 15000 });
+          // Where the toast lies once it has come in, read before its own time (5 s, not stretched
+          // with the load) runs out.
+          await shown.evaluate((el) =>
+            Promise.all(
+              el
+                .getAnimations({ subtree: true })
+                .filter((a) => Number.isFinite(a.effect?.getComputedTiming().endTime))
+                .map((a) => a.finished.catch(() => {})),
+            ),
+          );
+          const [organizeAt, toastAt] = [await box(organize), await box(shown)];
           const at = await focusAfterAWhile(page);
           assert.ok(!at.body, `${viewport.width}x${viewport.height}: the focus fell to the body`);
-          assert.ok(
-            !overlap(await box(organize), await box(shown)),
-            `${viewport.width}x${viewport.height}: the toast covers Organise`,
-          );
+          assert.ok(!overlap(organizeAt, toastAt), `${viewport.width}x${viewport.height}: the toast covers Organise`);
           await organize.click({ timeout: 3000 });
           await page.getByTestId("inbox-organize-confirm").waitFor();
         } finally {
