@@ -105,4 +105,26 @@ export default tseslint.config(
     files: ["components/layer/**"],
     rules: { "no-restricted-imports": "off" },
   },
+  // The test browser is launched in tests/e2e/browser.mjs only, where it is kept to the loopback
+  // interface, and its contexts are made there too (newLoopbackContext).
+  {
+    files: ["**/*.{js,mjs}"],
+    ignores: ["tests/e2e/browser.mjs"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        ...["playwright-core", "playwright"].map((name) => ({
+          name,
+          message: "Launch the test browser with launchBrowser() from tests/e2e/browser.mjs (loopback only).",
+        })),
+      ],
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "CallExpression[callee.property.name=/^(newContext|launchPersistentContext|connectOverCDP)$/]",
+          message: "Make a browser context with newLoopbackContext() from tests/e2e/browser.mjs (loopback only).",
+        },
+      ],
+    },
+  },
 );

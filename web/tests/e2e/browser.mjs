@@ -12,7 +12,7 @@ import { timeScale } from "../timeScale.mjs";
 
 export const CHROMIUM_PATH = process.env.NORVANTA_CHROMIUM ?? "/usr/bin/chromium";
 
-export const LOOPBACK_ONLY = ["--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=127.0.0.1;localhost;[::1]"];
+const LOOPBACK_ONLY = ["--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=127.0.0.1;localhost;[::1]"];
 
 // The browsers launched here: the only ones a loopback context is made in.
 const loopbackOnly = new WeakSet();
@@ -39,6 +39,7 @@ export async function launchBrowser(args = []) {
 
 export async function newLoopbackContext(browser, options = {}) {
   if (!loopbackOnly.has(browser)) throw new Error("a loopback context needs a browser from launchBrowser()");
+  if (options.proxy) throw new Error("a loopback context takes no proxy of its own");
   const context = await browser.newContext(options);
   // Playwright's own 30 s for a wait or a navigation with no limit of its own, stretched with the load.
   context.setDefaultTimeout(Math.round(30_000 * timeScale()));

@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { timeScale } from "../timeScale.mjs";
 import { control, laterToday, openSignedIn, seedUser } from "./signIn.mjs";
+import { animationsDone } from "./settle.mjs";
 
 const box = (locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON());
 const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -109,14 +110,7 @@ export const tests = [
           await shown.waitFor({ timeout: 15000 });
           // Where the toast lies once it has come in, read before its own time (5 s, not stretched
           // with the load) runs out.
-          await shown.evaluate((el) =>
-            Promise.all(
-              el
-                .getAnimations({ subtree: true })
-                .filter((a) => Number.isFinite(a.effect?.getComputedTiming().endTime))
-                .map((a) => a.finished.catch(() => {})),
-            ),
-          );
+          await animationsDone(shown);
           const [organizeAt, toastAt] = [await box(organize), await box(shown)];
           const at = await focusAfterAWhile(page);
           assert.ok(!at.body, `${viewport.width}x${viewport.height}: the focus fell to the body`);
