@@ -53,7 +53,8 @@ constexpr int kAgentWarmUp = 50;
 constexpr int kAgentCalls = 500;
 constexpr int kAgentChunks = 5;
 
-QString js_string(const char* text) {
+// The text as a script literal (a JSON array's one element).
+QString js_literal(const char* text) {
     return QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(text)}).toJson(QJsonDocument::Compact)) + "[0]";
 }
 
@@ -226,7 +227,7 @@ private:
     void run_chunk(int n) {
         if (n == kChunks) return report_invoke_then_agent();
         const int warm = n == 0 ? kWarmUp : 0;
-        const QString greeting = js_string(kGreeting);
+        const QString greeting = js_literal(kGreeting);
         time_calls(ours_->page(), "() => window.__NORVANTA__.core.invoke('greet', { name: 'x' })", greeting, warm,
                    ours_times_, [this, n, warm, greeting] {
                        time_calls(

@@ -126,7 +126,7 @@ App::Impl::~Impl() {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "norvanta_framework::app";
+constexpr std::string_view kAppLogTarget = "norvanta_framework::app";
 
 // One application per process: its quit request is the process's.
 std::atomic<bool> g_quit_requested{false};
@@ -211,9 +211,9 @@ void App::Impl::save_pages() {
     // What could not be saved, by kind and id (never what was typed).
     for (const auto& asked : pages) {
         if (asked->unsaved.isEmpty()) continue;
-        log::error(kLogTarget, std::string(asked->ended ? "not saved when the program ended: "
-                                                        : "still saving when the program ended: ") +
-                                   asked->unsaved.join(QStringLiteral(", ")).toStdString());
+        log::error(kAppLogTarget, std::string(asked->ended ? "not saved when the program ended: "
+                                                           : "still saving when the program ended: ") +
+                                      asked->unsaved.join(QStringLiteral(", ")).toStdString());
     }
 }
 
@@ -261,10 +261,10 @@ void App::shutdown() {
     };
     handle_events_until(all_written, kProfileWriteMs);
     if (!all_written())
-        log::warn(kLogTarget, "the web profile's stores were not written within " + std::to_string(kProfileWriteMs) +
-                                  " ms of its end");
+        log::warn(kAppLogTarget, "the web profile's stores were not written within " + std::to_string(kProfileWriteMs) +
+                                     " ms of its end");
     else if (!written.empty())
-        log::debug(kLogTarget,
+        log::debug(kAppLogTarget,
                    "the web profile's stores were written " + std::to_string(waited.elapsed()) + " ms after its end");
 }
 

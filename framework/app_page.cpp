@@ -15,7 +15,7 @@ namespace norvanta::framework {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "norvanta_framework::window";
+constexpr std::string_view kWindowLogTarget = "norvanta_framework::window";
 
 const char* const kRenderErrorPage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>Norvanta</title></head>"
@@ -81,9 +81,9 @@ void AppPage::render_process_ended(RenderProcessTerminationStatus status, int ex
     const QUrl page = url().isEmpty() ? requestedUrl() : url();
     const bool give_up =
         showing_error_page_ || after_render_end(render_ends_, RenderClock::now()) == AfterRenderEnd::ShowErrorPage;
-    log::error(kLogTarget, std::string("The window's render process ") + status_name(status) + " (exit code " +
-                               std::to_string(exit_code) + "); " +
-                               (give_up ? "showing an error page" : "loading the page again"));
+    log::error(kWindowLogTarget, std::string("The window's render process ") + status_name(status) + " (exit code " +
+                                     std::to_string(exit_code) + "); " +
+                                     (give_up ? "showing an error page" : "loading the page again"));
     // Not from within the engine's own notice: the next turn of the event loop loads.
     QMetaObject::invokeMethod(
         this,
@@ -116,7 +116,8 @@ void AppPage::check_page_after_restart() {
     runJavaScript(QStringLiteral("typeof window.__NORVANTA__"), QWebEngineScript::MainWorld,
                   [self = QPointer<AppPage>(this), page](const QVariant& type) {
                       if (!self || type.toString() == QLatin1String("object") || self->url() != page) return;
-                      log::error(kLogTarget, "The window's page came back without its page API; showing an error page");
+                      log::error(kWindowLogTarget,
+                                 "The window's page came back without its page API; showing an error page");
                       self->show_render_error_page();
                   });
 }
@@ -135,7 +136,7 @@ void AppPage::leave_for(const QUrl& url) {
     if (!opener_url_allowed(url.toString(QUrl::FullyEncoded).toStdString())) return;
     if (!input_ || !input_->take_outside_open()) {
         // Without its query: what the page put there may be private.
-        log::warn(kLogTarget,
+        log::warn(kWindowLogTarget,
                   "not opened without an action of the person in the window: " +
                       url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toStdString());
         return;

@@ -18,14 +18,13 @@
 #include <map>
 
 #include "framework/http/cookie_rules.h"
+#include "framework/http/http_log.h"
 #include "framework/http/http_text.h"
 #include "log/log.h"
 
 namespace norvanta::framework {
 
 namespace {
-
-constexpr std::string_view kLogTarget = "norvanta_framework::http";
 
 // How long reading the rows may take at most; the engine's own file takes a few milliseconds.
 constexpr auto kReadingTime = std::chrono::seconds(5);
@@ -252,21 +251,21 @@ QList<QNetworkCookie> stored_cookies(const QString& file) {
     const std::string name = file.toStdString();
     auto bytes = cookie_file_bytes(file);
     if (!bytes) {
-        log::warn(kLogTarget, "cookie file " + name + " is ignored: " + bytes.error());
+        log::warn(kHttpLogTarget, "cookie file " + name + " is ignored: " + bytes.error());
         return {};
     }
     if (bytes->isEmpty()) return {};
     auto rows = cookie_rows(*bytes);
     if (!rows) {
-        log::warn(kLogTarget, "cookie file " + name + " is ignored: " + rows.error());
+        log::warn(kHttpLogTarget, "cookie file " + name + " is ignored: " + rows.error());
         return {};
     }
     if (rows->left_out > 0)
-        log::warn(kLogTarget, "cookie file " + name + ": " + std::to_string(rows->left_out) +
-                                  " cookie(s) left out, the first for: " + rows->reason);
+        log::warn(kHttpLogTarget, "cookie file " + name + ": " + std::to_string(rows->left_out) +
+                                      " cookie(s) left out, the first for: " + rows->reason);
     if (rows->bounded)
-        log::warn(kLogTarget, "cookie file " + name + ": reading stopped at its bound; " +
-                                  std::to_string(rows->cookies.size()) + " cookie(s) taken");
+        log::warn(kHttpLogTarget, "cookie file " + name + ": reading stopped at its bound; " +
+                                      std::to_string(rows->cookies.size()) + " cookie(s) taken");
     return std::move(rows->cookies);
 }
 
@@ -342,9 +341,9 @@ QList<QNetworkCookie> cookies_within_bounds(const QList<QNetworkCookie>& cookies
             kept.append(cookie);
             continue;
         }
-        log::warn(kLogTarget, "cookie " + escaped_controls(cookie.name().left(64).toStdString()) +
-                                  " refused: " + std::to_string(size) + " bytes of name and value, more than " +
-                                  std::to_string(kMaxCookieNameAndValue));
+        log::warn(kHttpLogTarget, "cookie " + escaped_controls(cookie.name().left(64).toStdString()) +
+                                      " refused: " + std::to_string(size) + " bytes of name and value, more than " +
+                                      std::to_string(kMaxCookieNameAndValue));
     }
     return kept;
 }

@@ -17,6 +17,7 @@
 #include "framework/http/body_piece.h"
 #include "framework/http/cookie_jar.h"
 #include "framework/http/http_exchange.h"
+#include "framework/http/http_log.h"
 #include "framework/http/http_rules.h"
 #include "framework/http/http_text.h"
 #include "framework/http/response_headers.h"
@@ -26,8 +27,6 @@
 namespace norvanta::framework {
 
 namespace {
-
-constexpr std::string_view kLogTarget = "norvanta_framework::http";
 
 constexpr const char* kCancelled = "Request cancelled";
 
@@ -138,7 +137,7 @@ Json head_of(const AnswerHead& answer, const std::string& url, std::int64_t rid)
     PageHeaders page = page_response_headers(answer.headers);
     if (page.left_out > 0) {
         const QUrl shown(QString::fromStdString(url));
-        log::warn(kLogTarget,
+        log::warn(kHttpLogTarget,
                   "answer from " +
                       shown.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toStdString() +
                       ": " + std::to_string(page.left_out) +

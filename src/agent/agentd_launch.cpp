@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "agent/fs_util.h"
 #include "agent/home.h"
 
 #ifndef NORVANTA_AGENTD_DEV_ANCHOR
@@ -19,11 +20,6 @@
 
 namespace norvanta::agent {
 namespace {
-
-bool path_exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 // The parent folder of a path ("/a/b" -> "/a", "b" -> ""), none for "/" and "".
 std::optional<std::string> parent_of(std::string path) {

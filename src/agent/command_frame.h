@@ -48,6 +48,9 @@ private:
     std::optional<Failure> failure_;
 };
 
+// The answer to a command whose arguments failed: the reader's first failure.
+inline Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
+
 enum class Ensure { Yes, No };
 
 // Optionally `ensure_agentd_running`, then one `agentd_rpc`; every error text unchanged.

@@ -10,8 +10,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
-
 RequestPlan install_local_skill_from_clawhub(const CommandCall& call) {
     ArgumentReader args(call);
     auto slug = args.required<std::string>("slug");

@@ -7,8 +7,6 @@
 namespace norvanta::agent {
 namespace {
 
-Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
-
 RequestPlan pair_local_device(const CommandCall& call) {
     ArgumentReader args(call);
     auto server_url = args.required<std::string>("serverUrl");

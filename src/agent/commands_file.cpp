@@ -7,8 +7,6 @@
 namespace norvanta::agent {
 namespace {
 
-Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
-
 RequestPlan read_local_file(const CommandCall& call) {
     ArgumentReader args(call);
     auto path = args.required<std::string>("path");

@@ -10,8 +10,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Reply reject_failure(const ArgumentReader& args) { return Reply::reject(*args.failure()); }
-
 // Reads the arguments a process start and a command run share, in their declared order, and
 // gives them as the service's params (absent values as null, `args` never null).
 Json command_run_params(ArgumentReader& args) {
