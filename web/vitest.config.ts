@@ -18,7 +18,11 @@ export default mergeConfig(
       __NORVANTA_DEV__: JSON.stringify("1"),
     },
     test: {
-      environment: "jsdom",
+      // Each file in a fresh context of its own inside a few long-lived processes, instead of a
+      // process of its own: the same isolation between files, at about a third of the processor
+      // time. Its global is the test DOM's window, completed with the runtime's web interfaces.
+      pool: "vmForks",
+      environment: "./tests/unit/jsdomEnvironment.ts",
       include: ["tests/unit/**/*.test.{ts,tsx}"],
       restoreMocks: true,
       setupFiles: ["tests/unit/setup.ts"],
