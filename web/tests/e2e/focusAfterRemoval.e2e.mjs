@@ -92,13 +92,15 @@ export const tests = [
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const person = await inboxPerson(cloud);
-      for (const viewport of [
-        { width: 390, height: 844 },
-        { width: 390, height: 500 },
-        { width: 1280, height: 800 },
-      ]) {
-        const { context, page } = await openSignedIn(browser, site, person, { viewport });
-        try {
+      // The sizes share one signed-in page, loaded again at each.
+      const { context, page } = await openSignedIn(browser, site, person);
+      try {
+        for (const viewport of [
+          { width: 390, height: 844 },
+          { width: 390, height: 500 },
+          { width: 1280, height: 800 },
+        ]) {
+          await page.setViewportSize(viewport);
           await page.goto(`${site}/inbox/`);
           await page.getByTestId("inbox-card").first().waitFor({ timeout: 15000 });
           const organize = page.getByTestId("inbox-organize");
@@ -117,9 +119,9 @@ export const tests = [
           assert.ok(!overlap(organizeAt, toastAt), `${viewport.width}x${viewport.height}: the toast covers Organise`);
           await organize.click({ timeout: 3000 });
           await page.getByTestId("inbox-organize-confirm").waitFor();
-        } finally {
-          await context.close();
         }
+      } finally {
+        await context.close();
       }
     },
   },

@@ -12,7 +12,11 @@ async function personWithCompletedTasks(cloud) {
   return seedUser(cloud, { tag: "e2e-toasts", tasks });
 }
 
-/** On "/tasks" with the completed section open at the page's foot, its load fails once: the toast shows. */
+/**
+ * On "/tasks" (loaded again, at the page's size as it is now) with the completed section open at
+ * the page's foot, its load fails once: the toast shows. A test's sizes share one signed-in page: a
+ * context of its own for each would cost most of the test's processor time.
+ */
 async function failLoadMore(page, site, cloud) {
   await page.goto(`${site}/tasks/`);
   await page.getByRole("button", { name: /Completed \(60\)/ }).click();
@@ -32,9 +36,10 @@ export const tests = [
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const person = await personWithCompletedTasks(cloud);
-      for (const width of [390, 640, 700, 767, 768, 1280]) {
-        const { context, page } = await openSignedIn(browser, site, person, { viewport: { width, height: 800 } });
-        try {
+      const { context, page } = await openSignedIn(browser, site, person);
+      try {
+        for (const width of [390, 640, 700, 767, 768, 1280]) {
+          await page.setViewportSize({ width, height: 800 });
           const { shown } = await failLoadMore(page, site, cloud);
           const area = await box(page.getByTestId("toast-area"));
           const toastBox = await box(shown);
@@ -51,9 +56,9 @@ export const tests = [
             const barBox = await box(bar);
             assert.ok(toastBox.bottom <= barBox.top, `${width}: the toast ends above the bottom bar`);
           }
-        } finally {
-          await context.close();
         }
+      } finally {
+        await context.close();
       }
     },
   },
@@ -62,22 +67,23 @@ export const tests = [
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const person = await personWithCompletedTasks(cloud);
-      for (const viewport of [
-        { width: 1280, height: 800 },
-        { width: 700, height: 800 },
-        { width: 768, height: 700 },
-      ]) {
-        const { context, page } = await openSignedIn(browser, site, person, { viewport });
-        try {
+      const { context, page } = await openSignedIn(browser, site, person);
+      try {
+        for (const viewport of [
+          { width: 1280, height: 800 },
+          { width: 700, height: 800 },
+          { width: 768, height: 700 },
+        ]) {
+          await page.setViewportSize(viewport);
           const { more, shown } = await failLoadMore(page, site, cloud);
           await page.waitForTimeout(300);
           assert.ok(!overlap(await box(more), await box(shown)), `${viewport.width}: the toast covers Load more`);
           // The retry goes through (a covered button would time out here).
           await more.click({ timeout: 3000 });
           await page.getByTestId("tasks-more-completed").waitFor({ state: "detached", timeout: 15000 });
-        } finally {
-          await context.close();
         }
+      } finally {
+        await context.close();
       }
     },
   },

@@ -197,13 +197,15 @@ export const tests = [
         "fr-FR": ["# Today", "Retour à la chronologie"],
         "es-ES": ["# Today", "Volver a la cronología"],
       };
-      for (const [locale, [header, back]] of Object.entries(expected)) {
-        for (const viewport of [
-          { width: 1280, height: 800 },
-          { width: 390, height: 844 },
-        ]) {
-          const { context, page, errors } = await signedInPage(browser, cloud, email, viewport);
-          try {
+      // The languages and sizes share one signed-in page, loaded again for each.
+      const { context, page, errors } = await signedInPage(browser, cloud, email);
+      try {
+        for (const [locale, [header, back]] of Object.entries(expected)) {
+          for (const viewport of [
+            { width: 1280, height: 800 },
+            { width: 390, height: 844 },
+          ]) {
+            await page.setViewportSize(viewport);
             await page.goto(`${harness.origin}/?locale=${locale}`);
             await page.locator(".cm-content").waitFor({ timeout: 15000 });
             assert.equal(await page.locator(".cm-checklist-header").first().textContent(), header);
@@ -215,10 +217,10 @@ export const tests = [
               });
             }
             assert.deepEqual(errors, []);
-          } finally {
-            await context.close();
           }
         }
+      } finally {
+        await context.close();
       }
     },
   },
