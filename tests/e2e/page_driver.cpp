@@ -130,9 +130,26 @@ bool mouse_click(Program& program, const std::string& selector) {
                                "!location.href.startsWith('" +
                                kAppOrigin + "'))"))
         return false;
-    auto box = program.evaluate("(() => { const r = document.querySelector(" + js_string(selector) +
-                                ").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
-    if (!box || !box->is_array()) return false;
+    // Its centre once it has stopped moving: a page that is still laying out (its data arriving,
+    // a toast making room) moves the element between the reading of its place and the press, which
+    // then lands beside it. Its box is read again two frames later (or 100 ms, in a window that
+    // draws no frames), as a browser driver waits for a stable element before it clicks.
+    std::optional<Json> box;
+    const std::string still_centre =
+        "(async () => { const el = document.querySelector(" + js_string(selector) +
+        "); if (!el) return null; "
+        "const frame = () => new Promise(r => { requestAnimationFrame(() => r()); setTimeout(r, 100); }); "
+        "const a = el.getBoundingClientRect(); await frame(); await frame(); "
+        "const b = el.getBoundingClientRect(); "
+        "if (!b.width || !b.height || a.x !== b.x || a.y !== b.y || a.width !== b.width || a.height !== b.height) "
+        "return null; return [b.x + b.width / 2, b.y + b.height / 2]; })()";
+    if (!wait_until(
+            [&] {
+                box = program.evaluate(still_centre, 5000);
+                return box && box->is_array();
+            },
+            20000))
+        return false;
     for (const char* type : {"mousePressed", "mouseReleased"}) {
         if (!program.devtools(
                 "Input.dispatchMouseEvent",

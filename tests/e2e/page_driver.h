@@ -85,7 +85,8 @@ bool click_when_there(Program& program, const std::string& selector, int timeout
 bool click_when_ready(Program& program, const std::string& selector);
 
 // A click of the left mouse button at the element's centre, as a person makes it, once the element
-// is there and (on a page of the app's origin) the interface has started.
+// is there and shown, has stopped moving and (on a page of the app's origin) the interface has
+// started.
 bool mouse_click(Program& program, const std::string& selector);
 
 // Sets an input's value as typing does (React sees the input event); false when there is none.
