@@ -234,7 +234,10 @@ for (let at = 0; at < walks.length; at += PER_TEST) {
               }
             }
           } finally {
-            await forgetStorage(opened.page, site);
+            // A walk whose storage stayed behind says so; the next walk's cases may fail for it.
+            await forgetStorage(opened.page, site).catch((err) =>
+              failures.push(`${key} (${walk.control}): its storage was not emptied: ${err?.message ?? err}`),
+            );
             await opened.page.close();
           }
         }
