@@ -60,26 +60,20 @@ function locate(page, target) {
   return found.first();
 }
 
-// The context a test's walks run in, one after another, each walk in a page of its own: a new
-// context costs a browser process of its own and its scripts compiled anew, and a new page for
-// each case three times a page load in the page a case left; together most of this suite's
-// processor time. The native stand-in comes with each load.
-async function walkContext(browser) {
+// The page a walk's cases run in, one after another: a new page for each case cost three times a
+// page load in the page a case left (a browser process of its own, its scripts compiled anew), and
+// most of this suite's processor time. The native stand-in, the walk's local agent and focus come
+// with each load; `errors` are the uncaught errors of the case under way.
+async function walkPage(browser, walk) {
   const context = await newLoopbackContext(browser, { viewport: { width: 1280, height: 800 }, timezoneId: "UTC" });
   await context.addInitScript(nativeStandInScript());
-  return context;
-}
-
-// A walk's page in the test's context: its local agent and focus come with each load; `errors`
-// are the uncaught errors of the case under way.
-async function walkPage(context, walk) {
-  const page = await context.newPage();
-  if (walk.localAgent) await page.addInitScript(localAgentStandInScript(walk.localAgent));
+  if (walk.localAgent) await context.addInitScript(localAgentStandInScript(walk.localAgent));
   // A window in the foreground with the focus, as it is while the person works in it.
   if (walk.focused)
-    await page.addInitScript(() => {
+    await context.addInitScript(() => {
       Document.prototype.hasFocus = () => true;
     });
+  const page = await context.newPage();
   const opened = { context, page, errors: [] };
   page.on("pageerror", (e) => opened.errors.push(e));
   // The person confirms what the page asks before a change.
@@ -87,20 +81,14 @@ async function walkPage(context, walk) {
   return opened;
 }
 
-// Empties the site's storage from the page as it is. A walk's new page has not loaded the site: it
-// has no session storage yet, and the walk before emptied the local storage it shares.
-async function forgetStorage(page, site) {
-  if (page.url().startsWith(site)) await page.evaluate(() => (localStorage.clear(), sessionStorage.clear()));
-}
-
 // A case's start: a new account with the walk's data, signed in on the walk's page, with nothing
-// the case before stored (the site's storage, the service's cookies) and the pointer off the page.
+// the case before stored (the page's storage, the service's cookies) and the pointer off the page.
 async function open(opened, site, cloud, walk) {
   const { context, page } = opened;
   const { onboardingCompleted, ...seed } = walk.seed ?? {};
   const person = await seedUser(cloud, { tag: "walk", ...seed, onboardingCompleted });
   const ids = idsOf(person);
-  await forgetStorage(page, site);
+  if (page.url().startsWith(site)) await page.evaluate(() => (localStorage.clear(), sessionStorage.clear()));
   await signInto(context, cloud, person.email);
   await page.mouse.move(0, 0);
   opened.errors = [];
@@ -206,12 +194,11 @@ function selectorOf(target) {
   return `[data-testid="${target.testId}"]`;
 }
 
-// The walks in table order, a few controls to a test: each test stands apart, in a lane of its own
-// whose start (a browser, the service, the page server) costs about half of what one walk does.
+// The walks in table order, a few controls to a test (each test stands apart, in a lane of its own).
 const walks = Object.entries(WALKS).flatMap(([key, entry]) =>
   Array.isArray(entry) ? entry.map((walk) => ({ key, walk })) : [],
 );
-const PER_TEST = 6;
+const PER_TEST = 3;
 
 export const tests = [];
 for (let at = 0; at < walks.length; at += PER_TEST) {
@@ -221,28 +208,19 @@ for (let at = 0; at < walks.length; at += PER_TEST) {
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const failures = [];
-      const context = await walkContext(browser);
-      try {
-        for (const { key, walk } of group) {
-          const opened = await walkPage(context, walk);
-          try {
-            for (const pressCase of CASES.filter((c) => c.applies(walk))) {
-              try {
-                await pressOnce(opened, site, cloud, walk, pressCase);
-              } catch (err) {
-                failures.push(`${key} (${walk.control}), ${pressCase.name}: ${err?.message ?? err}`);
-              }
+      for (const { key, walk } of group) {
+        const opened = await walkPage(browser, walk);
+        try {
+          for (const pressCase of CASES.filter((c) => c.applies(walk))) {
+            try {
+              await pressOnce(opened, site, cloud, walk, pressCase);
+            } catch (err) {
+              failures.push(`${key} (${walk.control}), ${pressCase.name}: ${err?.message ?? err}`);
             }
-          } finally {
-            // A walk whose storage stayed behind says so; the next walk's cases may fail for it.
-            await forgetStorage(opened.page, site).catch((err) =>
-              failures.push(`${key} (${walk.control}): its storage was not emptied: ${err?.message ?? err}`),
-            );
-            await opened.page.close();
           }
+        } finally {
+          await opened.context.close();
         }
-      } finally {
-        await context.close();
       }
       assert.deepEqual(failures, []);
     },
