@@ -22,9 +22,8 @@ export default {
     for (const name of Object.getOwnPropertyNames(globalThis)) {
       // Interfaces are named with a capital; the runtime's other globals are its own (its modules,
       // `require`), and the window has its own timers, encoders and the rest.
-      if (!/^[A-Z]/.test(name) && !PARTIAL_IN_JSDOM.includes(name)) continue;
-      if (window[name] !== undefined && !PARTIAL_IN_JSDOM.includes(name)) continue;
-      Object.defineProperty(window, name, { value: runtime[name], configurable: true, writable: true });
+      if (PARTIAL_IN_JSDOM.includes(name) || (/^[A-Z]/.test(name) && window[name] === undefined))
+        Object.defineProperty(window, name, { value: runtime[name], configurable: true, writable: true });
     }
     return env;
   },
