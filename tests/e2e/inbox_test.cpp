@@ -33,17 +33,15 @@ std::string field_value(Program& program) {
 
 // A double click as a person makes it: two presses at the element's centre, the second a double.
 bool double_click(Program& program, const std::string& selector) {
-    auto box =
-        program.evaluate("(() => { const r = document.querySelector(" + js_string(selector) +
-                         ")?.getBoundingClientRect(); return r ? [r.x + r.width / 2, r.y + r.height / 2] : null; "
-                         "})()");
-    if (!box || !box->is_array()) return false;
+    auto box = still_box(program, "document.querySelector(" + js_string(selector) + ")");
+    if (!box) return false;
     for (int count : {1, 2})
         for (const char* type : {"mousePressed", "mouseReleased"})
-            if (!program.devtools(
-                    "Input.dispatchMouseEvent",
-                    Json{
-                        {"type", type}, {"x", (*box)[0]}, {"y", (*box)[1]}, {"button", "left"}, {"clickCount", count}}))
+            if (!program.devtools("Input.dispatchMouseEvent", Json{{"type", type},
+                                                                   {"x", box->centre_x()},
+                                                                   {"y", box->centre_y()},
+                                                                   {"button", "left"},
+                                                                   {"clickCount", count}}))
                 return false;
     return true;
 }

@@ -122,38 +122,48 @@ bool click_when_ready(Program& program, const std::string& selector) {
     return wait_for_react(program, selector, 20000, true) && click(program, selector);
 }
 
-bool mouse_click(Program& program, const std::string& selector) {
-    // An exported page shows its elements before its interface has started; a click then lands
-    // on an element with no handler yet and is lost.
-    if (!wait_for(program, "document.querySelector(" + js_string(selector) +
-                               ") && (document.documentElement.dataset.norvantaStarted === '1' || "
-                               "!location.href.startsWith('" +
-                               kAppOrigin + "'))"))
-        return false;
-    // Its centre once it has stopped moving: a page that is still laying out (its data arriving,
-    // a toast making room) moves the element between the reading of its place and the press, which
-    // then lands beside it. Its box is read again two frames later (or 100 ms, in a window that
-    // draws no frames), as a browser driver waits for a stable element before it clicks.
-    std::optional<Json> box;
-    const std::string still_centre =
-        "(async () => { const el = document.querySelector(" + js_string(selector) +
+std::optional<Box> still_box(Program& program, const std::string& element) {
+    // The box is read again two frames later (or 100 ms, in a window that draws no frames), as a
+    // browser driver waits for a stable element before it clicks; a page that is still laying out
+    // (its data arriving, a toast making room) would move the element between the reading of its
+    // place and the press, which then lands beside it.
+    const std::string still =
+        "(async () => { const el = (" + element +
         "); if (!el) return null; "
         "const frame = () => new Promise(r => { requestAnimationFrame(() => r()); setTimeout(r, 100); }); "
         "const a = el.getBoundingClientRect(); await frame(); await frame(); "
         "const b = el.getBoundingClientRect(); "
         "if (!b.width || !b.height || a.x !== b.x || a.y !== b.y || a.width !== b.width || a.height !== b.height) "
-        "return null; return [b.x + b.width / 2, b.y + b.height / 2]; })()";
+        "return null; return [b.x, b.y, b.width, b.height]; })()";
+    std::optional<Json> found;
     if (!wait_until(
             [&] {
-                box = program.evaluate(still_centre, 5000);
-                return box && box->is_array();
+                found = program.evaluate(still, 5000);
+                return found && found->is_array() && found->size() == 4;
             },
             20000))
+        return std::nullopt;
+    return Box{(*found)[0].get<double>(), (*found)[1].get<double>(), (*found)[2].get<double>(),
+               (*found)[3].get<double>()};
+}
+
+bool mouse_click(Program& program, const std::string& selector) {
+    const std::string element = "document.querySelector(" + js_string(selector) + ")";
+    // An exported page shows its elements before its interface has started; a click then lands
+    // on an element with no handler yet and is lost.
+    if (!wait_for(program, element +
+                               " && (document.documentElement.dataset.norvantaStarted === '1' || "
+                               "!location.href.startsWith('" +
+                               kAppOrigin + "'))"))
         return false;
+    auto box = still_box(program, element);
+    if (!box) return false;
     for (const char* type : {"mousePressed", "mouseReleased"}) {
-        if (!program.devtools(
-                "Input.dispatchMouseEvent",
-                Json{{"type", type}, {"x", (*box)[0]}, {"y", (*box)[1]}, {"button", "left"}, {"clickCount", 1}}))
+        if (!program.devtools("Input.dispatchMouseEvent", Json{{"type", type},
+                                                               {"x", box->centre_x()},
+                                                               {"y", box->centre_y()},
+                                                               {"button", "left"},
+                                                               {"clickCount", 1}}))
             return false;
     }
     return true;

@@ -84,6 +84,19 @@ bool click_when_there(Program& program, const std::string& selector, int timeout
 // Waits until React has taken over the element and it is enabled, then clicks it by script.
 bool click_when_ready(Program& program, const std::string& selector);
 
+// Where an element is in the page's viewport, in CSS pixels.
+struct Box {
+    double x = 0, y = 0, width = 0, height = 0;
+    double centre_x() const { return x + width / 2; }
+    double centre_y() const { return y + height / 2; }
+};
+
+// The box of the element the page expression `element` names (null or undefined while there is
+// none), once it is shown and has stopped moving: the same box two frames apart. nullopt when that
+// did not come within 20 s. Read it just before a press of the engine's mouse: a page still laying
+// out moves its elements between the reading of a place and the press.
+std::optional<Box> still_box(Program& program, const std::string& element);
+
 // A click of the left mouse button at the element's centre, as a person makes it, once the element
 // is there and shown, has stopped moving and (on a page of the app's origin) the interface has
 // started.

@@ -5,17 +5,13 @@
 namespace e2e {
 
 bool click_line_end(Program& program, const std::string& needle) {
-    auto rect = program.evaluate(
-        "(() => { const line = [...document.querySelectorAll('.cm-line')].find(l => l.textContent.includes(" +
-        js_string(needle) +
-        "));"
-        " if (!line) return null; const r = line.getBoundingClientRect(); return [r.left + 40, r.top + r.height / 2]; "
-        "})()");
-    if (!rect || !rect->is_array()) return false;
+    auto line = still_box(program, "[...document.querySelectorAll('.cm-line')].find(l => l.textContent.includes(" +
+                                       js_string(needle) + "))");
+    if (!line) return false;
     for (const char* type : {"mousePressed", "mouseReleased"})
         program.devtools(
             "Input.dispatchMouseEvent",
-            Json{{"type", type}, {"x", (*rect)[0]}, {"y", (*rect)[1]}, {"button", "left"}, {"clickCount", 1}});
+            Json{{"type", type}, {"x", line->x + 40}, {"y", line->centre_y()}, {"button", "left"}, {"clickCount", 1}});
     pause(150);
     for (const char* type : {"rawKeyDown", "keyUp"})
         program.devtools("Input.dispatchKeyEvent",
