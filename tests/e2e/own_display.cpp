@@ -113,16 +113,15 @@ bool OwnDisplay::point_at(Program& program, const std::string& selector) {
                                "!location.href.startsWith('" +
                                kAppOrigin + "'))"))
         return false;
-    auto centre = program.evaluate(
-        "(() => { const e = document.querySelector(" + js_string(selector) +
-        "); if (!e) return null; const r = e.getBoundingClientRect(); const s = window.devicePixelRatio || 1; "
-        "return [(r.left + r.width / 2) * s, (r.top + r.height / 2) * s]; })()");
-    if (!centre || !centre->is_array() || centre->size() != 2) return false;
+    // Read once the element has stopped moving, as the engine's own presses are.
+    const auto box = still_box(program, "document.querySelector(" + js_string(selector) + ")");
+    const auto scale = program.evaluate("window.devicePixelRatio || 1");
+    if (!box || !scale || !scale->is_number()) return false;
     Display* display = as_display(display_);
     int x = 0, y = 0;
     if (!main_window(display, x, y)) return false;
-    x += int(std::lround((*centre)[0].get<double>()));
-    y += int(std::lround((*centre)[1].get<double>()));
+    x += int(std::lround(box->centre_x() * scale->get<double>()));
+    y += int(std::lround(box->centre_y() * scale->get<double>()));
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     XSync(display, False);
     return true;
