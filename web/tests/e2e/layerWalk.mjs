@@ -5,7 +5,7 @@
 // on a control, a draft kept in the tab's session storage), then a press on its trigger.
 //   const person = await seedOverlayPerson(cloud, { tag, locale });
 //   const params = await routeParameters(page, cloud, person);
-//   for (const { id, route } of visitsAt(width)) { await page.goto(site + fill(route, params)); await openOverlay(page, id, { cloud, person }); }
+//   for (const { id, route } of visitsAt(width)) { await visit(page, site, fill(route, params)); await openOverlay(page, id, { cloud, person }); }
 import fs from "node:fs";
 import { notifyUntilShown, seedUser } from "./signIn.mjs";
 import { timeScale } from "../timeScale.mjs";
@@ -84,6 +84,40 @@ const shownExpression = ([id, scope]) => {
     [...(root?.querySelectorAll(`[data-layer-trigger="${id}"]`) ?? [])].some(shown)
   );
 };
+
+const shownLayers = () =>
+  [...document.querySelectorAll("[data-layer-id]")].filter((el) => el.getClientRects().length > 0).length;
+
+/** Closes the open overlays with Escape, the top one first; false when one stays (it must be answered). */
+async function closeOverlays(page) {
+  for (let open = await page.evaluate(shownLayers); open > 0;) {
+    await page.keyboard.press("Escape");
+    const fewer = await page
+      .waitForFunction(`(${shownLayers})() < ${open}`, null, { timeout: Math.round(1000 * timeScale()) })
+      .then(() => true)
+      .catch(() => false);
+    if (!fewer) return false;
+    open = await page.evaluate(shownLayers);
+  }
+  return true;
+}
+
+/**
+ * Goes to `address` (a path of the app) in a signed-in page as a link inside the app does: through
+ * the router's own history, without a new document, so the scripts, data and axe the page holds
+ * stay (a load is most of a visit's processor time). The open overlays close first; a page not yet
+ * on the app, or an overlay that stays open (one that must be answered), gets a load instead.
+ */
+export async function visit(page, site, address) {
+  if (page.url().startsWith(site) && (await closeOverlays(page))) {
+    await page.evaluate((to) => {
+      history.pushState(null, "", to);
+      dispatchEvent(new PopStateEvent("popstate", { state: null }));
+    }, address);
+  } else {
+    await page.goto(site + address, { waitUntil: "domcontentloaded" });
+  }
+}
 
 /** Waits until overlay `id` or its trigger (inside `scope`, a selector, when given) shows; false on time-out. */
 async function overlayOrTrigger(page, id, scope, ms) {

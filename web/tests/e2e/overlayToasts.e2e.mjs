@@ -8,7 +8,15 @@
 // 1280x800, 700x800, 390x844, 390x500 and device scale 2.
 import assert from "node:assert/strict";
 import { notifyUntilShown, openSignedIn } from "./signIn.mjs";
-import { fill, openOverlay, placementProblems, routeParameters, seedOverlayPerson, visitsAt } from "./layerWalk.mjs";
+import {
+  fill,
+  openOverlay,
+  placementProblems,
+  routeParameters,
+  seedOverlayPerson,
+  visit,
+  visitsAt,
+} from "./layerWalk.mjs";
 import { appearsWithin } from "./browser.mjs";
 
 const SIZES = [
@@ -148,7 +156,7 @@ export const tests = SIZES.map(({ viewport, deviceScaleFactor }) => {
         for (const { id, route } of visits) {
           const address = fill(route, params);
           const where = `${size} ${id} on ${address}`;
-          await page.goto(site + address, { waitUntil: "domcontentloaded" });
+          await visit(page, site, address);
           let content;
           try {
             content = await openOverlay(page, id, { cloud, person });

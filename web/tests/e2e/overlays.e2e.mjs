@@ -17,6 +17,7 @@ import {
   placementProblems,
   routeParameters,
   seedOverlayPerson,
+  visit,
   visitsAt,
 } from "./layerWalk.mjs";
 
@@ -67,7 +68,7 @@ export const tests = RUNS.map((run) => ({
       const visits = visitsAt(size.viewport.width);
       for (const { id, route } of visits) {
         const address = fill(route, params);
-        await page.goto(site + address, { waitUntil: "domcontentloaded" });
+        await visit(page, site, address);
         const where = `${id} on ${address}`;
         try {
           const content = await openOverlay(page, id, { cloud, person });
