@@ -49,14 +49,23 @@ int scaled_ms(int ms) { return int(std::min(double(ms) * time_scale(), double(IN
 
 namespace {
 
-// Pumps events until `done` is true or `timeout_ms` passed, as it stands.
+// Pumps events until `done` is true or `timeout_ms` passed, as it stands. It looks again soon at
+// first and then less often, up to every 100 ms, as a browser driver's waits do: most checks ask the
+// window's page through the debugging port, and a long wait that asked every few milliseconds kept
+// the program, its page and this process busy for nothing.
 bool pump_until(const std::function<bool()>& done, int timeout_ms) {
     QElapsedTimer timer;
     timer.start();
+    int gap = 10;
     while (!done()) {
         if (timer.elapsed() > timeout_ms) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
+        QElapsedTimer slept;
+        slept.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        } while (slept.elapsed() < gap);
+        gap = std::min(gap * 2, 100);
     }
     return true;
 }
