@@ -9,7 +9,8 @@ import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { jobName, longestFirst } from "./jobOrder.mjs";
 
 // How many files run at once: NORVANTA_E2E_LANES, else half the processors (at most 4), and 1
 // where no network namespace can be made (not root, or no unshare).
@@ -45,33 +46,45 @@ function runJob({ file, test }, runner) {
   });
 }
 
-// The runs to make: a file's tests one by one where the file says they stand apart, first (they
-// are the long walks), then whole files, the largest first (a file's size stands in for its time,
-// so that a long file does not start last). The tests are counted as run.mjs registers them.
+// What each run took when the times were last recorded (`run.mjs --record-times`), in seconds, by
+// job name: the order the runs start in. A rough record is enough; it only orders them.
+const TIMES_FILE = fileURLToPath(new URL("./times.json", import.meta.url));
+
+function recordedTimes() {
+  try {
+    return JSON.parse(fs.readFileSync(TIMES_FILE, "utf8"));
+  } catch {
+    return {};
+  }
+}
+
+// The runs to make: a file's tests one by one where the file says they stand apart (no test relies
+// on another), else the whole file; the tests are counted as run.mjs registers them.
 export async function jobsOf(files, dir) {
   const pictures = Boolean(process.env.NORVANTA_SCREENSHOTS);
-  const apart = [];
-  const whole = [];
+  const jobs = [];
   for (const file of files) {
     const mod = await import(pathToFileURL(path.join(dir, file)).href);
     const count = (mod.tests ?? []).filter((t) => pictures || !t.screenshots).length;
-    if (mod.apart === true && count > 1) for (let test = 0; test < count; test++) apart.push({ file, test });
-    else whole.push({ file, size: fs.statSync(path.join(dir, file)).size });
+    if (mod.apart === true && count > 1) for (let test = 0; test < count; test++) jobs.push({ file, test });
+    else jobs.push({ file });
   }
-  whole.sort((a, b) => b.size - a.size);
-  return [...apart, ...whole.map(({ file }) => ({ file }))];
+  return longestFirst(jobs, recordedTimes());
 }
 
 // Runs the files `lanes` at a time; prints each run's output when it ends. A run that ends without
 // its closing line, or with a failing exit, counts as one failed test more.
-export async function runInLanes(files, runner, lanes = laneCount()) {
+export async function runInLanes(files, runner, { lanes = laneCount(), recordTimes = false } = {}) {
   const queue = await jobsOf(files, path.dirname(runner));
+  const took = {};
   let passed = 0;
   let failed = 0;
   async function lane() {
     for (let job = queue.shift(); job; job = queue.shift()) {
       const { file } = job;
+      const started = Date.now();
       const { output, code } = await runJob(job, runner);
+      took[jobName(job)] = Math.round((Date.now() - started) / 1000);
       const counts = closingCounts(output);
       const body = counts ? output.trimEnd().split("\n").slice(0, -1).join("\n") : output.trimEnd();
       if (body) console.log(body);
@@ -84,5 +97,11 @@ export async function runInLanes(files, runner, lanes = laneCount()) {
     }
   }
   await Promise.all(Array.from({ length: Math.min(lanes, queue.length) }, lane));
+  if (recordTimes) {
+    const sorted = Object.fromEntries(
+      Object.entries({ ...recordedTimes(), ...took }).sort(([a], [b]) => (a < b ? -1 : 1)),
+    );
+    fs.writeFileSync(TIMES_FILE, JSON.stringify(sorted, null, 2) + "\n");
+  }
   return { passed, failed };
 }

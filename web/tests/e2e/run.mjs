@@ -2,10 +2,11 @@
 // service is up (starting it when needed), runs every *.e2e.mjs file in this folder and prints a
 // closing "N passed, N failed" line. Entries marked `screenshots` only take pictures: they are
 // registered only when NORVANTA_SCREENSHOTS names a folder for them.
-//   node tests/e2e/run.mjs [part of a file name]
+//   node tests/e2e/run.mjs [part of a file name] [--record-times]
 // Where network namespaces can be made (as root), the files run side by side, each in a namespace
 // of its own with its own cloud service, page server and browser (lanes.mjs); else one after
-// another in this process. NORVANTA_E2E_LANES=1 keeps them in one process.
+// another in this process. NORVANTA_E2E_LANES=1 keeps them in one process. The runs start longest
+// first, by the times in times.json; --record-times writes this run's times there.
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -23,16 +24,18 @@ if (!fs.existsSync(path.join(dist, "index.html"))) {
 
 // `--file NAME [--test N]` runs that one file, or its Nth test, here (a lane's own run); else the
 // files whose names hold the argument, or all.
-const exact = process.argv[2] === "--file" ? process.argv[3] : null;
-const testIndex = exact && process.argv[4] === "--test" ? Number(process.argv[5]) : null;
-const only = exact ? null : process.argv[2];
+const recordTimes = process.argv.includes("--record-times");
+const args = process.argv.slice(2).filter((a) => a !== "--record-times");
+const exact = args[0] === "--file" ? args[1] : null;
+const testIndex = exact && args[2] === "--test" ? Number(args[3]) : null;
+const only = exact ? null : args[0];
 const files = fs
   .readdirSync(here)
   .filter((f) => f.endsWith(".e2e.mjs") && (exact ? f === exact : !only || f.includes(only)))
   .sort();
 
 if (!exact && laneCount() > 1) {
-  const { passed, failed } = await runInLanes(files, path.join(here, "run.mjs"));
+  const { passed, failed } = await runInLanes(files, path.join(here, "run.mjs"), { recordTimes });
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }
