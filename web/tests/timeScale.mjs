@@ -12,3 +12,6 @@ export function timeScale() {
   const processors = Math.max(1, os.availableParallelism?.() ?? os.cpus().length);
   return Math.min(MAX_TIME_SCALE, Math.max(1, 1 + os.loadavg()[0] / processors));
 }
+
+/** `ms` stretched by the load: the bound of a wait that sets a time of its own. */
+export const scaled = (ms) => Math.round(ms * timeScale());

@@ -7,6 +7,7 @@ import { launchBrowser } from "./browser.mjs";
 import { PASSWORD, control, sessionContext, uniqueEmail } from "./signIn.mjs";
 import { startStaticServer } from "./staticServer.mjs";
 import { buildHarness } from "./harness/build.mjs";
+import { scaled } from "../timeScale.mjs";
 
 let harness;
 async function harnessOrigin() {
@@ -49,7 +50,7 @@ export const tests = [
         await page.getByTestId("chat-input").fill("Help me start the report");
         await page.getByTestId("chat-input").press("Enter");
         const reply = page.getByTestId("chat-assistant-message").filter({ hasText: "fifteen." });
-        await reply.waitFor({ timeout: 20000 });
+        await reply.waitFor({ timeout: scaled(20000) });
         assert.equal(await reply.innerText(), REPLY);
         assert.equal(await page.getByTestId("chat-streaming-reply").count(), 0);
         assert.ok(eventRequests.length >= 3, `reconnected (${eventRequests.join(",")})`);
@@ -66,13 +67,13 @@ export const tests = [
         await page.getByTestId("chat-send").click();
         await page
           .getByText("The connection dropped, but the reply is still being prepared.")
-          .waitFor({ timeout: 15000 });
+          .waitFor({ timeout: scaled(15000) });
         await page.getByTestId("chat-streaming-reply").waitFor();
         await openChat(page, site);
         await page
           .getByTestId("chat-assistant-message")
           .filter({ hasText: "Resumed answer arrives in full." })
-          .waitFor({ timeout: 15000 });
+          .waitFor({ timeout: scaled(15000) });
         assert.equal(await page.getByTestId("chat-streaming-reply").count(), 0);
         assert.equal(await page.getByTestId("chat-user-message").filter({ hasText: "Second question" }).count(), 1);
         assert.deepEqual(errors, []);
@@ -98,11 +99,11 @@ export const tests = [
           .getByTestId("chat-file-input")
           .setInputFiles({ name: "sketch.png", mimeType: "image/png", buffer: png });
         const area = page.getByTestId("chat-attachments");
-        await area.getByText("Processing...").waitFor({ timeout: 10000 });
-        await area.getByText("Ready").waitFor({ timeout: 15000 });
+        await area.getByText("Processing...").waitFor({ timeout: scaled(10000) });
+        await area.getByText("Ready").waitFor({ timeout: scaled(15000) });
         const thumb = area.locator("img");
         await page.waitForFunction((el) => el.complete && el.naturalWidth > 0, await thumb.elementHandle(), {
-          timeout: 10000,
+          timeout: scaled(10000),
         });
         await page.getByRole("button", { name: "Open preview for sketch.png" }).click();
         await page.getByTestId("attachment-fullscreen").waitFor();
@@ -131,7 +132,10 @@ export const tests = [
           .getByTestId("chat-file-input")
           .setInputFiles({ name: "big.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4") });
         // The reply to the message above may still be streaming on a busy machine; the upload follows it.
-        await page.getByTestId("chat-attachments").getByText("file_too_large").waitFor({ timeout: 30000 });
+        await page
+          .getByTestId("chat-attachments")
+          .getByText("file_too_large")
+          .waitFor({ timeout: scaled(30000) });
         assert.equal(await page.getByTestId("chat-attachments").getByTestId("attachment-card").count(), 0);
         assert.deepEqual(errors, []);
       } finally {
@@ -157,11 +161,11 @@ export const tests = [
         await openChat(page, site);
         await page.getByTestId("chat-input").fill("Plan:");
         await page.getByTestId("chat-voice").click();
-        await page.getByTestId("voice-indicator").waitFor({ timeout: 10000 });
+        await page.getByTestId("voice-indicator").waitFor({ timeout: scaled(10000) });
         await page.waitForFunction(
           () => document.querySelector('[data-testid="chat-input"]').value.includes("hello from the microphone"),
           null,
-          { timeout: 20000 },
+          { timeout: scaled(20000) },
         );
         assert.equal(await page.getByTestId("chat-input").inputValue(), "Plan:\nhello from the microphone");
         await page.getByTestId("chat-voice").click();
@@ -178,7 +182,7 @@ export const tests = [
         await page.waitForFunction(
           () => document.querySelector('[data-testid="capture-input"]').value.includes("microphone"),
           null,
-          { timeout: 20000 },
+          { timeout: scaled(20000) },
         );
         await page.getByTestId("capture-voice").click();
         const captured = await page.getByTestId("capture-input").inputValue();
@@ -211,13 +215,16 @@ export const tests = [
         const box = await fab.boundingBox();
         await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
         await page.mouse.down();
-        await page.getByTestId("quick-timer-panel").waitFor({ state: "visible", timeout: 3000 });
+        await page.getByTestId("quick-timer-panel").waitFor({ state: "visible", timeout: scaled(3000) });
         await page.mouse.up();
         await page.getByRole("button", { name: "5 min" }).click();
         assert.equal(await page.locator("#timerValue").innerText(), "5");
         await page.getByTestId("quick-timer-start").click();
         await page.getByTestId("ai-helper-modal").waitFor({ state: "hidden" });
-        await page.locator("#toastTime").filter({ hasText: "04:5" }).waitFor({ timeout: 15000 });
+        await page
+          .locator("#toastTime")
+          .filter({ hasText: "04:5" })
+          .waitFor({ timeout: scaled(15000) });
         await page.locator("#pauseBtn").click();
         assert.equal(await page.locator("#timerStatusLabel").innerText(), "Paused");
         await page.locator("#stopBtn").click();

@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { newLoopbackContext } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 async function control(cloud, method, path, body) {
   const res = await fetch(`${cloud}/__control${path}`, {
@@ -42,7 +43,7 @@ async function hydrated(page, testId) {
       return Boolean(el) && Object.keys(el).some((k) => k.startsWith("__reactProps"));
     },
     testId,
-    { timeout: 15000 },
+    { timeout: scaled(15000) },
   );
 }
 
@@ -70,7 +71,7 @@ export const tests = [
         await page.locator("#register-password").fill(password);
         await page.locator("#register-confirm").fill(password);
         await page.getByTestId("register-submit").click();
-        await page.getByTestId("register-notice").waitFor({ timeout: 15000 });
+        await page.getByTestId("register-notice").waitFor({ timeout: scaled(15000) });
         assert.equal(
           await page.getByTestId("register-continue").count(),
           0,
@@ -84,7 +85,7 @@ export const tests = [
         await page
           .locator("[data-variant=destructive]")
           .filter({ hasText: "This account is not available right now." })
-          .waitFor({ timeout: 15000 });
+          .waitFor({ timeout: scaled(15000) });
         const record = JSON.parse(await page.evaluate(() => localStorage.getItem("norvanta:last-auth-debug")));
         assert.equal(record.flow, "email_login");
         assert.equal(record.messageKey, "user_not_active");
@@ -93,7 +94,7 @@ export const tests = [
 
         const mail = await mailFor(cloud, email, "verify_email");
         await page.goto(`${site}${mail.link}`);
-        await page.getByTestId("verify-success").waitFor({ timeout: 15000 });
+        await page.getByTestId("verify-success").waitFor({ timeout: scaled(15000) });
         assert.ok((await page.getByTestId("verify-success").textContent()).includes(email));
         await page.getByTestId("verify-start-using").click();
         await page.waitForURL((url) => url.pathname === "/login");
@@ -103,18 +104,18 @@ export const tests = [
         await page
           .getByTestId("verify-error-text")
           .filter({ hasText: "already been used" })
-          .waitFor({ timeout: 15000 });
+          .waitFor({ timeout: scaled(15000) });
 
         await page.goto(`${site}/login/`);
         await signIn(page, email, password);
         // A new account has not finished onboarding.
-        await page.waitForURL((url) => url.pathname === "/onboarding", { timeout: 15000 });
+        await page.waitForURL((url) => url.pathname === "/onboarding", { timeout: scaled(15000) });
 
         await page.goto(`${site}/today/`);
         await page.waitForURL((url) => url.pathname === "/today");
         await page
           .locator("#login-email")
-          .waitFor({ state: "detached", timeout: 15000 })
+          .waitFor({ state: "detached", timeout: scaled(15000) })
           .catch(() => {});
         await page.waitForTimeout(500);
         assert.equal(pathOf(page), "/today");
@@ -137,7 +138,7 @@ export const tests = [
         assert.equal(status, 204);
         // The guard sends the visitor on while the page loads: the navigation is not waited for.
         await page.goto(`${site}/today/`, { waitUntil: "commit" });
-        await page.waitForURL((url) => url.pathname === "/login", { timeout: 15000 });
+        await page.waitForURL((url) => url.pathname === "/login", { timeout: scaled(15000) });
         assert.equal(new URL(page.url()).search, "", "the guard adds no next");
         assert.deepEqual(errors, []);
       } finally {
@@ -161,11 +162,14 @@ export const tests = [
         await hydrated(page, "forgot-submit");
         await page.locator("#forgot-email").fill(email);
         await page.getByTestId("forgot-submit").click();
-        await page.getByTestId("forgot-sent").waitFor({ timeout: 15000 });
+        await page.getByTestId("forgot-sent").waitFor({ timeout: scaled(15000) });
 
         const mail = await mailFor(cloud, email, "reset_password");
         await page.goto(`${site}${mail.link}`);
-        await page.getByTestId("reset-account").filter({ hasText: email }).waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("reset-account")
+          .filter({ hasText: email })
+          .waitFor({ timeout: scaled(15000) });
         await hydrated(page, "reset-submit");
         await page.locator("#reset-password").fill("newpassword");
         await page.locator("#reset-confirm").fill("newpassword");
@@ -174,14 +178,17 @@ export const tests = [
         await page.locator("#reset-password").fill("new-password-2");
         await page.locator("#reset-confirm").fill("new-password-2");
         await page.getByTestId("reset-submit").click();
-        await page.getByTestId("reset-success").waitFor({ timeout: 15000 });
+        await page.getByTestId("reset-success").waitFor({ timeout: scaled(15000) });
 
         await page.goto(`${site}${mail.link}`);
-        await page.getByTestId("reset-error-text").filter({ hasText: "此链接已被使用" }).waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("reset-error-text")
+          .filter({ hasText: "此链接已被使用" })
+          .waitFor({ timeout: scaled(15000) });
 
         await page.goto(`${site}/login/?next=%2Ftasks`);
         await signIn(page, email, "new-password-2");
-        await page.waitForURL((url) => url.pathname === "/tasks", { timeout: 15000 });
+        await page.waitForURL((url) => url.pathname === "/tasks", { timeout: scaled(15000) });
         assert.deepEqual(errors, []);
       } finally {
         await context.close();
@@ -201,7 +208,7 @@ export const tests = [
         await page
           .locator("[data-variant=destructive]")
           .filter({ hasText: "Apple sign-in was cancelled." })
-          .waitFor({ timeout: 15000 });
+          .waitFor({ timeout: scaled(15000) });
         await page.waitForURL((url) => url.pathname === "/login" && url.search === "?next=%2Ftoday");
         assert.equal(await page.locator("[data-variant=destructive]").count(), 1);
         assert.deepEqual(errors, []);

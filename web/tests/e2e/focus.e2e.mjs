@@ -1,6 +1,7 @@
 // The focus page against the development cloud service: pause, resume and finishing step by step.
 import assert from "node:assert/strict";
 import { openSignedInInLanguage, seedUser } from "./signIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 const go = (page, site, route) => page.goto(site + route, { waitUntil: "domcontentloaded" });
 
@@ -28,7 +29,7 @@ export const tests = [
         );
         const step = detail.steps[0];
         await go(page, site, `/focus?task=${task.id}&step=${step.id}&entry=hero-next-action`);
-        await page.getByTestId("focus-session").waitFor({ timeout: 15000 });
+        await page.getByTestId("focus-session").waitFor({ timeout: scaled(15000) });
         assert.equal(await page.getByTestId("focus-title").textContent(), "Clear the papers");
         assert.equal(await page.getByTestId("focus-dial-caption").textContent(), "Focusing");
         const resumes = [];
@@ -39,7 +40,7 @@ export const tests = [
         await page.waitForFunction(
           () => document.querySelector('[data-testid="focus-dial-caption"]')?.textContent === "Paused",
           null,
-          { timeout: 15000 },
+          { timeout: scaled(15000) },
         );
         // A session the person paused stays paused: the page resumes by itself only on arrival. (The
         // wait also puts the next press past the double-click interval: a person's pace.)
@@ -50,18 +51,21 @@ export const tests = [
         await page.waitForFunction(
           () => document.querySelector('[data-testid="focus-dial-caption"]')?.textContent === "Focusing",
           null,
-          { timeout: 15000 },
+          { timeout: scaled(15000) },
         );
         await page.getByTestId("focus-complete").click();
         await page.getByTestId("focus-continue").click();
         await page.waitForFunction(
           () => document.querySelector('[data-testid="focus-title"]')?.textContent === "Wipe the surface",
           null,
-          { timeout: 15000 },
+          { timeout: scaled(15000) },
         );
         assert.equal(new URL(page.url()).searchParams.get("entry"), "focus-next-step");
         await page.getByTestId("focus-complete").click();
-        await page.getByTestId("focus-completion").getByText("Task complete!").waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("focus-completion")
+          .getByText("Task complete!")
+          .waitFor({ timeout: scaled(15000) });
         assert.equal(await page.getByTestId("focus-continue").count(), 0);
         assert.deepEqual(errors, []);
       } finally {

@@ -4,7 +4,7 @@
 // confirmed in the browser's own dialog, a failed organise (whose toast also keeps clear of the
 // Organise button at phone sizes) and a task completed from its row menu.
 import assert from "node:assert/strict";
-import { timeScale } from "../timeScale.mjs";
+import { scaled, timeScale } from "../timeScale.mjs";
 import { control, laterToday, openSignedIn, seedUser } from "./signIn.mjs";
 import { animationsDone } from "./settle.mjs";
 
@@ -79,7 +79,7 @@ export const tests = [
         const remove = page.getByTestId("inbox-detail-delete");
         await remove.focus();
         await page.keyboard.press("Enter");
-        await card.waitFor({ state: "detached", timeout: 15000 });
+        await card.waitFor({ state: "detached", timeout: scaled(15000) });
         const at = await focusAfterAWhile(page);
         assert.ok(!at.body, "the focus fell to the body");
       } finally {
@@ -102,14 +102,17 @@ export const tests = [
         ]) {
           await page.setViewportSize(viewport);
           await page.goto(`${site}/inbox/`);
-          await page.getByTestId("inbox-card").first().waitFor({ timeout: 15000 });
+          await page
+            .getByTestId("inbox-card")
+            .first()
+            .waitFor({ timeout: scaled(15000) });
           const organize = page.getByTestId("inbox-organize");
           await organize.click();
           await control(cloud, "POST", "/fail-next", { method: "GET", path: "/inbox", status: 503 });
           await page.getByTestId("inbox-organize-confirm").focus();
           await page.keyboard.press("Enter");
           const shown = page.locator("[data-testid=toast-area] > li[data-state=open]").first();
-          await shown.waitFor({ timeout: 15000 });
+          await shown.waitFor({ timeout: scaled(15000) });
           // Where the toast lies once it has come in, read before its own time (5 s, not stretched
           // with the load) runs out.
           await animationsDone(shown);
@@ -117,7 +120,7 @@ export const tests = [
           const at = await focusAfterAWhile(page);
           assert.ok(!at.body, `${viewport.width}x${viewport.height}: the focus fell to the body`);
           assert.ok(!overlap(organizeAt, toastAt), `${viewport.width}x${viewport.height}: the toast covers Organise`);
-          await organize.click({ timeout: 3000 });
+          await organize.click({ timeout: scaled(3000) });
           await page.getByTestId("inbox-organize-confirm").waitFor();
         }
       } finally {
@@ -139,7 +142,10 @@ export const tests = [
       });
       const { context, page } = await openSignedIn(browser, site, person);
       try {
-        await page.getByTestId("row-menu-button").first().waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("row-menu-button")
+          .first()
+          .waitFor({ timeout: scaled(15000) });
         await page.getByTestId("row-menu-button").first().focus();
         await page.keyboard.press("Enter");
         await page.getByRole("menuitem", { name: "Complete" }).focus();

@@ -6,6 +6,7 @@ import path from "node:path";
 import { launchBrowser, screenshotFolder } from "./browser.mjs";
 import { openSignedInInLanguage as signIn, seedUser } from "./signIn.mjs";
 import { HALF_MARATHON } from "../seeds.mjs";
+import { scaled } from "../timeScale.mjs";
 
 async function seedJourneyPerson(cloud, locale = "en-US") {
   const person = await seedUser(cloud, {
@@ -200,7 +201,7 @@ export const tests = [
         await page.waitForFunction(
           () => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"),
           null,
-          { timeout: 10000 },
+          { timeout: scaled(10000) },
         );
         const active = await apiRead(page, cloud, "/companion/sessions/active");
         assert.ok(active?.id, "a session was started");
@@ -224,7 +225,7 @@ export const tests = [
         await page.getByTestId("distraction-save").click();
 
         await page.getByTestId("companion-end").click();
-        await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+        await page.waitForURL((url) => url.pathname === "/today", { timeout: scaled(15000) });
         const bundle = await apiRead(page, cloud, `/companion/sessions/${active.id}/linked-messages?include_all=true`);
         const types = bundle.events.map((e) => `${e.event_type}:${e.source}`);
         assert.ok(types.includes("status:system"), "the new-session event is stored");
@@ -250,14 +251,17 @@ export const tests = [
       const { context, page, errors } = await signIn(browser, site, person);
       try {
         await page.goto(`${site}/companion-bak/`);
-        await page.getByTestId("companion-bak-page").getByText("已同步").waitFor({ timeout: 10000 });
+        await page
+          .getByTestId("companion-bak-page")
+          .getByText("已同步")
+          .waitFor({ timeout: scaled(10000) });
         const active = await apiRead(page, cloud, "/companion/sessions/active");
         assert.ok(active?.id, "a session was started");
         await page.getByRole("button", { name: "记录模式" }).click();
         await page.getByText("已切换到记录模式").waitFor();
 
         await page.getByRole("link", { name: "返回 Today" }).click();
-        await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+        await page.waitForURL((url) => url.pathname === "/today", { timeout: scaled(15000) });
         let bundle;
         for (let i = 0; i < 50; i++) {
           bundle = await apiRead(page, cloud, `/companion/sessions/${active.id}/linked-messages?include_all=true`);
@@ -316,12 +320,12 @@ export const tests = [
             await page.waitForFunction(
               () => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"),
               null,
-              { timeout: 10000 },
+              { timeout: scaled(10000) },
             );
             await page.screenshot({ path: path.join(dir, `companion-${locale}-${label}.png`), fullPage: true });
             const active = await apiRead(page, cloud, "/companion/sessions/active");
             await page.getByTestId("companion-end").click();
-            await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+            await page.waitForURL((url) => url.pathname === "/today", { timeout: scaled(15000) });
             await page.goto(`${site}/review/companion/${active.id}?back=%2Freview`);
             await settled(page, "companion-detail");
             await page.screenshot({ path: path.join(dir, `companion-review-${locale}-${label}.png`), fullPage: true });

@@ -6,6 +6,7 @@ import { newLoopbackContext, screenshotFolder } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
 import { localAgentStandInScript } from "./localAgentStandIn.mjs";
 import { uniqueEmail } from "./signIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 const PAGE = "/settings/local-runtime/";
 
@@ -61,7 +62,7 @@ export const tests = [
     async run({ browser, site, cloud }) {
       const { context, page, errors } = await open(browser, site, cloud, { native: false });
       try {
-        await page.getByTestId("devices-empty").waitFor({ timeout: 15000 });
+        await page.getByTestId("devices-empty").waitFor({ timeout: scaled(15000) });
         assert.equal(await page.getByRole("tablist").count(), 0);
         assert.equal(await page.getByTestId("local-agent-section").count(), 0);
         assert.deepEqual(errors, []);
@@ -76,7 +77,7 @@ export const tests = [
     async run({ browser, site, cloud }) {
       const { context, page, errors } = await open(browser, site, cloud);
       try {
-        await page.getByTestId("local-agent-section").waitFor({ timeout: 15000 });
+        await page.getByTestId("local-agent-section").waitFor({ timeout: scaled(15000) });
         assert.equal(await page.getByTestId("daemon-label").innerText(), "Stopped");
         await page.getByTestId("start-daemon").click();
         await page.getByTestId("daemon-label").filter({ hasText: "Running" }).waitFor();
@@ -101,10 +102,16 @@ export const tests = [
         await page.getByTestId("command-input").fill("ticker");
         await page.getByTestId("args-input").fill("");
         await page.getByTestId("run-command").click();
-        await page.getByTestId("live-output").filter({ hasText: "tick 3" }).waitFor({ timeout: 10000 });
+        await page
+          .getByTestId("live-output")
+          .filter({ hasText: "tick 3" })
+          .waitFor({ timeout: scaled(10000) });
         await page.getByTestId("process-row").first().waitFor();
         await page.getByTestId("stop-process").click();
-        await page.getByTestId("session-status").filter({ hasText: "Stopped" }).waitFor({ timeout: 10000 });
+        await page
+          .getByTestId("session-status")
+          .filter({ hasText: "Stopped" })
+          .waitFor({ timeout: scaled(10000) });
         const stop = (await calls(page)).find((c) => c.cmd === "stop_local_process");
         assert.equal(stop.args.signal, "SIGTERM");
 
@@ -136,12 +143,15 @@ export const tests = [
         if (r.url().endsWith("/api/v1/devices/pair")) pairBodies.push(JSON.parse(r.postData() ?? "{}"));
       });
       try {
-        await page.getByTestId("pair-device").waitFor({ timeout: 15000 });
+        await page.getByTestId("pair-device").waitFor({ timeout: scaled(15000) });
         await page.getByTestId("device-name-input").fill("Studio desk");
         const paired = page.waitForResponse((r) => r.url().endsWith("/api/v1/devices/pair"));
         await page.getByTestId("pair-device").click();
         const token = (await (await paired).json()).device_token;
-        await page.getByTestId("pair-badge").filter({ hasText: "Paired" }).waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("pair-badge")
+          .filter({ hasText: "Paired" })
+          .waitFor({ timeout: scaled(15000) });
         // The credentials reach the agent after the pairing's answer; the badge may show first.
         await waitForCall(page, "set_local_device_credentials");
         assert.equal(pairBodies.length, 1);
@@ -155,7 +165,10 @@ export const tests = [
         assert.ok(!everywhere.includes(token), "the device token is never logged or shown");
 
         await page.getByTestId("tab-devices").click();
-        await page.getByTestId("device-name").filter({ hasText: "Studio desk" }).waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("device-name")
+          .filter({ hasText: "Studio desk" })
+          .waitFor({ timeout: scaled(15000) });
         assert.deepEqual(errors, []);
       } finally {
         await context.close();
@@ -170,7 +183,7 @@ export const tests = [
         agent: { failures: { start_local_agent_service: "agentd_start_timeout" } },
       });
       try {
-        await page.getByTestId("start-daemon").click({ timeout: 15000 });
+        await page.getByTestId("start-daemon").click({ timeout: scaled(15000) });
         const toast = page.locator("[data-variant=destructive]");
         await toast.filter({ hasText: "Couldn't start the local agent" }).waitFor();
         assert.match(await toast.first().innerText(), /agentd_start_timeout/);
@@ -197,12 +210,15 @@ export const tests = [
       });
       try {
         // Pair first so that this machine is one of the account's devices.
-        await page.getByTestId("pair-device").click({ timeout: 15000 });
-        await page.getByTestId("pair-badge").filter({ hasText: "Paired" }).waitFor({ timeout: 15000 });
+        await page.getByTestId("pair-device").click({ timeout: scaled(15000) });
+        await page
+          .getByTestId("pair-badge")
+          .filter({ hasText: "Paired" })
+          .waitFor({ timeout: scaled(15000) });
         await page.getByTestId("tab-devices").click();
         await page.getByRole("button", { name: "Approvals and runs" }).click();
         const card = page.getByTestId("local-approval");
-        await card.waitFor({ timeout: 15000 });
+        await card.waitFor({ timeout: scaled(15000) });
         assert.equal(await card.getByTestId("detail-command").innerText(), "rm -rf 'build output'");
         await card.getByRole("button", { name: "Approve" }).click();
         await page.getByTestId("local-run").filter({ hasText: "Clean the build folder" }).waitFor();
@@ -240,24 +256,27 @@ export const tests = [
         });
       };
       try {
-        await page.getByTestId("pair-device").click({ timeout: 15000 });
-        await page.getByTestId("pair-badge").filter({ hasText: "Paired" }).waitFor({ timeout: 15000 });
+        await page.getByTestId("pair-device").click({ timeout: scaled(15000) });
+        await page
+          .getByTestId("pair-badge")
+          .filter({ hasText: "Paired" })
+          .waitFor({ timeout: scaled(15000) });
         await page.getByTestId("tab-devices").click();
         await page.getByRole("button", { name: "Approvals and runs" }).click();
         const cards = page.getByTestId("local-approval");
-        await cards.nth(1).waitFor({ timeout: 15000 });
+        await cards.nth(1).waitFor({ timeout: scaled(15000) });
 
         // The first of two: the focus moves to the card that is left.
         await cards.filter({ hasText: "Say the first thing" }).getByRole("button", { name: "Approve" }).focus();
         await page.keyboard.press("Enter");
-        await cards.filter({ hasText: "Say the first thing" }).waitFor({ state: "detached", timeout: 15000 });
+        await cards.filter({ hasText: "Say the first thing" }).waitFor({ state: "detached", timeout: scaled(15000) });
         const afterFirst = await focusNow();
         assert.match(afterFirst, /^card: .*Say the second thing/, `after the first the focus is at ${afterFirst}`);
 
         // The last one: the focus stays in the section, off the body.
         await cards.filter({ hasText: "Say the second thing" }).getByRole("button", { name: "Approve" }).focus();
         await page.keyboard.press("Enter");
-        await cards.first().waitFor({ state: "detached", timeout: 15000 });
+        await cards.first().waitFor({ state: "detached", timeout: scaled(15000) });
         const afterLast = await focusNow();
         assert.notEqual(afterLast, "body", "after the last approval the focus fell to the body");
         assert.deepEqual(errors, []);
@@ -278,9 +297,9 @@ export const tests = [
       };
       const { context, page, errors } = await open(browser, site, cloud, { agent: { running: true, hubResults } });
       try {
-        await page.getByTestId("tab-capabilities").click({ timeout: 15000 });
+        await page.getByTestId("tab-capabilities").click({ timeout: scaled(15000) });
         const word = page.getByTestId("topic-word-docx");
-        await word.getByTestId("suggested-slug").waitFor({ timeout: 15000 });
+        await word.getByTestId("suggested-slug").waitFor({ timeout: scaled(15000) });
         await word.getByTestId("install-suggested").click();
         await word.getByTestId("confirm-install").waitFor();
         assert.ok(
@@ -348,10 +367,10 @@ export const tests = [
       };
       const { context, page, errors } = await open(browser, site, cloud, { agent: { running: true, catalog } });
       try {
-        await page.getByTestId("tab-workbench").click({ timeout: 15000 });
+        await page.getByTestId("tab-workbench").click({ timeout: scaled(15000) });
         const mcp = page.getByTestId("mcp-workbench");
         const args = mcp.getByRole("textbox");
-        await mcp.getByText("Search notes").waitFor({ timeout: 15000 });
+        await mcp.getByText("Search notes").waitFor({ timeout: scaled(15000) });
         assert.deepEqual(JSON.parse(await args.inputValue()), { q: "" });
         await args.fill('{"q": "plan"}');
         await mcp.getByRole("button", { name: "Run tool" }).click();
@@ -398,7 +417,7 @@ if (screenshotFolder()) {
             agent: { running: true, approvals },
           });
           try {
-            await page.getByTestId("local-agent-section").waitFor({ timeout: 15000 });
+            await page.getByTestId("local-agent-section").waitFor({ timeout: scaled(15000) });
             await page.waitForTimeout(600);
             const tag = `${locale}-${viewport.width}`;
             await page.screenshot({ path: path.join(dir, `status-${tag}.png`), fullPage: true });

@@ -8,6 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { screenshotFolder } from "./browser.mjs";
 import { control, laterToday, openSignedIn as openSignedInPage, seedUser, streamOpen } from "./signIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 async function seedPerson(cloud, locale = "en-US") {
   return seedUser(cloud, {
@@ -65,7 +66,7 @@ export const tests = [
           snoozes.push(req.postData());
       });
       try {
-        await page.getByTestId("notification-badge").waitFor({ timeout: 15000 });
+        await page.getByTestId("notification-badge").waitFor({ timeout: scaled(15000) });
         assert.equal(await page.getByTestId("notification-badge").textContent(), "1");
         await streamOpen(page, cloud, person.email);
         await control(cloud, "POST", "/notify", {
@@ -78,10 +79,10 @@ export const tests = [
         await page.waitForFunction(
           () => document.querySelector('[data-testid="notification-badge"]')?.textContent === "2",
           null,
-          { timeout: 15000 },
+          { timeout: scaled(15000) },
         );
         const toast = page.locator("ol > li").filter({ hasText: "Starts in 5 minutes" });
-        await toast.waitFor({ timeout: 15000 });
+        await toast.waitFor({ timeout: scaled(15000) });
         assert.match(await toast.textContent(), /Water the plants/);
 
         await toast.getByRole("button", { name: "Snooze 10 min" }).click();
@@ -103,7 +104,7 @@ export const tests = [
         await page.waitForFunction(
           () => document.querySelector('[data-testid="notification-badge"]')?.textContent === "1",
           null,
-          { timeout: 15000 },
+          { timeout: scaled(15000) },
         );
         await page.getByRole("button", { name: "View all" }).click();
         const modal = page.getByTestId("notification-list-modal");
@@ -113,7 +114,7 @@ export const tests = [
         await modal.getByRole("button", { name: "Mark all as read" }).click();
         await modal.getByRole("button", { name: "Mark all as read" }).and(page.locator("[disabled]")).waitFor();
         await modal.click({ position: { x: 5, y: 5 } });
-        await page.getByTestId("notification-badge").waitFor({ state: "detached", timeout: 15000 });
+        await page.getByTestId("notification-badge").waitFor({ state: "detached", timeout: scaled(15000) });
         assert.deepEqual(errors, []);
       } finally {
         await context.close();
@@ -129,19 +130,19 @@ export const tests = [
       const { context, page, errors } = await openSignedIn(browser, site, person);
       try {
         const row = page.locator(`[data-testid="timeline-row"][data-task-id="${taskId}"]`);
-        await row.waitFor({ timeout: 15000 });
+        await row.waitFor({ timeout: scaled(15000) });
         await streamOpen(page, cloud, person.email);
         await row.getByTestId("row-menu-button").click();
         await page.getByTestId("row-complete").click();
         const toast = page.locator("ol > li").filter({ hasText: "Achievement unlocked" });
-        await toast.waitFor({ timeout: 15000 });
+        await toast.waitFor({ timeout: scaled(15000) });
         await toast.getByRole("button", { name: "View" }).click();
         const overlay = page.getByTestId("achievement-overlay");
-        await overlay.waitFor({ timeout: 5000 });
+        await overlay.waitFor({ timeout: scaled(5000) });
         assert.equal(await overlay.getByTestId("achievement-title").textContent(), "First win");
         assert.equal(await overlay.getByTestId("achievement-main-button").textContent(), "Close");
         await overlay.getByTestId("achievement-main-button").click();
-        await overlay.waitFor({ state: "detached", timeout: 5000 });
+        await overlay.waitFor({ state: "detached", timeout: scaled(5000) });
         assert.deepEqual(errors, []);
       } finally {
         await context.close();
@@ -182,9 +183,9 @@ export const tests = [
               (text) =>
                 document.querySelector('[data-testid="notification-bell"]')?.getAttribute("aria-label") === text,
               m.Notifications.dropdown.ariaLabel,
-              { timeout: 15000 },
+              { timeout: scaled(15000) },
             );
-            await page.getByTestId("notification-badge").waitFor({ timeout: 15000 });
+            await page.getByTestId("notification-badge").waitFor({ timeout: scaled(15000) });
             await page.waitForTimeout(300);
             await shot("topbar");
             await page.getByTestId("notification-bell").click();
@@ -207,7 +208,7 @@ export const tests = [
             await shot("avatar-menu");
             await page.getByTestId("topbar-avatar").click();
             await page.getByTestId("reschedule-alert").getByRole("button").click();
-            await page.getByTestId("arrange-confirm").waitFor({ timeout: 15000 });
+            await page.getByTestId("arrange-confirm").waitFor({ timeout: scaled(15000) });
             await page.waitForTimeout(200);
             await shot("arrange");
             await page.getByRole("button", { name: m.TodayPage.arrangeModal.cancel }).click();
@@ -234,7 +235,7 @@ export const tests = [
               },
             });
             const toast = page.locator("ol > li").filter({ hasText: m.AchievementNotificationBridge.title });
-            await toast.waitFor({ timeout: 15000 });
+            await toast.waitFor({ timeout: scaled(15000) });
             await shot("achievement-toast");
             await toast.getByRole("button", { name: m.AchievementNotificationBridge.actionLabel }).click();
             await page.getByTestId("achievement-overlay").waitFor();

@@ -1,6 +1,7 @@
 // Onboarding against the development cloud service: the survey, the demo and the way to Today.
 import assert from "node:assert/strict";
 import { apiGet, signedInContext } from "./signIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 export const tests = [
   {
@@ -30,7 +31,7 @@ export const tests = [
         await page.getByTestId("demo-stuck-back").click();
         await page.getByTestId("demo-done").click();
         await page.getByTestId("milestone-badge").waitFor();
-        await page.getByTestId("milestone-count").waitFor({ timeout: 10000 });
+        await page.getByTestId("milestone-count").waitFor({ timeout: scaled(10000) });
         await page.getByTestId("demo-complete").click();
         await page.waitForURL((url) => url.pathname === "/today");
 

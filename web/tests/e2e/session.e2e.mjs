@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 async function openContext(browser) {
   const context = await newLoopbackContext(browser);
@@ -34,7 +35,10 @@ async function openWhenSettled(page, url) {
 
 async function expectTodayShown(page) {
   await page.waitForURL((url) => url.pathname === "/today");
-  await page.getByTestId("page-title").filter({ hasText: "Today" }).waitFor({ timeout: 15000 });
+  await page
+    .getByTestId("page-title")
+    .filter({ hasText: "Today" })
+    .waitFor({ timeout: scaled(15000) });
 }
 
 export const tests = [
@@ -84,7 +88,10 @@ export const tests = [
 
         // A dynamic route shows its page for any id (the server answers the root page).
         await page.goto(`${site}/task/real-id-123?from=today`);
-        await page.getByTestId("page-title").filter({ hasText: "Task" }).waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("page-title")
+          .filter({ hasText: "Task" })
+          .waitFor({ timeout: scaled(15000) });
 
         // Requests went through the native HTTP module with the desktop platform and locale headers.
         const calls = await page.evaluate(() => window.__NORVANTA_TEST_CALLS__);
@@ -118,7 +125,7 @@ export const tests = [
         await page.locator("#login-email").fill(`nobody-${Date.now()}@example.test`);
         await page.locator("#login-password").fill("wrong-password-1");
         await page.getByTestId("login-submit").click();
-        await page.locator("[data-variant=destructive]").waitFor({ timeout: 15000 });
+        await page.locator("[data-variant=destructive]").waitFor({ timeout: scaled(15000) });
         assert.equal(new URL(page.url()).pathname, "/login");
       } finally {
         await context.close();

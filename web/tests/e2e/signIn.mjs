@@ -13,7 +13,7 @@
 import fs from "node:fs";
 import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
-import { timeScale } from "../timeScale.mjs";
+import { scaled, timeScale } from "../timeScale.mjs";
 
 export const PASSWORD = "calm-pace-42";
 const PRE_AUTH_LOCALE_KEY = "kelvra-app-web:pre-auth-locale:v1";
@@ -159,7 +159,7 @@ export async function openSignedIn(
     await page.locator("#login-email").fill(person.email);
     await page.locator("#login-password").fill(person.password);
     await page.getByTestId("login-submit").click();
-    await page.waitForURL((url) => url.pathname === "/today", { timeout: 15000 });
+    await page.waitForURL((url) => url.pathname === "/today", { timeout: scaled(15000) });
   } catch (err) {
     const shown = await page
       .locator("body")
@@ -178,7 +178,7 @@ export async function todayInLanguage(page, locale) {
   await page.waitForFunction(
     (text) => document.querySelector('[data-testid="mode-default"]')?.textContent === text,
     nextStep,
-    { timeout: 15000 },
+    { timeout: scaled(15000) },
   );
 }
 

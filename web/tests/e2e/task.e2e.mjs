@@ -1,6 +1,7 @@
 // The task page against the development cloud service: breakdown, an edited step and a dragged order.
 import assert from "node:assert/strict";
 import { openSignedInInLanguage, seedUser } from "./signIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 const go = (page, site, route) => page.goto(site + route, { waitUntil: "domcontentloaded" });
 const textOf = (locator) => locator.evaluate((el) => (el instanceof HTMLInputElement ? el.value : el.textContent));
@@ -15,13 +16,16 @@ export const tests = [
       try {
         await go(page, site, "/tasks");
         const row = page.getByTestId("timeline-row").filter({ hasText: "Plan the garden" });
-        await row.waitFor({ timeout: 15000 });
+        await row.waitFor({ timeout: scaled(15000) });
         await row.getByText("Plan the garden").click();
         await page.waitForURL((u) => u.pathname.startsWith("/task/") && u.searchParams.get("from") === "tasks", {
-          timeout: 15000,
+          timeout: scaled(15000),
         });
         await page.getByTestId("task-redecompose").click();
-        await page.getByTestId("task-step").first().waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("task-step")
+          .first()
+          .waitFor({ timeout: scaled(15000) });
         const first = page.getByTestId("task-step-title").first();
         await first.fill("Buy seeds");
         await first.press("Enter");
@@ -29,7 +33,7 @@ export const tests = [
         await note.fill("tomatoes and basil");
         await note.press("Enter");
         await page.waitForFunction(() => !document.querySelector('[data-testid="task-working"]'), null, {
-          timeout: 15000,
+          timeout: scaled(15000),
         });
         // Drag the last visible step above the first by its handle (a pointer drag starts after 8 px).
         const titles = async () => page.getByTestId("task-step-title").evaluateAll((els) => els.map((el) => el.value));
@@ -47,13 +51,16 @@ export const tests = [
             JSON.stringify([...document.querySelectorAll('[data-testid="task-step-title"]')].map((el) => el.value)) ===
             want,
           JSON.stringify(moved),
-          { timeout: 15000 },
+          { timeout: scaled(15000) },
         );
         await page.waitForFunction(() => !document.querySelector('[data-testid="task-working"]'), null, {
-          timeout: 15000,
+          timeout: scaled(15000),
         });
         await page.reload({ waitUntil: "domcontentloaded" });
-        await page.getByTestId("task-step").first().waitFor({ timeout: 15000 });
+        await page
+          .getByTestId("task-step")
+          .first()
+          .waitFor({ timeout: scaled(15000) });
         assert.deepEqual(await titles(), moved);
         assert.equal(await textOf(page.getByTestId("task-step-title").nth(1)), "Buy seeds");
         assert.equal(await textOf(page.getByTestId("task-step-note").nth(1)), "tomatoes and basil");

@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { screenshotFolder } from "./browser.mjs";
 import { openSignedInInLanguage, seedUser } from "./signIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 // A move inside the running page (as the router makes it), which keeps the language of this page life.
 const goInside = (page, route) =>
@@ -70,7 +71,10 @@ export const tests = [
             page.screenshot({ path: path.join(dir, `${name}-${locale}-${label}.png`), fullPage: true });
           try {
             await goInside(page, `/task/${reportId}?from=tasks`);
-            await page.getByTestId("task-step").first().waitFor({ timeout: 15000 });
+            await page
+              .getByTestId("task-step")
+              .first()
+              .waitFor({ timeout: scaled(15000) });
             await page.waitForTimeout(300);
             await shot("task");
             await page.getByTestId("task-schedule").click();
@@ -78,16 +82,22 @@ export const tests = [
             await page.screenshot({ path: path.join(dir, `task-picker-${locale}-${label}.png`) });
             await page.keyboard.press("Escape");
             await goInside(page, "/tasks");
-            await page.getByTestId("timeline-row").first().waitFor({ timeout: 15000 });
+            await page
+              .getByTestId("timeline-row")
+              .first()
+              .waitFor({ timeout: scaled(15000) });
             await page.waitForTimeout(300);
             await shot("tasks");
             await goInside(page, "/inbox");
-            await page.getByTestId("inbox-card").first().waitFor({ timeout: 15000 });
+            await page
+              .getByTestId("inbox-card")
+              .first()
+              .waitFor({ timeout: scaled(15000) });
             await page.getByTestId("inbox-card").first().click();
             await page.waitForTimeout(300);
             await shot("inbox");
             await goInside(page, `/focus?task=${reportId}&step=&entry=hero-next-action`);
-            await page.getByTestId("focus-session").waitFor({ timeout: 15000 });
+            await page.getByTestId("focus-session").waitFor({ timeout: scaled(15000) });
             await page.waitForTimeout(300);
             await shot("focus");
             assert.deepEqual(errors, []);

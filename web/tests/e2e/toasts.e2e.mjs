@@ -2,6 +2,7 @@
 // "Load more" staying usable while its failure toast shows.
 import assert from "node:assert/strict";
 import { control, openSignedIn, seedUser } from "./signIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 const box = (locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON());
 const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -79,8 +80,8 @@ export const tests = [
           await page.waitForTimeout(300);
           assert.ok(!overlap(await box(more), await box(shown)), `${viewport.width}: the toast covers Load more`);
           // The retry goes through (a covered button would time out here).
-          await more.click({ timeout: 3000 });
-          await page.getByTestId("tasks-more-completed").waitFor({ state: "detached", timeout: 15000 });
+          await more.click({ timeout: scaled(3000) });
+          await page.getByTestId("tasks-more-completed").waitFor({ state: "detached", timeout: scaled(15000) });
         }
       } finally {
         await context.close();

@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { screenshotFolder } from "./browser.mjs";
 import { openSignedIn, seedUser, todayInLanguage } from "./signIn.mjs";
+import { scaled } from "../timeScale.mjs";
 
 const dayText = (offsetDays) => new Date(Date.now() + offsetDays * 86400000).toISOString().slice(0, 10);
 
@@ -102,7 +103,7 @@ export const tests = [
       });
       try {
         // The hero proposes the must-do task's first open step.
-        await page.getByTestId("hero-default").waitFor({ timeout: 15000 });
+        await page.getByTestId("hero-default").waitFor({ timeout: scaled(15000) });
         assert.equal(await page.getByTestId("hero-title").textContent(), EN.outline);
         await row(page, EN.report).waitFor();
         await row(page, EN.dentist).waitFor();
@@ -116,7 +117,7 @@ export const tests = [
         const dentistBefore = await row(page, EN.dentist).elementHandle();
         await row(page, EN.report).getByTestId("row-menu-button").click();
         await page.getByTestId("row-complete").click();
-        await page.locator(`[data-task-id="${reportId}"][data-kind="completed"]`).waitFor({ timeout: 15000 });
+        await page.locator(`[data-task-id="${reportId}"][data-kind="completed"]`).waitFor({ timeout: scaled(15000) });
         assert.equal(completes.length, 1);
         // The unchanged row was not replaced.
         assert.equal(await dentistBefore.evaluate((el) => el.isConnected), true);
@@ -124,7 +125,7 @@ export const tests = [
         await page.waitForFunction(
           (title) => document.querySelector('[data-testid="hero-title"]')?.textContent === title,
           EN.dentist,
-          { timeout: 15000 },
+          { timeout: scaled(15000) },
         );
         assert.deepEqual(errors, []);
       } finally {
@@ -139,9 +140,9 @@ export const tests = [
       const person = await seedPerson(cloud, { titles: EN });
       const { context, page, errors } = await openSignedIn(browser, site, person);
       try {
-        await page.getByTestId("hero-default").waitFor({ timeout: 15000 });
+        await page.getByTestId("hero-default").waitFor({ timeout: scaled(15000) });
         await page.goto(`${site}/today?from=x&taskView=text`, { waitUntil: "domcontentloaded" });
-        await page.getByTestId("today-text-view").waitFor({ state: "attached", timeout: 15000 });
+        await page.getByTestId("today-text-view").waitFor({ state: "attached", timeout: scaled(15000) });
         await page.getByTestId("mode-starter").click();
         await page.getByTestId("hero-starter").waitFor();
         const url = new URL(page.url());
@@ -175,7 +176,7 @@ export const tests = [
           try {
             // The stored language has been adopted once the switch speaks it.
             await todayInLanguage(page, locale);
-            await page.getByTestId("hero-default").waitFor({ timeout: 15000 });
+            await page.getByTestId("hero-default").waitFor({ timeout: scaled(15000) });
             await row(page, titles.report).waitFor();
             await page.waitForTimeout(400);
             await page.screenshot({ path: path.join(dir, `today-${locale}-${label}.png`), fullPage: true });

@@ -8,6 +8,7 @@ import { build } from "vite";
 import { screenshotFolder } from "./browser.mjs";
 import { control, sessionContext } from "./signIn.mjs";
 import { startStaticServer } from "./staticServer.mjs";
+import { scaled } from "../timeScale.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const webRoot = path.resolve(here, "../..");
@@ -95,7 +96,7 @@ export const tests = [
       const { context, page, errors } = await signedInPage(browser, cloud, email);
       try {
         await page.goto(`${harness.origin}/?locale=en-US`);
-        await page.locator(".cm-content").waitFor({ timeout: 15000 });
+        await page.locator(".cm-content").waitFor({ timeout: scaled(15000) });
         assert.match(
           await editorText(page),
           // eslint-disable-next-line no-regex-spaces -- the spaces are the checklist's indentation
@@ -207,7 +208,7 @@ export const tests = [
           ]) {
             await page.setViewportSize(viewport);
             await page.goto(`${harness.origin}/?locale=${locale}`);
-            await page.locator(".cm-content").waitFor({ timeout: 15000 });
+            await page.locator(".cm-content").waitFor({ timeout: scaled(15000) });
             assert.equal(await page.locator(".cm-checklist-header").first().textContent(), header);
             assert.ok(await page.getByRole("button", { name: back }).isVisible());
             if (SCREENSHOTS) {
