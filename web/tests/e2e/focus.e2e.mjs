@@ -61,6 +61,9 @@ export const tests = [
           { timeout: scaled(15000) },
         );
         assert.equal(new URL(page.url()).searchParams.get("entry"), "focus-next-step");
+        // The same button finished the first step: a press on it within a double-click interval of
+        // that write is the first press's double (the button holds still), so a person's pace again.
+        await page.waitForTimeout(800);
         await page.getByTestId("focus-complete").click();
         await page
           .getByTestId("focus-completion")
