@@ -1,2 +1,3 @@
 export declare function timeScale(): number;
 export declare const MAX_TIME_SCALE: number;
+export declare function scaled(ms: number): number;

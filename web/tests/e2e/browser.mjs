@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { timeScale } from "../timeScale.mjs";
+import { scaled } from "../timeScale.mjs";
 
 export const CHROMIUM_PATH = process.env.NORVANTA_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -42,14 +42,14 @@ export async function newLoopbackContext(browser, options = {}) {
   if (options.proxy) throw new Error("a loopback context takes no proxy of its own");
   const context = await browser.newContext(options);
   // Playwright's own 30 s for a wait or a navigation with no limit of its own, stretched with the load.
-  context.setDefaultTimeout(Math.round(30_000 * timeScale()));
+  context.setDefaultTimeout(scaled(30_000));
   return context;
 }
 
 /** True once `locator` shows within `ms` (stretched with the machine's load), false when it did not. */
 export function appearsWithin(locator, ms) {
   return locator
-    .waitFor({ state: "visible", timeout: Math.round(ms * timeScale()) })
+    .waitFor({ state: "visible", timeout: scaled(ms) })
     .then(() => true)
     .catch(() => false);
 }

@@ -4,7 +4,7 @@
 // confirmed in the browser's own dialog, a failed organise (whose toast also keeps clear of the
 // Organise button at phone sizes) and a task completed from its row menu.
 import assert from "node:assert/strict";
-import { scaled, timeScale } from "../timeScale.mjs";
+import { scaled } from "../timeScale.mjs";
 import { control, laterToday, openSignedIn, seedUser } from "./signIn.mjs";
 import { animationsDone } from "./settle.mjs";
 
@@ -16,7 +16,7 @@ const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bott
  * its next turns (the page moves a lost focus a turn after the removal): "body", or what holds it.
  */
 async function focusAfterAWhile(page) {
-  await page.waitForTimeout(Math.round(600 * timeScale()));
+  await page.waitForTimeout(scaled(600));
   return page.evaluate(async () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));

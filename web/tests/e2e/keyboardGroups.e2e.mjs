@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import { keyboardGroupProblems } from "./keyboardGroups.mjs";
 import { openSignedInInLanguage, seedUser } from "./signIn.mjs";
-import { timeScale } from "../timeScale.mjs";
+import { scaled } from "../timeScale.mjs";
 
 // The signed-in addresses of the route table (app/routeTable.ts).
 function signedInRoutes() {
@@ -39,7 +39,7 @@ export const tests = [
         for (const { key, path } of signedInRoutes()) {
           const address = path.replace(":id", ids[key] ?? "42");
           await page.goto(site + address, { waitUntil: "domcontentloaded" });
-          await page.waitForTimeout(Math.round(1500 * timeScale()));
+          await page.waitForTimeout(scaled(1500));
           groups += await page.locator("[role=tablist],[role=radiogroup],[role=listbox]").count();
           for (const p of await keyboardGroupProblems(page)) problems.push(`${address}: ${p}`);
         }

@@ -1,7 +1,7 @@
 // The keyboard pattern of every tab list, radio group and list box inside `scope` (found by role):
 // one tab stop, the arrow key moves to the next control (tabs and radios round from the last), End to the last,
 // Home to the first. Returns "what: problem" lines (none when all hold).
-import { timeScale } from "../timeScale.mjs";
+import { scaled } from "../timeScale.mjs";
 
 const GROUP_ROLES = { tablist: "tab", radiogroup: "radio", listbox: "option" };
 
@@ -63,7 +63,7 @@ export async function keyboardGroupProblems(page, scope = "body") {
             const check = () => (idle() || Date.now() > until ? resolve() : setTimeout(check, 50));
             check();
           }),
-        Math.round(15000 * timeScale()),
+        scaled(15000),
       );
       await page.keyboard.press(key);
       const at = await focused();

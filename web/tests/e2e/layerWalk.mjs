@@ -8,7 +8,7 @@
 //   for (const { id, route } of visitsAt(width)) { await visit(page, site, fill(route, params)); await openOverlay(page, id, { cloud, person }); }
 import fs from "node:fs";
 import { notifyUntilShown, seedUser } from "./signIn.mjs";
-import { timeScale } from "../timeScale.mjs";
+import { scaled } from "../timeScale.mjs";
 import { settle } from "./settle.mjs";
 import { appearsWithin } from "./browser.mjs";
 
@@ -92,12 +92,15 @@ const shownLayers = () =>
 async function closeOverlays(page) {
   for (let open = await page.evaluate(shownLayers); open > 0;) {
     await page.keyboard.press("Escape");
+    // The wait answers the count it saw fall, or null when none closed in time.
     const fewer = await page
-      .waitForFunction(`(${shownLayers})() < ${open}`, null, { timeout: Math.round(1000 * timeScale()) })
-      .then(() => true)
-      .catch(() => false);
+      .waitForFunction(`(() => { const now = (${shownLayers})(); return now < ${open} ? { now } : null; })()`, null, {
+        timeout: scaled(1000),
+      })
+      .then((handle) => handle.jsonValue())
+      .catch(() => null);
     if (!fewer) return false;
-    open = await page.evaluate(shownLayers);
+    open = fewer.now;
   }
   return true;
 }
@@ -122,7 +125,7 @@ export async function visit(page, site, address) {
 /** Waits until overlay `id` or its trigger (inside `scope`, a selector, when given) shows; false on time-out. */
 async function overlayOrTrigger(page, id, scope, ms) {
   return page
-    .waitForFunction(shownExpression, [id, scope], { timeout: Math.round(ms * timeScale()) })
+    .waitForFunction(shownExpression, [id, scope], { timeout: scaled(ms) })
     .then(() => true)
     .catch(() => false);
 }
@@ -140,7 +143,7 @@ async function bringAbout(page, id, opensOn, scope, { cloud, person }) {
     await page
       .locator(on)
       .first()
-      .waitFor({ timeout: Math.round(15000 * timeScale()) });
+      .waitFor({ timeout: scaled(15000) });
     await page.evaluate(
       ([selector, name, base64]) => {
         const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -179,7 +182,7 @@ export async function openOverlay(page, id, context) {
     // A pop-over that opens when the pointer rests on its button is closed again by the press.
     if (!(await appearsWithin(content, 3000))) await trigger.click();
   }
-  await content.waitFor({ state: "visible", timeout: Math.round(15000 * timeScale()) });
+  await content.waitFor({ state: "visible", timeout: scaled(15000) });
   await settle(page);
   return content;
 }

@@ -3,7 +3,7 @@
 // page server on the loopback answers, and the build's hashed files are kept between loads.
 import assert from "node:assert/strict";
 import { newLoopbackContext } from "./browser.mjs";
-import { timeScale } from "../timeScale.mjs";
+import { scaled } from "../timeScale.mjs";
 
 // The build's files a load of the page took: each with the bytes that came over the connection.
 const buildFiles = (page) =>
@@ -66,7 +66,7 @@ export const tests = [
         });
         assert.deepEqual(opened, ["failed", "failed", "failed", "failed"]);
         // The browser's reports reach this process a moment after the page saw the failures.
-        const until = Date.now() + 5000 * timeScale();
+        const until = Date.now() + scaled(5000);
         while (refused.length < opened.length && Date.now() < until) await scriptPage.waitForTimeout(50);
         assert.deepEqual(refused.sort(), [
           "http://192.0.2.1/events net::ERR_PROXY_CONNECTION_FAILED",

@@ -2,7 +2,7 @@
 // (an opening transition, a slide) has finished, nothing changed for a moment, and two frames were
 // drawn since. Endless animations (a spinner) do not count. Bounded by `ms` (stretched by the
 // machine's load); a page still moving then is measured as it is.
-import { timeScale } from "../timeScale.mjs";
+import { scaled } from "../timeScale.mjs";
 
 const QUIET_MS = 150;
 
@@ -34,10 +34,10 @@ function atRest(root, [bound, quietMs]) {
 
 /** The whole page at rest: no animation that ends is running and the document has not changed for a moment. */
 export function settle(page, ms = 5000) {
-  return page.locator(":root").evaluate(atRest, [Math.round(ms * timeScale()), QUIET_MS]);
+  return page.locator(":root").evaluate(atRest, [scaled(ms), QUIET_MS]);
 }
 
 /** The animations that end under `locator` (its entrance, say) have ended; changes within do not matter. */
 export function animationsDone(locator, ms = 5000) {
-  return locator.evaluate(atRest, [Math.round(ms * timeScale()), 0]);
+  return locator.evaluate(atRest, [scaled(ms), 0]);
 }

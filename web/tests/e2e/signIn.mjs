@@ -13,7 +13,7 @@
 import fs from "node:fs";
 import { newLoopbackContext, interfaceStarted } from "./browser.mjs";
 import { nativeStandInScript } from "./nativeStandIn.mjs";
-import { scaled, timeScale } from "../timeScale.mjs";
+import { scaled } from "../timeScale.mjs";
 
 export const PASSWORD = "calm-pace-42";
 const PRE_AUTH_LOCALE_KEY = "kelvra-app-web:pre-auth-locale:v1";
@@ -36,7 +36,7 @@ export async function control(cloud, method, route, body) {
  */
 export async function streamOpen(page, cloud, email) {
   const since = Math.floor(await page.evaluate(() => performance.timeOrigin));
-  const within = Math.min(120000, Math.round(15000 * timeScale()));
+  const within = Math.min(120000, scaled(15000));
   return control(cloud, "POST", "/listening", { email, since, within });
 }
 

@@ -5,7 +5,7 @@
 // (counted in the service's own log) and one change. Every case starts on an account of its own.
 import assert from "node:assert/strict";
 import { WALKS } from "../unit/writeControlWalks.mjs";
-import { timeScale } from "../timeScale.mjs";
+import { scaled } from "../timeScale.mjs";
 import { appearsWithin, interfaceStarted, newLoopbackContext } from "./browser.mjs";
 import { forgetRequests, requestsTo, slowNext } from "./cloud.mjs";
 import { localAgentStandInScript } from "./localAgentStandIn.mjs";
@@ -14,7 +14,6 @@ import { control, notifyUntilShown, seedUser, signInto } from "./signIn.mjs";
 
 export const apart = true;
 
-const scaled = (ms) => Math.round(ms * timeScale());
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Presses further apart than the page's double-click interval (500 ms) are a person's next intent.
