@@ -106,7 +106,8 @@ export default tseslint.config(
     rules: { "no-restricted-imports": "off" },
   },
   // The test browser is launched in tests/e2e/browser.mjs only, where it is kept to the loopback
-  // interface, and its contexts are made there too (newLoopbackContext).
+  // interface, and its contexts are made there too (newLoopbackContext); the tests' moves inside
+  // the app go through there as well (goInside), which waits for the new page.
   {
     files: ["**/*.{js,mjs}"],
     ignores: ["tests/e2e/browser.mjs"],
@@ -123,6 +124,11 @@ export default tseslint.config(
         {
           selector: "CallExpression[callee.property.name=/^(newContext|launchPersistentContext|connectOverCDP)$/]",
           message: "Make a browser context with newLoopbackContext() from tests/e2e/browser.mjs (loopback only).",
+        },
+        {
+          selector: "CallExpression[callee.property.name='pushState']",
+          message:
+            "Move inside the app with goInside() from tests/e2e/browser.mjs: it waits until the router shows the new page.",
         },
       ],
     },

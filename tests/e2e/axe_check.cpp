@@ -1,18 +1,6 @@
 #include "axe_check.h"
 
-#include <QFile>
-
 namespace e2e {
-
-namespace {
-
-std::string read_source_file(const char* relative) {
-    QFile file(QStringLiteral(NORVANTA_SOURCE_DIR "/") + QString::fromUtf8(relative));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
-}
-
-}  // namespace
 
 Json axe_findings(Program& program) {
     static const std::string library = read_source_file("web/node_modules/axe-core/axe.min.js");

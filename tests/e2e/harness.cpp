@@ -272,6 +272,12 @@ QStringList arguments(const std::vector<std::string>& args) {
 
 }  // namespace
 
+std::string read_source_file(const char* relative) {
+    QFile file(QStringLiteral(NORVANTA_SOURCE_DIR "/") + QString::fromUtf8(relative));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
 std::optional<std::string> http_get(int port, const std::string& path, int timeout_ms) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));

@@ -150,4 +150,8 @@ Finished run_to_end(const Sandbox& sandbox, const std::vector<std::string>& args
 // An HTTP GET on loopback; the body, or nullopt.
 std::optional<std::string> http_get(int port, const std::string& path, int timeout_ms);
 
+// A file of the source tree by its path from the top (a page script the browser tests share with
+// these); empty when it cannot be read.
+std::string read_source_file(const char* relative);
+
 }  // namespace e2e

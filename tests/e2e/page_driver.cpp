@@ -71,9 +71,12 @@ bool open_page(Program& program, const std::string& path) {
     return wait_for(program, "!window.__previousDocument && window.__NORVANTA__ && document.readyState === 'complete'");
 }
 
-void go_inside(Program& program, const std::string& route) {
+bool go_inside(Program& program, const std::string& route) {
     program.evaluate("history.pushState({}, '', " + js_string(route) +
                      "); dispatchEvent(new PopStateEvent('popstate')); true");
+    static const std::string file = read_source_file("web/tests/e2e/reactIdle.js");
+    static const std::string idle = file.substr(0, file.find_last_not_of(" \n;") + 1);
+    return !idle.empty() && wait_for(program, idle, 30000);
 }
 
 bool wait_for_react(Program& program, const std::string& selector, int timeout_ms, bool enabled) {

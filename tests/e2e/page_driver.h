@@ -61,8 +61,10 @@ bool navigate(Program& program, const std::string& path);
 // Loads `path` as a new document and waits until that document (not the old one) has started.
 bool open_page(Program& program, const std::string& path);
 
-// Moves inside the running page as the router does, so the language of this page life stays.
-void go_inside(Program& program, const std::string& route);
+// Moves inside the running page as the router does, so the language of this page life stays, and
+// waits until the router shows the new page: a move stays pending, the old page still showing,
+// while the new page's code loads.
+bool go_inside(Program& program, const std::string& route);
 
 // True once React has taken over the element (an exported page is hydrated); with `enabled`, once
 // it is not disabled as well.

@@ -91,7 +91,7 @@ TEST_F(TaskInWindow, PagesLookFinishedInEveryLanguage) {
         for (auto [width, height] : kShotSizes) {
             set_window_size(program, width, height);
             for (const auto& [name, route, ready] : pages) {
-                go_inside(program, route);
+                ASSERT_TRUE(go_inside(program, route)) << locale << " " << name;
                 ASSERT_TRUE(page_true(program, "!!document.querySelector(" + js_string(ready) + ")", 30000))
                     << locale << " " << name;
                 pause(600);

@@ -166,14 +166,14 @@ TEST_F(ToastsInWindow, ThreeToastsLeaveEveryControlOfTheTopLayerFree) {
 
         // The local runtime page (no overlay): its sticky way back, the bottom bar, the assistant button.
         ASSERT_TRUE(three_toasts(program, email, task_id, "runtime " + at));
-        go_inside(program, "/settings/local-runtime");
+        ASSERT_TRUE(go_inside(program, "/settings/local-runtime"));
         ASSERT_TRUE(
             wait_for(program,
                      "[...document.querySelectorAll('header button')].some((b) => b.textContent.includes('Back to "
                      "settings'))",
                      30000));
         look("local-runtime", width, height);
-        go_inside(program, "/today");
+        ASSERT_TRUE(go_inside(program, "/today"));
         ASSERT_TRUE(wait_for_react(program, "[data-testid=timeline-optimize]", 30000));
     }
 }

@@ -54,6 +54,26 @@ export function appearsWithin(locator, ms) {
     .catch(() => false);
 }
 
+// The page script that tells whether React has shown every update it holds (reactIdle.js).
+const reactIdle = () =>
+  fs
+    .readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "reactIdle.js"), "utf8")
+    .trim()
+    .replace(/;$/, "");
+
+/**
+ * Goes to `route` inside the running page as a link inside the app does (through the router's own
+ * history, no new document), and resolves once the router shows the new page: until its code has
+ * come, the old page stays on screen with its controls.
+ */
+export async function goInside(page, route) {
+  await page.evaluate((to) => {
+    history.pushState(null, "", to);
+    dispatchEvent(new PopStateEvent("popstate", { state: null }));
+  }, route);
+  await page.waitForFunction(reactIdle(), null, { timeout: scaled(30000) });
+}
+
 // Resolves once the page's interface has started (hydrated and handling its forms): a form filled
 // and submitted before that posts natively instead.
 export async function interfaceStarted(page) {

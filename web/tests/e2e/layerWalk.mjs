@@ -10,7 +10,7 @@ import fs from "node:fs";
 import { notifyUntilShown, seedUser } from "./signIn.mjs";
 import { scaled } from "../timeScale.mjs";
 import { settle } from "./settle.mjs";
-import { appearsWithin } from "./browser.mjs";
+import { appearsWithin, goInside } from "./browser.mjs";
 
 export const REGISTRY = JSON.parse(
   fs.readFileSync(new URL("../../components/layer/overlays.json", import.meta.url), "utf8"),
@@ -113,10 +113,7 @@ async function closeOverlays(page) {
  */
 export async function visit(page, site, address) {
   if (page.url().startsWith(site) && (await closeOverlays(page))) {
-    await page.evaluate((to) => {
-      history.pushState(null, "", to);
-      dispatchEvent(new PopStateEvent("popstate", { state: null }));
-    }, address);
+    await goInside(page, address);
   } else {
     await page.goto(site + address, { waitUntil: "domcontentloaded" });
   }

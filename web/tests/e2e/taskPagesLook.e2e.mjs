@@ -2,16 +2,9 @@
 // page photographed at a desktop and a phone size in every language.
 import assert from "node:assert/strict";
 import path from "node:path";
-import { screenshotFolder } from "./browser.mjs";
+import { goInside, screenshotFolder } from "./browser.mjs";
 import { openSignedInInLanguage, seedUser } from "./signIn.mjs";
 import { scaled } from "../timeScale.mjs";
-
-// A move inside the running page (as the router makes it), which keeps the language of this page life.
-const goInside = (page, route) =>
-  page.evaluate((r) => {
-    window.history.pushState({}, "", r);
-    window.dispatchEvent(new PopStateEvent("popstate"));
-  }, route);
 
 export const tests = [
   {
