@@ -55,11 +55,10 @@ export function appearsWithin(locator, ms) {
 }
 
 // The page script that tells whether React has shown every update it holds (reactIdle.js).
-const reactIdle = () =>
-  fs
-    .readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "reactIdle.js"), "utf8")
-    .trim()
-    .replace(/;$/, "");
+const REACT_IDLE = fs
+  .readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "reactIdle.js"), "utf8")
+  .trim()
+  .replace(/;$/, "");
 
 /**
  * Goes to `route` inside the running page as a link inside the app does (through the router's own
@@ -71,7 +70,7 @@ export async function goInside(page, route) {
     history.pushState(null, "", to);
     dispatchEvent(new PopStateEvent("popstate", { state: null }));
   }, route);
-  await page.waitForFunction(reactIdle(), null, { timeout: scaled(30000) });
+  await page.waitForFunction(REACT_IDLE, null, { timeout: scaled(30000) });
 }
 
 // Resolves once the page's interface has started (hydrated and handling its forms): a form filled
