@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { createPressGuard, DOUBLE_CLICK_INTERVAL_MS, isRepeatedPress } from "@/lib/saving/pressGuard";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
@@ -83,6 +83,15 @@ function Writer({ writes }: { writes: Array<() => void> }) {
 }
 
 describe("useOneAtATime", () => {
+  // The guard's clock stands still: a press right after a write ended stays within the interval,
+  // however slowly a busy machine runs the test.
+  beforeEach(() => {
+    vi.spyOn(performance, "now").mockReturnValue(1_000);
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
   it("takes the press in hand: the second click of a double click writes nothing, a keyboard click does", async () => {
     const writes: Array<() => void> = [];
     render(<Writer writes={writes} />);
@@ -119,6 +128,15 @@ function TwoWriters({ writes }: { writes: Array<() => void> }) {
 }
 
 describe("useOneAtATime shared by controls", () => {
+  // The guard's clock stands still: a press right after a write ended stays within the interval,
+  // however slowly a busy machine runs the test.
+  beforeEach(() => {
+    vi.spyOn(performance, "now").mockReturnValue(1_000);
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
   it("holds only the pressed control after its write: the other one is taken at once", async () => {
     const writes: Array<() => void> = [];
     render(<TwoWriters writes={writes} />);
