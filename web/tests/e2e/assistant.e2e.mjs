@@ -167,7 +167,12 @@ export const tests = [
           null,
           { timeout: scaled(20000) },
         );
-        assert.equal(await page.getByTestId("chat-input").inputValue(), "Plan:\nhello from the microphone");
+        // Each spoken segment (a second of the fake microphone's tone) joins on a line of its own; a
+        // busy machine may have taken a second one before this reads.
+        assert.match(
+          await page.getByTestId("chat-input").inputValue(),
+          /^Plan:\nhello from the microphone(\nhello from the microphone)*$/,
+        );
         await page.getByTestId("chat-voice").click();
         await page.getByTestId("voice-indicator").waitFor({ state: "detached" });
         assert.ok(
