@@ -6,7 +6,8 @@ set -euo pipefail
 # The fonts: the web fonts are not reachable offline, so the system must carry a sans font for
 # the Latin languages and a CJK font for Chinese (else it shows as empty boxes). The in-window tests
 # close the program's window through a window manager (openbox) and end its session through a
-# session manager of their own (libsm-dev). lld links the program and the suites.
+# session manager of their own (libsm-dev). lld links the program and the suites. The browser tests
+# drive Debian's chromium in its headless shell form (web/tests/e2e/browser.mjs).
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
@@ -14,7 +15,7 @@ PACKAGES=(
   nlohmann-json3-dev libbrotli-dev libical-dev libicu-dev libre2-dev libsqlite3-dev libcurl4-openssl-dev
   clang libclang-rt-14-dev clang-format lld
   libgtest-dev libgmock-dev
-  xvfb xauth dbus-x11 chromium iproute2 libxtst-dev libsm-dev openbox
+  xvfb xauth dbus-x11 chromium-headless-shell iproute2 libxtst-dev libsm-dev openbox
   fonts-noto-cjk fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm python3 python3-venv
 )

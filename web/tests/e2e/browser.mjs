@@ -1,16 +1,23 @@
-// Debian's chromium driven by playwright-core; no downloaded browser. Every request that leaves the
-// loopback interface is refused so the tests never touch the network: the browser is given a proxy
-// that nothing answers (127.0.0.1:9), and the loopback addresses go around it. Chromium resolves no
-// outside name itself then either. Intercepting each request in the test instead (a route) would
-// turn off the browser's cache and take every request through this process: a page load then costs
-// about twice the processor time, the scripts fetched and compiled anew each time.
+// Debian's chromium in its headless shell form (the chromium-headless-shell package, built from the
+// same source as the browser) driven by playwright-core; no downloaded browser. The full browser's
+// own headless mode runs the whole browser behind the pages: the same write-control case took twice
+// the processor time (42 s against 22). Where only the full browser is installed, it is used.
+// Every request that leaves the loopback interface is refused so the tests never touch the network:
+// the browser is given a proxy that nothing answers (127.0.0.1:9), and the loopback addresses go
+// around it. Chromium resolves no outside name itself then either. Intercepting each request in the
+// test instead (a route) would turn off the browser's cache and take every request through this
+// process: a page load then costs about twice the processor time, the scripts fetched and compiled
+// anew each time.
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { scaled } from "../timeScale.mjs";
 
-export const CHROMIUM_PATH = process.env.NORVANTA_CHROMIUM ?? "/usr/bin/chromium";
+export const CHROMIUM_PATH =
+  process.env.NORVANTA_CHROMIUM ??
+  ["/usr/bin/chromium-headless-shell", "/usr/bin/chromium"].find((file) => fs.existsSync(file)) ??
+  "/usr/bin/chromium";
 
 const LOOPBACK_ONLY = ["--proxy-server=http://127.0.0.1:9", "--proxy-bypass-list=127.0.0.1;localhost;[::1]"];
 
@@ -54,11 +61,16 @@ export function appearsWithin(locator, ms) {
     .catch(() => false);
 }
 
-// The page script that tells whether React has shown every update it holds (reactIdle.js).
-const REACT_IDLE = fs
-  .readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), "reactIdle.js"), "utf8")
-  .trim()
-  .replace(/;$/, "");
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+// A page script file of this folder that the in-window tests share, which holds one expression (its
+// closing semicolon dropped), ready to be called or evaluated.
+function pageScript(name) {
+  return fs.readFileSync(path.join(here, name), "utf8").replace(/[\s;]+$/, "");
+}
+
+// The page script that tells whether React has shown every update it holds.
+const REACT_IDLE = pageScript("reactIdle.js");
 
 /**
  * Goes to `route` inside the running page as a link inside the app does (through the router's own
@@ -90,10 +102,8 @@ export function screenshotFolder() {
 // The serious and critical axe-core violations of the page as it is, one "rule: element" each, by
 // the pass rule the in-window tests use as well (axeFindings.js): an empty list passes.
 export async function axeFindings(page) {
-  const here = path.dirname(fileURLToPath(import.meta.url));
   if (!(await page.evaluate(() => Boolean(window.axe)))) {
     await page.addScriptTag({ path: path.join(here, "../../node_modules/axe-core/axe.min.js") });
   }
-  const rule = fs.readFileSync(path.join(here, "axeFindings.js"), "utf8").trim().replace(/;$/, "");
-  return page.evaluate(`(${rule}\n)(window.axe)`);
+  return page.evaluate(`(${pageScript("axeFindings.js")}\n)(window.axe)`);
 }
