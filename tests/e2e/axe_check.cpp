@@ -4,14 +4,12 @@ namespace e2e {
 
 Json axe_findings(Program& program) {
     static const std::string library = read_source_file("web/node_modules/axe-core/axe.min.js");
-    static const std::string rule = read_source_file("web/tests/e2e/axeFindings.js");
+    static const std::string rule = read_page_script("web/tests/e2e/axeFindings.js");
     if (library.empty()) return Json("axe-core is missing: run npm ci in web/");
     if (rule.empty()) return Json("web/tests/e2e/axeFindings.js is missing");
     auto loaded = program.evaluate("!!window.axe");
     if (!loaded || *loaded != Json(true)) program.evaluate(library + "\n;true", 60000);
-    // The file holds one expression (its statement's semicolon dropped here).
-    std::string expression = rule.substr(0, rule.find_last_not_of(" \n;") + 1);
-    return program.evaluate("(" + expression + "\n)(window.axe)", 60000).value_or(Json("axe did not run"));
+    return program.evaluate("(" + rule + "\n)(window.axe)", 60000).value_or(Json("axe did not run"));
 }
 
 }  // namespace e2e

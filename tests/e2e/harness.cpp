@@ -278,6 +278,12 @@ std::string read_source_file(const char* relative) {
     return file.readAll().toStdString();
 }
 
+std::string read_page_script(const char* relative) {
+    const std::string text = read_source_file(relative);
+    const auto last = text.find_last_not_of(" \t\n;");
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
 std::optional<std::string> http_get(int port, const std::string& path, int timeout_ms) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(port));

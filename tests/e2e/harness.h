@@ -154,4 +154,8 @@ std::optional<std::string> http_get(int port, const std::string& path, int timeo
 // these); empty when it cannot be read.
 std::string read_source_file(const char* relative);
 
+// A page script file the browser tests share with these, which holds one expression (its closing
+// semicolon dropped), ready to be called or evaluated; empty when it cannot be read.
+std::string read_page_script(const char* relative);
+
 }  // namespace e2e

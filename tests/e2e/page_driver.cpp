@@ -74,8 +74,7 @@ bool open_page(Program& program, const std::string& path) {
 bool go_inside(Program& program, const std::string& route) {
     program.evaluate("history.pushState({}, '', " + js_string(route) +
                      "); dispatchEvent(new PopStateEvent('popstate')); true");
-    static const std::string file = read_source_file("web/tests/e2e/reactIdle.js");
-    static const std::string idle = file.substr(0, file.find_last_not_of(" \n;") + 1);
+    static const std::string idle = read_page_script("web/tests/e2e/reactIdle.js");
     return !idle.empty() && wait_for(program, idle, 30000);
 }
 

@@ -1,6 +1,7 @@
 // The focus page against the development cloud service: pause, resume and finishing step by step.
 import assert from "node:assert/strict";
 import { openSignedInInLanguage, seedUser } from "./signIn.mjs";
+import { NEXT_INTENT_MS } from "../pace.mjs";
 import { scaled } from "../timeScale.mjs";
 
 const go = (page, site, route) => page.goto(site + route, { waitUntil: "domcontentloaded" });
@@ -44,7 +45,7 @@ export const tests = [
         );
         // A session the person paused stays paused: the page resumes by itself only on arrival. (The
         // wait also puts the next press past the double-click interval: a person's pace.)
-        await page.waitForTimeout(800);
+        await page.waitForTimeout(NEXT_INTENT_MS);
         assert.deepEqual(resumes, []);
         assert.equal(await page.getByTestId("focus-dial-caption").textContent(), "Paused");
         await page.getByTestId("focus-dial-toggle").click();
@@ -63,7 +64,7 @@ export const tests = [
         assert.equal(new URL(page.url()).searchParams.get("entry"), "focus-next-step");
         // The same button finished the first step: a press on it within a double-click interval of
         // that write is the first press's double (the button holds still), so a person's pace again.
-        await page.waitForTimeout(800);
+        await page.waitForTimeout(NEXT_INTENT_MS);
         await page.getByTestId("focus-complete").click();
         await page
           .getByTestId("focus-completion")

@@ -5,6 +5,7 @@
 // (counted in the service's own log) and one change. Every case starts on an account of its own.
 import assert from "node:assert/strict";
 import { WALKS } from "../unit/writeControlWalks.mjs";
+import { NEXT_INTENT_MS } from "../pace.mjs";
 import { scaled } from "../timeScale.mjs";
 import { appearsWithin, interfaceStarted, newLoopbackContext } from "./browser.mjs";
 import { forgetRequests, requestsTo, slowNext } from "./cloud.mjs";
@@ -15,9 +16,6 @@ import { control, notifyUntilShown, seedUser, signInto } from "./signIn.mjs";
 export const apart = true;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// Presses further apart than the page's double-click interval (500 ms) are a person's next intent.
-const NEXT_INTENT_MS = 800;
 
 // Waits until `check` holds, looking again every 50 ms; false after `limit` ms (scaled).
 async function until(check, limit) {

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { createPressGuard, DOUBLE_CLICK_INTERVAL_MS, isRepeatedPress } from "@/lib/saving/pressGuard";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
+import { NEXT_INTENT_MS } from "../pace.mjs";
 
 const I = DOUBLE_CLICK_INTERVAL_MS;
 
@@ -39,6 +40,13 @@ describe("the press guard", () => {
     expect(guard.take(160, false, "pair")).toBe(true);
     guard.end(200);
     expect(guard.take(210, true, "start")).toBe(false); // a double click's repeat, whatever it lands on
+  });
+
+  it("takes the browser tests' next intent: a press of the same control a person's pace after its write", () => {
+    const guard = createPressGuard();
+    expect(guard.take(0, false, "done")).toBe(true);
+    guard.end(100);
+    expect(guard.take(100 + NEXT_INTENT_MS, false, "done")).toBe(true);
   });
 
   it.each(cases)("$name", ({ presses, lasts, started }) => {
@@ -82,35 +90,6 @@ function Writer({ writes }: { writes: Array<() => void> }) {
   );
 }
 
-describe("useOneAtATime", () => {
-  // The guard's clock stands still: a press right after a write ended stays within the interval,
-  // however slowly a busy machine runs the test.
-  beforeEach(() => {
-    vi.spyOn(performance, "now").mockReturnValue(1_000);
-  });
-  afterEach(() => {
-    vi.restoreAllMocks();
-  });
-
-  it("takes the press in hand: the second click of a double click writes nothing, a keyboard click does", async () => {
-    const writes: Array<() => void> = [];
-    render(<Writer writes={writes} />);
-    const button = screen.getByRole("button");
-    fireEvent.click(button, { detail: 2 });
-    expect(writes).toHaveLength(0);
-    fireEvent.click(button, { detail: 1 });
-    fireEvent.click(button, { detail: 2 });
-    fireEvent.click(button, { detail: 0 });
-    expect(writes).toHaveLength(1);
-    expect(screen.getByTestId("state").textContent).toBe("running");
-    await act(async () => writes[0]());
-    expect(screen.getByTestId("state").textContent).toBe("idle");
-    // Ended just now: a press of the same intent is still refused.
-    fireEvent.click(button, { detail: 0 });
-    expect(writes).toHaveLength(1);
-  });
-});
-
 // Two buttons that write through one guard without naming themselves.
 function TwoWriters({ writes }: { writes: Array<() => void> }) {
   const { run } = useOneAtATime();
@@ -127,7 +106,7 @@ function TwoWriters({ writes }: { writes: Array<() => void> }) {
   );
 }
 
-describe("useOneAtATime shared by controls", () => {
+describe("useOneAtATime, the guard's clock standing still", () => {
   // The guard's clock stands still: a press right after a write ended stays within the interval,
   // however slowly a busy machine runs the test.
   beforeEach(() => {
@@ -137,16 +116,38 @@ describe("useOneAtATime shared by controls", () => {
     vi.restoreAllMocks();
   });
 
-  it("holds only the pressed control after its write: the other one is taken at once", async () => {
-    const writes: Array<() => void> = [];
-    render(<TwoWriters writes={writes} />);
-    fireEvent.click(screen.getByText("first"), { detail: 1 });
-    fireEvent.click(screen.getByText("second"), { detail: 1 }); // while the first write runs
-    expect(writes).toHaveLength(1);
-    await act(async () => writes[0]());
-    fireEvent.click(screen.getByText("first"), { detail: 1 });
-    expect(writes).toHaveLength(1);
-    fireEvent.click(screen.getByText("second"), { detail: 1 }); // its inner text: the button counts
-    expect(writes).toHaveLength(2);
+  describe("useOneAtATime", () => {
+    it("takes the press in hand: the second click of a double click writes nothing, a keyboard click does", async () => {
+      const writes: Array<() => void> = [];
+      render(<Writer writes={writes} />);
+      const button = screen.getByRole("button");
+      fireEvent.click(button, { detail: 2 });
+      expect(writes).toHaveLength(0);
+      fireEvent.click(button, { detail: 1 });
+      fireEvent.click(button, { detail: 2 });
+      fireEvent.click(button, { detail: 0 });
+      expect(writes).toHaveLength(1);
+      expect(screen.getByTestId("state").textContent).toBe("running");
+      await act(async () => writes[0]());
+      expect(screen.getByTestId("state").textContent).toBe("idle");
+      // Ended just now: a press of the same intent is still refused.
+      fireEvent.click(button, { detail: 0 });
+      expect(writes).toHaveLength(1);
+    });
+  });
+
+  describe("useOneAtATime shared by controls", () => {
+    it("holds only the pressed control after its write: the other one is taken at once", async () => {
+      const writes: Array<() => void> = [];
+      render(<TwoWriters writes={writes} />);
+      fireEvent.click(screen.getByText("first"), { detail: 1 });
+      fireEvent.click(screen.getByText("second"), { detail: 1 }); // while the first write runs
+      expect(writes).toHaveLength(1);
+      await act(async () => writes[0]());
+      fireEvent.click(screen.getByText("first"), { detail: 1 });
+      expect(writes).toHaveLength(1);
+      fireEvent.click(screen.getByText("second"), { detail: 1 }); // its inner text: the button counts
+      expect(writes).toHaveLength(2);
+    });
   });
 });

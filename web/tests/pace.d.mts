@@ -1,0 +1,1 @@
+export declare const NEXT_INTENT_MS: number;
