@@ -110,7 +110,8 @@ export default tseslint.config(
   // the app go through there as well (goInside), which waits for the new page.
   {
     files: ["**/*.{js,mjs}"],
-    ignores: ["tests/e2e/browser.mjs"],
+    // This file names what the fence refuses.
+    ignores: ["tests/e2e/browser.mjs", "eslint.config.js"],
     rules: {
       "no-restricted-imports": [
         "error",
@@ -125,11 +126,16 @@ export default tseslint.config(
           selector: "CallExpression[callee.property.name=/^(newContext|launchPersistentContext|connectOverCDP)$/]",
           message: "Make a browser context with newLoopbackContext() from tests/e2e/browser.mjs (loopback only).",
         },
-        {
-          selector: "CallExpression[callee.property.name='pushState']",
+        // A history entry pushed or replaced by a test, called or in a script handed to the page.
+        ...[
+          "CallExpression[callee.property.name=/^(pushState|replaceState)$/]",
+          "Literal[value=/(pushState|replaceState)/]",
+          "TemplateElement[value.raw=/(pushState|replaceState)/]",
+        ].map((selector) => ({
+          selector,
           message:
             "Move inside the app with goInside() from tests/e2e/browser.mjs: it waits until the router shows the new page.",
-        },
+        })),
       ],
     },
   },

@@ -69,8 +69,10 @@ function pageScript(name) {
   return fs.readFileSync(path.join(here, name), "utf8").replace(/[\s;]+$/, "");
 }
 
-// The page script that tells whether React has shown every update it holds.
+// The page script that tells whether React has shown every update it holds, and the pass rule of
+// every axe-core scan.
 const REACT_IDLE = pageScript("reactIdle.js");
+const AXE_FINDINGS = pageScript("axeFindings.js");
 
 /**
  * Goes to `route` inside the running page as a link inside the app does (through the router's own
@@ -105,5 +107,5 @@ export async function axeFindings(page) {
   if (!(await page.evaluate(() => Boolean(window.axe)))) {
     await page.addScriptTag({ path: path.join(here, "../../node_modules/axe-core/axe.min.js") });
   }
-  return page.evaluate(`(${pageScript("axeFindings.js")}\n)(window.axe)`);
+  return page.evaluate(`(${AXE_FINDINGS}\n)(window.axe)`);
 }

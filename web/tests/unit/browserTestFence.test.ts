@@ -22,6 +22,25 @@ describe("the browser tests go through browser.mjs", () => {
   it.each([
     ["a test moving inside the app by itself", MOVE, "tests/e2e/probe.e2e.mjs", true],
     ["a walk helper moving by itself", MOVE.replace("window.history", "history"), "tests/e2e/probeWalk.mjs", true],
+    ["a move replacing the entry", MOVE.replace("pushState", "replaceState"), "tests/e2e/probe.e2e.mjs", true],
+    [
+      "a move in a script string handed to the page",
+      "export const move = (page) => page.evaluate(\"history.pushState({}, '', '/inbox')\");\n",
+      "tests/e2e/probe.e2e.mjs",
+      true,
+    ],
+    [
+      "a move in a template handed to the page",
+      "export const move = (page, to) => page.evaluate(`history.replaceState({}, '', ${JSON.stringify(to)})`);\n",
+      "tests/e2e/probe.e2e.mjs",
+      true,
+    ],
+    [
+      "a move by a computed name",
+      'export const move = (page) => page.evaluate(() => history["pushState"]({}, "", "/inbox"));\n',
+      "tests/e2e/probe.e2e.mjs",
+      true,
+    ],
     ["a test making its own context", CONTEXT, "tests/e2e/probe.e2e.mjs", true],
     ["a test launching the browser", LAUNCH, "tests/e2e/probe.e2e.mjs", true],
     ["browser.mjs itself", MOVE + CONTEXT + LAUNCH, "tests/e2e/browser.mjs", false],
