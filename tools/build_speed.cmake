@@ -14,3 +14,11 @@ check_linker_flag(CXX -fuse-ld=lld NORVANTA_HAS_LLD)
 if(NORVANTA_HAS_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+
+# ./test starts each compile and link through tools/share-processors.sh, which holds it back while
+# the machine has no processor to spare (a second run beside this one, the browser tests).
+option(NORVANTA_SHARE_PROCESSORS "Start each compile and link once the machine has a processor to spare" OFF)
+if(NORVANTA_SHARE_PROCESSORS)
+  set_property(GLOBAL PROPERTY RULE_LAUNCH_COMPILE "${CMAKE_CURRENT_LIST_DIR}/share-processors.sh")
+  set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_CURRENT_LIST_DIR}/share-processors.sh")
+endif()

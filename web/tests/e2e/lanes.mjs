@@ -31,14 +31,17 @@ export function closingCounts(output) {
   return match ? { passed: Number(match[1]), failed: Number(match[2]) } : null;
 }
 
+// Under ./test (NORVANTA_SHARE_PROCESSORS=1) each run starts once the machine has a processor to
+// spare (tools/share-processors.sh).
+const SHARE_PROCESSORS = fileURLToPath(new URL("../../../tools/share-processors.sh", import.meta.url));
+
 function runJob({ file, test }, runner) {
   const which = test === undefined ? ["--file", file] : ["--file", file, "--test", String(test)];
+  const lane = ["-n", "sh", "-c", 'ip link set lo up && exec "$@"', "lane", process.execPath, runner, ...which];
+  const [command, ...args] =
+    process.env.NORVANTA_SHARE_PROCESSORS === "1" ? [SHARE_PROCESSORS, "unshare", ...lane] : ["unshare", ...lane];
   return new Promise((resolve) => {
-    const child = spawn(
-      "unshare",
-      ["-n", "sh", "-c", 'ip link set lo up && exec "$@"', "lane", process.execPath, runner, ...which],
-      { stdio: ["ignore", "pipe", "pipe"], env: process.env },
-    );
+    const child = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"], env: process.env });
     let output = "";
     child.stdout.on("data", (d) => (output += d));
     child.stderr.on("data", (d) => (output += d));

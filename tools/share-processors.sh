@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# share-processors.sh [COMMAND [ARGS...]]: waits until the machine has a processor to spare, then
+# runs COMMAND in its place (or returns, without one).
+#
+# The build's compiles and links, the in-window cases and the browser test runs start through it
+# under ./test. Each of them starts as many jobs as there are processors; a second run beside it
+# (another clone's ./test, say) does the same, and twice as many busy jobs as processors cost
+# about a quarter more processor time for the same work (a clean build measured at 8 jobs and at
+# 16 on 8 processors: 1,054 against 1,303 processor-seconds), as they push each other out of the
+# caches. A job that asks here starts once fewer tasks are ready to run than there are processors,
+# whoever's they are.
+#
+# One job decides at a time (a lock every run on the machine shares); the lock stays held a
+# moment after a start, so that the next decision sees the started job at work. No job waits more
+# than NORVANTA_SHARE_WAIT seconds (60 unless set): a machine kept busy by something else slows
+# the run down but never stops it. Where the machine does not say how many tasks are ready
+# (no /proc/loadavg) or no lock can be taken, the command runs at once.
+set -u
+
+run() {
+  if [ $# -gt 0 ]; then exec "$@"; fi
+  exit 0
+}
+
+[ -r /proc/loadavg ] && command -v flock >/dev/null || run "$@"
+processors="$(nproc 2>/dev/null || echo 1)"
+wait_s="${NORVANTA_SHARE_WAIT:-60}"
+lock="${NORVANTA_SHARE_LOCK:-/tmp/norvanta-share-processors.lock}"
+exec 9>>"$lock" 2>/dev/null || run "$@"
+chmod a+rw "$lock" 2>/dev/null
+flock -w "$wait_s" 9 || { exec 9>&-; run "$@"; }
+
+# The tasks ready to run, other than this script: the fourth field of /proc/loadavg counts them at
+# this instant ("running/total").
+ready() {
+  local field
+  read -r _ _ _ field _ </proc/loadavg
+  echo $((${field%/*} - 1))
+}
+# The count jumps from one moment to the next: five looks 20 ms apart, added up.
+ready_sum() {
+  local sum=0 n
+  for n in 1 2 3 4 5; do
+    sum=$((sum + $(ready)))
+    sleep 0.02
+  done
+  echo "$sum"
+}
+
+# Half the processors idle: the job starts at once (a build's many short steps start one after
+# another through here). Else it waits until fewer tasks are ready than there are processors.
+if [ "$(ready)" -lt $((processors / 2)) ]; then
+  exec 9>&-
+  run "$@"
+fi
+until [ "$SECONDS" -ge "$wait_s" ] || [ "$(ready_sum)" -lt $((processors * 5)) ]; do :; done
+
+# The lock goes with the last holder of its open file: a short sleep keeps it for the moment the
+# command takes to get going (started from a subshell that ends at once, so that it is nobody's
+# child to wait for), and this script closes its own copy before the command runs.
+(sleep 0.3 </dev/null >/dev/null 2>&1 &)
+exec 9>&-
+run "$@"
