@@ -30,34 +30,45 @@ exec 9>>"$lock" 2>/dev/null || run "$@"
 chmod a+rw "$lock" 2>/dev/null
 flock -w "$wait_s" 9 || { exec 9>&-; run "$@"; }
 
-# The tasks ready to run, other than this script: the fourth field of /proc/loadavg counts them at
-# this instant ("running/total").
-ready() {
+# The tasks ready to run, other than this script, into `ready`: the fourth field of /proc/loadavg
+# counts them at this instant ("running/total").
+look() {
   local field
   read -r _ _ _ field _ </proc/loadavg
-  echo $((${field%/*} - 1))
-}
-# The count jumps from one moment to the next: five looks 20 ms apart, added up.
-ready_sum() {
-  local sum=0 n
-  for n in 1 2 3 4 5; do
-    sum=$((sum + $(ready)))
-    sleep 0.02
-  done
-  echo "$sum"
+  ready=$((${field%/*} - 1))
 }
 
 # Half the processors idle: the job starts at once (a build's many short steps start one after
-# another through here). Else it waits until fewer tasks are ready than there are processors.
-if [ "$(ready)" -lt $((processors / 2)) ]; then
+# another through here).
+look
+if [ "$ready" -lt $((processors / 2)) ]; then
   exec 9>&-
   run "$@"
 fi
-until [ "$SECONDS" -ge "$wait_s" ] || [ "$(ready_sum)" -lt $((processors * 5)) ]; do :; done
+# Else it waits until fewer tasks are ready than there are processors. The count jumps from one
+# moment to the next: five looks 50 ms apart are added up. The pauses are reads that time out on a
+# pipe nobody writes to (a sleep command started twenty times a second costs more than the look).
+pipe="$(mktemp -u "${TMPDIR:-/tmp}/share-processors.XXXXXX")"
+if mkfifo -m 600 "$pipe" 2>/dev/null; then
+  exec 8<>"$pipe"
+  rm -f "$pipe"
+  pause() { read -r -t 0.05 -u 8 _; }
+else
+  pause() { sleep 0.05; }
+fi
+until [ "$SECONDS" -ge "$wait_s" ]; do
+  sum=0
+  for _ in 1 2 3 4 5; do
+    pause
+    look
+    sum=$((sum + ready))
+  done
+  [ "$sum" -lt $((processors * 5)) ] && break
+done
 
 # The lock goes with the last holder of its open file: a short sleep keeps it for the moment the
 # command takes to get going (started from a subshell that ends at once, so that it is nobody's
 # child to wait for), and this script closes its own copy before the command runs.
-(sleep 0.3 </dev/null >/dev/null 2>&1 &)
-exec 9>&-
+(sleep 0.3 </dev/null >/dev/null 2>&1 8>&- &)
+exec 8>&- 9>&-
 run "$@"

@@ -1,0 +1,38 @@
+#!/bin/sh
+# tools/share-processors.sh runs the command it is given as it is (its arguments, its exit status),
+# without the lock every run on the machine shares, and never holds it back past its bound, even
+# behind a holder of the lock that never lets go.
+set -u
+gate="$(cd "$(dirname "$0")/.." && pwd)/share-processors.sh"
+dir="$(mktemp -d)"
+holder=""
+trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; rm -rf "$dir"' EXIT
+export NORVANTA_SHARE_LOCK="$dir/lock"
+# A busy machine holds each command back; a second at most here.
+export NORVANTA_SHARE_WAIT=1
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+"$gate" sh -c 'exit 7'
+[ $? -eq 7 ] || fail "the command's exit status is not passed on"
+out="$("$gate" printf '%s|' "a b" "" c)"
+[ "$out" = "a b||c|" ] || fail "the arguments reached the command as '$out'"
+"$gate" || fail "without a command it does not return at once with success"
+
+# The command holds no open file of the lock: were it to, every other job would wait for it to end.
+fds="$("$gate" sh -c 'for fd in /proc/$$/fd/*; do readlink "$fd"; done')"
+case "$fds" in *"$dir/lock"*) fail "the command holds the lock open" ;; esac
+
+flock "$NORVANTA_SHARE_LOCK" sleep 60 &
+holder=$!
+# Until the holder has it.
+while flock -n "$NORVANTA_SHARE_LOCK" true; do sleep 0.05; done
+start="$(now_ms)"
+"$gate" true || fail "the command behind a held lock did not run"
+took=$(($(now_ms) - start))
+[ "$took" -ge 900 ] || fail "it did not wait for the held lock (${took} ms)"
+[ "$took" -lt 10000 ] || fail "it waited ${took} ms past a bound of 1 s"
+
+[ "$failed" = 0 ] && echo "share-processors: ok"
+exit "$failed"
