@@ -5,8 +5,7 @@
 set -u
 gate="$(cd "$(dirname "$0")/.." && pwd)/share-processors.sh"
 dir="$(mktemp -d)"
-holder=""
-trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'rm -rf "$dir"' EXIT
 export NORVANTA_SHARE_LOCK="$dir/lock"
 # A busy machine holds each command back; a second at most here.
 export NORVANTA_SHARE_WAIT=1
@@ -16,23 +15,23 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 "$gate" sh -c 'exit 7'
 [ $? -eq 7 ] || fail "the command's exit status is not passed on"
-out="$("$gate" printf '%s|' "a b" "" c)"
+out="$("$gate" --room=2 printf '%s|' "a b" "" c)"
 [ "$out" = "a b||c|" ] || fail "the arguments reached the command as '$out'"
-"$gate" || fail "without a command it does not return at once with success"
+"$gate" || fail "without a command it does not end with success"
 
 # The command holds no open file of the lock: were it to, every other job would wait for it to end.
 fds="$("$gate" sh -c 'for fd in /proc/$$/fd/*; do readlink "$fd"; done')"
 case "$fds" in *"$dir/lock"*) fail "the command holds the lock open" ;; esac
 
-flock "$NORVANTA_SHARE_LOCK" sleep 60 &
-holder=$!
-# Until the holder has it.
-while flock -n "$NORVANTA_SHARE_LOCK" true; do sleep 0.05; done
+# This script holds the lock (an open file of its own) while the command asks for it.
+exec 7>>"$NORVANTA_SHARE_LOCK"
+flock 7
 start="$(now_ms)"
 "$gate" true || fail "the command behind a held lock did not run"
 took=$(($(now_ms) - start))
 [ "$took" -ge 900 ] || fail "it did not wait for the held lock (${took} ms)"
 [ "$took" -lt 10000 ] || fail "it waited ${took} ms past a bound of 1 s"
+exec 7>&-
 
 [ "$failed" = 0 ] && echo "share-processors: ok"
 exit "$failed"
