@@ -29,6 +29,11 @@ case "${1:-}" in --room=*)
   shift
   ;;
 esac
+case "$room" in '' | *[!0-9]*)
+  echo "share-processors.sh: --room takes a whole number of tasks, not '$room'" >&2
+  exit 2
+  ;;
+esac
 [ -r /proc/loadavg ] && command -v flock >/dev/null || run "$@"
 processors="$(nproc 2>/dev/null || echo 1)"
 limit=$((processors + room))

@@ -18,6 +18,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 out="$("$gate" --room=2 printf '%s|' "a b" "" c)"
 [ "$out" = "a b||c|" ] || fail "the arguments reached the command as '$out'"
 "$gate" || fail "without a command it does not end with success"
+"$gate" --room=x true 2>/dev/null && fail "a room that is not a number was taken"
 
 # The command holds no open file of the lock: were it to, every other job would wait for it to end.
 fds="$("$gate" sh -c 'for fd in /proc/$$/fd/*; do readlink "$fd"; done')"
