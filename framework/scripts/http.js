@@ -10,12 +10,53 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
   // channel's round trips overlap.
   const PIECE = 64 << 10;
   const IN_FLIGHT = 16;
+  // Base64 by a table of the 4,096 pairs of letters (twelve bits each), written as 16-bit units
+  // into one buffer that the decoder reads as ASCII text: a third of the time of a byte string
+  // made for btoa. A pair's two letters are put in through its bytes, so the order of a unit's
+  // bytes does not matter. The buffers are filled and read in one go, never across an await, so
+  // bodies sent at once can share them.
+  const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  let pairs = null;
+  let gathered = null;
+  let units = null;
+  const ascii = new TextDecoder();
   const base64Of = (parts) => {
-    let text = '';
-    for (const part of parts) {
-      for (let i = 0; i < part.length; i += 0x2000) text += String.fromCharCode.apply(null, part.subarray(i, i + 0x2000));
+    if (!pairs) {
+      pairs = new Uint16Array(4096);
+      const letters = new Uint8Array(pairs.buffer);
+      for (let i = 0; i < 4096; i++) {
+        letters[2 * i] = LETTERS.charCodeAt(i >> 6);
+        letters[2 * i + 1] = LETTERS.charCodeAt(i & 63);
+      }
+      gathered = new Uint8Array(PIECE);
+      units = new Uint16Array(Math.ceil(PIECE / 3) * 2);
     }
-    return btoa(text);
+    let bytes = parts[0];
+    if (parts.length > 1) {
+      let size = 0;
+      for (const part of parts) {
+        gathered.set(part, size);
+        size += part.length;
+      }
+      bytes = gathered.subarray(0, size);
+    }
+    const n = bytes.length;
+    const whole = n - (n % 3);
+    let at = 0;
+    for (let i = 0; i < whole; i += 3) {
+      const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+      units[at++] = pairs[v >> 12];
+      units[at++] = pairs[v & 4095];
+    }
+    const text = new Uint8Array(units.buffer, 0, 2 * (at + (whole < n ? 2 : 0)));
+    if (whole < n) {
+      const v = (bytes[whole] << 16) | (whole + 1 < n ? bytes[whole + 1] << 8 : 0);
+      units[at++] = pairs[v >> 12];
+      units[at++] = pairs[v & 4095];
+      text[text.length - 1] = 61;
+      if (whole + 1 === n) text[text.length - 2] = 61;
+    }
+    return ascii.decode(text);
   };
   // The body from `start` on, in pieces: next() gives the next piece's base64, null at the end.
   const piecesOf = (blob, start) => {

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 
@@ -67,23 +68,30 @@ void AnswerServer::serve() {
 }
 
 void AnswerServer::answer(int client) {
+    // Read in large steps, with room for the announced body made once: the bench sends bodies of
+    // hundreds of MiB here, and a server that took them slowly would time itself, not the sender.
+    constexpr std::size_t kStep = std::size_t(256) << 10;
+    constexpr std::size_t kMostReserved = std::size_t(1) << 30;
+    std::vector<char> buffer(kStep);
     std::string data;
-    char buffer[4096];
     std::size_t body_at = std::string::npos;
     std::size_t length = 0;
     while (body_at == std::string::npos || data.size() < body_at + length) {
-        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+        const ssize_t got = ::recv(client, buffer.data(), buffer.size(), 0);
         if (got <= 0) return;
-        data.append(buffer, std::size_t(got));
+        data.append(buffer.data(), std::size_t(got));
         if (body_at == std::string::npos && (body_at = data.find("\r\n\r\n")) != std::string::npos) {
             body_at += 4;
             const std::string announced = header_of(data.substr(0, body_at), "content-length");
             length = announced.empty() ? 0 : std::stoul(announced);
+            data.reserve(body_at + std::min(length, kMostReserved) + kStep);
         }
     }
     Request request;
     request.head = data.substr(0, body_at);
-    request.body = data.substr(body_at, length);
+    data.resize(std::min(data.size(), body_at + length));
+    data.erase(0, body_at);
+    request.body = std::move(data);
     request.method = request.head.substr(0, request.head.find(' '));
     const std::size_t path_at = request.method.size() + 1;
     request.path = request.head.substr(path_at, request.head.find(' ', path_at) - path_at);
