@@ -48,12 +48,25 @@ export async function ensureCloud() {
   }
   return {
     origin: CLOUD_ORIGIN,
+    // Resolves once the service has ended, so that a service started next on its address is a
+    // new one (a lane runs one job's service after another's).
     stop: async () => {
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      const ended = new Promise((resolve) => child.once("exit", resolve));
       try {
         process.kill(-child.pid, "SIGTERM");
       } catch {
-        // already gone
+        return; // already gone
       }
+      const late = setTimeout(() => {
+        try {
+          process.kill(-child.pid, "SIGKILL");
+        } catch {
+          // ended meanwhile
+        }
+      }, 10_000);
+      await ended;
+      clearTimeout(late);
     },
   };
 }
