@@ -1,6 +1,7 @@
 #include "cloud_service.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTcpSocket>
@@ -95,30 +96,32 @@ bool cloud_up() {
     return reply.status == 200 && reply.body.find("\"ok\":true") != std::string::npos;
 }
 
+CloudService::CloudService() : process_(std::make_unique<QProcess>()) {}
+
 bool CloudService::start() {
     ensure_qt();
     if (up_ || cloud_up()) return up_ = true;
-    if (process_.state() != QProcess::NotRunning) return false;
+    if (process_->state() != QProcess::NotRunning) return false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NORVANTA_CLOUD_PORT"), QString::number(kCloudPort));
     // The test's own data, never the user's file.
     env.insert(QStringLiteral("NORVANTA_CLOUD_DB"), QStringLiteral(":memory:"));
-    process_.setProcessEnvironment(env);
-    process_.setWorkingDirectory(QStringLiteral(NORVANTA_CLOUD_DIR));
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.setProgram(QStringLiteral("node"));
-    process_.setArguments({QStringLiteral(NORVANTA_CLOUD_MAIN)});
-    process_.start();
-    if (!process_.waitForStarted(scaled_ms(10000))) return false;
+    process_->setProcessEnvironment(env);
+    process_->setWorkingDirectory(QStringLiteral(NORVANTA_CLOUD_DIR));
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setProgram(QStringLiteral("node"));
+    process_->setArguments({QStringLiteral(NORVANTA_CLOUD_MAIN)});
+    process_->start();
+    if (!process_->waitForStarted(scaled_ms(10000))) return false;
     return up_ = wait_until([] { return cloud_up(); }, 20000);
 }
 
 CloudService::~CloudService() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
+    if (process_->state() == QProcess::NotRunning) return;
+    process_->terminate();
+    if (!process_->waitForFinished(5000)) {
+        process_->kill();
+        process_->waitForFinished(5000);
     }
 }
 

@@ -9,11 +9,13 @@
 // itself: in a network namespace of its own, or else one at a time).
 #pragma once
 
-#include <QProcess>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/json_text.h"
+
+class QProcess;
 
 namespace e2e {
 
@@ -52,7 +54,7 @@ bool cloud_up();
 
 class CloudService {
 public:
-    CloudService() = default;
+    CloudService();
     CloudService(const CloudService&) = delete;
     CloudService& operator=(const CloudService&) = delete;
     ~CloudService();
@@ -61,7 +63,7 @@ public:
     bool up() const { return up_; }
 
 private:
-    QProcess process_;
+    std::unique_ptr<QProcess> process_;  // the one this started, if any
     bool up_ = false;
 };
 

@@ -7,8 +7,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 #include <signal.h>
@@ -138,6 +140,20 @@ void use_own_agent_port(const Sandbox& sandbox) {
 }
 
 // ---- WebSocket ----
+
+// The text frames of one WebSocket connection (client side, unfragmented messages).
+class WebSocket {
+public:
+    bool open(const std::string& url, int timeout_ms);
+    void close();
+    bool send_text(const std::string& text);
+    // The next message, waiting `timeout_ms` as given (not stretched: the caller's budget).
+    std::optional<std::string> receive(int timeout_ms);
+
+private:
+    QTcpSocket socket_;
+    QByteArray buffer_;
+};
 
 bool WebSocket::open(const std::string& url_text, int timeout_ms) {
     QUrl url(QString::fromStdString(url_text));
@@ -305,35 +321,42 @@ std::optional<std::string> http_get(int port, const std::string& path, int timeo
     return data.mid(split + 4).toStdString();
 }
 
-Program::Program(const Sandbox& sandbox, Options options) {
+Program::Program(const Sandbox& sandbox, Options options)
+    : process_(std::make_unique<QProcess>()), socket_(std::make_unique<WebSocket>()) {
     ensure_qt();
     std::vector<std::pair<std::string, std::string>> env = options.env;
     if (options.remote_debugging) {
         port_ = free_port();
         env.emplace_back("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_));
     }
-    process_.setProcessEnvironment(environment_for(sandbox, env));
-    process_.setProgram(QStringLiteral(NORVANTA_PROGRAM));
-    process_.setArguments(arguments(options.args));
-    process_.start();
-    process_.waitForStarted(10000);
+    process_->setProcessEnvironment(environment_for(sandbox, env));
+    process_->setProgram(QStringLiteral(NORVANTA_PROGRAM));
+    process_->setArguments(arguments(options.args));
+    process_->start();
+    process_->waitForStarted(10000);
 }
 
 Program::~Program() {
     if (running()) {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
+        process_->terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
         }
     }
 }
 
+int Program::exit_code() const { return process_->exitCode(); }
+
+bool Program::running() const { return process_->state() != QProcess::NotRunning; }
+
+long long Program::pid() const { return process_->processId(); }
+
 std::string Program::error_output() {
-    stderr_ += process_.readAllStandardError().toStdString();
+    stderr_ += process_->readAllStandardError().toStdString();
     if (!running() && stderr_.find("[program ended") == std::string::npos)
-        stderr_ += "[program ended: status " + std::to_string(process_.exitCode()) +
-                   (process_.exitStatus() == QProcess::CrashExit ? ", crashed" : "") + "]";
+        stderr_ += "[program ended: status " + std::to_string(process_->exitCode()) +
+                   (process_->exitStatus() == QProcess::CrashExit ? ", crashed" : "") + "]";
     return stderr_;
 }
 
@@ -361,7 +384,7 @@ bool Program::attach(int timeout_ms) {
         stderr_ += "[no page target found]";
         return false;
     }
-    if (!socket_.open(ws_url, 10000)) {
+    if (!socket_->open(ws_url, 10000)) {
         stderr_ += "[cannot open " + ws_url + "]";
         return false;
     }
@@ -384,9 +407,9 @@ bool Program::reattach_if_new() {
     if (pages.size() != 1 || pages[0].value("id", "") == target_) return false;
     const std::string ws_url = pages[0].value("webSocketDebuggerUrl", "");
     if (ws_url.empty()) return false;
-    socket_.close();
+    socket_->close();
     events_.clear();
-    if (!socket_.open(ws_url, 10000)) return false;
+    if (!socket_->open(ws_url, 10000)) return false;
     target_ = pages[0].value("id", "");
     return true;
 }
@@ -398,12 +421,12 @@ bool Program::reattach(int timeout_ms) {
 std::optional<Json> Program::devtools(const std::string& method, const Json& params, int timeout_ms) {
     const int id = next_id_++;
     timeout_ms = scaled_ms(timeout_ms);
-    if (!socket_.send_text(norvanta::to_json_text(Json{{"id", id}, {"method", method}, {"params", params}})))
+    if (!socket_->send_text(norvanta::to_json_text(Json{{"id", id}, {"method", method}, {"params", params}})))
         return std::nullopt;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeout_ms) {
-        auto text = socket_.receive(int(timeout_ms - timer.elapsed()));
+        auto text = socket_->receive(int(timeout_ms - timer.elapsed()));
         if (!text) return std::nullopt;
         auto message = norvanta::parse_json(*text);
         if (!message) continue;
@@ -480,6 +503,8 @@ ForeignSite::ForeignSite() : server_(std::make_unique<QTcpServer>()) {
         }
     });
 }
+
+ForeignSite::~ForeignSite() = default;
 
 std::string ForeignSite::url() const {
     return "http://127.0.0.1:" + std::to_string(server_->serverPort()) + "/page.html";

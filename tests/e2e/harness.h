@@ -3,9 +3,6 @@
 // evaluates script in the window's page.
 #pragma once
 
-#include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +10,9 @@
 #include <vector>
 
 #include "core/json_text.h"
+
+class QProcess;
+class QTcpServer;
 
 namespace e2e {
 
@@ -53,19 +53,8 @@ public:
 // service of another run on the default port answers in its place.
 void use_own_agent_port(const Sandbox& sandbox);
 
-// The text frames of one WebSocket connection (client side, unfragmented messages).
-class WebSocket {
-public:
-    bool open(const std::string& url, int timeout_ms);
-    void close();
-    bool send_text(const std::string& text);
-    // The next message, waiting `timeout_ms` as given (not stretched: the caller's budget).
-    std::optional<std::string> receive(int timeout_ms);
-
-private:
-    QTcpSocket socket_;
-    QByteArray buffer_;
-};
+// The DevTools connection of a Program (harness.cpp).
+class WebSocket;
 
 // What Program::invoke gives for a command's answer: {"ok": ok, "value": value}.
 inline Json invoke_result(bool ok, Json value) { return Json{{"ok", ok}, {"value", std::move(value)}}; }
@@ -99,18 +88,18 @@ public:
     std::vector<Json> take_devtools_events();
 
     bool wait_for_exit(int timeout_ms);
-    int exit_code() const { return process_.exitCode(); }
-    bool running() const { return process_.state() != QProcess::NotRunning; }
-    qint64 pid() const { return process_.processId(); }
+    int exit_code() const;
+    bool running() const;
+    long long pid() const;
     // Everything written to the standard error stream so far.
     std::string error_output();
 
 private:
-    QProcess process_;
+    std::unique_ptr<QProcess> process_;
     int port_ = 0;
     int next_id_ = 1;
     std::string stderr_;
-    WebSocket socket_;
+    std::unique_ptr<WebSocket> socket_;
     std::string target_;  // the id of the page target connected to
     std::vector<Json> events_;
 };
@@ -119,6 +108,7 @@ private:
 class ForeignSite {
 public:
     ForeignSite();
+    ~ForeignSite();
     std::string url() const;
 
 private:

@@ -18,8 +18,8 @@ using namespace e2e;
 namespace {
 
 // The render processes the program started (they run under the engine's zygote, below the program).
-std::set<qint64> render_processes(qint64 program) {
-    std::set<qint64> renderers;
+std::set<long long> render_processes(long long program) {
+    std::set<long long> renderers;
     for (const ProcessEntry& entry : descendants_of(pid_t(program), list_processes()))
         if (entry.command.find("--type=renderer") != std::string::npos) renderers.insert(entry.pid);
     return renderers;
@@ -55,8 +55,8 @@ bool end_renderer(Program& program, const std::string& how) {
         program.devtools("Page.crash", Json::object(), 3000);
         return true;
     }
-    const std::set<qint64> renderers = render_processes(program.pid());
-    for (qint64 pid : renderers) ::kill(pid_t(pid), SIGKILL);
+    const std::set<long long> renderers = render_processes(program.pid());
+    for (long long pid : renderers) ::kill(pid_t(pid), SIGKILL);
     return !renderers.empty();
 }
 
