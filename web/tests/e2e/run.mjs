@@ -31,7 +31,16 @@ const recordTimes = process.argv.includes("--record-times");
 const args = process.argv.slice(2).filter((a) => a !== "--record-times");
 const serve = args[0] === "--serve";
 const exact = args[0] === "--file" ? args[1] : null;
-const testNumbers = exact && args[2] === "--test" ? args[3].split(",").map(Number) : null;
+const testNumbers =
+  exact && args[2] === "--test"
+    ? String(args[3] ?? "")
+        .split(",")
+        .map((n) => (/^\d+$/.test(n) ? Number(n) : NaN))
+    : null;
+if (testNumbers?.some(Number.isNaN)) {
+  console.error("--test takes the tests' numbers in their file, counted from 0: --test 0,3");
+  process.exit(2);
+}
 const only = exact || serve ? null : args[0];
 const files = fs
   .readdirSync(here)
