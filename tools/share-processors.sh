@@ -2,7 +2,7 @@
 # share-processors.sh [--room=N] [COMMAND [ARGS...]]: waits until the machine has a processor to
 # spare, then runs COMMAND in its place (or returns, without one).
 #
-# The build's compiles and links, the in-window cases and the browser test runs start through it
+# The build's compiles and links, the in-window cases and the browser test files start through it
 # under ./test. Each of them starts as many jobs as there are processors; a second run beside it
 # (another clone's ./test, say) does the same, and twice as many busy jobs as processors cost
 # about a quarter more processor time for the same work (a clean build measured at 8 jobs and at
