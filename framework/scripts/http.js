@@ -16,6 +16,7 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
   // bytes does not matter. The buffers are filled and read in one go, never across an await, so
   // bodies sent at once can share them.
   const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  const PAD = '='.charCodeAt(0);
   let pairs = null;
   let gathered = null;
   let units = null;
@@ -53,8 +54,8 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
       const v = (bytes[whole] << 16) | (whole + 1 < n ? bytes[whole + 1] << 8 : 0);
       units[at++] = pairs[v >> 12];
       units[at++] = pairs[v & 4095];
-      text[text.length - 1] = 61;
-      if (whole + 1 === n) text[text.length - 2] = 61;
+      text[text.length - 1] = PAD;
+      if (whole + 1 === n) text[text.length - 2] = PAD;
     }
     return ascii.decode(text);
   };
