@@ -1,4 +1,4 @@
-// The order the browser test runs start in, from the times they took when last recorded.
+// The order the browser test jobs start in, from the times they took when last recorded.
 
 export const jobName = ({ file, tests }) => (tests === undefined ? file : `${file}#${tests.join(",")}`);
 
@@ -7,7 +7,7 @@ export const jobName = ({ file, tests }) => (tests === undefined ? file : `${fil
  * `lanes` jobs, so that the file can keep every lane busy while each job pays once for the cloud
  * service of its own.
  */
-export function runsOfApartTests(count, lanes) {
+export function jobsOfApartTests(count, lanes) {
   const runs = Array.from({ length: Math.max(1, Math.min(count, lanes)) }, () => []);
   for (let test = 0; test < count; test++) runs[test % runs.length].push(test);
   return runs;

@@ -11,7 +11,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { jobName, longestFirst, runsOfApartTests } from "./jobOrder.mjs";
+import { jobName, jobsOfApartTests, longestFirst } from "./jobOrder.mjs";
 
 // How many files run at once: NORVANTA_E2E_LANES, else half the processors (at most 4), and 1
 // where no network namespace can be made (not root, or no unshare).
@@ -112,7 +112,7 @@ export async function jobsOf(files, dir, lanes) {
   for (const file of files) {
     const mod = await import(pathToFileURL(path.join(dir, file)).href);
     const count = (mod.tests ?? []).filter((t) => pictures || !t.screenshots).length;
-    if (mod.apart === true && count > 1) for (const tests of runsOfApartTests(count, lanes)) jobs.push({ file, tests });
+    if (mod.apart === true && count > 1) for (const tests of jobsOfApartTests(count, lanes)) jobs.push({ file, tests });
     else jobs.push({ file });
   }
   return longestFirst(jobs, recordedTimes());

@@ -5,8 +5,9 @@
 //   node tests/e2e/run.mjs [part of a file name] [--record-times]
 // Where network namespaces can be made (as root), the files run side by side in lanes, each lane
 // in a namespace of its own with its own page server and browser, each file with a cloud service
-// of its own (lanes.mjs); else one after another in this process. NORVANTA_E2E_LANES=1 keeps them in one process. The runs start longest
-// first, by the times in times.json; --record-times writes this run's times there.
+// of its own (lanes.mjs); else one after another in this process. NORVANTA_E2E_LANES=1 keeps them
+// in one process. The jobs start longest first, by the times in times.json; --record-times writes
+// this run's times there.
 import fs from "node:fs";
 import path from "node:path";
 import readline from "node:readline";

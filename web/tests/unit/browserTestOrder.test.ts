@@ -2,7 +2,7 @@
 // that stand apart are dealt out to the lanes (tests/e2e/lanes.mjs).
 import { describe, expect, it } from "vitest";
 // @ts-expect-error: a plain script of the browser tests, without types
-import { jobName, longestFirst, runsOfApartTests } from "../e2e/jobOrder.mjs";
+import { jobName, jobsOfApartTests, longestFirst } from "../e2e/jobOrder.mjs";
 
 type Job = { file: string; tests?: number[] };
 const names = (jobs: Job[]) => jobs.map(jobName);
@@ -24,7 +24,7 @@ describe("the runs a file's apart tests are dealt out to", () => {
     { count: 5, lanes: 1, runs: [[0, 1, 2, 3, 4]] },
     { count: 2, lanes: 0, runs: [[0, 1]] },
   ])("$count tests, $lanes lanes", ({ count, lanes, runs }) => {
-    expect(runsOfApartTests(count, lanes)).toEqual(runs);
+    expect(jobsOfApartTests(count, lanes)).toEqual(runs);
   });
 });
 
