@@ -16,7 +16,7 @@ constexpr std::string_view kGrantedModuleCommands[] = {
     "plugin:http|fetch",
     "plugin:http|fetch_send",
     "plugin:http|fetch_read_body",
-    "plugin:http|fetch_send_body",
+    "plugin:http|fetch_body_ready",
     "plugin:http|fetch_cancel",
     "plugin:http|fetch_cancel_body",
     "plugin:calendar-mirror|get_permission_status",

@@ -23,6 +23,7 @@
 #include "framework/app_impl.h"
 #include "framework/asset_cache.h"
 #include "framework/app_page.h"
+#include "framework/caller_document.h"
 #include "framework/page_scripts.h"
 #include "framework/permission_requests.h"
 #include "framework/scheme.h"
@@ -136,6 +137,14 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
                                    [page = QPointer<PageBridge>(&bridge), generation = bridge.generation()] {
                                        return page && page->generation() == generation;
                                    }};
+            module_call.run_in_caller = [page = QPointer<PageBridge>(&bridge), generation = bridge.generation()](
+                                            const std::string& script, std::function<void(ScriptResult)> done) {
+                run_in_document(page, generation, script, std::move(done));
+            };
+            module_call.save_from_caller = [page = QPointer<PageBridge>(&bridge), generation = bridge.generation()](
+                                               const std::string& url, std::function<void(Result<std::string>)> done) {
+                save_in_document(page, generation, url, std::move(done));
+            };
             if (auto* app_page = dynamic_cast<AppPage*>(bridge.page())) {
                 module_call.opener_may_open = [input = QPointer<WindowInput>(app_page->input())] {
                     return !input || input->opener_may_open();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,14 @@ namespace norvanta::framework {
 
 class App;
 
+// What a script run in a calling document gave back: the bytes of an ArrayBuffer, otherwise the
+// value as text ("true" or "false" for a boolean; empty for null or undefined, for a script that
+// failed and for a document that is gone).
+struct ScriptResult {
+    std::optional<std::string> bytes;
+    std::string text;
+};
+
 struct ModuleCall {
     std::string command;  // the part after "|"
     Json args = Json::object();
@@ -24,6 +33,15 @@ struct ModuleCall {
     // GUI thread: whether the opener command may open an address now for the person's actions in
     // the calling window (see user_actions.h); empty for calls made by no window.
     std::function<bool()> opener_may_open;
+    // GUI thread: runs a script in the calling document (the world of its own scripts) and hands
+    // `done` what it gave back, on the GUI thread, unless the document is gone by then (`done`
+    // may then never run); empty for calls made by no page. Bytes come back as they are, never
+    // as text, so that a module takes a large value from the page this way.
+    std::function<void(const std::string& script, std::function<void(ScriptResult)> done)> run_in_caller;
+    // GUI thread: saves a Blob of the calling document (an object URL it made) to a new file of a
+    // private folder, read by the engine itself, and hands `done` the file's path or why it could
+    // not; empty for calls made by no page. The module removes the file.
+    std::function<void(const std::string& url, std::function<void(Result<std::string>)> done)> save_from_caller;
 };
 
 // Answers a module call exactly once, from any thread.

@@ -14,7 +14,7 @@ TEST(Permissions, ModuleCommandTable) {
         {"plugin:event|unlisten", true},
         {"plugin:http|fetch", true},
         {"plugin:http|fetch_cancel_body", true},
-        {"plugin:http|fetch_send_body", true},
+        {"plugin:http|fetch_body_ready", true},
         {"plugin:calendar-mirror|sync_snapshot", true},
         {"plugin:notification|create_channel", true},
         {"plugin:notification|notify", true},

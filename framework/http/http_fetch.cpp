@@ -1,11 +1,11 @@
 #include "framework/http/http_fetch.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
-#include <deque>
 #include <map>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "framework/app.h"
-#include "framework/http/body_piece.h"
 #include "framework/http/cookie_jar.h"
 #include "framework/http/http_exchange.h"
 #include "framework/http/http_log.h"
@@ -45,17 +44,26 @@ constexpr qsizetype kReadChunk = qsizetype(1) << 20;
 // How much of a request's body the module takes from the page before the transfer has sent it.
 constexpr std::size_t kMaxBodyWaiting = std::size_t(4) << 20;
 
-// The request's body as the page sends it, piece by piece from the start of each hop. The page
-// may send a few pieces before the first is answered; each taken piece is answered in turn, once
-// the transfer has room for more.
+// How much of a saved body one read takes from its file.
+constexpr qint64 kFileRead = qint64(1) << 20;
+
+// The request's body, which stays in the page until the transfer has room for more of it: the
+// module takes it a piece at a time from the start of each hop by running the page's
+// `bodyPiece(rid, offset)` in the calling document, which gives the piece's bytes, or false while
+// the page is still reading it (the page then calls `fetch_body_ready` once it has it). A large
+// body the page hands over as an object URL is saved to a private file by the engine first and
+// read from there (its bytes never pass through the page); when it cannot be saved, the module
+// takes it from the page as any other.
 struct Upload {
-    struct Taken {
-        std::uint64_t end;  // the offset the page goes on from
-        ModuleResponder respond;
-    };
-    std::uint64_t received = 0;  // of the current hop: the offset the next piece starts at
-    bool over = false;           // no more is wanted: the fetch ended
-    std::deque<Taken> waiting;   // taken pieces not answered yet, oldest first
+    std::function<void(const std::string&, std::function<void(ScriptResult)>)> run_in_page;
+    std::unique_ptr<QFile> file;      // the saved body, its name already removed: gone once closed
+    bool saving = false;              // the body is being saved
+    std::uint64_t received = 0;       // of the current hop: the offset the next piece starts at
+    std::uint64_t hop = 0;            // counts the hops, so that a piece asked for by an earlier one is dropped
+    bool asking = false;              // a piece is asked for and has not come
+    bool unready = true;              // the page is still reading the next piece (none read before it says)
+    bool ready_while_asking = false;  // the page said ready while a piece was asked for
+    bool over = false;                // no more is wanted: the fetch ended
 };
 
 struct Fetch {
@@ -191,33 +199,17 @@ void answer_send(Fetch& fetch) {
     fetch.send_waiter.reset();
 }
 
-// Answers the page's taken pieces, oldest first, with the offset it goes on from, while the
-// transfer has room for more; with null once no more is wanted, and with the current hop's
-// offset once a redirect asks for the body anew. The last piece is answered only then: the page
-// is asked again only when a redirect sends the body anew.
-void answer_write(Fetch& fetch) {
-    Upload& upload = fetch.upload;
-    const std::uint64_t size = fetch.request.body_size;
-    while (!upload.waiting.empty()) {
-        Upload::Taken& taken = upload.waiting.front();
-        if (upload.over || size == 0) {
-            taken.respond(Reply::resolve(Json{{"next", nullptr}}));
-        } else if (taken.end > upload.received) {
-            // Taken by a hop that a redirect has left since.
-            taken.respond(Reply::resolve(Json{{"next", upload.received}}));
-        } else if (taken.end < size && fetch.exchange && fetch.exchange->body_waiting() < kMaxBodyWaiting) {
-            taken.respond(Reply::resolve(Json{{"next", taken.end}}));
-        } else {
-            return;
-        }
-        upload.waiting.pop_front();
-    }
+// The script that gives the piece of request `rid`'s body at `offset`.
+std::string body_piece_script(std::int64_t rid, std::uint64_t offset) {
+    return "window.__NORVANTA__.http.bodyPiece(" + std::to_string(rid) + ", " + std::to_string(offset) + ")";
 }
 
-// Ends the page's sending of the body.
-void end_upload(Fetch& fetch) {
-    fetch.upload.over = true;
-    answer_write(fetch);
+// Ends the taking of the body; the page lets go of it.
+void end_upload(Fetch& fetch, std::int64_t rid) {
+    Upload& upload = fetch.upload;
+    upload.file.reset();
+    if (std::exchange(upload.over, true) || !upload.run_in_page) return;
+    upload.run_in_page("window.__NORVANTA__.http.bodyDone(" + std::to_string(rid) + ")", [](ScriptResult) {});
 }
 
 // Answers a waiting read when there is something to say; true when the fetch is over.
@@ -267,12 +259,103 @@ Result<OutgoingRequest> request_of(const FetchState& state, const Json& config) 
 }
 
 void send_hop(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fetch>& fetch, std::int64_t rid);
+void fail_fetch(const std::shared_ptr<FetchState>& state, Fetch& f, std::int64_t rid, std::string error);
+
+// Reads the saved body's next pieces while the transfer has room for them.
+void read_saved_body(const std::shared_ptr<FetchState>& state, Fetch& f, std::int64_t rid) {
+    Upload& upload = f.upload;
+    const std::uint64_t size = f.request.body_size;
+    while (f.exchange && upload.received < size && f.exchange->body_waiting() < kMaxBodyWaiting) {
+        QByteArray piece = upload.file->read(std::min<qint64>(kFileRead, qint64(size - upload.received)));
+        if (piece.isEmpty()) {
+            fail_fetch(state, f, rid, "the request's body could not be read: its saved copy ended early");
+            return;
+        }
+        upload.received += std::uint64_t(piece.size());
+        f.exchange->send_body(std::move(piece));
+    }
+}
+
+void take_body(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fetch>& f, std::int64_t rid);
+
+// The body's saved copy (or why there is none) has come: the body is read from it, or taken from
+// the page when it could not be saved.
+void took_saved_body(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fetch>& f, std::int64_t rid,
+                     Result<std::string> saved) {
+    const QString path = saved ? QString::fromStdString(*saved) : QString();
+    if (!f || f->upload.over) {
+        if (!path.isEmpty()) QFile::remove(path);
+        return;
+    }
+    Upload& upload = f->upload;
+    upload.saving = false;
+    if (saved) {
+        auto file = std::make_unique<QFile>(path);
+        const bool opened = file->open(QIODevice::ReadOnly);
+        QFile::remove(path);  // what is open stays readable; nothing is left behind
+        if (opened && std::uint64_t(file->size()) == f->request.body_size) {
+            upload.file = std::move(file);
+        } else {
+            log::warn(kHttpLogTarget, "a request's saved body could not be used; it is taken from the page");
+        }
+    } else {
+        log::warn(kHttpLogTarget,
+                  "a request's body could not be saved (" + saved.error() + "); it is taken from the page");
+    }
+    take_body(state, f, rid);
+}
+
+// Takes the body's next pieces while the transfer has room for them: from its saved copy, or
+// from the page, one piece at a time.
+void take_body(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fetch>& f, std::int64_t rid) {
+    Upload& upload = f->upload;
+    const std::uint64_t size = f->request.body_size;
+    if (upload.over || upload.saving || !f->exchange || upload.received >= size) return;
+    if (upload.file) {
+        read_saved_body(state, *f, rid);
+        return;
+    }
+    if (upload.asking || upload.unready || !upload.run_in_page || f->exchange->body_waiting() >= kMaxBodyWaiting)
+        return;
+    upload.asking = true;
+    const std::uint64_t offset = upload.received;
+    const std::uint64_t hop = upload.hop;
+    std::weak_ptr<Fetch> weak = f;
+    upload.run_in_page(body_piece_script(rid, offset), [state, weak, rid, offset, hop](ScriptResult piece) {
+        auto f = weak.lock();
+        if (!f || f->upload.hop != hop) return;
+        Upload& upload = f->upload;
+        upload.asking = false;
+        if (upload.over || !f->exchange) return;
+        if (!piece.bytes) {
+            if (piece.text != "false") {
+                fail_fetch(state, *f, rid, "the page no longer holds the request's body");
+            } else if (std::exchange(upload.ready_while_asking, false)) {
+                take_body(state, f, rid);
+            } else {
+                upload.unready = true;
+            }
+            return;
+        }
+        const std::uint64_t length = piece.bytes->size();
+        if (length == 0 || length > f->request.body_size - offset) {
+            fail_fetch(state, *f, rid,
+                       length == 0 ? std::string("invalid body piece: empty")
+                                   : "invalid body piece: past the body's length of " +
+                                         std::to_string(f->request.body_size) + " bytes");
+            return;
+        }
+        upload.received += length;
+        f->exchange->send_body(QByteArray(piece.bytes->data(), qsizetype(length)));
+        take_body(state, f, rid);
+    });
+}
 
 // Ends the fetch with a failure; the current hop says nothing more.
 void fail_fetch(const std::shared_ptr<FetchState>& state, Fetch& f, std::int64_t rid, std::string error) {
     if (auto exchange = std::exchange(f.exchange, nullptr)) exchange->abort();
     f.error = std::move(error);
-    end_upload(f);
+    end_upload(f, rid);
     const std::size_t freed = f.body.size();
     f.body.clear();
     give_back(freed);
@@ -318,10 +401,14 @@ bool take_head(const std::shared_ptr<FetchState>& state, const std::shared_ptr<F
         f->request = std::move(step.next);
         f->hops++;
         f->body.clear();
-        // The page sends the body again from its start (or no more of it, for a GET).
+        // The body is taken again from its start (or no more of it, for a GET).
         f->upload.received = 0;
+        if (f->upload.file && !f->upload.file->seek(0)) f->upload.file.reset();
+        f->upload.hop++;
+        f->upload.asking = false;
+        f->upload.ready_while_asking = false;
         send_hop(state, f, rid);
-        answer_write(*f);
+        take_body(state, f, rid);
         return false;
     }
     return false;
@@ -365,14 +452,14 @@ void send_hop(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fe
         if (answer_read(*f)) state->fetches.erase(rid);
         pace(*state);
     };
-    events.body_taken = [mine] {
-        if (auto f = mine()) answer_write(*f);
+    events.body_taken = [state, mine, rid] {
+        if (auto f = mine()) take_body(state, f, rid);
     };
     events.ended = [state, mine, rid](std::optional<std::string> failure) {
         auto f = mine();
         if (!f) return;
         f->exchange = nullptr;
-        end_upload(*f);
+        end_upload(*f, rid);
         if (!f->head_ready) {
             fail_fetch(state, *f, rid, failure.value_or("the answer ended before its head"));
             return;
@@ -434,10 +521,19 @@ void start_fetch(const std::shared_ptr<FetchState>& state, const ModuleCall& cal
     auto fetch = std::make_shared<Fetch>();
     fetch->request = std::move(request).value();
     fetch->caller_current = call.caller_current;
+    fetch->upload.run_in_page = call.run_in_caller;
     state->fetches[rid] = fetch;
     state->set_up();
     if (!state->sweeper->isActive()) state->sweeper->start();
     send_hop(state, fetch, rid);
+    if (auto url = config.find("bodyUrl");
+        url != config.end() && url->is_string() && call.save_from_caller && fetch->request.body_size > 0) {
+        fetch->upload.saving = true;
+        call.save_from_caller(url->get<std::string>(),
+                              [state, weak = std::weak_ptr<Fetch>(fetch), rid](Result<std::string> saved) {
+                                  took_saved_body(state, weak.lock(), rid, std::move(saved));
+                              });
+    }
     // The page learns the readable cookie as the request starts, so that a write it makes next
     // carries the token even before this answer arrives.
     respond(Reply::resolve(Json{
@@ -451,7 +547,7 @@ void cancel_fetch(const std::shared_ptr<FetchState>& state, std::int64_t rid) {
     state->fetches.erase(it);
     if (fetch->send_waiter) (*fetch->send_waiter)(Reply::reject(kCancelled));
     if (fetch->read_waiter) (*fetch->read_waiter)(Reply::reject(kCancelled));
-    for (auto& taken : std::exchange(fetch->upload.waiting, {})) taken.respond(Reply::reject(kCancelled));
+    end_upload(*fetch, rid);
     fetch->send_waiter.reset();
     fetch->read_waiter.reset();
     if (fetch->exchange) fetch->exchange->abort();
@@ -476,8 +572,7 @@ void await_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, cons
     pace(*state);
 }
 
-void send_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, std::uint64_t offset,
-               const std::string& text, const ModuleResponder& respond) {
+void body_ready(const std::shared_ptr<FetchState>& state, std::int64_t rid, const ModuleResponder& respond) {
     auto it = state->fetches.find(rid);
     if (it == state->fetches.end()) {
         respond(Reply::reject("unknown request id " + std::to_string(rid)));
@@ -485,25 +580,11 @@ void send_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, std::
     }
     std::shared_ptr<Fetch> f = it->second;
     Upload& upload = f->upload;
-    // A piece sent before a redirect asked for the body anew, or after the fetch ended, is not
-    // one wanted: the page is told where to go on.
-    if (upload.over || offset != upload.received || !f->exchange) {
-        respond(Reply::resolve(Json{{"next", upload.over ? Json(nullptr) : Json(upload.received)}}));
-        return;
-    }
-    std::optional<QByteArray> bytes = bytes_of_base64(text);
-    if (!bytes || upload.received + std::uint64_t(bytes->size()) > f->request.body_size) {
-        const std::string error =
-            !bytes ? "invalid body piece: not base64"
-                   : "invalid body piece: past the body's length of " + std::to_string(f->request.body_size) + " bytes";
-        respond(Reply::reject(error));
-        fail_fetch(state, *f, rid, error);
-        return;
-    }
-    upload.received += std::uint64_t(bytes->size());
-    upload.waiting.push_back({upload.received, respond});
-    f->exchange->send_body(std::move(*bytes));
-    answer_write(*f);
+    upload.unready = false;
+    // A piece asked for meanwhile may still come back as not read yet: it is asked for again then.
+    if (upload.asking) upload.ready_while_asking = true;
+    take_body(state, f, rid);
+    respond(Reply::resolve(Json(nullptr)));
 }
 
 }  // namespace norvanta::framework

@@ -23,16 +23,14 @@ std::shared_ptr<FetchState> make_fetch_state();
 void start_fetches(const std::shared_ptr<FetchState>& state, App& app);
 
 // Sends the request the page's `config` asks for (method, url, headers, bodySize: the length of
-// the body the page then sends with `send_body`); answers with the request's id and the cookies
+// the body the module then takes from the page, see `body_ready`); answers with the request's id and the cookies
 // the page may read, or with why it is not sent.
 void start_fetch(const std::shared_ptr<FetchState>& state, const ModuleCall& call, const Json& config,
                  const ModuleResponder& respond);
 
-// Takes the piece of the request's body at `offset`, its bytes as base64; answers with the offset
-// of the piece the page sends next ({next}) once there is room for it, null once no more is
-// wanted (a redirect may ask for the body from its start again).
-void send_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, std::uint64_t offset,
-               const std::string& text, const ModuleResponder& respond);
+// The page has the next piece of the request's body ready (its first piece, or one it was asked
+// for before it had read it): the module takes it once the transfer has room for it.
+void body_ready(const std::shared_ptr<FetchState>& state, std::int64_t rid, const ModuleResponder& respond);
 
 // Answers with the answer's head once it arrived, or with the request's failure; an unknown
 // id is answered with its error.

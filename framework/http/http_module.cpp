@@ -51,17 +51,9 @@ void fetch_read_body_command(const std::shared_ptr<FetchState>& state, const Mod
     if (auto rid = required_rid(call, respond)) await_body(state, *rid, respond);
 }
 
-void fetch_send_body_command(const std::shared_ptr<FetchState>& state, const ModuleCall& call,
-                             const ModuleResponder& respond) {
-    auto rid = required_rid(call, respond);
-    if (!rid) return;
-    auto offset = call.args.find("offset");
-    auto data = call.args.find("data");
-    if (offset == call.args.end() || !offset->is_number_unsigned() || data == call.args.end() || !data->is_string()) {
-        respond(Reply::reject("invalid args for command `fetch_send_body`: expected offset and data"));
-        return;
-    }
-    send_body(state, *rid, offset->get<std::uint64_t>(), data->get_ref<const std::string&>(), respond);
+void fetch_body_ready_command(const std::shared_ptr<FetchState>& state, const ModuleCall& call,
+                              const ModuleResponder& respond) {
+    if (auto rid = required_rid(call, respond)) body_ready(state, *rid, respond);
 }
 
 // The module's commands by name.
@@ -69,7 +61,7 @@ constexpr std::pair<std::string_view, HttpCommand> kHttpCommands[] = {
     {"fetch", fetch_command},
     {"fetch_send", fetch_send_command},
     {"fetch_read_body", fetch_read_body_command},
-    {"fetch_send_body", fetch_send_body_command},
+    {"fetch_body_ready", fetch_body_ready_command},
     {"fetch_cancel", fetch_cancel_command},
     {"fetch_cancel_body", fetch_cancel_command},
 };

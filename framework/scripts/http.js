@@ -2,120 +2,79 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
   const api = window.__NORVANTA__;
   const invoke = api.core.invoke;
 
-  // A body goes to the module in pieces of PIECE bytes as base64, read from the Blob as one
-  // stream. A piece's text stays below the size the page's script engine keeps apart as a large
-  // object, so that every layer of the channel takes it on its plain paths, and it goes beside the
-  // call's arguments, so that no layer escapes it within their text or parses it as JSON again. Several pieces are on their way at
-  // once, so that the page reads and encodes the next ones while the module takes one and the
-  // channel's round trips overlap.
+  // A request's body stays in the page (a Blob) until the module takes it, a piece at a time as
+  // the transfer has room for it: the module runs bodyPiece(rid, offset) in the page, which gives
+  // the piece at that offset as an ArrayBuffer (whose bytes reach the module as they are), or
+  // false while the page is still reading it; the page then says fetch_body_ready once it has it.
+  // A few pieces are read ahead, so that the page reads the next ones while the module takes one.
+  // The module asks for the pieces in order from the start of each hop (a redirect that keeps the
+  // body asks from its start again) and calls bodyDone(rid) once it wants no more.
+  // A body of SAVED bytes or more goes to the module as an object URL instead, which the engine
+  // saves for it without the bytes passing through the page; the page reads it only when the
+  // module asks for pieces all the same (the copy could not be made).
   const PIECE = 64 << 10;
-  const IN_FLIGHT = 16;
-  // Base64 by a table of the 4,096 pairs of letters (twelve bits each), written as 16-bit units
-  // into one buffer that the decoder reads as ASCII text: a third of the time of a byte string
-  // made for btoa. A pair's two letters are put in through its bytes, so the order of a unit's
-  // bytes does not matter. The buffers are filled and read in one go, never across an await, so
-  // bodies sent at once can share them.
-  const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-  const PAD = '='.charCodeAt(0);
-  let pairs = null;
-  let gathered = null;
-  let units = null;
-  const ascii = new TextDecoder();
-  const base64Of = (parts) => {
-    if (!pairs) {
-      pairs = new Uint16Array(4096);
-      const letters = new Uint8Array(pairs.buffer);
-      for (let i = 0; i < 4096; i++) {
-        letters[2 * i] = LETTERS.charCodeAt(i >> 6);
-        letters[2 * i + 1] = LETTERS.charCodeAt(i & 63);
-      }
-      gathered = new Uint8Array(PIECE);
-      units = new Uint16Array(Math.ceil(PIECE / 3) * 2);
-    }
-    let bytes = parts[0];
-    if (parts.length > 1) {
-      let size = 0;
-      for (const part of parts) {
-        gathered.set(part, size);
-        size += part.length;
-      }
-      bytes = gathered.subarray(0, size);
-    }
-    const n = bytes.length;
-    const whole = n - (n % 3);
-    let at = 0;
-    for (let i = 0; i < whole; i += 3) {
-      const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-      units[at++] = pairs[v >> 12];
-      units[at++] = pairs[v & 4095];
-    }
-    const text = new Uint8Array(units.buffer, 0, 2 * (at + (whole < n ? 2 : 0)));
-    if (whole < n) {
-      const v = (bytes[whole] << 16) | (whole + 1 < n ? bytes[whole + 1] << 8 : 0);
-      units[at++] = pairs[v >> 12];
-      units[at++] = pairs[v & 4095];
-      text[text.length - 1] = PAD;
-      if (whole + 1 === n) text[text.length - 2] = PAD;
-    }
-    return ascii.decode(text);
-  };
-  // The body from `start` on, in pieces: next() gives the next piece's base64, null at the end.
-  const piecesOf = (blob, start) => {
-    const reader = blob.slice(start).stream().getReader();
-    let chunk = new Uint8Array(0);
-    let at = 0;
-    return {
-      async next() {
-        const parts = [];
-        let size = 0;
-        while (size < PIECE) {
-          if (at === chunk.length) {
-            const { done, value } = await reader.read();
-            if (done) break;
-            chunk = value;
-            at = 0;
-            continue;
+  const AHEAD = 4;
+  const SAVED = 1 << 20;
+  // rid -> { blob, pieces: offset -> ArrayBuffer, reading: offsets being read, next, round, asked }
+  const bodies = new Map();
+  const readAhead = (rid, body) => {
+    while (body.pieces.size + body.reading.size < AHEAD && body.next < body.blob.size) {
+      const start = body.next;
+      const round = body.round;
+      body.next = Math.min(start + PIECE, body.blob.size);
+      body.reading.add(start);
+      body.blob.slice(start, body.next).arrayBuffer().then(
+        (bytes) => {
+          if (bodies.get(rid) !== body || body.round !== round) return;
+          body.reading.delete(start);
+          body.pieces.set(start, bytes);
+          if (body.asked) {
+            body.asked = false;
+            invoke('plugin:http|fetch_body_ready', { rid }).catch(() => {});
           }
-          const part = chunk.subarray(at, at + PIECE - size);
-          at += part.length;
-          size += part.length;
-          parts.push(part);
-        }
-        return size ? { size, data: base64Of(parts) } : null;
-      },
-      stop() { reader.cancel().catch(() => {}); },
-    };
-  };
-  // Sends the body from `start` on as the module asks for it; the offset the module wants the
-  // body from next when that is not where the pieces went on (a redirect that keeps the body
-  // asks for it from its start again), null once it wants no more.
-  const sendFrom = async (rid, blob, start) => {
-    const pieces = piecesOf(blob, start);
-    const sent = [];
-    let offset = start;
-    try {
-      for (;;) {
-        while (sent.length < IN_FLIGHT && offset < blob.size) {
-          const piece = await pieces.next();
-          if (!piece) break;
-          const answer = invoke('plugin:http|fetch_send_body', { rid, offset }, piece.data);
-          answer.catch(() => {});
-          offset += piece.size;
-          sent.push({ end: offset, answer });
-        }
-        if (!sent.length) return null;
-        const { end, answer } = sent.shift();
-        const reply = await answer;
-        const wanted = reply && typeof reply === 'object' ? reply.next : null;
-        if (typeof wanted !== 'number') return null;
-        if (wanted !== end) return wanted;
-      }
-    } finally {
-      pieces.stop();
+          readAhead(rid, body);
+        },
+        () => {
+          // A body that cannot be read ends the request (its answer is then "Request cancelled").
+          if (bodies.get(rid) !== body) return;
+          bodies.delete(rid);
+          invoke('plugin:http|fetch_cancel', { rid }).catch(() => {});
+        },
+      );
     }
   };
-  const sendBody = async (rid, blob) => {
-    for (let start = 0; typeof start === 'number';) start = await sendFrom(rid, blob, start);
+  const bodyPiece = (rid, offset) => {
+    const body = bodies.get(rid);
+    if (!body) return null;
+    const bytes = body.pieces.get(offset);
+    if (bytes) {
+      body.pieces.delete(offset);
+      readAhead(rid, body);
+      return bytes;
+    }
+    if (!body.reading.has(offset)) {
+      // Wanted from somewhere else than the pieces at hand: read again from there.
+      body.round++;
+      body.pieces.clear();
+      body.reading.clear();
+      body.next = offset;
+      readAhead(rid, body);
+    }
+    body.asked = true;
+    return false;
+  };
+  const bodyDone = (rid) => {
+    const body = bodies.get(rid);
+    if (body && body.url) URL.revokeObjectURL(body.url);
+    bodies.delete(rid);
+  };
+  // The page holds the body of request rid from now on: it reads its first pieces ahead, or says
+  // at once that it holds it when the module saves it from its object URL.
+  const takeBody = (rid, blob, url) => {
+    const body = { blob, url, pieces: new Map(), reading: new Set(), next: 0, round: 0, asked: !url };
+    bodies.set(rid, body);
+    if (url) invoke('plugin:http|fetch_body_ready', { rid }).catch(() => {});
+    else readAhead(rid, body);
   };
   const fromBase64 = (text) => {
     const raw = atob(text);
@@ -163,17 +122,18 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
     }
 
     let rid;
+    const bodyUrl = blob && blob.size >= SAVED ? URL.createObjectURL(blob) : undefined;
     try {
       const started = await invoke('plugin:http|fetch', {
-        clientConfig: { method, url, headers: [...headers.entries()], bodySize: blob ? blob.size : null },
+        clientConfig: { method, url, headers: [...headers.entries()], bodySize: blob ? blob.size : null, bodyUrl },
       });
       rid = started && typeof started === 'object' ? started.rid : started;
       takePageCookies(started);
     } catch (e) {
+      if (bodyUrl) URL.revokeObjectURL(bodyUrl);
       throw asError(e);
     }
-    // A body that cannot be sent ends the request (its answer is then "Request cancelled").
-    if (blob && blob.size) sendBody(rid, blob).catch(() => invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}));
+    if (blob && blob.size) takeBody(rid, blob, bodyUrl);
     const cancel = () => { invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}); };
     if (signal) {
       if (signal.aborted) { cancel(); throw abortError(); }
@@ -227,5 +187,5 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
     return response;
   };
 
-  api.http = { fetch };
+  api.http = { fetch, bodyPiece, bodyDone };
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "framework/http/body_piece.h"
 #include "framework/http/http_rules.h"
 #include "framework/http/http_text.h"
 
@@ -148,24 +147,4 @@ TEST(HttpRules, AnswersWaitAtTheBoundsOnUnreadBytes) {
     EXPECT_FALSE(answer_waits(kMaxUnreadPerRequest - 1, kMaxUnreadInAll - 1));
     EXPECT_TRUE(answer_waits(kMaxUnreadPerRequest, kMaxUnreadPerRequest));
     EXPECT_TRUE(answer_waits(1, kMaxUnreadInAll));
-}
-
-TEST(HttpText, BytesOfBase64) {
-    struct Case {
-        std::string text;
-        std::optional<QByteArray> bytes;
-    };
-    const Case cases[] = {
-        {"", QByteArray()},
-        {"AA==", QByteArray(1, '\0')},
-        {"AP9/gA==", QByteArray("\x00\xff\x7f\x80", 4)},
-        {"+/+/", QByteArray("\xfb\xff\xbf")},
-        {"aGk=", QByteArray("hi")},
-        {"aGk*", std::nullopt},      // not of the alphabet
-        {"aG k=", std::nullopt},     // a space
-        {"aGk=\n", std::nullopt},    // a line break
-        {"-_-_", std::nullopt},      // the URL alphabet
-        {"\xC3\xA9", std::nullopt},  // past ASCII
-    };
-    for (const auto& c : cases) EXPECT_EQ(bytes_of_base64(c.text), c.bytes) << c.text;
 }

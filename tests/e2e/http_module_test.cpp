@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -395,26 +396,42 @@ TEST_F(HttpModule, BodiesGoOutInPiecesAsTheTransferTakesThem) {
     };
     auto sent = [&] { return program.evaluate("window.__sent").value_or(Json()); };
 
-    // A piece travels beside the call's arguments and reaches the command as their member `data`.
-    struct Call {
-        std::string args;
-        std::string data;  // "undefined" for none
-        std::string answer;
+    // The module takes the body from the page by running the page's bodyPiece: a page that gives
+    // anything but the piece asked for (or "not read yet") ends the request with why.
+    struct Wrong {
+        const char* piece;  // the page's bodyPiece(rid, offset) for the request
+        const char* error;
     };
-    const Call calls[] = {
-        {"{rid: 999999, offset: 0}", "'AAAA'", "unknown request id 999999"},
-        {"{rid: 999999, offset: 0}", "undefined",
-         "invalid args for command `fetch_send_body`: expected offset and data"},
-        {"[]", "'AAAA'", "invalid args for command `plugin:http|fetch_send_body`: expected an object beside the data"},
+    const Wrong wrongs[] = {
+        {"() => null", "the page no longer holds the request's body"},
+        {"() => 'AAAA'", "the page no longer holds the request's body"},
+        {"() => new ArrayBuffer(0)", "invalid body piece: empty"},
+        {"() => new ArrayBuffer(101)", "invalid body piece: past the body's length of 100 bytes"},
+        {"(rid, offset) => { throw new Error('no'); }", "the page no longer holds the request's body"},
     };
-    for (const Call& c : calls)
-        EXPECT_EQ(program.evaluate("window.__NORVANTA__.core.invoke('plugin:http|fetch_send_body', " + c.args + ", " +
-                                   c.data + ").then(() => 'answered', (e) => e)"),
-                  Json(c.answer))
-            << c.args << " " << c.data;
+    ASSERT_EQ(make_body("blob", 100), Json(true));
+    for (const Wrong& w : wrongs) {
+        ASSERT_EQ(program.evaluate("(() => { const http = window.__NORVANTA__.http; window.__kept = http.bodyPiece;"
+                                   " http.bodyPiece = " +
+                                   std::string(w.piece) + "; return true; })()"),
+                  Json(true));
+        ASSERT_EQ(send("/upload"), Json(true)) << w.piece;
+        ASSERT_TRUE(wait_until([&] { return sent().is_string(); }, 60000)) << w.piece;
+        EXPECT_EQ(sent(), Json(std::string("error: ") + w.error)) << w.piece;
+        program.evaluate("window.__NORVANTA__.http.bodyPiece = window.__kept, true");
+    }
+    // The page's word that a piece is ready names a request the module holds.
+    for (const auto& [args, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"{rid: 999999}", "unknown request id 999999"},
+             {"{}",
+              "invalid args `rid` for command `fetch_body_ready`: command fetch_body_ready missing required key rid"}})
+        EXPECT_EQ(program.evaluate("window.__NORVANTA__.core.invoke('plugin:http|fetch_body_ready', " + args +
+                                   ").then(() => 'answered', (e) => e)"),
+                  Json(answer))
+            << args;
 
-    // The page sends pieces of 64 KiB, sixteen at a time: lengths around one piece and around the
-    // pieces under way at once.
+    // The page reads pieces of 64 KiB, four ahead: lengths around one piece and around the pieces
+    // read ahead at once.
     constexpr std::size_t kPiece = std::size_t(64) << 10;
     const std::size_t sizes[] = {
         0, 1, kPiece - 1, kPiece, kPiece + 1, 4 * kPiece + 1, 16 * kPiece, 16 * kPiece + 1, (std::size_t(3) << 20) + 5};
@@ -446,6 +463,54 @@ TEST_F(HttpModule, BodiesGoOutInPiecesAsTheTransferTakesThem) {
     // the body in one message cost twenty times that.
     EXPECT_LT(peak - before, long(large >> 20) + 16)
         << before << " MiB before, " << peak << " MiB at the most while the body went out";
+}
+
+// A body of a MiB or more is saved from the page's Blob by the engine into a private file and
+// sent from there: the page's script never reads it, and nothing of it stays on disk. When the
+// copy cannot be made (here: the page hands over an address that is not one of its object URLs,
+// which the module refuses) the body is taken from the page as a smaller one is, whole all the
+// same.
+TEST_F(HttpModule, LargeBodiesGoOutFromACopyTheEngineSaves) {
+    DevServer server;
+    ASSERT_TRUE(server.start()) << kPortTaken;
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
+    const std::size_t size = (std::size_t(3) << 20) + 5;
+    ASSERT_EQ(
+        program.evaluate("(() => { const n = " + std::to_string(size) +
+                         "; const b = new Uint8Array(n); for (let i = 0; i < n; i++) b[i] = (i * 7 + (i >> 10)) & "
+                         "255; window.__body = new Blob([b]); const http = window.__NORVANTA__.http;"
+                         " const piece = http.bodyPiece; window.__pieces = 0;"
+                         " http.bodyPiece = (...a) => { window.__pieces++; return piece(...a); }; return true; })()"),
+        Json(true));
+    auto send = [&](const std::string& path) {
+        return program.evaluate(
+            "window.__NORVANTA__.http.fetch('http://127.0.0.1:5066" + path +
+                "', { method: 'POST', body: window.__body }).then((r) => r.text(), (e) => 'error: ' + "
+                "e.message).then((t) => [t, window.__pieces])",
+            120000);
+    };
+    // Intact, also when a 307 asks for it again, and read from the copy (no piece from the page).
+    for (const char* path : {"/upload", "/upload-again"})
+        EXPECT_EQ(send(path), Json::array({std::to_string(size) + " intact", 0})) << path;
+
+    // The copies went with their requests.
+    const std::string cache = sandbox().home() + "/.cache";
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
+        if (entry.is_directory() && entry.path().filename() == "request-bodies") folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(folders[0]));
+    EXPECT_EQ(std::filesystem::status(folders[0]).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    // No copy: taken from the page, in pieces.
+    ASSERT_EQ(program.evaluate("(() => { URL.createObjectURL = () => 'https://example.invalid/x'; return true; })()"),
+              Json(true));
+    const Json sent = send("/upload").value_or(Json());
+    ASSERT_TRUE(sent.is_array()) << sent;
+    EXPECT_EQ(sent[0], Json(std::to_string(size) + " intact"));
+    EXPECT_GT(sent[1].get<int>(), 0);
 }
 
 namespace {
