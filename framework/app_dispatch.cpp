@@ -97,8 +97,7 @@ Responder make_responder(PageBridge* bridge, double call_id, std::string name,
     return [state](Reply reply) { state->answer(reply); };
 }
 
-void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std::string& args_json,
-                         std::optional<std::string> data, double call_id) {
+void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std::string& args_json, double call_id) {
     Responder respond = make_responder(&bridge, call_id, name, page_work);
     const QUrl url = bridge.page()->url();
     Caller caller{url.scheme().toLower().toStdString(), url.host().toStdString(), url.port(), bridge.window_label(),
@@ -117,13 +116,6 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
     bool bytes_payload = !parsed.has_value();
     Json args = parsed ? std::move(*parsed) : Json::object();
     if (args.is_null()) args = Json::object();
-    if (data) {
-        if (!args.is_object()) {
-            respond(Reply::reject("invalid args for command `" + name + "`: expected an object beside the data"));
-            return;
-        }
-        args["data"] = std::move(*data);
-    }
 
     if (auto key = split_module_key(name)) {
         if (key->module == "event") {
@@ -132,7 +124,7 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
         }
         for (auto& module : modules) {
             if (module.name != key->module) continue;
-            // The arguments move to the module: a piece of a body is not copied on its way.
+            // The arguments move to the module.
             ModuleCall module_call{key->command, std::move(args),
                                    [page = QPointer<PageBridge>(&bridge), generation = bridge.generation()] {
                                        return page && page->generation() == generation;

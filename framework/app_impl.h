@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -75,8 +74,7 @@ struct App::Impl {
     bool work_settled() const;
     QWebEngineProfile& ensure_profile();
     void create_window(const WindowSpec& spec);
-    void dispatch(PageBridge& bridge, const std::string& name, const std::string& args_json,
-                  std::optional<std::string> data, double call_id);
+    void dispatch(PageBridge& bridge, const std::string& name, const std::string& args_json, double call_id);
     void handle_event_command(PageBridge& bridge, const std::string& command, const Json& args,
                               const Responder& respond);
 };

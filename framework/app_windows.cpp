@@ -70,10 +70,10 @@ AppPage* make_page(App::Impl& impl, QWebEngineView* view, WindowInput* input, co
     page->scripts().insert(script);
 
     auto* channel = new QWebChannel(page);
-    auto* bridge = new PageBridge(
-        page, spec.label, impl.invoke_key,
-        [&impl](PageBridge& b, const std::string& name, const std::string& args, std::optional<std::string> data,
-                double id) { impl.dispatch(b, name, args, std::move(data), id); });
+    auto* bridge = new PageBridge(page, spec.label, impl.invoke_key,
+                                  [&impl](PageBridge& b, const std::string& name, const std::string& args, double id) {
+                                      impl.dispatch(b, name, args, id);
+                                  });
     channel->registerObject(QStringLiteral("norvanta"), bridge);
     page->set_bridge(bridge);
     page->setWebChannel(channel, QWebEngineScript::MainWorld);

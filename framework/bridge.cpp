@@ -55,21 +55,11 @@ bool HeldAnswer::close(std::chrono::microseconds wait) {
 }
 
 QJsonObject PageBridge::invoke(const QString& key, const QString& name, const QString& args_json, double call_id) {
-    return take_call(key, name, args_json, std::nullopt, call_id);
-}
-
-QJsonObject PageBridge::invoke_with_data(const QString& key, const QString& name, const QString& args_json,
-                                         const QString& data, double call_id) {
-    return take_call(key, name, args_json, data.toStdString(), call_id);
-}
-
-QJsonObject PageBridge::take_call(const QString& key, const QString& name, const QString& args_json,
-                                  std::optional<std::string> data, double call_id) {
     last_key_matched_ = key.toStdString() == invoke_key_;
     auto held = std::make_shared<HeldAnswer>();
     std::shared_ptr<HeldAnswer> outer = std::exchange(taking_, held);
     const std::string command = name.toStdString();
-    dispatch_(*this, command, args_json.toStdString(), std::move(data), call_id);
+    dispatch_(*this, command, args_json.toStdString(), call_id);
     taking_ = std::move(outer);
     // A responder still holding the slot has the call's answer to give, most often from a
     // worker: a quick body's answer then still goes out with this return value.

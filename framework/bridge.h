@@ -3,10 +3,7 @@
 // the arguments and a call id; the answer comes back once: as the value `invoke` returns
 // ({"now": true, "ok": .., "json": ..}) when it was given while the call was being taken
 // (on the GUI thread, or on a worker within a short wait for quick bodies), otherwise
-// ({"now": false}) as `reply`. Events reach the page's listeners as `event`. A call may carry a
-// text beside its JSON arguments (`invoke_with_data`): it becomes their member `data` unparsed, so
-// that a large text (a piece of a request body) is neither escaped inside the arguments' text nor
-// scanned by the JSON parsers on its way.
+// ({"now": false}) as `reply`. Events reach the page's listeners as `event`.
 // Answers and events belong to the document that made the call. Each document of ours names
 // itself with a token of its own (`attach`) as soon as its channel is up: that starts a new
 // generation, and what belongs to an earlier one is dropped. A navigation that starts but never
@@ -27,7 +24,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 class QWebEnginePage;
@@ -68,9 +64,8 @@ private:
 class PageBridge : public QObject {
     Q_OBJECT
 public:
-    // `data`: the text that came beside the arguments, if any.
-    using Dispatch = std::function<void(PageBridge& bridge, const std::string& name, const std::string& args_json,
-                                        std::optional<std::string> data, double call_id)>;
+    using Dispatch =
+        std::function<void(PageBridge& bridge, const std::string& name, const std::string& args_json, double call_id)>;
 
     PageBridge(QWebEnginePage* page, std::string window_label, std::string invoke_key, Dispatch dispatch);
 
@@ -116,9 +111,6 @@ public Q_SLOTS:
     // taken; {"now": false} when the answer follows as `reply`. The page settles a call from
     // this value only on "now": true.
     QJsonObject invoke(const QString& key, const QString& name, const QString& args_json, double call_id);
-    // As `invoke`, the arguments' member `data` being `data`.
-    QJsonObject invoke_with_data(const QString& key, const QString& name, const QString& args_json, const QString& data,
-                                 double call_id);
 
 Q_SIGNALS:
     // document: the token of the document the answer or event belongs to.
@@ -131,8 +123,6 @@ private:
         std::string event;
         double handler;
     };
-    QJsonObject take_call(const QString& key, const QString& name, const QString& args_json,
-                          std::optional<std::string> data, double call_id);
     bool worth_waiting(const std::string& command);
     void note_wait(const std::string& command, bool answered);
     QWebEnginePage* page_;

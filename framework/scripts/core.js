@@ -67,9 +67,7 @@ if (!window.__NORVANTA_INTERNALS__) {
     };
   }
 
-  // `data`, a text, goes beside the arguments and becomes their member `data`: a large text (a
-  // piece of a body) then crosses the channel without being escaped inside the arguments' text.
-  const invoke = (cmd, args, data) => new Promise((resolve, reject) => {
+  const invoke = (cmd, args) => new Promise((resolve, reject) => {
     const id = nextCall++;
     calls.set(id, { resolve, reject });
     let text;
@@ -79,9 +77,7 @@ if (!window.__NORVANTA_INTERNALS__) {
     const answered = (answer) => {
       if (answer && typeof answer === 'object' && answer.now === true) settle(id, answer.ok === true, answer.json);
     };
-    const send = data === undefined
-      ? () => bridge.invoke(config.key, String(cmd), text, id, answered)
-      : () => bridge.invoke_with_data(config.key, String(cmd), text, String(data), id, answered);
+    const send = () => bridge.invoke(config.key, String(cmd), text, id, answered);
     if (bridge) send(); else if (transport) queued.push(send); else { calls.delete(id); reject('native bridge unavailable'); }
   });
 
