@@ -18,7 +18,7 @@ class LocalApprovalsWindow : public InWindow {};
 
 namespace {
 
-constexpr int kStep = 5000;
+constexpr int kEvaluationStep = 5000;
 // Two Hebrew words ("aleph", "bet").
 constexpr const char* kAleph = "\xD7\x90\xD7\x9C\xD7\xA3";
 constexpr const char* kBet = "\xD7\x91\xD7\x99\xD7\xAA";
@@ -28,7 +28,7 @@ std::string card_text(Program& program, const std::string& testid, const std::st
     auto v = program.evaluate("(() => { const c = [...document.querySelectorAll('[data-testid=\"" + testid +
                                   "\"]')].find((e) => e.innerText.includes(" + norvanta::to_json_text(Json(part)) +
                                   ")); return c ? c.innerText : ''; })()",
-                              kStep);
+                              kEvaluationStep);
     return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
@@ -42,14 +42,14 @@ bool click_in_card(Program& program, const std::string& testid, const std::strin
             ")); const b = c && [...c.querySelectorAll('button')].find((x) => x.innerText.trim() === " +
             norvanta::to_json_text(Json(label)) + " && !x.disabled); if (!b) return false; " +
             (focused ? "b.focus(); " : "") + "b.click(); return true; })()",
-        kStep);
+        kEvaluationStep);
     return v && v->is_boolean() && v->get<bool>();
 }
 
 bool click_testid(Program& program, const std::string& testid) {
     auto v = program.evaluate("(() => { const el = document.querySelector('[data-testid=\"" + testid +
                                   "\"]'); if (!el || el.disabled) return false; el.click(); return true; })()",
-                              kStep);
+                              kEvaluationStep);
     return v && v->is_boolean() && v->get<bool>();
 }
 
@@ -58,12 +58,12 @@ bool click_button(Program& program, const std::string& label) {
         "(() => { const b = [...document.querySelectorAll('button')].find((x) => x.innerText.trim() === " +
             norvanta::to_json_text(Json(label)) +
             " && !x.disabled); if (!b) return false; b.click(); return true; })()",
-        kStep);
+        kEvaluationStep);
     return v && v->is_boolean() && v->get<bool>();
 }
 
 std::string body(Program& program) {
-    auto v = program.evaluate("document.body ? document.body.innerText.slice(0, 4000) : ''", kStep);
+    auto v = program.evaluate("document.body ? document.body.innerText.slice(0, 4000) : ''", kEvaluationStep);
     return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
@@ -80,9 +80,9 @@ std::string read_file(const std::string& path) {
 }
 
 // Ends the agent service this run's home started, should a failed test leave it running.
-struct AgentServiceGuard {
+struct HomeAgentServiceGuard {
     std::string home;
-    ~AgentServiceGuard() {
+    ~HomeAgentServiceGuard() {
         auto meta = norvanta::parse_json(read_file(home + "/runtime.json"));
         if (meta && meta->contains("pid") && (*meta)["pid"].is_number_integer()) {
             const qint64 pid = (*meta)["pid"].get<qint64>();
@@ -112,7 +112,7 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     ASSERT_TRUE(start_cloud());
     const std::string home = sandbox().root + "/agent-home";
     QDir().mkpath(QString::fromStdString(home));
-    AgentServiceGuard guard{home};
+    HomeAgentServiceGuard guard{home};
     const std::string echo_server = std::string(NORVANTA_SOURCE_DIR) + "/agentd/test/fixtures/mcp-echo-server.mjs";
     ASSERT_NO_FATAL_FAILURE(
         write_file(home + "/config.json", norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
@@ -209,8 +209,8 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
                 return range.getBoundingClientRect().left;
             });
         }))js";
-        const auto order =
-            program.evaluate(left_of_words + "(" + norvanta::to_json_text(Json::array({kAleph, kBet})) + ")", kStep);
+        const auto order = program.evaluate(
+            left_of_words + "(" + norvanta::to_json_text(Json::array({kAleph, kBet})) + ")", kEvaluationStep);
         ASSERT_TRUE(order && order->is_array() && order->size() == 2) << (order ? order->dump() : "no answer");
         EXPECT_LT((*order)[0].get<double>(), (*order)[1].get<double>()) << order->dump();
     }
@@ -225,11 +225,11 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
             program.evaluate(
                 "[...document.querySelectorAll('[data-testid=\"local-approval\"]')].find((c) => "
                 "c.innerText.includes('Write the invoice script')).scrollIntoView({ block: 'center' })",
-                kStep);
+                kEvaluationStep);
             pause(500);
             EXPECT_TRUE(
                 save_screenshot(program, folder + "/window-local-approvals-escaped-" + std::to_string(width) + ".png"));
-            program.evaluate("window.scrollTo(0, 0)", kStep);
+            program.evaluate("window.scrollTo(0, 0)", kEvaluationStep);
         }
     }
 
@@ -282,7 +282,7 @@ TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
     ASSERT_TRUE(start_cloud());
     const std::string home = sandbox().root + "/agent-home";
     QDir().mkpath(QString::fromStdString(home));
-    AgentServiceGuard guard{home};
+    HomeAgentServiceGuard guard{home};
     ASSERT_NO_FATAL_FAILURE(
         write_file(home + "/config.json", norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
     ASSERT_TRUE(launch({{},
@@ -361,7 +361,7 @@ TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
     for (const auto& o : orders) {
         const auto r = program.evaluate(
             reading + "(" + norvanta::to_json_text(Json(o.title)) + ", " + norvanta::to_json_text(Json(o.detail)) + ")",
-            kStep);
+            kEvaluationStep);
         ASSERT_TRUE(r && r->is_object()) << o.title;
         EXPECT_EQ((*r)["text"], o.shown) << o.title;
         ASSERT_EQ((*r)["lines"], 1) << o.title;
@@ -464,7 +464,7 @@ TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
                     "[...document.querySelectorAll('[data-testid=\"local-approval\"]')].find((c) => "
                     "c.innerText.includes('" +
                         std::string(title) + "')).scrollIntoView({ block: 'start' })",
-                    kStep);
+                    kEvaluationStep);
                 pause(800);
                 EXPECT_TRUE(save_screenshot(
                     program, folder + "/window-local-approvals-" + tag + "-" + std::to_string(width) + ".png"));

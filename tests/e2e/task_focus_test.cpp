@@ -13,13 +13,13 @@ class TaskInWindow : public InWindow {};
 
 namespace {
 
-struct Seeded {
+struct SeededFocus {
     std::string email;
     std::string report_id;
 };
 
-std::optional<Seeded> seed_person(const std::string& title) {
-    Seeded person{unique_email("window-task"), ""};
+std::optional<SeededFocus> seed_focus_person(const std::string& title) {
+    SeededFocus person{unique_email("window-task"), ""};
     Json body = {
         {"users", Json::array({seed_account(person.email, "en-US")})},
         {"tasks", Json::array({{{"user", person.email}, {"title", title}, {"status", "draft"}}})},
@@ -30,12 +30,12 @@ std::optional<Seeded> seed_person(const std::string& title) {
     return person;
 }
 
-std::string row_selector(const std::string& id) {
+std::string focus_row(const std::string& id) {
     return "[data-testid=timeline-row][data-task-id=" + js_string(id) + "]";
 }
 
-std::optional<Seeded> seed_day(const std::string& locale, const std::vector<std::string>& t) {
-    Seeded person{unique_email("window-pages"), ""};
+std::optional<SeededFocus> seed_day(const std::string& locale, const std::vector<std::string>& t) {
+    SeededFocus person{unique_email("window-pages"), ""};
     Json body = {
         {"users", Json::array({seed_account(person.email, locale)})},
         {"tasks", Json::array({{{"user", person.email},
@@ -103,14 +103,14 @@ TEST_F(TaskInWindow, PagesLookFinishedInEveryLanguage) {
 
 TEST_F(TaskInWindow, OpenFromTodayBreakDownAndFocusOnTheFirstStep) {
     ASSERT_TRUE(start_cloud());
-    auto person = seed_person("Plan the garden");
+    auto person = seed_focus_person("Plan the garden");
     ASSERT_TRUE(person);
 
     ASSERT_TRUE(launch_signed_in(person->email, "en-US"));
     Program& program = this->program();
 
     // Open the task from its row: without steps it opens the task page, not the focus page.
-    const std::string row = row_selector(person->report_id);
+    const std::string row = focus_row(person->report_id);
     ASSERT_TRUE(click_when_there(program, row + " [data-testid=row-title]")) << program.error_output();
     ASSERT_TRUE(page_true(
         program,

@@ -17,7 +17,7 @@ struct Seeded {
     std::string report_id;
 };
 
-std::optional<Seeded> seed_person(const std::string& locale, const Json& titles) {
+std::optional<Seeded> seed_today_person(const std::string& locale, const Json& titles) {
     Seeded person{unique_email("window-today"), ""};
     Json body = {
         {"users", Json::array({seed_account(person.email, locale)})},
@@ -50,7 +50,7 @@ const Json kEnglish = {{"report", "Write the weekly report"},
 
 TEST_F(TodayInWindow, SignInShowsTheSeededDayAndCompletesATask) {
     ASSERT_TRUE(start_cloud());
-    auto person = seed_person("en-US", kEnglish);
+    auto person = seed_today_person("en-US", kEnglish);
     ASSERT_TRUE(person);
 
     ASSERT_TRUE(launch_signed_in(person->email, "en-US"));
@@ -101,7 +101,7 @@ TEST_F(TodayInWindow, LooksFinishedInEveryLanguage) {
           {"dentist", "Llamar al dentista"}}},
     };
     for (const auto& [locale, titles] : locales) {
-        auto person = seed_person(locale, titles);
+        auto person = seed_today_person(locale, titles);
         ASSERT_TRUE(person);
         next_run();
         ASSERT_TRUE(launch_signed_in(person->email, locale)) << locale;

@@ -18,7 +18,7 @@ class TodayTextInWindow : public InWindow {};
 
 namespace {
 
-std::optional<std::string> seed_person(const std::string& locale, const std::vector<std::string>& titles) {
+std::optional<std::string> seed_text_person(const std::string& locale, const std::vector<std::string>& titles) {
     const std::string email = unique_email("window-text");
     Json body = {
         {"users", Json::array({seed_account(email, locale, "text")})},
@@ -87,8 +87,8 @@ const char* kSyncState = "document.querySelector('[data-testid=checklist-sync-la
 
 TEST_F(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
     ASSERT_TRUE(start_cloud());
-    auto email = seed_person("en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary",
-                                       "Intro", "Call the dentist"});
+    auto email = seed_text_person("en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary",
+                                            "Intro", "Call the dentist"});
     ASSERT_TRUE(email);
 
     ASSERT_TRUE(launch());
@@ -140,8 +140,8 @@ TEST_F(TodayTextInWindow, TypedChangesAreSavedAndComeBackAfterAReload) {
 // delay: the wind-down saves it, and the next start shows it.
 TEST_F(TodayTextInWindow, ALineTypedRightBeforeAQuitIsThereAfterTheNextStart) {
     ASSERT_TRUE(start_cloud());
-    auto email = seed_person("en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary",
-                                       "Intro", "Call the dentist"});
+    auto email = seed_text_person("en-US", {"Write the weekly report", "Outline three highlights", "Draft the summary",
+                                            "Intro", "Call the dentist"});
     ASSERT_TRUE(email);
     ASSERT_TRUE(launch());
     Program& program = this->program();
@@ -200,7 +200,7 @@ TEST_F(TodayTextInWindow, LooksFinishedInEveryLanguage) {
           "Llamar al dentista"}},
     };
     for (const auto& [locale, titles] : locales) {
-        auto email = seed_person(locale, titles);
+        auto email = seed_text_person(locale, titles);
         ASSERT_TRUE(email);
         next_run();
         ASSERT_TRUE(launch());

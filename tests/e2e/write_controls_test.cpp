@@ -21,7 +21,7 @@ namespace {
 
 // The service's API requests with this method and this path (after "/api/v1"; a path ending in
 // "/" stands for every path it begins), as their statuses (0 while not answered yet).
-std::vector<int> requests(const std::string& method, const std::string& path) {
+std::vector<int> request_statuses(const std::string& method, const std::string& path) {
     std::vector<int> found;
     auto log = control("GET", "/requests");
     if (!log || !log->contains("requests")) return found;
@@ -37,7 +37,7 @@ std::vector<int> requests(const std::string& method, const std::string& path) {
 
 size_t answered(const std::string& method, const std::string& path) {
     size_t n = 0;
-    for (int status : requests(method, path)) n += status != 0;
+    for (int status : request_statuses(method, path)) n += status != 0;
     return n;
 }
 
@@ -48,7 +48,7 @@ struct Person {
 };
 
 // A task for today with four steps.
-std::optional<Person> seed_person() {
+std::optional<Person> seed_writer() {
     Person person{unique_email("window-writes"), "", {}};
     Json steps = Json::array();
     for (const char* title : {"Find the form", "Fill it in", "Sign it", "Post it"}) steps.push_back({{"title", title}});
@@ -141,7 +141,7 @@ TEST_F(WriteControls, DoubleAndTriplePressesMakeOneRequestAndOneChange) {
         bool pressed = false;
         for (int attempt = 0; attempt < 4 && !pressed; ++attempt) {
             next_run();
-            auto person = seed_person();
+            auto person = seed_writer();
             ASSERT_TRUE(person);
             ASSERT_TRUE(launch_signed_in(person->email, "en-US", {{}, {display_.env_entry()}}));
             Program& program = this->program();
@@ -179,7 +179,7 @@ TEST_F(WriteControls, DoubleAndTriplePressesMakeOneRequestAndOneChange) {
             EXPECT_TRUE(wait_for(program, c.changed, 10000));
             // Time for a second request to show up, had one been sent.
             pause(1500);
-            EXPECT_EQ(requests(c.method, path).size(), 1u) << c.presses << " presses";
+            EXPECT_EQ(request_statuses(c.method, path).size(), 1u) << c.presses << " presses";
             EXPECT_TRUE(wait_for(program, c.changed, 2000)) << "one change";
         }
         // A change that lands within a double click needs a fast service and a quick page: on a machine
