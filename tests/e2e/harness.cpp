@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <signal.h>
 #include <sys/stat.h>
@@ -51,6 +53,28 @@ int scaled_ms(int ms) { return int(std::min(double(ms) * time_scale(), double(IN
 
 namespace {
 
+// Handles the events that come in the next `ms` milliseconds, asleep between them. Looking for
+// events every 5 ms instead kept this process busy for about a hundredth of a test's time while it
+// waited, more on a loaded machine (a two-minute axe-core walk: 2.2 processor-seconds against 1.5
+// now, and 8 of its 74 beside a full ./test). A thread without an event loop looks every 5 ms.
+void handle_events_for(int ms) {
+    QElapsedTimer slept;
+    slept.start();
+    if (!QAbstractEventDispatcher::instance()) {
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        } while (slept.elapsed() < ms);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(ms);
+    while (wake.isActive() && slept.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // Pumps events until `done` is true or `timeout_ms` passed, as it stands. It looks again soon at
 // first and then less often, up to every 100 ms, as a browser driver's waits do: most checks ask the
 // window's page through the debugging port, and a long wait that asked every few milliseconds kept
@@ -61,12 +85,7 @@ bool pump_until(const std::function<bool()>& done, int timeout_ms) {
     int gap = 10;
     while (!done()) {
         if (timer.elapsed() > timeout_ms) return done();
-        QElapsedTimer slept;
-        slept.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        } while (slept.elapsed() < gap);
+        handle_events_for(gap);
         gap = std::min(gap * 2, 100);
     }
     return true;
