@@ -127,7 +127,7 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
             // The arguments move to the module.
             ModuleCall module_call{key->command, std::move(args),
                                    [page = QPointer<PageBridge>(&bridge), generation = bridge.generation()] {
-                                       return page && page->generation() == generation;
+                                       return is_current_document(page, generation);
                                    }};
             module_call.run_in_caller = [page = QPointer<PageBridge>(&bridge), generation = bridge.generation()](
                                             const std::string& script, std::function<void(ScriptResult)> done) {

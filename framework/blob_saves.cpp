@@ -40,11 +40,11 @@ public:
         return *new BlobSaves(profile);
     }
 
-    void add(const QString& url, PendingSave save) { pending_[key(url)] = std::move(save); }
+    void add(const QString& url, PendingSave save) { pending_[key(QUrl(url))] = std::move(save); }
 
     // Ends a save that did not start in time.
     void give_up(const QString& url) {
-        auto it = pending_.find(key(url));
+        auto it = pending_.find(key(QUrl(url)));
         if (it == pending_.end()) return;
         auto done = std::move(it->second.done);
         pending_.erase(it);
@@ -52,12 +52,12 @@ public:
     }
 
 private:
-    static QString key(const QString& url) { return QUrl(url).toString(QUrl::FullyEncoded); }
+    static QString key(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
 
     // A download that is one of the saves goes into its folder under a name of its own; any
     // other download is left alone (not accepted, the engine drops it).
     void take(QWebEngineDownloadRequest* download) {
-        auto it = pending_.find(download->url().toString(QUrl::FullyEncoded));
+        auto it = pending_.find(key(download->url()));
         if (it == pending_.end()) return;
         PendingSave save = std::move(it->second);
         pending_.erase(it);

@@ -13,10 +13,10 @@ namespace norvanta::framework {
 
 void run_in_document(const QPointer<PageBridge>& page, std::uint64_t generation, const std::string& script,
                      std::function<void(ScriptResult)> done) {
-    if (!page || page->generation() != generation || !page->page()) return;
+    if (!is_current_document(page, generation) || !page->page()) return;
     page->page()->runJavaScript(QString::fromStdString(script), QWebEngineScript::MainWorld,
                                 [page, generation, done = std::move(done)](const QVariant& value) {
-                                    if (!page || page->generation() != generation) return;
+                                    if (!is_current_document(page, generation)) return;
                                     ScriptResult result;
                                     if (value.typeId() == QMetaType::QByteArray) {
                                         const QByteArray bytes = value.toByteArray();
@@ -30,7 +30,7 @@ void run_in_document(const QPointer<PageBridge>& page, std::uint64_t generation,
 
 void save_in_document(const QPointer<PageBridge>& page, std::uint64_t generation, const std::string& url,
                       std::function<void(Result<std::string>)> done) {
-    if (!page || page->generation() != generation || !page->page()) return;
+    if (!is_current_document(page, generation) || !page->page()) return;
     QWebEnginePage& web = *page->page();
     const QString origin =
         web.url()
@@ -53,7 +53,7 @@ void save_in_document(const QPointer<PageBridge>& page, std::uint64_t generation
                            return;
                        }
                        // Too late for the document that asked: the file is nobody's.
-                       if (!page || page->generation() != generation) {
+                       if (!is_current_document(page, generation)) {
                            QFile::remove(*saved);
                            return;
                        }

@@ -13,6 +13,11 @@
 
 namespace norvanta::framework {
 
+// Whether the document of `generation` is still its page's current one.
+inline bool is_current_document(const QPointer<PageBridge>& page, std::uint64_t generation) {
+    return page && page->generation() == generation;
+}
+
 // Runs `script` in the document of `generation` and hands `done` its value; nothing is run, and
 // `done` never runs, once that document is gone (a script sent just before the document went
 // ran in it or in none: its value is then dropped).

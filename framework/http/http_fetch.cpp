@@ -521,7 +521,8 @@ void start_fetch(const std::shared_ptr<FetchState>& state, const ModuleCall& cal
     auto fetch = std::make_shared<Fetch>();
     fetch->request = std::move(request).value();
     fetch->caller_current = call.caller_current;
-    fetch->upload.run_in_page = call.run_in_caller;
+    // Only a request with a body asks anything of the page (and tells it when it is done).
+    if (fetch->request.body_size > 0) fetch->upload.run_in_page = call.run_in_caller;
     state->fetches[rid] = fetch;
     state->set_up();
     if (!state->sweeper->isActive()) state->sweeper->start();
