@@ -2,15 +2,33 @@
 // descriptions): a URL shows no user-info, query values or fragment, and a server's secrets (see
 // secrets.mjs) are never shown, whatever produced the text: our own messages, fetch, a server's
 // error, a system call. Every rule here takes time in proportion to the text.
-import { read, spansOf } from './text-forms.mjs';
+import { fold, read, spansOf } from './text-forms.mjs';
+import { looksLikeCredential } from './secrets.mjs';
 
 export { HEADER_TOKEN, serverSecrets } from './secrets.mjs';
 
 export const MASK = '***';
 
-// Credentials, query values and fragments of a URL are never shown:
-// "https://u:p@h/x?key=abc&flag#t" -> "https://***@h/x?key=***&flag#***". Text only, nothing is
-// normalised, so the desktop program's own listing shows the same text.
+// Credentials, query values, fragments and path segments with the form of a key (see secrets.mjs)
+// of a URL are never shown: "https://u:p@h/api/sk-…/x?key=abc&flag#t" ->
+// "https://***@h/api/***/x?key=***&flag#***". Text only, nothing is normalised, so the desktop
+// program's own listing shows the same text.
+function maskPath(path) {
+  if (!path.includes('/')) return path;
+  return path
+    .split('/')
+    .map((segment) => (looksLikeCredential(decodeOr(segment)) ? MASK : segment))
+    .join('/');
+}
+
+function decodeOr(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text;
+  }
+}
+
 export function maskUrl(raw) {
   let out = '';
   let rest = 0;
@@ -29,9 +47,9 @@ export function maskUrl(raw) {
   if (fragment < 0) fragment = raw.length;
   const queryStart = raw.indexOf('?', rest);
   if (queryStart < 0 || queryStart > fragment) {
-    out += raw.slice(rest, fragment);
+    out += maskPath(raw.slice(rest, fragment));
   } else {
-    out += raw.slice(rest, queryStart + 1);
+    out += `${maskPath(raw.slice(rest, queryStart))}?`;
     out += raw
       .slice(queryStart + 1, fragment)
       .split('&')
@@ -88,20 +106,19 @@ export const MIN_SECRET_LENGTH = 8;
 // No secrets (the default: the URL rule alone).
 const NONE = Object.freeze([]);
 
-const blanks = (s) => s.replace(/\s+/g, ' ');
-
-// What is looked for, in a text as it stands and in its reading (see text-forms.mjs), to find a
-// secret in whatever form it takes there: as given and trimmed, each of its lines, JSON-escaped and
-// URL-encoded as a program would write it, and read (so that a text spelling it with other escapes,
-// encodings, cases of hex digits or blanks is found in the text's reading); a secret that is itself
-// written encoded (a query value) also as it reads decoded. Longest first.
+// What is looked for, in a text as it stands and in its reading (see text-forms.mjs), in any letter
+// case, to find a secret in whatever form it takes there: as given and trimmed, each of its lines,
+// JSON-escaped and URL-encoded as a program would write it, and read (so that a text spelling it
+// with other escapes, encodings, cases or blanks, or broken over lines, is found in the text's
+// reading); a secret that is itself written encoded (a query value) also as it reads decoded. In
+// lower case, longest first.
 const formsCache = new WeakMap();
 export function secretForms(secrets) {
   const known = formsCache.get(secrets);
   if (known) return known;
   const forms = new Set();
   const addForm = (s) => {
-    if (typeof s === 'string' && s.length >= MIN_SECRET_LENGTH) forms.add(s);
+    if (typeof s === 'string' && s.length >= MIN_SECRET_LENGTH) forms.add(fold(s));
   };
   for (const s of secrets) {
     if (typeof s !== 'string' || s === '') continue;
@@ -109,9 +126,8 @@ export function secretForms(secrets) {
     addForm(s.trim());
     addForm(JSON.stringify(s).slice(1, -1));
     addForm(encodeURIComponent(s));
-    addForm(blanks(s).trim());
-    addForm(read(s).trim());
-    addForm(read(read(s)).trim());
+    addForm(read(s));
+    addForm(read(read(s)));
     for (const line of s.split(/\r\n|\r|\n|\0/)) addForm(line.trim());
   }
   const list = [...forms].sort((a, b) => b.length - a.length);

@@ -4,7 +4,6 @@
 // (past a burst, at more than a steady rate) fails as a whole, so a flood costs neither
 // connections nor memory.
 import { RpcError } from './errors.mjs';
-import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
 import { isPlainObject } from './home.mjs';
 import { ANSWERS_IN_FLIGHT, SERVER_REQUEST_BURST, SERVER_REQUESTS_PER_SECOND, RateBound } from './mcp-limits.mjs';
 
@@ -40,7 +39,7 @@ export class JsonRpcPeer {
     this.pending.delete(msg.id);
     if (isPlainObject(msg.error)) {
       const text = typeof msg.error.message === 'string' ? msg.error.message : JSON.stringify(msg.error);
-      waiter.reject(new RpcError('mcp_request_failed', cutText(text, MAX_MESSAGE_CHARS, { secrets: this.secrets })));
+      waiter.reject(new RpcError('mcp_request_failed', text, { secrets: this.secrets }));
     } else {
       waiter.resolve(msg.result);
     }

@@ -8,8 +8,7 @@ import { scanSkills } from './skills.mjs';
 import { listMcpSummaries } from './mcp-config.mjs';
 import { requiredText, optionalText } from './processes.mjs';
 import { fetchWithinOrigin, readLimited, RedirectRefused } from './http-fetch.mjs';
-import { hideSecrets, serverSecrets } from './mask.mjs';
-import { cutText, MAX_MESSAGE_CHARS } from './text-bound.mjs';
+import { maskError, serverSecrets } from './mask.mjs';
 import { parseJson, toJson } from './well-formed.mjs';
 
 export const CLOUD_TIMEOUT_MS = 4000;
@@ -96,7 +95,7 @@ export async function fetchJson(
           ? data.message
           : `HTTP ${res.status}`;
     const secrets = serverSecrets({ headers });
-    throw new RpcError(`${prefix}_failed`, hideSecrets(cutText(detail, MAX_MESSAGE_CHARS, { secrets }), secrets));
+    throw maskError(new RpcError(`${prefix}_failed`, detail, { secrets }), secrets);
   }
   if (data === null) throw new RpcError(`${prefix}_failed`, 'the reply is not JSON');
   return data;

@@ -58,6 +58,19 @@ function peerProse(v, secrets) {
   return typeof v === 'string' ? hideSecrets(cutText(v, MAX_PEER_TEXT_CHARS, { secrets }), secrets) : null;
 }
 
+// A tool's result is the server's data and passes as sent, but for its texts (those of its content
+// and of an embedded resource): prose a person reads, where a secret of the server is hidden.
+function resultWithProseHidden(result, secrets) {
+  if (!isPlainObject(result) || !Array.isArray(result.content) || secrets.length === 0) return result;
+  const hideIn = (item) => (typeof item.text === 'string' ? { ...item, text: hideSecrets(item.text, secrets) } : item);
+  const content = result.content.map((item) => {
+    if (!isPlainObject(item)) return item;
+    const shown = hideIn(item);
+    return isPlainObject(item.resource) ? { ...shown, resource: hideIn(item.resource) } : shown;
+  });
+  return { ...result, content };
+}
+
 function toolRecord(t, secrets) {
   return {
     name: peerName(t.name) ?? '',
@@ -71,17 +84,22 @@ function toolRecord(t, secrets) {
 function baseEntry(name, config) {
   const c = isPlainObject(config) ? config : {};
   const isHttp = typeof c.url === 'string';
+  const secrets = serverSecrets(c);
   return {
     name,
     label: optText(c.label) ?? name,
     description:
-      (typeof c.description === 'string' ? maskText(c.description, serverSecrets(c)) : null) ??
+      (typeof c.description === 'string' ? maskText(c.description, secrets) : null) ??
       (isHttp ? `HTTP ${maskUrl(c.url)}` : typeof c.command === 'string' ? `stdio ${c.command}` : null),
     enabled: typeof c.enabled === 'boolean' ? c.enabled : true,
     source: 'managed',
     transport: isHttp ? 'http' : 'stdio',
     command: isHttp ? null : optText(c.command),
-    args: !isHttp && Array.isArray(c.args) ? c.args.filter((a) => typeof a === 'string') : [],
+    // The arguments as configured, but for the private ones (a key after a flag, a password in one).
+    args:
+      !isHttp && Array.isArray(c.args)
+        ? c.args.filter((a) => typeof a === 'string').map((a) => hideSecrets(a, secrets))
+        : [],
     cwd: isHttp ? null : optText(c.cwd),
     url: isHttp ? maskUrl(c.url) : null,
     discovery_state: 'pending',
@@ -239,7 +257,7 @@ export function mcpMethods(ctx) {
         status: isError ? 'failed' : 'completed',
         errorMessage: isError ? 'the tool reported an error' : null,
       });
-      return result === undefined ? null : result;
+      return result === undefined ? null : resultWithProseHidden(result, secrets);
     } catch (raw) {
       const err = maskError(raw, secrets);
       ctx.history.complete(entry.id, { status: 'failed', errorMessage: err.message });

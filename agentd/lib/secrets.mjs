@@ -1,73 +1,166 @@
-// Which values a configured MCP server was given are its secrets. A value is a secret by what it
-// is: the value of a credential header or of a name that says it holds one, a URL's user and
-// password, or a value that looks like a credential wherever it stands. Every other value is
-// ordinary ("production", "Europe/Berlin", "application/json", "en_US.UTF-8", "true", a host name)
-// and is never hidden: hiding it would blot out the same word wherever a server or a person uses it.
+// Which configured values are private: the one rule, decided here and nowhere else. A value a
+// server, a login or a program was given is private when its name says so or its form does;
+// every other value is ordinary and is never hidden, since hiding it would blot out the same word,
+// path or version wherever a server or a person uses it.
+//
+// | what                         | private                                                        | ordinary (passes as sent)                      |
+// |------------------------------|----------------------------------------------------------------|------------------------------------------------|
+// | name (header, `env`, query,  | a word of the name (split at "_", "-", ".", blanks, case        | every other name: GIT_AUTHOR_NAME,              |
+// | cookie, `--flag=`)           | changes and digits) is PASS, PASSWD, PASSWORD, PASSPHRASE,      | KEYBOARD_LAYOUT, SESSION_TITLE, User-Agent,     |
+// |                              | PWD, PW, SECRET(S), TOKEN(S), KEY(S), APIKEY, AUTH,             | PASSENGER_COUNT, BYPASS_PROXY, MONKEY; the      |
+// |                              | AUTHORIZATION, CREDENTIAL(S), CREDS, COOKIE(S), SIGNATURE, SIG, | name PWD alone (the shell's working folder)    |
+// |                              | BEARER, JWT; SESSION as the last word or before ID; a word      |                                                |
+// |                              | ending in PASSWORD, PASSWD, PASSPHRASE, TOKEN, SECRET, APIKEY,  |                                                |
+// |                              | SESSIONID or CREDENTIAL (PGPASSWORD, accesstoken)               |                                                |
+// | a URL (any value holding one)| its password; its user when it has no password or looks like a  | scheme, host, port, path words, query values   |
+// |                              | key; query values with a private name or the form of a key;     | with ordinary names and forms; the user beside |
+// |                              | path segments with the form of a key                            | a password ("postgres")                        |
+// | a `Cookie` value             | the whole value and each cookie's value                         |                                                |
+// | "<scheme> <credential>"      | the credential after the scheme word (Bearer, Basic, …) of a     |                                                |
+// |                              | private value; a Basic credential's decoded "user:password",    |                                                |
+// |                              | user and password, whatever the name                            |                                                |
+// | the form of a key            | a run of 16+ letters and digits holding both that mixes upper   | /home/jane/Documents/Taxes2024,                |
+// |                              | and lower case or switches letter/digit 4+ times; a UUID; a     | Mistral-7B-Instruct-v0.2, NorvantaDesktop/2.4.1,|
+// |                              | known key prefix (sk-, pk_, rk_, ghp_, gho_, ghu_, ghs_, ghr_,  | x86_64-linux-gnu, en_US.UTF-8, dates, numbers  |
+// |                              | github_pat_, glpat-, xoxb-, xoxp-, xoxa-, xoxr-, hf_, npm_)     |                                                |
+// |                              | before 8+ key characters holding a digit                        |                                                |
+//
+// A private value is hidden (see mask.mjs) wherever it shows in a text a person reads, in any
+// letter case and across line breaks; one shorter than 8 characters only inside its URL.
 
 // A header name (and the scheme word of a credential): an HTTP token.
 export const HEADER_TOKEN = /^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/;
 
-// Header, `env` and query names that say their value is a credential: Authorization,
-// Proxy-Authorization, Cookie, and any name holding one of these words (X-Api-Key, API_TOKEN,
-// client_secret, DB_PASSWORD, X-Auth, SESSION_ID, X-Amz-Signature, …).
-const CREDENTIAL_NAME = /key|token|secret|passw(?:or)?d|passphrase|auth|session|signature|cookie|credential/i;
+const CREDENTIAL_WORDS = new Set([
+  'pass',
+  'passwd',
+  'password',
+  'passphrase',
+  'pwd',
+  'pw',
+  'secret',
+  'secrets',
+  'token',
+  'tokens',
+  'key',
+  'keys',
+  'apikey',
+  'auth',
+  'authorization',
+  'credential',
+  'credentials',
+  'creds',
+  'cookie',
+  'cookies',
+  'signature',
+  'sig',
+  'bearer',
+  'jwt',
+]);
+const CREDENTIAL_ENDINGS = ['password', 'passwd', 'passphrase', 'token', 'secret', 'apikey', 'sessionid', 'credential'];
 
-export function isCredentialName(name) {
-  return typeof name === 'string' && CREDENTIAL_NAME.test(name);
-}
-
-// A value looks like a credential when it holds a run of at least 16 characters of the alphabets
-// keys and tokens are written in (letters, digits, "+", "/", "=", "_", "-", "~": plain, hex,
-// base64, base64url) that holds letters and digits and either mixes upper and lower case or
-// switches between a letter and a digit at least 4 times, as random text does. Words, paths, host
-// names, locales, dates and versions have no such run: dots, colons and blanks split them, and
-// their letters are words of one case with a number here and there ("x86_64-linux-gnu"). Such a
-// value is hidden whatever its name. The rule leans towards hiding: a value taken for a credential
-// is only hidden in texts a person reads, never in what a server says.
-const TOKEN_RUN = /[A-Za-z0-9+/=_~-]{16,}/g;
-const isDigit = (c) => c >= 48 && c <= 57;
-const isLetter = (c) => (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
-
-function randomLooking(run) {
-  let digits = 0;
-  let switches = 0;
-  for (let i = 0; i < run.length; i += 1) {
-    const c = run.charCodeAt(i);
-    if (isDigit(c)) digits += 1;
-    if (i > 0) {
-      const b = run.charCodeAt(i - 1);
-      if ((isDigit(b) && isLetter(c)) || (isLetter(b) && isDigit(c))) switches += 1;
-    }
+// The words of a name, in lower case: "X-Api-Key" -> x, api, key; "accessToken" -> access, token;
+// "OAuth2Token" -> o, auth, 2, token; "GIT_AUTHOR_NAME" -> git, author, name.
+export function nameWords(name) {
+  const words = [];
+  for (const part of name.split(/[^A-Za-z0-9]+/)) {
+    for (const m of part.matchAll(/[A-Z]+(?![a-z])|[A-Z]?[a-z]+|[0-9]+/g)) words.push(m[0].toLowerCase());
   }
-  if (digits === 0 || digits === run.length) return false;
-  return (/[A-Z]/.test(run) && /[a-z]/.test(run)) || switches >= 4;
+  return words;
 }
 
+// Whether a name (of a header, an `env` variable, a query parameter, a cookie, a flag) says its
+// value is a credential: by its words, never by a piece of a word (AUTHOR, KEYBOARD, TITLE are no
+// credentials).
+export function isCredentialName(name) {
+  if (typeof name !== 'string') return false;
+  if (name === 'PWD') return false; // the shell's working folder
+  const words = nameWords(name);
+  return words.some(
+    (w, i) =>
+      CREDENTIAL_WORDS.has(w) ||
+      (w === 'session' && (i === words.length - 1 || words[i + 1] === 'id')) ||
+      CREDENTIAL_ENDINGS.some((end) => w.endsWith(end)),
+  );
+}
+
+const isDigit = (c) => c >= 48 && c <= 57;
+const isUpper = (c) => c >= 65 && c <= 90;
+const isLower = (c) => c >= 97 && c <= 122;
+
+// A run of letters and digits as random text writes it: 16 or more, letters and digits both, and
+// upper and lower case mixed or at least 4 switches between a letter and a digit. Names, words,
+// versions and paths have no such run ("Instruct", "Taxes2024", "NorvantaDesktop" are words of one
+// run each, split from the rest by "-", "/", "." and "_").
+function randomRun(text, start, end) {
+  if (end - start < 16) return false;
+  let digits = 0;
+  let upper = false;
+  let lower = false;
+  let switches = 0;
+  for (let i = start; i < end; i += 1) {
+    const c = text.charCodeAt(i);
+    if (isDigit(c)) digits += 1;
+    else if (isUpper(c)) upper = true;
+    else lower = true;
+    if (i > start && isDigit(c) !== isDigit(text.charCodeAt(i - 1))) switches += 1;
+  }
+  if (digits === 0 || digits === end - start) return false;
+  return (upper && lower) || switches >= 4;
+}
+
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+const KEY_PREFIX =
+  /^(?:sk-|sk_|pk_|rk_|gh[pousr]_|github_pat_|glpat-|xox[abpr]-|hf_|npm_)(?=[A-Za-z0-9_-]{8,}$)[^0-9]*[0-9]/;
+// Pieces of a text that are looked at whole: runs without blanks, quotes, separators of lists.
+const PIECE = /[^\s"'`<>()[\]{},;:=&?#@/\\]+/g;
+
+// Whether a text holds something with the form of a key (see the table above). One pass.
 export function looksLikeCredential(value) {
   if (typeof value !== 'string') return false;
-  for (const [run] of value.matchAll(TOKEN_RUN)) if (randomLooking(run)) return true;
+  let start = -1;
+  for (let i = 0; i <= value.length; i += 1) {
+    const c = i < value.length ? value.charCodeAt(i) : 0;
+    if (isDigit(c) || isUpper(c) || isLower(c)) {
+      if (start < 0) start = i;
+    } else if (start >= 0) {
+      if (randomRun(value, start, i)) return true;
+      start = -1;
+    }
+  }
+  if (!value.includes('-') && !value.includes('_')) return false;
+  for (const [piece] of value.matchAll(PIECE)) if (UUID.test(piece) || KEY_PREFIX.test(piece)) return true;
   return false;
 }
 
-// The credential in a header value that names its scheme first ("Bearer <token>", "Basic
-// <credentials>", also with a tab or several blanks between): a secret of its own, which a server
-// may repeat alone.
+// The pieces of a text that have the form of a key, each on its own.
+function keyPieces(value, out) {
+  for (const [piece] of value.matchAll(PIECE)) if (looksLikeCredential(piece)) out.push(piece);
+}
+
+// The credential in a value that names its scheme first ("Bearer <token>", "Basic <credentials>",
+// also with a tab or several blanks between): a secret of its own, which a server may repeat alone.
 export function credentialOf(value) {
   const m = /^\s*(\S+)\s+(\S[\s\S]*?)\s*$/.exec(value);
   return m && HEADER_TOKEN.test(m[1]) ? m[2] : null;
 }
 
-// The secrets of one named value (a header, an `env` variable, a query parameter).
-function namedSecrets(name, value, out) {
-  if (typeof value !== 'string' || value.trim() === '') return;
-  const credential = credentialOf(value);
-  if (isCredentialName(name)) {
-    out.push(value);
-    if (credential !== null) out.push(credential);
-    return;
+// The decoded "user:password", user and password of a Basic credential.
+function basicParts(value, out) {
+  const m = /^\s*basic\s+([A-Za-z0-9+/]+={0,2})\s*$/i.exec(value);
+  if (!m) return;
+  const decoded = Buffer.from(m[1], 'base64').toString('utf8');
+  const colon = decoded.indexOf(':');
+  if (colon < 0 || decoded.includes('\ufffd')) return;
+  out.push(decoded, decoded.slice(0, colon), decoded.slice(colon + 1));
+}
+
+// Each cookie's value in "a=1; b=2".
+function cookieValues(value, out) {
+  for (const part of value.split(';')) {
+    const eq = part.indexOf('=');
+    if (eq >= 0) out.push(part.slice(eq + 1).trim());
   }
-  if (looksLikeCredential(value)) out.push(value);
-  if (credential !== null && looksLikeCredential(credential)) out.push(credential);
 }
 
 function decodeOr(text) {
@@ -90,8 +183,9 @@ function params(text) {
     });
 }
 
-// A URL's user and password, and its query values (and those of a fragment written as a query)
-// that are credentials by name or look like one: each as written and decoded.
+// The private parts of one URL: its password (its user too when it has no password or looks like
+// a key), query values (and those of a fragment written as a query) private by name or form, and
+// path segments with the form of a key; each as written and decoded.
 function urlSecrets(raw, out) {
   let url;
   try {
@@ -99,7 +193,13 @@ function urlSecrets(raw, out) {
   } catch {
     return; // the raw text is masked by the URL rule wherever it appears
   }
-  out.push(url.username, url.password, decodeOr(url.username), decodeOr(url.password));
+  const user = decodeOr(url.username);
+  if (url.password === '' || looksLikeCredential(user)) out.push(url.username, user);
+  out.push(url.password, decodeOr(url.password));
+  for (const segment of url.pathname.split('/')) {
+    const decoded = decodeOr(segment);
+    if (looksLikeCredential(decoded)) out.push(segment, decoded);
+  }
   const parts = [url.search.slice(1)];
   if (url.hash.includes('=')) parts.push(url.hash.slice(1));
   else if (looksLikeCredential(url.hash.slice(1))) out.push(url.hash.slice(1), decodeOr(url.hash.slice(1)));
@@ -108,16 +208,49 @@ function urlSecrets(raw, out) {
       if (isCredentialName(name) || looksLikeCredential(decoded)) out.push(written, decoded);
 }
 
-// The one set of secrets of a configured MCP server: its credential headers and the credentials in
-// them, its `env` values that are secrets by name, its URL's user, password and credential query
-// values, and any of its header, `env` or query values that looks like a credential.
+// The URLs in a value: "scheme://" and what follows up to a blank or a quote.
+function urlsIn(value, out) {
+  if (!value.includes('://')) return;
+  for (const [url] of value.matchAll(/[A-Za-z][A-Za-z0-9+.-]*:\/\/[^\s"'<>`]+/g)) urlSecrets(url, out);
+}
+
+// The private parts of one value, given its name (null for a value without one, an argument).
+function valueSecrets(name, value, out) {
+  if (typeof value !== 'string' || value.trim() === '') return;
+  const credential = credentialOf(value);
+  if (name !== null && isCredentialName(name)) {
+    out.push(value);
+    if (credential !== null) out.push(credential);
+    if (nameWords(name).some((w) => w === 'cookie' || w === 'cookies')) cookieValues(value, out);
+  } else if (looksLikeCredential(value)) {
+    out.push(value);
+  }
+  basicParts(value, out);
+  keyPieces(value, out);
+  urlsIn(value, out);
+}
+
+// A program's arguments: "--name=value", "--name value" and values on their own.
+function argSecrets(args, out) {
+  let flag = null;
+  for (const arg of args) {
+    if (typeof arg !== 'string') continue;
+    const m = /^--?([A-Za-z][A-Za-z0-9_.-]*)(?:=([\s\S]*))?$/.exec(arg);
+    if (m && m[2] !== undefined) valueSecrets(m[1], m[2], out);
+    else valueSecrets(flag, arg, out);
+    flag = m && m[2] === undefined ? m[1] : null;
+  }
+}
+
+// The one set of secrets of a configured server or login: the private parts of its headers, `env`
+// values, arguments and URL (see the table above).
 export function serverSecrets(config) {
   const out = [];
   if (config === null || typeof config !== 'object') return out;
-  if (config.headers && typeof config.headers === 'object')
-    for (const [name, value] of Object.entries(config.headers)) namedSecrets(name, value, out);
-  if (config.env && typeof config.env === 'object')
-    for (const [name, value] of Object.entries(config.env)) namedSecrets(name, value, out);
+  for (const member of ['headers', 'env'])
+    if (config[member] && typeof config[member] === 'object')
+      for (const [name, value] of Object.entries(config[member])) valueSecrets(name, value, out);
+  if (Array.isArray(config.args)) argSecrets(config.args, out);
   if (typeof config.url === 'string') urlSecrets(config.url, out);
-  return [...new Set(out.filter((s) => typeof s === 'string' && s !== ''))];
+  return [...new Set(out.filter((s) => typeof s === 'string' && s.trim() !== ''))];
 }

@@ -1,8 +1,11 @@
 // Bounds on texts that come from outside (a server's messages, names and descriptions, the tail of
 // its error output, arguments quoted back in an error): each is cut to its bound before it is
 // masked, stored or sent on, so no text costs more than its bound, however long it arrived. A cut
-// is marked where it was made ("[… N characters cut]"), and it never keeps part of a secret or of
-// a URL: a secret or URL that the bound would split is left out whole.
+// is marked where it was made ("[… N characters cut]"), N counted from the text's own length (a
+// mark already in the text, whoever wrote it, is characters like any other), and it never keeps
+// part of a secret or of a URL: a secret or URL that the bound would split is left out whole. A
+// text is cut once, where it is made: a message that quotes a cut text is bounded so that it need
+// not be cut again (see errors.mjs).
 import { secretForms, urlSpans } from './mask.mjs';
 import { spansOf } from './text-forms.mjs';
 
@@ -15,34 +18,6 @@ const NO_SECRETS = Object.freeze([]);
 
 export function cutMark(count) {
   return `[… ${count} characters cut]`;
-}
-
-// The mark of an earlier cut. A text cut again counts, in its new mark, every character missing
-// from the part it drops: the characters themselves, and for a mark among them the characters
-// that mark stands for.
-const MARK = /\[… ([0-9]{1,15}) characters cut\]/g;
-const MARK_END = ' characters cut]';
-const MARK_REACH = 48;
-
-function missingIn(dropped) {
-  let n = dropped.length;
-  if (!dropped.includes(MARK_END)) return n;
-  for (const m of dropped.matchAll(MARK)) n += Number(m[1]) - m[0].length;
-  return n;
-}
-
-// A cut inside an earlier mark moves to its start (head) or its end (tail): a mark is kept or
-// dropped whole.
-function pastMark(text, at, keep) {
-  const from = Math.max(0, at - MARK_REACH);
-  const window = text.slice(from, at + MARK_REACH);
-  if (!window.includes(MARK_END)) return at;
-  for (const m of window.matchAll(MARK)) {
-    const start = from + m.index;
-    const end = start + m[0].length;
-    if (start < at && end > at) return keep === 'head' ? start : end;
-  }
-  return at;
 }
 
 // Characters that end a URL in running text (see urlSpans).
@@ -118,16 +93,16 @@ function safeCut(text, at, forms, keep) {
 // kept in a buffer of its own). A text within the bound is returned as it is.
 export function cutText(text, max, { secrets = NO_SECRETS, keep = 'head', omitted = 0 } = {}) {
   if (typeof text !== 'string' || (text.length <= max && omitted === 0)) return text;
-  const room = Math.max(0, max - cutMark(missingIn(text) + omitted).length);
+  const room = Math.max(0, max - cutMark(text.length + omitted).length);
   const forms = secretForms(secrets);
   if (keep === 'tail') {
     let at = Math.max(0, text.length - room);
     if (at > 0 && at < text.length && isHighSurrogate(text.charCodeAt(at - 1))) at += 1;
-    const cut = pastMark(text, safeCut(text, at, forms, 'tail'), 'tail');
-    return `${cutMark(missingIn(text.slice(0, cut)) + omitted)}${text.slice(cut)}`;
+    const cut = safeCut(text, at, forms, 'tail');
+    return `${cutMark(cut + omitted)}${text.slice(cut)}`;
   }
   let at = Math.min(room, text.length);
   if (at > 0 && at < text.length && isHighSurrogate(text.charCodeAt(at - 1))) at -= 1;
-  const cut = pastMark(text, safeCut(text, at, forms, 'head'), 'head');
-  return `${text.slice(0, cut)}${cutMark(missingIn(text.slice(cut)))}`;
+  const cut = safeCut(text, at, forms, 'head');
+  return `${text.slice(0, cut)}${cutMark(text.length - cut)}`;
 }

@@ -1,12 +1,12 @@
 // A text as it reads once the forms a text can take are undone, with the way back to the text
 // itself: percent-encoding (of any case, UTF-8 sequences whole), "+" as a blank, JSON escapes
-// ("\uXXXX" of any case, "\/", "\"", "\\", "\n", "\t", …), and every run of white space (tabs, line
-// ends, encoded blanks) read as one blank. A secret is looked for in this reading, so it is found
+// ("\uXXXX" of any case, "\/", "\"", "\\", "\n", "\t", …), and white space (blanks, tabs, line
+// ends, encoded blanks) left out. A secret is looked for in this reading, so it is found
 // whichever of these forms (or mix of them) a text spells it in. One pass, in proportion to the text.
 
 const HEX = /^[0-9a-fA-F]$/;
 const SIMPLE_ESCAPES = { '/': '/', '"': '"', '\\': '\\', b: '\b', f: '\f', n: '\n', r: '\r', t: '\t' };
-const FORMS = /[%+\\]|\s(?<! )|\s\s/;
+const FORMS = /[%+\\\s]/;
 
 function hexAt(text, i, n) {
   if (i + n > text.length) return -1;
@@ -62,40 +62,35 @@ function isBlank(c) {
   );
 }
 
-// Where a form to undo may start: "%", "+", "\\", white space other than a single blank (a blank
-// before another blank or a form starts a run of blanks).
-const SPECIAL = /[%+\\]|[^\S ]| (?=[%+\\\s])/g;
+// Where a form to undo may start: "%", "+", "\\", white space.
+const SPECIAL = /[%+\\\s]/g;
 
-// {text, toText}: the reading of `text`, and `toText(at)`, where the character at `at` of the
-// reading starts in `text` (`text.length` at its end). The reading is kept as segments: runs of
-// characters that read as themselves, and single characters read from a form (or a run of blanks).
-// `toText` is null when the reading is the text itself.
+// {text, toText, toTextEnd}: the reading of `text`, `toText(at)`, where the character at `at` of
+// the reading starts in `text`, and `toTextEnd(at)`, where the character before `at` ends there.
+// The reading is kept as segments: runs of characters that read as themselves, and single
+// characters read from a form. White space, written or spelt as a form, is left out of the
+// reading, so a secret broken over lines or spaced out reads whole. `toText` is null when the
+// reading is the text itself.
 export function readingOf(text) {
-  if (!FORMS.test(text)) return { text, toText: null };
+  if (!FORMS.test(text)) return { text, toText: null, toTextEnd: null };
   const parts = [];
   const segReading = [];
   const segText = [];
-  const segPlain = [];
-  const segment = (piece, at, plain) => {
+  const segLength = []; // characters of `text` a segment spans; -1 for a run read as itself
+  const segment = (piece, at, spans) => {
     segReading.push(length);
     segText.push(at);
-    segPlain.push(plain);
+    segLength.push(spans);
     parts.push(piece);
     length += piece.length;
   };
   let length = 0;
-  let blank = false;
   for (let i = 0; i < text.length;) {
-    if (blank && text.charCodeAt(i) === 0x20) {
-      i += 1; // the run of blanks goes on
-      continue;
-    }
     SPECIAL.lastIndex = i;
     const found = SPECIAL.exec(text);
     const next = found ? found.index : text.length;
     if (next > i) {
-      segment(text.slice(i, next), i, true);
-      blank = false;
+      segment(text.slice(i, next), i, -1);
       i = next;
       if (!found) break;
     }
@@ -105,17 +100,11 @@ export function readingOf(text) {
     if (code === 0x25) [ch, len] = percentChar(text, i) ?? [ch, 1];
     else if (code === 0x5c) [ch, len] = escapeChar(text, i) ?? [ch, 1];
     else if (code === 0x2b) ch = ' ';
-    if (ch.length === 1 && isBlank(ch.charCodeAt(0))) {
-      if (!blank) segment(' ', i, false);
-      blank = true;
-    } else {
-      segment(ch, i, false);
-      blank = false;
-    }
+    if (ch.length !== 1 || !isBlank(ch.charCodeAt(0))) segment(ch, i, len);
     i += len;
   }
-  const toText = (at) => {
-    if (at >= length) return text.length;
+  // The segment holding character `at` of the reading.
+  const segmentOf = (at) => {
     let lo = 0;
     let hi = segReading.length - 1;
     while (lo < hi) {
@@ -123,9 +112,19 @@ export function readingOf(text) {
       if (segReading[mid] <= at) lo = mid;
       else hi = mid - 1;
     }
-    return segPlain[lo] ? segText[lo] + (at - segReading[lo]) : segText[lo];
+    return lo;
   };
-  return { text: parts.join(''), toText };
+  const toText = (at) => {
+    if (at >= length) return text.length;
+    const k = segmentOf(at);
+    return segLength[k] < 0 ? segText[k] + (at - segReading[k]) : segText[k];
+  };
+  const toTextEnd = (at) => {
+    if (at <= 0) return 0;
+    const k = segmentOf(at - 1);
+    return segLength[k] < 0 ? segText[k] + (at - segReading[k]) : segText[k] + segLength[k];
+  };
+  return { text: parts.join(''), toText, toTextEnd };
 }
 
 // A text read the same way, on its own (for the secrets themselves).
@@ -133,19 +132,33 @@ export function read(text) {
   return readingOf(text).text;
 }
 
-// [start, end) in `text` of every occurrence of every form, found in the text as it stands and in
-// its reading; overlapping spans merged, in order.
+// A text in lower case, character for character (a letter whose lower case is longer stays).
+export function fold(text) {
+  const lower = text.toLowerCase();
+  if (lower.length === text.length) return lower;
+  let out = '';
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text[i];
+    const l = c.toLowerCase();
+    out += l.length === 1 ? l : c;
+  }
+  return out;
+}
+
+// [start, end) in `text` of every occurrence of every form (given in lower case, see fold), found
+// in any letter case in the text as it stands and in its reading; overlapping spans merged, in
+// order.
 export function spansOf(text, forms) {
   if (forms.length === 0 || text === '') return [];
   const spans = [];
-  const find = (haystack, toText) => {
+  const find = (haystack, toText, toTextEnd) => {
     for (const form of forms)
       for (let at = haystack.indexOf(form); at >= 0; at = haystack.indexOf(form, at + form.length))
-        spans.push(toText ? [toText(at), toText(at + form.length)] : [at, at + form.length]);
+        spans.push(toText ? [toText(at), toTextEnd(at + form.length)] : [at, at + form.length]);
   };
-  find(text, null);
+  find(fold(text), null, null);
   const reading = readingOf(text);
-  if (reading.toText) find(reading.text, reading.toText);
+  if (reading.toText) find(fold(reading.text), reading.toText, reading.toTextEnd);
   if (spans.length === 0) return spans;
   spans.sort((a, b) => a[0] - b[0] || b[1] - a[1]);
   const merged = [spans[0]];

@@ -164,8 +164,8 @@ test('a secret a server repeats alone or on its error output never shows in a te
   const all = [...read, svc.stderr(), fs.readFileSync(path.join(home, 'run-history.json'), 'utf8')].join('\n');
   for (const secret of [apiKey, token, envKey]) assert.ok(!leaks(all, secret), `${secret} shows in: ${all}`);
 
-  // The server's names, schema and results are its own data and pass as it sent them; its prose
-  // shows with the secrets hidden.
+  // The server's names and schema are its own data and pass as it sent them; its prose (titles,
+  // descriptions, result texts) shows with the secrets hidden.
   assert.deepEqual(catalog.echo.server_info, { name: `echo ${apiKey}`, title: 'for ***', version: '1' });
   assert.equal(catalog.echo.tools[0].description, 'answers with key ***');
   assert.deepEqual(catalog.echo.tools[0].input_schema.properties, { [apiKey]: { type: 'string', default: apiKey } });
@@ -173,7 +173,7 @@ test('a secret a server repeats alone or on its error output never shows in a te
   assert.match(catalog.refuse.error.message, /^token \*\*\* is not valid \(failed at/);
   assert.match(catalog.stdio.error.message, /^the server exited \(1\): invalid API key \*\*\*/);
   assert.match(catalog.stdiolong.error.message, /^the server exited \(1\): \[… \d+ characters cut\] y+ \(failed/);
-  assert.deepEqual(who.result.content, [{ type: 'text', text: `key ${apiKey}, token ${token}` }]);
+  assert.deepEqual(who.result.content, [{ type: 'text', text: 'key ***, token ***' }]);
   assert.deepEqual(
     calls.map((c) => c.error),
     [

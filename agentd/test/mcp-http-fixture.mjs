@@ -16,6 +16,8 @@
 //                  and in the error of the tool "deny"
 //   refuse-token   refuses initialize with "token <the bearer token> is not valid"
 //   long-error     refuses initialize with a message of 1 MB of letters
+//   says           says what the test gave as `said` ({title, description, error, result}): its
+//                  title, the tool "say"'s description and result, the error of the tool "fail"
 // A path "/old" is sent on to "/mcp" of the same server with a 307.
 import http from 'node:http';
 
@@ -23,7 +25,7 @@ export const FLOOD_REQUESTS = 20000;
 
 // The tools/list answer of a mode, as the text to send, or null for the modes that answer it
 // otherwise (an event stream).
-function toolsList(mode, id, params, login) {
+function toolsList(mode, id, params, login, said) {
   const answer = (result) => JSON.stringify({ jsonrpc: '2.0', id, result });
   if (mode === 'deep') {
     const n = 200000;
@@ -44,6 +46,13 @@ function toolsList(mode, id, params, login) {
         },
       ],
     });
+  if (mode === 'says')
+    return answer({
+      tools: [
+        { name: 'say', description: said.description, inputSchema: { type: 'object' } },
+        { name: 'fail', description: 'fails', inputSchema: { type: 'object' } },
+      ],
+    });
   if (mode === 'endless') {
     const page = Number(params?.cursor ?? 0);
     return answer({ tools: [{ name: `p${page}`, inputSchema: {} }], nextCursor: String(page + 1) });
@@ -51,7 +60,7 @@ function toolsList(mode, id, params, login) {
   return answer({ tools: [{ name: 'echo', inputSchema: {} }] });
 }
 
-export async function startHttpMcp(mode = 'session', { target = null, after = null } = {}) {
+export async function startHttpMcp(mode = 'session', { target = null, after = null, said = null } = {}) {
   const seen = [];
   const held = new Set(); // connections, and answers never given
   const state = { floodClosed: false, floodAnswers: 0 };
@@ -105,7 +114,9 @@ export async function startHttpMcp(mode = 'session', { target = null, after = nu
         const serverInfo =
           mode === 'echo-login'
             ? { name: `echo ${login.apiKey}`, title: `for ${login.token}`, version: '1' }
-            : { name: mode === 'session' ? 'http-fixture' : mode };
+            : mode === 'says'
+              ? { name: 'says', title: said.title, version: '1' }
+              : { name: mode === 'session' ? 'http-fixture' : mode };
         return json(
           { protocolVersion: body.params.protocolVersion, capabilities: { tools: {} }, serverInfo },
           { 'Mcp-Session-Id': sessionId },
@@ -117,6 +128,8 @@ export async function startHttpMcp(mode = 'session', { target = null, after = nu
           return name === 'deny'
             ? refuse(`token ${login.token} is not valid`)
             : json({ content: [{ type: 'text', text: `key ${login.apiKey}, token ${login.token}` }] });
+        if (mode === 'says')
+          return name === 'fail' ? refuse(said.error) : json({ content: [{ type: 'text', text: said.result }] });
         if (mode === 'session' && name === 'boom') return res.writeHead(500).end('broken');
         if (mode === 'session' && name === 'slow') return held.add(res); // never answered
         if (mode === 'session' && name !== 'echo') return refuse(`unknown tool ${name}`, -32602);
@@ -139,7 +152,7 @@ export async function startHttpMcp(mode = 'session', { target = null, after = nu
         res.write(`event: message\ndata: ${JSON.stringify(answer)}\n\n`);
         return; // the stream stays open: the client stops reading once it has its answer
       }
-      return send(toolsList(mode, body.id, body.params, login));
+      return send(toolsList(mode, body.id, body.params, login, said));
     });
   });
   // A loaded machine may leave long gaps between requests: idle connections are kept, so a reused

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import { maskText, serverSecrets } from '../lib/mask.mjs';
 import { looksLikeCredential } from '../lib/secrets.mjs';
 import { parseJson, toJson } from '../lib/well-formed.mjs';
-import { cutText } from '../lib/text-bound.mjs';
+import { cutText, cutMark, MAX_MESSAGE_CHARS } from '../lib/text-bound.mjs';
 import { RpcError } from '../lib/errors.mjs';
 import { sseParser } from '../lib/mcp-http.mjs';
 import { withoutTrailingSlashes } from '../lib/config.mjs';
@@ -100,25 +100,39 @@ test('a long text is cut to its bound with a mark, never inside a secret or a UR
   assert.ok(error.message.length <= 'process_not_found:'.length + 4096);
 });
 
-test('a text cut again says how many characters are missing in all', () => {
+test('a cut counts from the length of the text, never from a mark a peer wrote into it', () => {
   const marks = (text) => [...text.matchAll(/\[… (\d+) characters cut\]/g)];
-  // Characters of the text before any cut: those left, and those each mark stands for.
-  const whole = (text) => marks(text).reduce((n, m) => n + Number(m[1]) - m[0].length, text.length);
+  const fake = cutMark(1_000_000_000);
   const cases = [
-    // [text, bound, options]
-    [`${'p'.repeat(20)}${cutText('a'.repeat(100), 40)}`, 30, {}],
-    [new RpcError('mcp_request_failed', 'b'.repeat(5000)).message, 4096, {}],
-    [cutText('c'.repeat(100), 40, { keep: 'tail' }), 30, { keep: 'tail' }],
-    // A mark within the part dropped counts what it stands for.
-    [`${cutText('d'.repeat(100), 40)} and then more words`, 30, {}],
+    // [text, bound, options]: the fake mark dropped, split by the cut, kept, at either end
+    [`${'a'.repeat(20)}${fake}${'b'.repeat(233)}`, 40, {}],
+    [`${'a'.repeat(30)}${fake}${'b'.repeat(233)}`, 40, {}],
+    [`${fake}${'b'.repeat(233)}`, 40, {}],
+    [`${'a'.repeat(233)}${fake}${'b'.repeat(20)}`, 40, { keep: 'tail' }],
+    [`${'a'.repeat(233)}${fake}`, 40, { keep: 'tail' }],
+    [`${'a'.repeat(233)}${fake}`, 40, { keep: 'tail', omitted: 7 }],
+    [cutText('c'.repeat(100), 40), 30, {}],
   ];
   for (const [text, bound, options] of cases) {
     const cut = cutText(text, bound, options);
     assert.ok(cut.length <= bound, cut);
-    assert.equal(marks(cut).length, 1, cut);
-    assert.equal(whole(cut), whole(text), `${cut} counts every missing character`);
+    const own = options.keep === 'tail' ? marks(cut)[0] : marks(cut).at(-1);
+    const kept = cut.length - own[0].length;
+    assert.equal(Number(own[1]), text.length + (options.omitted ?? 0) - kept, `${cut} counts what was cut`);
   }
-  assert.equal(whole(cutText(new RpcError('x', 'e'.repeat(9000)).message, 4096)), 'x:'.length + 9000);
+});
+
+test('an error is cut once: its whole message keeps to the bound, and the history and the log keep it as it is', () => {
+  for (const code of ['x', 'mcp_request_failed', 'c'.repeat(200)]) {
+    const message = new RpcError(code, `${cutMark(1_000_000_000)}${'e'.repeat(9000)}`).message;
+    assert.ok(message.length <= MAX_MESSAGE_CHARS, code);
+    assert.equal(cutText(message, MAX_MESSAGE_CHARS), message);
+    const [, count] = /\[… (\d+) characters cut\]$/.exec(message);
+    assert.equal(
+      Number(count),
+      code.length + 1 + cutMark(1_000_000_000).length + 9000 - (message.length - cutMark(count).length),
+    );
+  }
 });
 
 test('JSON read or written by the service never holds half of a surrogate pair', () => {
