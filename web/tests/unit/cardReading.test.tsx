@@ -20,6 +20,10 @@ describe("only runs of right-to-left letters are drawn right to left", () => {
     ["ﭐﻼ", ["<ﭐﻼ>"]], // presentation forms
     ['{\n  "מפתח": "ערך"\n}', ['{\n  "', "<מפתח>", '": "', "<ערך>", '"\n}']],
     ["報告 naïve Ελλάδα", ["報告 naïve Ελλάδα"]],
+    // Whole grapheme clusters: a mark from outside the script's block stays on its letter.
+    ["'א\u0301b.sh'", ["'", "<א\u0301>", "b.sh'"]],
+    ["سلام\u0301\u0302x", ["<سلام\u0301\u0302>", "x"]],
+    ["a\u0301א", ["a\u0301", "<א>"]],
     ["", []],
   ])("%j", (text, expected) => {
     expect(runs(text)).toEqual(expected);
@@ -70,6 +74,10 @@ describe("a shown value draws only its shown part", () => {
       ["rtl", "אב"],
     ]);
     expect(container.querySelector("[data-testid=shown-more]")).toBeNull();
+    // A combining mark is drawn in the isolate of the letter it belongs to, not on the Latin letter after it.
+    const marked = show("'א\u0301b.sh'").querySelector("code")!;
+    expect([...marked.querySelectorAll("bdi")].map((b) => b.textContent)).toEqual(["א\u0301"]);
+    expect(marked.textContent).toBe("'א\u0301b.sh'");
   });
 
   it("a hundred thousand right-to-left words: the shown part only, the exact rest, copy all", () => {
