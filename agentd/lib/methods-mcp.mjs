@@ -34,7 +34,7 @@ export async function mapBounded(items, limit, work) {
 
 // The cache key of a server: its configuration and the form of the entries kept for it, so
 // entries of an earlier form are read again rather than served.
-const ENTRY_FORM = 'names-as-sent-prose-without-secrets';
+const ENTRY_FORM = 'names-as-sent-prose-and-args-without-private-values-by-form';
 function configHash(config) {
   return crypto
     .createHash('sha256')

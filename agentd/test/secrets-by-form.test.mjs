@@ -3,6 +3,7 @@
 // broken over lines; an ordinary value always shows as it was sent.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { maskText, serverSecrets } from '../lib/mask.mjs';
@@ -258,4 +259,36 @@ test('no private value shows in the catalog, a result, an error, the history, th
     for (const [family, , value] of rows.filter((row) => ORDINARY.includes(row)))
       for (const text of ordinary[server])
         for (const quoted of quotes(value)) assert.ok(text.includes(quoted), `${family} in ${text}`);
+});
+
+// A catalog cached under the earlier rule may hold a private value in clear, or an ordinary one
+// hidden: it is read again, never served, and the file no longer holds it.
+test('a catalog cached before this rule is read again', async (t) => {
+  const said = { title: 'plain', description: 'uses Mistral-7B-Instruct-v0.2', error: 'e', result: 'r' };
+  const home = tempHome();
+  const saidFile = path.join(home, 'said.json');
+  fs.writeFileSync(saidFile, JSON.stringify(said));
+  const config = {
+    command: process.execPath,
+    args: [path.join(FIXTURES, 'mcp-says-server.mjs'), saidFile],
+    env: { MYSQL_PWD: 'Tr0ub4dor&3x', MODEL: 'Mistral-7B-Instruct-v0.2' },
+  };
+  fs.writeFileSync(path.join(home, 'mcp.json'), JSON.stringify({ mcpServers: { local: config } }));
+  const earlierHash = crypto
+    .createHash('sha256')
+    .update('names-as-sent-prose-without-secrets\n')
+    .update(JSON.stringify(config))
+    .digest('hex');
+  const earlier = { name: 'local', tools: [{ name: 'say', description: 'password Tr0ub4dor&3x, model ***' }] };
+  fs.mkdirSync(path.join(home, 'cache'));
+  fs.writeFileSync(
+    path.join(home, 'cache', 'mcp-catalog.json'),
+    JSON.stringify({ local: { hash: earlierHash, entry: earlier } }),
+  );
+  const svc = await startService({ home });
+  t.after(() => svc.stop());
+  const [local] = (await svc.rpc('get_mcp_catalog', {})).servers;
+  assert.equal(local.cached, false);
+  assert.equal(local.tools[0].description, 'uses Mistral-7B-Instruct-v0.2');
+  assert.ok(!fs.readFileSync(path.join(home, 'cache', 'mcp-catalog.json'), 'utf8').includes('Tr0ub4dor'));
 });
