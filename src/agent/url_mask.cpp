@@ -1,6 +1,27 @@
 #include "agent/url_mask.h"
 
+#include "agent/key_form.h"
+
 namespace norvanta::agent {
+namespace {
+
+// The path `path` with every segment that has the form of a key, as written or decoded, as "***".
+void append_path(std::string& out, std::string_view path) {
+    while (true) {
+        const auto slash = path.find('/');
+        const std::string_view segment = path.substr(0, slash);
+        if (!segment.empty() && (looks_like_key(segment) || looks_like_key(percent_decoded(segment)))) {
+            out += "***";
+        } else {
+            out.append(segment);
+        }
+        if (slash == std::string_view::npos) return;
+        out += '/';
+        path.remove_prefix(slash + 1);
+    }
+}
+
+}  // namespace
 
 std::string mask_url_secrets(std::string_view url) {
     std::string out;
@@ -25,9 +46,10 @@ std::string mask_url_secrets(std::string_view url) {
     if (fragment == std::string_view::npos) fragment = url.size();
     auto query_start = url.find('?', rest);
     if (query_start == std::string_view::npos || query_start > fragment) {
-        out.append(url.substr(rest, fragment - rest));
+        append_path(out, url.substr(rest, fragment - rest));
     } else {
-        out.append(url.substr(rest, query_start + 1 - rest));
+        append_path(out, url.substr(rest, query_start - rest));
+        out += '?';
         std::string_view query = url.substr(query_start + 1, fragment - query_start - 1);
         bool first = true;
         while (true) {

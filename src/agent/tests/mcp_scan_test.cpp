@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/mcp_scan.h"
+#include "agent/key_form.h"
 #include "agent/url_mask.h"
 #include "test_home.h"
 
@@ -50,6 +51,20 @@ TEST(McpScan, ReadsTheHomeFile) {
     EXPECT_EQ(list[0].name, "Z");
 }
 
+TEST(McpScan, KeyFormsAreToldApartFromWordsAndVersions) {
+    for (const char* key : {"sk-Ab12Cd34Ef56", "ghp_16C7e42F292c6912E7710c838347Ae178B4a", "AKIAIOSFODNN7EXAMPLE1a",
+                            "0f8e2c4a-9b1d-4e3f-a2c5-7d6e8f9a0b1c", "a1b2c3d4e5f6a7b8c9d0", "xoxp-1234567890-abc",
+                            "glpat-xxxxxxxx1xxxxxxx"}) {
+        EXPECT_TRUE(looks_like_key(key)) << key;
+    }
+    for (const char* word :
+         {"Taxes2024", "Mistral-7B-Instruct-v0.2", "NorvantaDesktop", "x86_64-linux-gnu", "en_US.UTF-8", "2024-06-01",
+          "12345678901234567890", "sk-short1", "sk-nodigitsatall", "mcp", "", "abcdefghijklmnopqrstuvwxyz"}) {
+        EXPECT_FALSE(looks_like_key(word)) << word;
+    }
+    EXPECT_EQ(percent_decoded("sk%2Dab%zz%4"), "sk-ab%zz%4");
+}
+
 TEST(McpScan, DescriptionsHideUrlSecrets) {
     struct Case {
         const char* url;
@@ -62,6 +77,12 @@ TEST(McpScan, DescriptionsHideUrlSecrets) {
         {"https://h/mcp?flag&empty=", "https://h/mcp?flag&empty="},
         {"https://tok@h", "https://***@h"},
         {"h/mcp?k=v", "h/mcp?k=***"},
+        {"https://h/api/sk-Ab12Cd34Ef56Gh78/mcp", "https://h/api/***/mcp"},
+        {"https://h/api/sk%2DAb12Cd34Ef56Gh78/mcp?x", "https://h/api/***/mcp?x"},
+        {"https://h/v1/0f8e2c4a-9b1d-4e3f-a2c5-7d6e8f9a0b1c/sse", "https://h/v1/***/sse"},
+        {"https://h/t/AbCdEfGh12345678XyZ/", "https://h/t/***/"},
+        {"https://h/home/jane/Documents/Taxes2024/Mistral-7B-Instruct-v0.2/mcp",
+         "https://h/home/jane/Documents/Taxes2024/Mistral-7B-Instruct-v0.2/mcp"},
     };
     for (const auto& c : cases) EXPECT_EQ(mask_url_secrets(c.url), c.shown) << c.url;
     EXPECT_EQ(listed(R"({"mcpServers":{"a":{"url":"https://u:p@h/x?token=s3cret"}}})"),
