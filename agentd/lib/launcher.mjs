@@ -1,0 +1,119 @@
+// Starts a program of the service under its launcher (launcher/norvanta-launch.c): the launcher is
+// the subreaper of the program's whole tree, so every process the program starts, however it is
+// started (relayed, double-forked, in a session of its own), is reaped by it, and a signal reaches
+// each of them. The tree has ended when the launcher exits.
+import { spawn } from 'node:child_process';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// The launcher ships beside the service's script; NORVANTA_AGENTD_LAUNCHER names another one (the
+// tests build it from its source).
+export function launcherPath() {
+  const set = (process.env.NORVANTA_AGENTD_LAUNCHER || '').trim();
+  if (set) return set;
+  return path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'norvanta-launch');
+}
+
+export function signalNumber(name) {
+  return os.constants.signals[name] ?? null;
+}
+
+export function signalName(number) {
+  return Object.keys(os.constants.signals).find((k) => os.constants.signals[k] === number) ?? null;
+}
+
+export function errnoName(number) {
+  return Object.keys(os.constants.errno).find((k) => os.constants.errno[k] === number) ?? `errno ${number}`;
+}
+
+// One program and its tree. `stdio` gives the program's input, output and error (as spawn takes
+// them). Events: onStarted(pid), onFailed(error) (the program could not be run), onReaped(pid,
+// {code, signal}) for every process of the tree, onExit({code, signal}) once the program itself has
+// ended, onEnded() once the whole tree has (the launcher has exited).
+export class ContainedRun {
+  constructor({ file, args = [], cwd, env, stdio = ['ignore', 'pipe', 'pipe'], detached = false, graceMs = 3000 }) {
+    this.file = file;
+    this.pid = null;
+    this.ended = false;
+    this.onStarted = () => {};
+    this.onFailed = () => {};
+    this.onReaped = () => {};
+    this.onExit = () => {};
+    this.onEnded = () => {};
+    const launcher = launcherPath();
+    const flags = [...(detached ? ['--detached'] : []), '--grace-ms', String(graceMs)];
+    this.child = spawn(launcher, [...flags, '--', file, ...args], {
+      cwd,
+      env,
+      stdio: [...stdio, 'pipe'],
+      detached: true,
+    });
+    this.control = this.child.stdio[3];
+    this.control.on('error', () => {});
+    let text = '';
+    this.control.on('data', (chunk) => {
+      text += chunk.toString('latin1');
+      let nl;
+      while ((nl = text.indexOf('\n')) >= 0) {
+        this.event(text.slice(0, nl).split(' '));
+        text = text.slice(nl + 1);
+      }
+    });
+    this.child.once('error', (err) => {
+      if (this.ended) return;
+      this.ended = true;
+      this.onFailed(err);
+      this.onEnded();
+    });
+    this.child.once('exit', () => {
+      if (this.ended) return;
+      this.ended = true;
+      this.onEnded();
+    });
+  }
+
+  event([word, a, b, c]) {
+    if (word === 'started') {
+      this.pid = Number(a);
+      this.onStarted(this.pid);
+    } else if (word === 'failed') {
+      const err = new Error(`spawn ${this.file} ${errnoName(Number(a))}`);
+      err.code = errnoName(Number(a));
+      this.onFailed(err);
+    } else if (word === 'reaped') {
+      const pid = Number(a);
+      const status = b === 'exit' ? { code: Number(c), signal: null } : { code: null, signal: signalName(Number(c)) };
+      this.onReaped(pid, status);
+      if (pid === this.pid) this.onExit(status);
+    }
+  }
+
+  request(line) {
+    if (this.ended || this.control.destroyed) return;
+    this.control.write(`${line}\n`);
+  }
+
+  // The signal, once, to every process of the tree.
+  signal(name) {
+    const n = signalNumber(name);
+    if (n !== null) this.request(n === signalNumber('SIGKILL') ? 'kill' : `signal ${n}`);
+  }
+
+  // Ends the tree: the signal to every process of it, also to those started after it was sent.
+  end(name) {
+    const n = signalNumber(name);
+    if (n !== null) this.request(n === signalNumber('SIGKILL') ? 'kill' : `end ${n}`);
+  }
+
+  // SIGKILL to every process of the tree until none is left.
+  kill() {
+    this.request('kill');
+  }
+
+  // The service lets go of the tree: a tree not started detached is ended by its launcher (SIGTERM,
+  // SIGKILL after the grace).
+  release() {
+    this.control.destroy();
+  }
+}
