@@ -117,3 +117,61 @@ export class ContainedRun {
     this.control.destroy();
   }
 }
+
+// Keeps the last `limit` bytes of what a stream sends.
+class Tail {
+  constructor(limit) {
+    this.limit = limit;
+    this.chunks = [];
+    this.bytes = 0;
+  }
+
+  push(chunk) {
+    this.chunks.push(chunk);
+    this.bytes += chunk.length;
+    while (this.bytes - this.chunks[0].length >= this.limit) this.bytes -= this.chunks.shift().length;
+  }
+
+  text() {
+    const all = Buffer.concat(this.chunks);
+    return all.subarray(Math.max(0, all.length - this.limit)).toString('utf8');
+  }
+}
+
+// Runs a program to its end, every process of it, holding the end of its output (`maxBytes` per
+// stream); past `timeoutMs` the whole tree is ended (SIGTERM, SIGKILL after the grace).
+// Resolves {ok, code, signal, stdout, stderr, error}.
+export function runToEnd(file, args, { cwd, env, timeoutMs = null, maxBytes = 8 * 1024 * 1024, graceMs = 3000 } = {}) {
+  return new Promise((resolve) => {
+    const out = new Tail(maxBytes);
+    const err = new Tail(maxBytes);
+    const tree = new ContainedRun({ file, args, cwd, env, stdio: ['ignore', 'pipe', 'pipe'], graceMs });
+    let failure = null;
+    let status = null;
+    let timedOut = false;
+    const timers = [];
+    if (timeoutMs) {
+      timers.push(
+        setTimeout(() => {
+          timedOut = true;
+          tree.end('SIGTERM');
+          timers.push(setTimeout(() => tree.kill(), graceMs));
+        }, timeoutMs),
+      );
+    }
+    tree.child.stdout.on('data', (c) => out.push(c));
+    tree.child.stderr.on('data', (c) => err.push(c));
+    tree.onFailed = (e) => (failure = e);
+    tree.onExit = (s) => (status = s);
+    tree.child.once('close', () => {
+      for (const t of timers) clearTimeout(t);
+      const code = status?.code ?? null;
+      const signal = status?.signal ?? null;
+      let error = failure;
+      if (!error && timedOut) error = new Error(`${file} timed out after ${timeoutMs} ms`);
+      else if (!error && code !== 0)
+        error = new Error(`${file} ${code === null ? `ended by ${signal}` : `exited with code ${code}`}`);
+      resolve({ ok: !error, code, signal, stdout: out.text(), stderr: err.text(), error });
+    });
+  });
+}

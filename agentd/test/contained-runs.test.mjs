@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startService, until, aliveOf, scaled } from './helpers.mjs';
+import { startService, tempHome, until, aliveOf, scaled } from './helpers.mjs';
 
 let svc;
 before(async () => {
@@ -160,6 +160,29 @@ for (const [how, end] of [
   });
 }
 
+test('a Python set-up is ended with every process it started when the service shuts down', async () => {
+  const home = tempHome({ 'skills/hello/SKILL.md': '---\nname: hello\n---\n' });
+  const log = path.join(home, 'setup.log');
+  const python = path.join(home, 'python');
+  // Its members relay and ignore SIGTERM; the program itself waits.
+  fs.writeFileSync(python, `#!/bin/sh\nexec >>'${log}'\n${relay(0.05, 1200, true)}\nsleep 60\n`, { mode: 0o755 });
+  fs.mkdirSync(path.join(home, 'runtimes', 'python'), { recursive: true });
+  fs.writeFileSync(path.join(home, 'runtimes', 'python', 'runtime.json'), JSON.stringify({ executable: python }));
+  const own = await startService({ home });
+  const pids = () => (fs.existsSync(log) ? pidsOf(fs.readFileSync(log, 'utf8')) : []);
+  try {
+    const setup = own.call('setup_python_skill_env', { name: 'hello' }).catch(() => null);
+    await until(() => pids().length > 1);
+    await own.stop();
+    await setup;
+    await until(() => aliveOf(pids()).length === 0, { timeoutMs: scaled(8000) }).catch(() =>
+      assert.fail(`still alive: ${aliveOf(pids()).join(' ')}`),
+    );
+  } finally {
+    await own.stop();
+  }
+});
+
 // The launcher itself: every process of the tree is reported as it is reaped, and the launcher ends
 // only after the last, with the program's own status.
 function launch(script, flags = []) {
@@ -221,12 +244,8 @@ test('the launcher ends the whole tree on request and when its service goes, SIG
         await until(() => run.stdout().includes('started') && pidsOf(run.stdout()).length > 0);
         await end(run);
         await run.exited;
-        if (how !== 'service gone') {
-          const reaped = run.reaped();
-          for (const pid of pidsOf(run.stdout())) assert.ok(reaped.includes(pid), `${what}, ${how}: ${pid} reaped`);
-          assert.deepEqual(aliveOf(reaped), [], `${what}, ${how}`);
-        }
-        assert.deepEqual(aliveOf(pidsOf(run.stdout())), [], `${what}, ${how}`);
+        // (A member killed before its parent may be reaped by that parent, not by the launcher.)
+        assert.deepEqual(aliveOf([...run.reaped(), ...pidsOf(run.stdout())]), [], `${what}, ${how}`);
       }),
     ),
   );
