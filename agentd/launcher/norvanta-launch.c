@@ -36,6 +36,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -134,12 +135,49 @@ static int ending_signal = 0;
 static int killing = 0;
 static long long kill_at = -1; /* when the ending turns into SIGKILL (service gone), or -1 */
 
+/* The parent of a process as /proc says now, or -1. */
+static pid_t parent_of(pid_t pid) {
+    char path[64], text[512];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    /* The name in parentheses may hold anything: the fields follow the last ')'. */
+    char* end = strrchr(text, ')');
+    int parent;
+    char state;
+    if (!end || sscanf(end + 1, " %c %d", &state, &parent) != 2) return -1;
+    return parent;
+}
+
+/* Signals one process the walk found, only if it is still of the tree. A child of the launcher
+ * keeps its pid until the launcher reaps it; a deeper one may be reaped by its own parent at any
+ * time and its pid given to another program, so it is pinned first (a pidfd names one process for
+ * good) and signalled only while its parent is the launcher or a process of the tree. */
+static void signal_member(pid_t pid, int sig) {
+    int fd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0) {
+        if (errno == ENOSYS) kill(pid, sig);
+        return;
+    }
+    pid_t parent = parent_of(pid);
+    struct pollfd ended = {fd, POLLIN, 0};
+    /* Still running after its parent was read: the parent read was this process's. */
+    int running = poll(&ended, 1, 0) == 0;
+    if (running && (parent == getpid() || pidset_has(&tree, parent)))
+        if (syscall(SYS_pidfd_send_signal, fd, sig, NULL, 0) != 0 && errno == ENOSYS) kill(pid, sig);
+    close(fd);
+}
+
 static void signal_tree(int sig, int only_new) {
     walk_tree(&tree);
     for (size_t i = 0; i < tree.count; i++) {
         pid_t pid = tree.items[i];
         if (only_new && pidset_has(&reached, pid)) continue;
-        kill(pid, sig);
+        signal_member(pid, sig);
         if (only_new) pidset_add(&reached, pid);
     }
 }
@@ -164,12 +202,9 @@ static size_t handle_requests(char* buf, size_t len) {
         *nl = '\0';
         const char* line = buf + used;
         int sig;
-        if (sscanf(line, "signal %d", &sig) == 1 && sig > 0 && sig < NSIG)
-            signal_tree(sig, 0);
-        else if (sscanf(line, "end %d", &sig) == 1 && sig > 0 && sig < NSIG)
-            begin_ending(sig);
-        else if (strcmp(line, "kill") == 0)
-            begin_ending(SIGKILL);
+        if (sscanf(line, "signal %d", &sig) == 1 && sig > 0 && sig < NSIG) signal_tree(sig, 0);
+        else if (sscanf(line, "end %d", &sig) == 1 && sig > 0 && sig < NSIG) begin_ending(sig);
+        else if (strcmp(line, "kill") == 0) begin_ending(SIGKILL);
         used = (size_t)(nl - buf) + 1;
     }
     return used;
@@ -205,15 +240,12 @@ int main(int argc, char** argv) {
     long grace_ms = 3000;
     int i = 1;
     for (; i < argc; i++) {
-        if (strcmp(argv[i], "--detached") == 0)
-            detached = 1;
-        else if (strcmp(argv[i], "--grace-ms") == 0 && i + 1 < argc)
-            grace_ms = strtol(argv[++i], NULL, 10);
+        if (strcmp(argv[i], "--detached") == 0) detached = 1;
+        else if (strcmp(argv[i], "--grace-ms") == 0 && i + 1 < argc) grace_ms = strtol(argv[++i], NULL, 10);
         else if (strcmp(argv[i], "--") == 0) {
             i++;
             break;
-        } else
-            usage();
+        } else usage();
     }
     if (i >= argc) usage();
     if (fcntl(CONTROL_FD, F_GETFD) < 0) control_open = 0;
@@ -260,8 +292,7 @@ int main(int argc, char** argv) {
     close(exec_pipe[1]);
     int exec_errno = 0;
     ssize_t got;
-    do
-        got = read(exec_pipe[0], &exec_errno, sizeof exec_errno);
+    do got = read(exec_pipe[0], &exec_errno, sizeof exec_errno);
     while (got < 0 && errno == EINTR);
     close(exec_pipe[0]);
     if (got == (ssize_t)sizeof exec_errno) {
@@ -291,10 +322,8 @@ int main(int argc, char** argv) {
             int status;
             pid_t pid = waitpid(-1, &status, WNOHANG | __WALL);
             if (pid > 0) {
-                if (WIFEXITED(status))
-                    report("reaped %d exit %d\n", (int)pid, WEXITSTATUS(status));
-                else
-                    report("reaped %d signal %d\n", (int)pid, WTERMSIG(status));
+                if (WIFEXITED(status)) report("reaped %d exit %d\n", (int)pid, WEXITSTATUS(status));
+                else report("reaped %d signal %d\n", (int)pid, WTERMSIG(status));
                 if (pid == program) {
                     have_status = 1;
                     program_status = status;
@@ -309,18 +338,15 @@ int main(int argc, char** argv) {
             kill_at = -1;
             begin_ending(SIGKILL);
         }
-        if (killing)
-            signal_tree(SIGKILL, 0);
-        else if (ending_signal)
-            signal_tree(ending_signal, 1);
+        if (killing) signal_tree(SIGKILL, 0);
+        else if (ending_signal) signal_tree(ending_signal, 1);
 
         struct pollfd fds[2] = {{sfd, POLLIN, 0}, {control_open ? CONTROL_FD : -1, POLLIN, 0}};
         int timeout = (killing || ending_signal || kill_at >= 0) ? TICK_MS : -1;
         if (poll(fds, 2, timeout) < 0 && errno != EINTR) timeout = TICK_MS;
         if (fds[0].revents & POLLIN) {
             struct signalfd_siginfo info;
-            while (read(sfd, &info, sizeof info) > 0) {
-            }
+            while (read(sfd, &info, sizeof info) > 0) {}
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = read(CONTROL_FD, requests + pending, sizeof requests - 1 - pending);

@@ -66,10 +66,23 @@ export class ContainedRun {
       this.onFailed(err);
       this.onEnded();
     });
-    this.child.once('exit', () => {
-      if (this.ended) return;
+    // Ended once the launcher has exited and every report it wrote has been read.
+    let exited = false;
+    let reported = false;
+    const ended = () => {
+      if (this.ended || !exited || !reported) return;
       this.ended = true;
       this.onEnded();
+    };
+    const allRead = () => {
+      reported = true;
+      ended();
+    };
+    this.control.once('end', allRead);
+    this.control.once('close', allRead);
+    this.child.once('exit', () => {
+      exited = true;
+      ended();
     });
   }
 
@@ -109,12 +122,6 @@ export class ContainedRun {
   // SIGKILL to every process of the tree until none is left.
   kill() {
     this.request('kill');
-  }
-
-  // The service lets go of the tree: a tree not started detached is ended by its launcher (SIGTERM,
-  // SIGKILL after the grace).
-  release() {
-    this.control.destroy();
   }
 }
 
