@@ -210,21 +210,24 @@ function launch(script, flags = []) {
 }
 
 test('the launcher reaps every process of the tree and ends after the last, as the program ended', async () => {
+  // Orphans all: every member outlives its parent by seconds (a relay's member by 0.05 s only, so
+  // on a busy machine its parent may still be there to reap it).
+  const seconds = Math.max(2, Math.ceil(scaled(1000) / 1000));
   const cases = [
-    [`${relay(0.05, 20)}; exit 3`, { code: 3, signal: null }],
-    [`${doubleFork(1)}; ${sessionLeaver(1)}; exit 0`, { code: 0, signal: null }],
-    [`${relay(0.05, 10)}; kill -s USR1 $$`, { code: null, signal: 'SIGUSR1' }],
+    [`${relay(0.05, 20)}; exit 3`, { code: 3, signal: null }, false],
+    [`${doubleFork(seconds)}; ${sessionLeaver(seconds)}; exit 0`, { code: 0, signal: null }, true],
+    [`${relay(0.05, 10)}; kill -s USR1 $$`, { code: null, signal: 'SIGUSR1' }, false],
   ];
   await Promise.all(
-    cases.map(async ([script, status]) => {
+    cases.map(async ([script, status, orphans]) => {
       const run = launch(script);
       assert.deepEqual(await run.exited, status, script);
       const program = Number(run.lines()[0].split(' ')[1]);
       assert.equal(run.lines()[0], `started ${program}`);
       const reaped = run.reaped();
       assert.ok(reaped.includes(program), 'the program is reaped');
-      for (const pid of pidsOf(run.stdout())) assert.ok(reaped.includes(pid), `${pid} reported reaped`);
-      assert.deepEqual(aliveOf(reaped), []);
+      if (orphans) for (const pid of pidsOf(run.stdout())) assert.ok(reaped.includes(pid), `${pid} reported reaped`);
+      assert.deepEqual(aliveOf([...reaped, ...pidsOf(run.stdout())]), []);
       assert.match(run.stdout(), /^last$/m);
     }),
   );
