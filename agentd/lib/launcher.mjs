@@ -28,9 +28,10 @@ export function errnoName(number) {
 }
 
 // One program and its tree. `stdio` gives the program's input, output and error (as spawn takes
-// them). Events: onStarted(pid), onFailed(error) (the program could not be run), onReaped(pid,
-// {code, signal}) for every process of the tree, onExit({code, signal}) once the program itself has
-// ended, onEnded() once the whole tree has (the launcher has exited).
+// them). Events: onStarted(pid); onFailed(error) when the launcher could not be started or (with
+// error.notRun) the program could not be run; onReaped(pid, {code, signal}) for every process of
+// the tree; onExit({code, signal}) once the program itself has ended; onEnded() once the whole tree
+// has (the launcher has exited and all it reported has been read).
 export class ContainedRun {
   constructor({ file, args = [], cwd, env, stdio = ['ignore', 'pipe', 'pipe'], detached = false, graceMs = 3000 }) {
     this.file = file;
@@ -93,6 +94,7 @@ export class ContainedRun {
     } else if (word === 'failed') {
       const err = new Error(`spawn ${this.file} ${errnoName(Number(a))}`);
       err.code = errnoName(Number(a));
+      err.notRun = true;
       this.onFailed(err);
     } else if (word === 'reaped') {
       const pid = Number(a);

@@ -121,7 +121,7 @@ class StdioTransport {
     // Every process of the server's tree has ended (the launcher has exited).
     this.treeEnded = new Promise((resolve) => {
       this.tree.onEnded = () => {
-        this.serverGone(null);
+        this.serverGone(this.exitStatus ?? null);
         started();
         ended();
         resolve();
@@ -132,7 +132,7 @@ class StdioTransport {
       started();
     };
     this.tree.onFailed = (err) => {
-      if (this.tree.pid === null && err.code) {
+      if (err.notRun) {
         // The launcher ran; the server's program could not.
         this.stderrTail = `cannot run ${command}: ${err.code}`;
         this.stderrChars = this.stderrTail.length;
@@ -146,6 +146,7 @@ class StdioTransport {
     // The last answers may still be in the pipe: they are read before the end is reported.
     this.tree.onExit = ({ code, signal }) => {
       const status = code ?? 128 + (os.constants.signals[signal] ?? 0);
+      this.exitStatus = status;
       const timer = setTimeout(() => this.serverGone(status), LAST_OUTPUT_MS);
       this.outputEnded.then(() => {
         clearTimeout(timer);
