@@ -14,18 +14,24 @@ export const FIXTURES = path.join(here, 'fixtures');
 export const LAUNCHER_SOURCE = path.join(here, '..', 'launcher', 'norvanta-launch.c');
 
 // The service's launcher, built from its source with the system's C compiler (once per version of
-// the source, shared by the test files that run at once). Every service the tests start uses it.
+// the source, shared by the test files that run at once); without a compiler, the one the native
+// build made (build/resources/cli). Every service the tests start uses it.
 export function buildLauncher() {
   const source = fs.readFileSync(LAUNCHER_SOURCE);
   const hash = crypto.createHash('sha256').update(source).digest('hex').slice(0, 16);
   const binary = path.join(os.tmpdir(), `norvanta-launch-${hash}`);
-  if (!fs.existsSync(binary)) {
-    const temp = `${binary}.${process.pid}.tmp`;
+  if (fs.existsSync(binary)) return binary;
+  const temp = `${binary}.${process.pid}.tmp`;
+  try {
     execFileSync(process.env.CC || 'cc', ['-std=c11', '-O2', '-Wall', '-Werror', '-o', temp, LAUNCHER_SOURCE], {
       stdio: ['ignore', 'inherit', 'inherit'],
     });
-    fs.renameSync(temp, binary);
+  } catch (err) {
+    const built = path.join(here, '..', '..', 'build', 'resources', 'cli', 'norvanta-launch');
+    if (fs.existsSync(built)) return built;
+    throw new Error(`the launcher could not be built (${err.message}) and no build has one`);
   }
+  fs.renameSync(temp, binary);
   return binary;
 }
 process.env.NORVANTA_AGENTD_LAUNCHER = buildLauncher();
