@@ -1,6 +1,5 @@
 // Clients for MCP servers: JSON-RPC 2.0 over a server's standard input and output (newline
 // delimited), or over streamable HTTP (POST, answered as JSON or as an event stream).
-import { spawn } from 'node:child_process';
 import { childBaseEnv } from './child-env.mjs';
 import os from 'node:os';
 import { RpcError } from './errors.mjs';
@@ -12,7 +11,7 @@ import { largeRequest } from './reclaim.mjs';
 import { HEADER_TOKEN, serverSecrets } from './secrets.mjs';
 import { cutText } from './text-bound.mjs';
 import { tailOf, toJson } from './well-formed.mjs';
-import { ProcessGroup } from './process-group.mjs';
+import { ContainedRun } from './launcher.mjs';
 
 export const PROTOCOL_VERSION = '2025-06-18';
 // A session that received more than this is followed by a garbage collection once it has ended.
@@ -20,7 +19,7 @@ const RECLAIM_AFTER_BYTES = 1024 * 1024;
 // The end of a stdio server's error output quoted when it exits, and how much of it is held.
 export const STDERR_TAIL_CHARS = 300;
 const STDERR_HELD_CHARS = 2000;
-// How long a stdio server has to end after SIGTERM before its process group is killed.
+// How long a stdio server has to end after SIGTERM before what is left of its tree is killed.
 export const STOP_GRACE_MS = 2000;
 
 function stringMap(value) {
@@ -61,31 +60,11 @@ export function serverConfig(name, config) {
   return { transport: 'stdio', command: config.command, args, env, cwd, secrets: serverSecrets(config) };
 }
 
-// A stdio server runs in a process group of its own, led by a small shell that stays until the
-// server is stopped, so the group's id is the live leader's pid while the server is spoken to and
-// stopped (should the shell end early, the group is still reached as long as any member of it
-// runs: see process-group.mjs). The shell reports on descriptor 3 once the server runs
-// ("started <pid>") and when it has ended ("exit <status>"); when that descriptor is released or
-// closes (the service stopped or died) it ends the whole group, so programs the server started do
-// not outlive it either.
-const HOLDER = `
-trap '' TERM
-exec 4<&0 5>&2 6>&1 0</dev/null 1>/dev/null 2>/dev/null
-( trap - TERM; exec "$@" ) <&4 >&6 2>&5 3<&- 4<&- 5>&- 6>&- &
-server=$!
-exec 4<&- 5>&- 6>&-
-( if IFS= read -r _ <&3; then :; else kill -s TERM 0; sleep 2; fi; kill -s KILL 0 ) &
-echo "started $server" >&3
-wait "$server"
-echo "exit $?" >&3
-wait
-`;
-
 // After the server has ended, how long its last output may take to arrive (when a program it
 // started still holds its output open, the end of that output never comes).
 const LAST_OUTPUT_MS = 500;
 
-// Exit statuses of the shell that mean the server's program could not be run at all.
+// Exit statuses that mean the server's program could not be run at all.
 const NOT_STARTED = new Set([126, 127]);
 
 function exitText(status) {
@@ -96,6 +75,9 @@ function exitText(status) {
   return String(status);
 }
 
+// A stdio server runs under the service's launcher (see launcher.mjs), which reports once the
+// server runs and when it has ended, and reaps every process the server starts; when the service
+// stops or dies the launcher ends the whole tree, so programs the server started do not outlive it.
 class StdioTransport {
   constructor({ command, args, env, cwd, secrets = [] }) {
     this.partial = [];
@@ -107,33 +89,20 @@ class StdioTransport {
     this.failed = null;
     this.onMessage = () => {};
     this.onClosed = () => {};
-    this.child = spawn('/bin/sh', ['-c', HOLDER, 'mcp-server', command, ...args], {
+    this.tree = new ContainedRun({
+      file: command,
+      args,
       cwd,
       env,
-      stdio: ['pipe', 'pipe', 'pipe', 'pipe'],
-      detached: true,
+      stdio: ['pipe', 'pipe', 'pipe'],
+      graceMs: STOP_GRACE_MS,
     });
-    this.group = this.child.pid === undefined ? null : new ProcessGroup(this.child.pid);
+    this.child = this.tree.child;
     this.serverPid = null;
     let started;
     let ended;
     this.started = new Promise((r) => (started = r));
     this.serverEnded = new Promise((r) => (ended = r));
-    this.leaderExited = new Promise((resolve) => {
-      this.child.once('error', (err) => {
-        this.onClosed(new RpcError('mcp_server_start_failed', err.message));
-        started();
-        ended();
-        resolve();
-      });
-      this.child.once('exit', () => {
-        this.group?.leaderEnded();
-        this.serverGone(null);
-        started();
-        ended();
-        resolve();
-      });
-    });
     this.serverGone = (status) => {
       if (this.serverStatus !== undefined) return;
       this.serverStatus = status;
@@ -149,29 +118,41 @@ class StdioTransport {
       );
       ended();
     };
-    const control = this.child.stdio[3];
-    let controlText = '';
-    control.on('error', () => {});
-    control.on('data', (c) => {
-      controlText += c.toString('utf8');
-      let nl;
-      while ((nl = controlText.indexOf('\n')) >= 0) {
-        const [word, value] = controlText.slice(0, nl).split(' ');
-        controlText = controlText.slice(nl + 1);
-        if (word === 'started') {
-          this.serverPid = Number(value);
-          started();
-        } else if (word === 'exit') {
-          // The last answers may still be in the pipe: they are read before the end is reported.
-          const status = Number(value);
-          const timer = setTimeout(() => this.serverGone(status), LAST_OUTPUT_MS);
-          this.outputEnded.then(() => {
-            clearTimeout(timer);
-            this.serverGone(status);
-          });
-        }
-      }
+    // Every process of the server's tree has ended (the launcher has exited).
+    this.treeEnded = new Promise((resolve) => {
+      this.tree.onEnded = () => {
+        this.serverGone(this.exitStatus ?? null);
+        started();
+        ended();
+        resolve();
+      };
     });
+    this.tree.onStarted = (pid) => {
+      this.serverPid = pid;
+      started();
+    };
+    this.tree.onFailed = (err) => {
+      if (err.notRun) {
+        // The launcher ran; the server's program could not.
+        this.stderrTail = `cannot run ${command}: ${err.code}`;
+        this.stderrChars = this.stderrTail.length;
+        this.serverGone(127);
+      } else {
+        this.onClosed(new RpcError('mcp_server_start_failed', err.message));
+        ended();
+      }
+      started();
+    };
+    // The last answers may still be in the pipe: they are read before the end is reported.
+    this.tree.onExit = ({ code, signal }) => {
+      const status = code ?? 128 + (os.constants.signals[signal] ?? 0);
+      this.exitStatus = status;
+      const timer = setTimeout(() => this.serverGone(status), LAST_OUTPUT_MS);
+      this.outputEnded.then(() => {
+        clearTimeout(timer);
+        this.serverGone(status);
+      });
+    };
     this.child.stdin.on('error', () => {
       /* the exit report tells why */
     });
@@ -236,12 +217,8 @@ class StdioTransport {
     return new Promise((resolve) => this.child.stdin.write(`${toJson(msg)}\n`, () => resolve()));
   }
 
-  signalGroup(signal) {
-    this.group?.signal(signal);
-  }
-
-  // SIGTERM to the group; SIGKILL to what is left of it once the server has ended or the grace is
-  // over; closed once no process of the group is left.
+  // SIGTERM to every process of the server's tree; SIGKILL to what is left of it once the server
+  // has ended or the grace is over; closed once no process of the tree is left.
   async close() {
     if (this.closing) return this.closing;
     this.closing = (async () => {
@@ -252,12 +229,10 @@ class StdioTransport {
       }
       const grace = () => new Promise((r) => setTimeout(r, STOP_GRACE_MS).unref());
       await Promise.race([this.started, grace()]);
-      this.signalGroup('SIGTERM');
+      this.tree.end('SIGTERM');
       await Promise.race([this.serverEnded, grace()]);
-      this.signalGroup('SIGKILL');
-      this.child.stdio[3].destroy();
-      await this.leaderExited;
-      if (this.group) await Promise.race([this.group.emptied, grace()]);
+      this.tree.kill();
+      await this.treeEnded;
     })();
     return this.closing;
   }
@@ -330,7 +305,7 @@ export class McpSession {
 }
 
 // Runs `fn(session, init)` against a freshly started and initialised server, then closes it (for a
-// stdio server: its whole process group). `sessions` (a Set) lists the open ones for the shutdown.
+// stdio server: every process of its tree). `sessions` (a Set) lists the open ones for the shutdown.
 // A server that sent much is followed by a garbage collection, so its memory goes back at once.
 export async function withSession(config, timeoutMs, fn, { sessions = null } = {}) {
   const session = new McpSession(config);

@@ -10,7 +10,6 @@ import {
   DEFAULT_LOG_BYTES,
 } from './processes.mjs';
 import { historyStatus } from './history.mjs';
-import { GroupReaper } from './reaper.mjs';
 import { fail } from './errors.mjs';
 import { skillLaunch } from './skill-runs.mjs';
 import { requestRecord } from './request-record.mjs';
@@ -28,13 +27,10 @@ function processParams(params) {
 }
 
 export function processMethods(ctx) {
-  // One reaper for every process group the service owns (processes and MCP servers).
-  ctx.reaper = new GroupReaper(ctx.log);
   const runs = new Map();
   const manager = new ProcessManager({
     logRoot: ctx.paths.logs,
     log: ctx.log,
-    reaper: ctx.reaper,
     onFinished: (p) => {
       const runId = runs.get(p.id);
       if (!runId) return;

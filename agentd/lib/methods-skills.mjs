@@ -1,6 +1,6 @@
 // Skill management: install (from the configured skill hub or a local folder), uninstall, Python
 // environments; and the lookups on the skill hub, the MCP registry and the managed Python source.
-import { execFile } from 'node:child_process';
+import { runToEnd } from './launcher.mjs';
 import { childBaseEnv } from './child-env.mjs';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -22,17 +22,9 @@ export function validSlug(slug) {
   return typeof slug === 'string' && slug !== '' && !slug.includes('..') && !/[/\\:\s\0]/.test(slug);
 }
 
+// Runs a set-up program to its end, every process it starts too (see launcher.mjs).
 function run(file, args, opts) {
-  return new Promise((resolve) => {
-    execFile(
-      file,
-      args,
-      { maxBuffer: 8 * 1024 * 1024, timeout: SETUP_TIMEOUT_MS, env: childBaseEnv(), ...opts },
-      (err, stdout, stderr) => {
-        resolve({ ok: !err, code: err ? err.code : 0, stdout: String(stdout), stderr: String(stderr), error: err });
-      },
-    );
-  });
+  return runToEnd(file, args, { timeoutMs: SETUP_TIMEOUT_MS, env: childBaseEnv(), ...opts });
 }
 
 // The end of a tool's output, at most `n` characters, beginning at the start of a line (or,

@@ -1,6 +1,5 @@
 // The process manager: programs started with an argument list (a shell only when one is asked for),
 // their output held in memory and logged to files with byte offsets, time limits, signals and waiting.
-import { spawn } from 'node:child_process';
 import { childBaseEnv } from './child-env.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -8,7 +7,7 @@ import path from 'node:path';
 import { RpcError, fail } from './errors.mjs';
 import { ensureDir, nowIso, randomId, isPlainObject, userPath } from './home.mjs';
 import { OutputStream, readLogWindow } from './output.mjs';
-import { ProcessGroup } from './process-group.mjs';
+import { ContainedRun } from './launcher.mjs';
 import { cleanText } from './utf8.mjs';
 import { headOf } from './well-formed.mjs';
 
@@ -17,8 +16,8 @@ export const MAX_SLICE_BYTES = 4 * 1024 * 1024;
 export const DEFAULT_POLL_BYTES = 65536;
 export const DEFAULT_LOG_BYTES = 131072;
 const MAX_FINISHED_KEPT = 200;
-// After a program has ended, how long the rest of its output may take (a program it started may
-// hold the output open for ever).
+// After every process of a run has ended, how long the rest of its output may take (a program
+// may have handed it to a process outside the run).
 const LAST_OUTPUT_MS = 2000;
 const TERMINATING_SIGNALS = new Set(['SIGTERM', 'SIGKILL', 'SIGINT', 'SIGHUP', 'SIGQUIT']);
 export const ALLOWED_SIGNALS = new Set([...TERMINATING_SIGNALS, 'SIGUSR1', 'SIGUSR2']);
@@ -222,34 +221,32 @@ class ManagedProcess {
     this.timers.clear();
   }
 
-  // Every process of the run gets the signal, whether or not the program that leads its group has
-  // ended (see process-group.mjs).
+  // Every process of the run gets the signal, whether or not its program has ended (see launcher.mjs).
   sendSignal(signal) {
-    this.group?.signal(signal);
+    this.tree?.signal(signal);
   }
 
+  // The signal to every process of the run, also to those started after it; SIGKILL to what is
+  // left of it after the grace.
   terminate(signal, reason) {
     if (!this.live) return;
     this.status = 'terminating';
     if (reason && !this.errorMessage) this.errorMessage = reason;
-    this.sendSignal(signal);
+    this.tree?.end(signal);
     if (signal !== 'SIGKILL' && !this.killTimer) {
       this.killTimer = this.later(KILL_GRACE_MS, () => {
-        if (this.live) this.sendSignal('SIGKILL');
+        if (this.live) this.tree?.kill();
       });
     }
   }
 }
 
 export class ProcessManager {
-  constructor({ logRoot, log, onFinished, reaper = null }) {
+  constructor({ logRoot, log, onFinished }) {
     this.logRoot = logRoot;
     this.log = log;
-    this.reaper = reaper;
     this.onFinished = onFinished || (() => {});
     this.processes = new Map();
-    // Groups of the service's own runs that may still have members.
-    this.owned = new Set();
   }
 
   get(id) {
@@ -296,17 +293,18 @@ export class ProcessManager {
     const file = shellPath ?? command;
     const argv = shellPath ? ['-c', command, path.basename(shellPath), ...args] : args;
     return new Promise((resolve) => {
-      let child;
+      let tree;
       try {
-        child = spawn(file, argv, { cwd: workDir, env: childEnv, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+        tree = new ContainedRun({ file, args: argv, cwd: workDir, env: childEnv, detached, graceMs: KILL_GRACE_MS });
       } catch (err) {
         this.finish(p, { code: null, signal: null, error: err });
         resolve(p);
         return;
       }
-      p.child = child;
+      p.tree = tree;
+      const child = tree.child;
       const onOutput = (name) => (chunk) => {
-        // Output after the run has been closed (a grandchild still holding the pipe) is not kept.
+        // Output after the run has been closed (a process outside the run still holding the pipe) is not kept.
         if (p.endedAt !== null) return;
         p.streams[name].append(chunk);
         p.streams.combined.append(chunk);
@@ -327,9 +325,8 @@ export class ProcessManager {
           : null;
       child.stdout.on('data', onOutput('stdout'));
       child.stderr.on('data', onOutput('stderr'));
-      child.once('spawn', () => {
-        p.pid = child.pid;
-        this.adopt(p);
+      tree.onStarted = (pid) => {
+        p.pid = pid;
         if (timeoutMs) {
           p.later(timeoutMs, () => {
             if (!p.live) return;
@@ -339,26 +336,34 @@ export class ProcessManager {
         }
         p.noOutputTimer = armNoOutput();
         resolve(p);
-      });
-      child.once('error', (err) => {
-        if (p.pid === null) {
-          this.finish(p, { code: null, signal: null, error: err });
-          resolve(p);
-        }
-      });
-      child.once('exit', (code, signal) => {
+      };
+      tree.onFailed = (err) => {
+        if (p.pid !== null) return;
+        this.finish(p, { code: null, signal: null, error: err });
+        resolve(p);
+      };
+      // Known at once; the run itself goes on while any process of it runs.
+      tree.onExit = ({ code, signal }) => {
         p.exitInfo = { code, signal };
-        // Known at once; the run itself goes on while anything of its group runs.
         p.exitCode = code;
         p.signal = signal;
-        p.group?.leaderEnded();
-        // Output may still be in the pipes; a grandchild that keeps them open must not keep the run alive.
+      };
+      tree.onEnded = () => {
+        p.treeEnded = true;
+        if (p.endedAt !== null) return;
+        if (p.pid === null) {
+          this.finish(p, { code: null, signal: null, error: new Error(`spawn ${file} failed`) });
+          resolve(p);
+          return;
+        }
+        if (!p.exitInfo) p.exitInfo = { code: child.exitCode, signal: child.signalCode };
+        // The rest of the output may still be in the pipes.
         p.later(LAST_OUTPUT_MS, () => {
           p.drained = true;
           this.settle(p);
         });
         this.settle(p);
-      });
+      };
       child.once('close', () => {
         p.drained = true;
         this.settle(p);
@@ -366,28 +371,11 @@ export class ProcessManager {
     });
   }
 
-  // Each process leads a group of its own (see process-group.mjs). The groups of processes that are
-  // not detached belong to the service: until they are empty, the reaper ends them should the
-  // service die, and the service's shutdown ends them, also when their leader has ended by itself.
-  adopt(p) {
-    p.group = new ProcessGroup(p.pid);
-    p.group.emptied.then(() => this.settle(p));
-    if (p.detached) return;
-    const group = p.group;
-    this.owned.add(group);
-    this.reaper?.add(group.id);
-    group.emptied.then(() => {
-      this.owned.delete(group);
-      this.reaper?.remove(group.id);
-    });
-  }
-
-  // A run has ended once its program has ended, its output has been read and no process of its
-  // group is left, however the program ended: what it started in its group is still the run (it
-  // may hold the output, and a stop or a time limit must still reach it).
+  // A run has ended once every process of it has ended and been reaped (its launcher has exited)
+  // and its output has been read, however its program ended: what the program started is still
+  // the run (it may hold the output, and a stop or a time limit must still reach it).
   settle(p) {
-    if (p.endedAt !== null || !p.exitInfo || !p.drained) return;
-    if (p.group?.live) return;
+    if (p.endedAt !== null || !p.treeEnded || !p.drained) return;
     this.finish(p, p.exitInfo);
   }
 
@@ -410,8 +398,6 @@ export class ProcessManager {
       }
     }
     for (const s of STREAMS) p.streams[s].close();
-    // What a detached run leaves behind is not the service's to end.
-    if (p.detached) p.group?.release();
     const waiters = p.waiters;
     p.waiters = [];
     for (const w of waiters) w();
@@ -460,22 +446,21 @@ export class ProcessManager {
     for (const p of finished.slice(0, Math.max(0, finished.length - MAX_FINISHED_KEPT))) this.processes.delete(p.id);
   }
 
-  // On shutdown: processes started as detached keep running; every other run is ended, and so is
-  // whatever is left in the group of one whose leader ended by itself: SIGTERM, SIGKILL after the grace.
+  // On shutdown: processes started as detached keep running; every other run is ended, every
+  // process of it: SIGTERM, SIGKILL after the grace. (Should the service die instead, the
+  // launchers end them once their control pipe closes.)
   async shutdown() {
     const live = [...this.processes.values()].filter((p) => p.live && !p.detached);
     for (const p of live) {
       p.stopRequested = true;
       p.terminate('SIGTERM', 'agent service stopped');
     }
-    const groups = [...this.owned];
-    for (const g of groups) if (!live.some((p) => p.group === g)) g.signal('SIGTERM');
-    const busy = () => groups.some((g) => g.look()) || live.some((p) => p.live);
+    const busy = () => live.some((p) => p.live);
     const sleep = () => new Promise((r) => setTimeout(r, 50));
     let deadline = Date.now() + KILL_GRACE_MS;
     while (busy() && Date.now() < deadline) await sleep();
-    for (const g of groups) g.signal('SIGKILL');
-    deadline = Date.now() + 1000;
+    for (const p of live) if (p.live) p.tree?.kill();
+    deadline = Date.now() + 2000;
     while (busy() && Date.now() < deadline) await sleep();
   }
 }

@@ -1,16 +1,40 @@
 // Starts the real service on a temporary agent home and talks to it the way the desktop program does.
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { timeScale } from '../../web/tests/timeScale.mjs';
-import { procStat, isRunning } from '../lib/proc-stat.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const SCRIPT = path.join(here, '..', 'norvanta-agentd.mjs');
 export const FIXTURES = path.join(here, 'fixtures');
+export const LAUNCHER_SOURCE = path.join(here, '..', 'launcher', 'norvanta-launch.c');
+
+// The service's launcher, built from its source with the system's C compiler (once per version of
+// the source, shared by the test files that run at once); without a compiler, the one the native
+// build made (build/resources/cli). Every service the tests start uses it.
+export function buildLauncher() {
+  const source = fs.readFileSync(LAUNCHER_SOURCE);
+  const hash = crypto.createHash('sha256').update(source).digest('hex').slice(0, 16);
+  const binary = path.join(os.tmpdir(), `norvanta-launch-${hash}`);
+  if (fs.existsSync(binary)) return binary;
+  const temp = `${binary}.${process.pid}.tmp`;
+  try {
+    execFileSync(process.env.CC || 'cc', ['-std=c11', '-O2', '-Wall', '-Werror', '-o', temp, LAUNCHER_SOURCE], {
+      stdio: ['ignore', 'inherit', 'inherit'],
+    });
+  } catch (err) {
+    const built = path.join(here, '..', '..', 'build', 'resources', 'cli', 'norvanta-launch');
+    if (fs.existsSync(built)) return built;
+    throw new Error(`the launcher could not be built (${err.message}) and no build has one`);
+  }
+  fs.renameSync(temp, binary);
+  return binary;
+}
+process.env.NORVANTA_AGENTD_LAUNCHER = buildLauncher();
 
 export function tempHome(files = {}) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'norvanta-agentd-test-'));
@@ -31,17 +55,31 @@ export { timeScale };
 
 export const scaled = (ms) => Math.round(ms * timeScale());
 
-// Running, not merely a zombie nobody has reaped (orphans stay so where nothing reaps them).
+// Whether a process of that pid exists (a zombie nobody reaped yet too).
 export function alive(pid) {
-  return isRunning(procStat(pid));
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (err) {
+    return err.code === 'EPERM';
+  }
 }
 
-// The running processes of a process group.
+// The processes of a list still alive.
+export const aliveOf = (pids) => pids.filter(alive);
+
+// The running processes (not zombies) of a process group, as /proc lists them now.
 export function groupMembers(group) {
   return fs.readdirSync('/proc').filter((d) => {
     if (!/^\d+$/.test(d)) return false;
-    const stat = procStat(d);
-    return isRunning(stat) && stat.group === group;
+    let text;
+    try {
+      text = fs.readFileSync(`/proc/${d}/stat`, 'latin1');
+    } catch {
+      return false;
+    }
+    const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+    return fields[0] !== 'Z' && fields[0] !== 'X' && Number(fields[2]) === group;
   });
 }
 

@@ -65,14 +65,18 @@ function groupGone(pids) {
   });
 }
 
-async function groupServerHome(mode) {
+async function groupServerHome(mode, detached = false) {
   const home = tempHome();
   const pidFile = path.join(home, 'group.pids');
   fs.writeFileSync(
     path.join(home, 'mcp.json'),
     JSON.stringify({
       mcpServers: {
-        group: { command: process.execPath, args: [GROUP_SERVER, mode], env: { MCP_GROUP_PIDS: pidFile } },
+        group: {
+          command: process.execPath,
+          args: [GROUP_SERVER, mode],
+          env: { MCP_GROUP_PIDS: pidFile, MCP_GROUP_DETACHED: detached ? '1' : '0' },
+        },
       },
     }),
   );
@@ -81,7 +85,7 @@ async function groupServerHome(mode) {
   return { home, pids };
 }
 
-test('no process of a stdio server group is left after a call, a stop or a kill of the service', async () => {
+test('no process a stdio server started is left after a call, a stop or a kill of the service', async () => {
   const ends = [
     ['a finished call', '', async () => {}],
     // The server's group outlives the server here: it is still ended, by its own leader.
@@ -89,8 +93,12 @@ test('no process of a stdio server group is left after a call, a stop or a kill 
     ['a stop mid-call', '--hang-call', (svc) => svc.call('shutdown')],
     ['a kill mid-call', '--hang-call', (svc) => svc.child.kill('SIGKILL')],
   ];
-  for (const [label, mode, end] of ends) {
-    const { home, pids } = await groupServerHome(mode);
+  // Also when the server's child left its process group and session.
+  for (const [label, mode, end, detached] of ends.flatMap((e) => [
+    [...e, false],
+    [`${e[0]} (child in its own session)`, e[1], e[2], true],
+  ])) {
+    const { home, pids } = await groupServerHome(mode, detached);
     const svc = await startService({ home });
     const call = svc.call('run_mcp_tool', { serverName: 'group', toolName: 'wait' }).catch(() => null);
     const group = await pids();

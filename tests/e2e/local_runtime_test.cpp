@@ -5,12 +5,15 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <csignal>
 #include <sys/types.h>
 
 #include "in_window.h"
 #include "local_section.h"
+#include "processes.h"
 
 using namespace e2e;
 
@@ -130,7 +133,81 @@ struct AgentServiceGuard {
     }
 };
 
+// A shell script whose members replace one another every `period` seconds, ignoring SIGTERM; each
+// prints "member <pid of the next>"; after `hops` members the last prints "last".
+std::string relay_args(const std::string& period, int hops) {
+    return "-c 'trap \"\" TERM; n=0; r() { sleep " + period + "; n=$((n+1)); if [ $n -lt " + std::to_string(hops) +
+           " ]; then r & echo member $!; else echo last; fi; }; r & echo member $!; echo started'";
+}
+
+// Every "member <pid>" the runs of this agent home printed, read from their logs.
+std::vector<pid_t> members(const Sandbox& sandbox) {
+    std::vector<pid_t> pids;
+    static const QRegularExpression line(QStringLiteral("^member (\\d+)$"), QRegularExpression::MultilineOption);
+    QDirIterator logs(QString::fromStdString(sandbox.root + "/agent-home/logs/processes"),
+                      {QStringLiteral("stdout.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile file(logs.next());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        auto it = line.globalMatch(QString::fromUtf8(file.readAll()));
+        while (it.hasNext()) pids.push_back(pid_t(it.next().captured(1).toLongLong()));
+    }
+    return pids;
+}
+
+std::string running_members(const Sandbox& sandbox) {
+    std::string out;
+    for (pid_t pid : members(sandbox))
+        if (is_running(pid)) out += std::to_string(pid) + " ";
+    return out;
+}
+
 }  // namespace
+
+// A run whose members replace one another (and ignore SIGTERM) reads "Completed" only once its last
+// member has ended, and a stop and the service's stop from the page end every member.
+TEST_F(LocalRuntimeWindow, ARunOfRelayedMembersEndsWithTheLastOfThem) {
+    ASSERT_TRUE(start_cloud());
+    Sandbox& sandbox = this->sandbox();
+    AgentServiceGuard guard{sandbox};
+    ASSERT_TRUE(launch(options_for(sandbox)));
+    Program& program = this->program();
+    ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, "en-US"));
+    Page page(program);
+    ASSERT_TRUE(page.wait_text("daemon-label", "Stopped")) << page.body();
+    ASSERT_TRUE(start_service_in_page(program)) << program.error_output();
+    ASSERT_TRUE(page.click("tab-workbench"));
+
+    // The program ends at once; its members hand over 40 times.
+    ASSERT_TRUE(page.fill("command-input", "sh"));
+    ASSERT_TRUE(page.fill("args-input", relay_args("0.05", 40)));
+    ASSERT_TRUE(page.click("run-command"));
+    EXPECT_TRUE(page.wait_text("session-status", "Completed")) << page.text("session-error");
+    EXPECT_TRUE(page.wait_text("live-output", "last"));
+    EXPECT_EQ(running_members(sandbox), "");
+    EXPECT_GE(members(sandbox).size(), 40u);
+
+    // Stopped from the page while its members hand over.
+    ASSERT_TRUE(page.fill("args-input", relay_args("0.05", 1200)));
+    ASSERT_TRUE(page.click("run-command"));
+    EXPECT_TRUE(page.wait_text("live-output", "started"));
+    EXPECT_TRUE(page.wait_text("live-output", "member"));
+    ASSERT_TRUE(page.click("stop-process"));
+    EXPECT_TRUE(page.wait_text("session-status", "Stopped")) << page.text("session-status");
+    EXPECT_EQ(running_members(sandbox), "");
+
+    // Left running when the service is stopped from the page.
+    ASSERT_TRUE(page.fill("args-input", relay_args("0.2", 300)));
+    ASSERT_TRUE(page.click("run-command"));
+    EXPECT_TRUE(page.wait_text("live-output", "started"));
+    ASSERT_TRUE(page.click("tab-status"));
+    EXPECT_TRUE(stop_service_in_page(program));
+    EXPECT_TRUE(wait_until([&] { return running_members(sandbox).empty(); }, 10000)) << running_members(sandbox);
+    const size_t seen = members(sandbox).size();
+    wait_until([] { return false; }, 1000);
+    EXPECT_EQ(members(sandbox).size(), seen) << "no member is born after the service stopped";
+    if (HasFailure()) stop_service(program);
+}
 
 TEST_F(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
     ASSERT_TRUE(start_cloud());
