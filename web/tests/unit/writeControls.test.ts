@@ -105,7 +105,12 @@ const INVENTORY: Array<[file: string, operation: string, presses: string, otherw
   ],
   ["pages/inbox/useInboxPage.ts", "inboxApi.create", "the capture bar's add button (and Enter)", ""],
   ["pages/inbox/useInboxPage.ts", "inboxApi.delete", "the editor's delete button", ""],
-  ["pages/inbox/useInboxPage.ts", "inboxApi.update", "the editor's save, organise all and its undo, make a task", ""],
+  [
+    "pages/inbox/useInboxPage.ts",
+    "inboxApi.update",
+    "the editor's save, organise all and its undo, make a task",
+    "an editor's text from the journal, sent again as the page opens",
+  ],
   ["pages/inbox/useInboxPage.ts", "taskApi.decompose", "make a task", ""],
   ["pages/inbox/useInboxPage.ts", "taskApi.update", "make a task", ""],
   ["pages/journeys/useJourneyDetail.ts", "journeysApi.createStage", "the stage dialog's save", ""],
