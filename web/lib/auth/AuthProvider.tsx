@@ -4,6 +4,7 @@ import { settingsApi } from "@/api/operations/settings";
 import { useOptionalAppLocaleController } from "@/locale/AppLocaleProvider";
 import { syncPreAuthLocale } from "@/locale/preAuthSync";
 import { closeJournal, openJournal } from "@/lib/saving/journal";
+import { replayAtStart } from "@/lib/saving/replayAtStart";
 import type { User } from "@/model/types";
 
 export interface AuthContextValue {
@@ -33,8 +34,10 @@ const keepLocale = async () => {};
 // What the account typed and the service has not confirmed is read as it signs in, before any of
 // its fields mounts; signed out, it stays on disk for the account's next sign-in.
 function journalFor(user: User | undefined): User | undefined {
-  if (user?.id) void openJournal(String(user.id));
-  else closeJournal();
+  if (user?.id) {
+    const account = String(user.id);
+    void openJournal(account).then(() => replayAtStart(account));
+  } else closeJournal();
   return user;
 }
 

@@ -35,4 +35,6 @@ export const journalKeys = {
   stepNote: (taskId: string, stepId: string) => `task:${taskId}:step:${stepId}:description`,
   inboxItem: (itemId: string) => `inbox:${itemId}`,
   inboxCapture: () => "inbox:capture",
+  chatDraft: () => "chat:draft",
+  displayName: () => "settings:display_name",
 };

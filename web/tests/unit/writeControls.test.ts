@@ -80,6 +80,9 @@ const INVENTORY: Array<[file: string, operation: string, presses: string, otherw
     "",
     "the language picked before sign-in, stored after it",
   ],
+  ["lib/saving/replayAtStart.ts", "inboxApi.update", "", "what was typed and not confirmed, sent again at a start"],
+  ["lib/saving/replayAtStart.ts", "taskApi.update", "", "what was typed and not confirmed, sent again at a start"],
+  ["lib/saving/replayAtStart.ts", "taskApi.updateStep", "", "what was typed and not confirmed, sent again at a start"],
   [
     "pages/companion-bak/useVariantCompanion.ts",
     "companionApi.linkMessage",
