@@ -159,7 +159,8 @@ export function journalWrite(key: string, value: unknown, base: unknown): void {
   const known = journal.entries.get(key);
   // The base stays the service's copy the edit was first typed over, until the entry goes.
   const entry = { value, base: known ? known.base : (base ?? null) };
-  if (known && sameValue(known.value, value) && sameValue(known.base, entry.base)) return;
+  // A key press costs this much and no more: no copy, no comparison of long texts.
+  if (known && known.value === value) return;
   journal.entries.set(key, entry);
   const waiting = journal.timers.get(key);
   if (waiting) clearTimeout(waiting);
