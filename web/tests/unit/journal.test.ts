@@ -13,6 +13,8 @@ import {
 } from "@/lib/saving/journal";
 import { replayOf, type JournalEntry } from "@/lib/saving/journalRules";
 import { resetWindDownForTests, windDown } from "@/native/windDown";
+import { ApiError } from "@/api/ApiError";
+import { refusedLimit } from "@/lib/saving/fieldLimits";
 
 // A backend that keeps each account's file as the native store does (an entry goes only when its
 // value is confirmed), and counts the writes.
@@ -117,5 +119,18 @@ describe("the journal", () => {
     windDown(1);
     await vi.waitFor(() => expect(windDown(1).ended).toBe(true));
     expect(disk.files.me["checklist:today"].value).toHaveLength(1_000_000);
+  });
+});
+
+describe("a refusal of what was typed", () => {
+  const tooLong = (msg: unknown, type = "string_too_long") =>
+    new ApiError("x", 422, { detail: [{ loc: ["body", "title"], msg, type }] });
+  it.each([
+    ["a title over the service's limit names the limit", tooLong("At most 500 characters"), 500],
+    ["another refusal names none", tooLong("Expected a text", "string_type"), null],
+    ["an unreachable service names none", new TypeError("Failed to fetch"), null],
+    ["a server error names none", new ApiError("x", 500, { detail: "internal_error" }), null],
+  ] as const)("%s", (_what, err, limit) => {
+    expect(refusedLimit(err)).toBe(limit);
   });
 });
