@@ -283,8 +283,30 @@ protected:
                     return ::testing::AssertionFailure() << "no editor";
             }
             const std::string selector = selector_of(field);
+            // The click gives the window the X focus; once the page has taken it, the field takes the
+            // page's focus (the click may land beside it) and its text is selected, to be typed over.
+            program.evaluate(
+                "window.__clicked = false; addEventListener('pointerup', () => { window.__clicked = true; }, "
+                "{ once: true, capture: true }); true");
             if (!display_.click(program, selector)) return ::testing::AssertionFailure() << "no " << selector;
-            program.evaluate("document.querySelector(" + js_string(selector) + ").select(), true");
+            if (!page_true(program, "window.__clicked === true", 10000))
+                return ::testing::AssertionFailure() << "the click did not reach the page";
+            program.evaluate("(() => { const el = document.querySelector(" + js_string(selector) +
+                             "); el.focus(); el.select(); return true; })()");
+            if (!page_true(program, "document.activeElement === document.querySelector(" + js_string(selector) + ")",
+                           10000))
+                return ::testing::AssertionFailure()
+                       << "the field does not keep the focus: "
+                       << program
+                              .evaluate(
+                                  "document.activeElement?.tagName + ' at ' + location.href + ' inert: ' + "
+                                  "[...document.querySelectorAll('[inert],[aria-hidden=true]')].map(e => "
+                                  "e.outerHTML.slice(0, 80)).join(' | ') + ' dialogs: ' + "
+                                  "[...document.querySelectorAll('[role=dialog],[role=alertdialog]')].map(e => "
+                                  "e.outerHTML.slice(0, 300)).join(' | ') + ' hasFocus: ' + document.hasFocus() + "
+                                  "' disabled: ' + document.querySelector(" +
+                                  js_string(selector) + ")?.disabled")
+                              .value_or(Json());
         }
         if (!display_.type(text)) return ::testing::AssertionFailure() << "the keyboard has no key for " << text;
         const std::string shown =

@@ -37,4 +37,6 @@ export const journalKeys = {
   inboxCapture: () => "inbox:capture",
   chatDraft: () => "chat:draft",
   displayName: () => "settings:display_name",
+  journeyStageDialog: (journeyId: string) => `journey:${journeyId}:stage-dialog`,
+  journeyTaskDialog: (journeyId: string) => `journey:${journeyId}:task-dialog`,
 };
