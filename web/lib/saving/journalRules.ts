@@ -37,6 +37,7 @@ export const journalKeys = {
   inboxCapture: () => "inbox:capture",
   chatDraft: () => "chat:draft",
   displayName: () => "settings:display_name",
+  personalization: () => "settings:personalization",
   journeyStageDialog: (journeyId: string) => `journey:${journeyId}:stage-dialog`,
   journeyTaskDialog: (journeyId: string) => `journey:${journeyId}:task-dialog`,
 };

@@ -24,11 +24,14 @@ export function useJournaledField<T>(
   found.current = onFound;
   const servedRef = useRef(served);
   servedRef.current = served;
+  // The key whose entry was looked at: until then a field that shows the service's copy (as it
+  // does when it mounts) takes nothing away from the journal.
+  const checked = useRef<string | null>(null);
 
   useEffect(() => {
     if (key === null || typed === null || served === undefined) return;
-    if (sameValue(typed, served)) void journalDrop(key);
-    else journalWrite(key, typed, served);
+    if (!sameValue(typed, served)) journalWrite(key, typed, served);
+    else if (checked.current === key) void journalDrop(key);
   }, [key, typed, served]);
 
   const loaded = served !== undefined;
@@ -36,8 +39,10 @@ export function useJournaledField<T>(
     if (key === null || !loaded) return;
     let live = true;
     void journalReady().then(() => {
+      if (!live) return;
+      checked.current = key;
       const entry = journalEntry<T>(key);
-      if (!live || !entry) return;
+      if (!entry) return;
       const replay = replayOf(entry, servedRef.current);
       if (replay === "settled") void journalConfirm(key, entry.value);
       else found.current?.(entry, replay);

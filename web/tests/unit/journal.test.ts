@@ -15,6 +15,8 @@ import { replayOf, type JournalEntry } from "@/lib/saving/journalRules";
 import { resetWindDownForTests, windDown } from "@/native/windDown";
 import { ApiError } from "@/api/ApiError";
 import { refusedLimit } from "@/lib/saving/fieldLimits";
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { renderHook } from "@testing-library/react";
 
 // A backend that keeps each account's file as the native store does (an entry goes only when its
 // value is confirmed), and counts the writes.
@@ -132,5 +134,31 @@ describe("a refusal of what was typed", () => {
     ["a server error names none", new ApiError("x", 500, { detail: "internal_error" }), null],
   ] as const)("%s", (_what, err, limit) => {
     expect(refusedLimit(err)).toBe(limit);
+  });
+});
+
+describe("a field joined by useJournaledField", () => {
+  it.each([
+    ["sends again what the service never got", "Call", "resend"],
+    ["offers what was typed over a copy that changed meanwhile", "Call Dad", "conflict"],
+  ] as const)("%s, also when it mounts showing the service's copy", async (_what, served, replay) => {
+    const disk = fakeDisk({ me: { "task:1:title": { value: "Call Mom", base: "Call" } } });
+    resetJournalForTests(disk.backend);
+    await openJournal("me");
+    const found = vi.fn();
+    renderHook(() => useJournaledField<string>("task:1:title", served, served, found));
+    await vi.waitFor(() => expect(found).toHaveBeenCalledWith({ value: "Call Mom", base: "Call" }, replay));
+    await journalFlush();
+    expect(disk.files.me["task:1:title"]).toEqual({ value: "Call Mom", base: "Call" });
+  });
+
+  it("lets an entry the service already holds go", async () => {
+    const disk = fakeDisk({ me: { "task:1:title": { value: "Call Mom", base: "Call" } } });
+    resetJournalForTests(disk.backend);
+    await openJournal("me");
+    const found = vi.fn();
+    renderHook(() => useJournaledField<string>("task:1:title", null, "Call Mom", found));
+    await vi.waitFor(() => expect(disk.files.me["task:1:title"]).toBeUndefined());
+    expect(found).not.toHaveBeenCalled();
   });
 });
