@@ -198,6 +198,9 @@ bool journal_holds(const Sandbox& sandbox, const std::string& text) {
     std::error_code error;
     const fs::path folder = sandbox.home() + "/.local/share/norvanta/journal";
     for (const auto& file : fs::directory_iterator(folder, error)) {
+        // The journal files only: not a temporary file on its way to replacing one.
+        const std::string name = file.path().filename().string();
+        if (name.front() == '.' || file.path().extension() != ".json") continue;
         std::ifstream in(file.path());
         std::stringstream content;
         content << in.rdbuf();
