@@ -33,11 +33,13 @@ export const journalKeys = {
   taskTitle: (taskId: string) => `task:${taskId}:title`,
   stepTitle: (taskId: string, stepId: string) => `task:${taskId}:step:${stepId}:title`,
   stepNote: (taskId: string, stepId: string) => `task:${taskId}:step:${stepId}:description`,
+  taskRecord: (taskId: string) => `task:${taskId}:record`,
   inboxItem: (itemId: string) => `inbox:${itemId}`,
   inboxCapture: () => "inbox:capture",
   chatDraft: () => "chat:draft",
   displayName: () => "settings:display_name",
   personalization: () => "settings:personalization",
+  journeyCreate: () => "journeys:create",
   journeyStageDialog: (journeyId: string) => `journey:${journeyId}:stage-dialog`,
   journeyTaskDialog: (journeyId: string) => `journey:${journeyId}:task-dialog`,
 };
