@@ -52,7 +52,13 @@ Status Store::save(const Journal& journal) {
         return ok_status();
     }
     auto written = write_file_atomically(path, encode(journal));
-    if (!written) return fail("journal_write_failed: " + written.error());
+    if (!written) {
+        // The system's reason only: the file's name carries the account.
+        const std::string error_text = written.error();
+        const auto reason = error_text.rfind(": ");
+        return fail("journal_write_failed: " +
+                    (reason == std::string::npos ? error_text : error_text.substr(reason + 2)));
+    }
     return ok_status();
 }
 

@@ -21,9 +21,9 @@ using namespace e2e;
 // A namespace of its own: the suite's files compile as one unit, beside saves_on_end_test's fields.
 namespace journal_cases {
 
-enum class Field { TodayLine, TaskTitle, StepTitle, StepNote, InboxEditor, InboxCapture };
-constexpr Field kFields[] = {Field::TodayLine, Field::TaskTitle,   Field::StepTitle,
-                             Field::StepNote,  Field::InboxEditor, Field::InboxCapture};
+enum class Field { TodayLine, TaskTitle, StepTitle, StepNote, InboxEditor, InboxCapture, DisplayName };
+constexpr Field kFields[] = {Field::TodayLine,   Field::TaskTitle,    Field::StepTitle,  Field::StepNote,
+                             Field::InboxEditor, Field::InboxCapture, Field::DisplayName};
 
 const char* name_of(Field field) {
     switch (field) {
@@ -33,6 +33,7 @@ const char* name_of(Field field) {
     case Field::StepNote: return "step note";
     case Field::InboxEditor: return "inbox editor";
     case Field::InboxCapture: return "inbox capture";
+    case Field::DisplayName: return "display name";
     }
     return "?";
 }
@@ -57,6 +58,7 @@ std::string typed_into(Field field) {
     case Field::StepNote: return "At the Saturday market";
     case Field::InboxEditor: return "Buy a card and a stamp";
     case Field::InboxCapture: return "Water the plants";
+    case Field::DisplayName: return "Ada Lovelace";
     }
     return {};
 }
@@ -70,6 +72,7 @@ const char* selector_of(Field field) {
     case Field::StepNote: return "[data-testid=task-step-note]";
     case Field::InboxEditor: return "[data-testid=inbox-detail-content]";
     case Field::InboxCapture: return "[data-testid=inbox-capture]";
+    case Field::DisplayName: return "[data-testid=account-name-field]";
     case Field::TodayLine: return ".cm-content";
     }
     return "";
@@ -84,6 +87,7 @@ std::pair<std::string, std::string> save_of(Field field, const std::string& task
     case Field::StepNote: return {"PATCH", "/tasks/" + task_id + "/steps/*"};
     case Field::InboxEditor: return {"PATCH", "/inbox/*"};
     case Field::InboxCapture: return {"POST", "/inbox"};
+    case Field::DisplayName: return {"PATCH", "/settings/account"};
     }
     return {};
 }
@@ -152,6 +156,10 @@ std::string held(const Person& person, Field field) {
                 if (row.value(line ? "title" : "content", "") == typed_into(field)) return typed_into(field);
         return {};
     }
+    if (field == Field::DisplayName) {
+        auto account = as_person(person.email, "GET", "/settings/account");
+        return account ? account->value("display_name", "") : std::string();
+    }
     if (field == Field::InboxEditor) {
         auto list = as_person(person.email, "GET", "/inbox");
         if (list)
@@ -188,6 +196,8 @@ bool change_elsewhere(const Person& person, Field field) {
     case Field::InboxEditor:
         return as_person(person.email, "PATCH", "/inbox/" + person.item_id, Json{{"content", kChanged}}).has_value();
     case Field::InboxCapture: return true;
+    case Field::DisplayName:
+        return as_person(person.email, "PATCH", "/settings/account", Json{{"display_name", kChanged}}).has_value();
     }
     return false;
 }
@@ -223,6 +233,11 @@ bool journal_holds(const Sandbox& sandbox, const std::string& text) {
     if (field == Field::InboxEditor || field == Field::InboxCapture) {
         if (!open_page(program, "/inbox") || !wait_for_react(program, "[data-testid=inbox-capture]", 60000))
             return ::testing::AssertionFailure() << "no inbox: " << page_path(program);
+        return ::testing::AssertionSuccess();
+    }
+    if (field == Field::DisplayName) {
+        if (!open_page(program, "/settings") || !wait_for_react(program, "[data-testid=account-section]", 60000))
+            return ::testing::AssertionFailure() << "no settings: " << page_path(program);
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "no task page";
@@ -279,6 +294,12 @@ protected:
                 return ::testing::AssertionFailure() << "no line";
             display_.press_enter();
         } else {
+            if (field == Field::DisplayName) {
+                if (!click_when_ready(program, "[data-testid=account-edit]"))
+                    return ::testing::AssertionFailure() << "no edit button";
+                if (!wait_for(program, "document.querySelector('[data-testid=account-name-field]')"))
+                    return ::testing::AssertionFailure() << "no name field";
+            }
             if (field == Field::InboxEditor) {
                 if (!click_when_ready(program, "[data-testid=inbox-card]"))
                     return ::testing::AssertionFailure() << "no card";
@@ -340,6 +361,12 @@ protected:
                                   : std::string(kEditorText) + ".includes('[] Call the dentist\\n[] ' + " +
                                         js_string(text) + ")";
             break;
+        case Field::DisplayName:
+            expression =
+                conflict ? "document.querySelector('[data-testid=account-name-field]')?.value === " + js_string(text) +
+                               " && !!document.querySelector('[data-testid=account-name-conflict]')"
+                         : "document.querySelector('[data-testid=account-name]')?.textContent === " + js_string(text);
+            break;
         case Field::InboxEditor:
             expression =
                 conflict
@@ -378,7 +405,9 @@ TEST_P(Journal, KeepsWhatWasTypedThroughAKill) {
             ASSERT_TRUE(control("POST", "/fail-next",
                                 Json{{"method", method}, {"path", path}, {"status", 503}, {"count", 1000}}));
         ASSERT_TRUE(type_into(field));
-        if (service != Service::Up && field != Field::InboxEditor && field != Field::InboxCapture) {
+        const bool left_unsaved =
+            field == Field::InboxEditor || field == Field::InboxCapture || field == Field::DisplayName;
+        if (service != Service::Up && !left_unsaved) {
             // Left (the task's fields) or past its save delay (the text view): its save fails.
             if (field != Field::TodayLine) display_.press_enter();
             ASSERT_TRUE(page_true(program(),
