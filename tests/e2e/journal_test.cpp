@@ -21,9 +21,9 @@ using namespace e2e;
 // A namespace of its own: the suite's files compile as one unit, beside saves_on_end_test's fields.
 namespace journal_cases {
 
-enum class Field { TodayLine, TaskTitle, StepTitle, StepNote, InboxEditor, InboxCapture, DisplayName };
-constexpr Field kFields[] = {Field::TodayLine,   Field::TaskTitle,    Field::StepTitle,  Field::StepNote,
-                             Field::InboxEditor, Field::InboxCapture, Field::DisplayName};
+enum class Field { TodayLine, TaskTitle, StepTitle, StepNote, InboxEditor, InboxCapture, DisplayName, ChatDraft };
+constexpr Field kFields[] = {Field::TodayLine,   Field::TaskTitle,    Field::StepTitle,   Field::StepNote,
+                             Field::InboxEditor, Field::InboxCapture, Field::DisplayName, Field::ChatDraft};
 
 const char* name_of(Field field) {
     switch (field) {
@@ -34,6 +34,7 @@ const char* name_of(Field field) {
     case Field::InboxEditor: return "inbox editor";
     case Field::InboxCapture: return "inbox capture";
     case Field::DisplayName: return "display name";
+    case Field::ChatDraft: return "chat draft";
     }
     return "?";
 }
@@ -59,6 +60,7 @@ std::string typed_into(Field field) {
     case Field::InboxEditor: return "Buy a card and a stamp";
     case Field::InboxCapture: return "Water the plants";
     case Field::DisplayName: return "Ada Lovelace";
+    case Field::ChatDraft: return "Help me plan the afternoon";
     }
     return {};
 }
@@ -73,6 +75,7 @@ const char* selector_of(Field field) {
     case Field::InboxEditor: return "[data-testid=inbox-detail-content]";
     case Field::InboxCapture: return "[data-testid=inbox-capture]";
     case Field::DisplayName: return "[data-testid=account-name-field]";
+    case Field::ChatDraft: return "[data-testid=chat-input]";
     case Field::TodayLine: return ".cm-content";
     }
     return "";
@@ -88,6 +91,7 @@ std::pair<std::string, std::string> save_of(Field field, const std::string& task
     case Field::InboxEditor: return {"PATCH", "/inbox/*"};
     case Field::InboxCapture: return {"POST", "/inbox"};
     case Field::DisplayName: return {"PATCH", "/settings/account"};
+    case Field::ChatDraft: return {"POST", "/chat/*"};
     }
     return {};
 }
@@ -195,7 +199,8 @@ bool change_elsewhere(const Person& person, Field field) {
             .has_value();
     case Field::InboxEditor:
         return as_person(person.email, "PATCH", "/inbox/" + person.item_id, Json{{"content", kChanged}}).has_value();
-    case Field::InboxCapture: return true;
+    case Field::InboxCapture:
+    case Field::ChatDraft: return true;
     case Field::DisplayName:
         return as_person(person.email, "PATCH", "/settings/account", Json{{"display_name", kChanged}}).has_value();
     }
@@ -233,6 +238,16 @@ bool journal_holds(const Sandbox& sandbox, const std::string& text) {
     if (field == Field::InboxEditor || field == Field::InboxCapture) {
         if (!open_page(program, "/inbox") || !wait_for_react(program, "[data-testid=inbox-capture]", 60000))
             return ::testing::AssertionFailure() << "no inbox: " << page_path(program);
+        return ::testing::AssertionSuccess();
+    }
+    if (field == Field::ChatDraft) {
+        if (!open_page(program, "/today") || !wait_for_react(program, "#aiFabDesktop", 60000) ||
+            !mouse_click(program, "#aiFabDesktop") ||
+            !wait_for(program,
+                      "(() => { const i = document.querySelector('[data-testid=chat-input]'); return i && "
+                      "i.offsetParent && !i.disabled; })()",
+                      60000))
+            return ::testing::AssertionFailure() << "no chat: " << page_path(program);
         return ::testing::AssertionSuccess();
     }
     if (field == Field::DisplayName) {
@@ -395,7 +410,9 @@ protected:
 TEST_P(Journal, KeepsWhatWasTypedThroughAKill) {
     const Service service = GetParam();
     for (Field field : kFields) {
-        if (service == Service::ChangedMeanwhile && field == Field::InboxCapture) continue;  // no copy to change
+        // A capture and a chat draft have no copy on the service to change.
+        const bool put_back = field == Field::InboxCapture || field == Field::ChatDraft;
+        if (service == Service::ChangedMeanwhile && put_back) continue;
         SCOPED_TRACE(name_of(field));
         auto person = seed_person();
         ASSERT_TRUE(person);
@@ -405,8 +422,8 @@ TEST_P(Journal, KeepsWhatWasTypedThroughAKill) {
             ASSERT_TRUE(control("POST", "/fail-next",
                                 Json{{"method", method}, {"path", path}, {"status", 503}, {"count", 1000}}));
         ASSERT_TRUE(type_into(field));
-        const bool left_unsaved =
-            field == Field::InboxEditor || field == Field::InboxCapture || field == Field::DisplayName;
+        const bool left_unsaved = field == Field::InboxEditor || field == Field::InboxCapture ||
+                                  field == Field::DisplayName || field == Field::ChatDraft;
         if (service != Service::Up && !left_unsaved) {
             // Left (the task's fields) or past its save delay (the text view): its save fails.
             if (field != Field::TodayLine) display_.press_enter();
@@ -427,7 +444,7 @@ TEST_P(Journal, KeepsWhatWasTypedThroughAKill) {
         ASSERT_TRUE(start_on(*person, field, false)) << program().error_output();
         const bool conflict = service == Service::ChangedMeanwhile;
         EXPECT_TRUE(shows(*person, field, conflict)) << program().error_output();
-        if (field == Field::InboxCapture) continue;  // put back into the bar, to be sent by the person
+        if (put_back) continue;  // put back into its field, to be sent by the person
         if (conflict) {
             // Offered, not written over the service's copy; the typed text stays in the journal.
             if (field != Field::TodayLine) EXPECT_EQ(held(*person, field), kChanged);
