@@ -7,6 +7,7 @@
 #include "agent/service_call.h"
 #include "agent/desktop/commands.h"
 #include "desktop_auth/commands.h"
+#include "journal/commands.h"
 #include "lib/agent_requests.h"
 #include "lib/own_commands.h"
 #include "mobile_auth/commands.h"
@@ -36,6 +37,7 @@ CommandRegistry build_command_registry() {
     CommandRegistry registry;
     register_own_commands(registry);
     register_shell_commands(registry);
+    register_journal_commands(registry);
     register_agent_commands(registry);
     register_desktop_commands(registry);
     register_desktop_auth_commands(registry);

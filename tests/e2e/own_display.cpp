@@ -149,6 +149,26 @@ bool OwnDisplay::press_key(unsigned long keysym) {
     return true;
 }
 
+bool OwnDisplay::type(const std::string& text) {
+    if (!display_) return false;
+    Display* display = as_display(display_);
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    for (char c : text) {
+        const std::string name = c == ' ' ? "space" : std::string(1, c);
+        KeySym keysym = XStringToKeysym(name.c_str());
+        if (keysym == NoSymbol && c >= 0x20 && c < 0x7f) keysym = KeySym(c);  // Latin-1 keysyms are the code
+        const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+        if (code == 0) return false;
+        const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != keysym;
+        if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        XSync(display, False);
+    }
+    return true;
+}
+
 bool OwnDisplay::hold_key(unsigned long keysym, int ms) {
     if (!display_) return false;
     Display* display = as_display(display_);

@@ -49,6 +49,9 @@ public:
     // A press and release of the key with the X keysym `keysym` (XK_Shift_L...), to whatever has
     // the focus; false when the display's keyboard has no such key.
     bool press_key(unsigned long keysym);
+    // Types printable ASCII `text` key by key (with Shift where the character needs it), to whatever
+    // has the focus; false when the keyboard has no key for a character.
+    bool type(const std::string& text);
     // The key held down for `ms` milliseconds with the X server's autorepeat on (a repeat every
     // 30 ms after 250 ms), then released: a person resting a finger on it.
     bool hold_key(unsigned long keysym, int ms);

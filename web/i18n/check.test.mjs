@@ -60,6 +60,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   Inbox: 25,
   Notifications: 40,
   InboxPage: 29,
+  Journal: 4,
   TasksPage: 34,
   ChatPanel: 139,
   FocusPage: 50,
@@ -150,7 +151,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1933);
+  assert.equal(flat["en-US"].size, 1937);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
@@ -233,7 +234,7 @@ const words = (text) => text.trim().split(/\s+/);
 const NUMBER_ARGS = new Set(
   words(`
     actionCount actions approvals bytes checkinCount checkinTotal completed count currentRate days exitCode
-    hours line loaded minutes order pendingCheckins pid port previousRate progress rate rewardAmount seconds
+    hours limit line loaded minutes order pendingCheckins pid port previousRate progress rate rewardAmount seconds
     skills total weeks
   `),
 );

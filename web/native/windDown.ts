@@ -5,6 +5,8 @@
 // failed, which gets one more try), and the answer says once they have all ended, saved or not.
 // It also names what is still not saved (a kind and an id, never what was typed), for the log.
 // The shell gives them a bounded time; a later round (another wind-down) starts them again.
+// Nothing depends on a round finishing: what was typed is in the journal on disk already
+// (lib/saving/journal.ts), which the next start sends again; the round only tries once more.
 import { nativeWindow } from "./globals";
 
 /** Saves what waits; resolves (or answers) false when something is still not saved. */

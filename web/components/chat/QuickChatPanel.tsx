@@ -1,5 +1,9 @@
 // The assistant chat: conversation, reply in progress and the composer with voice and files.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { journalConfirm } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
+import { fieldLimits } from "@/lib/saving/fieldLimits";
 import clsx from "clsx";
 import { useLocale, useTranslations } from "use-intl";
 import { Loader2, Mic, Paperclip, Send, Trash2, X } from "lucide-react";
@@ -124,6 +128,10 @@ export function QuickChatPanel({
   const chat = useQuickChat({ t, onAIResponse });
   const files = useComposerAttachments(t("attachments.uploadFailed"));
   const [text, setText] = useState("");
+  // The draft is in the journal until it is sent; found again, it is put back here.
+  useJournaledField<string>(journalKeys.chatDraft(), text, "", (entry) => {
+    if (typeof entry.value === "string") setText((field) => field || entry.value);
+  });
   const [focused, setFocused] = useState(false);
   const [personalization, setPersonalization] = useState<AssistantPersonalization | undefined>();
   const listRef = useRef<HTMLDivElement>(null);
@@ -153,7 +161,9 @@ export function QuickChatPanel({
     if (!message || busy) return;
     const attachments = files.take();
     setText("");
-    void send(message, chat.composerContext, attachments);
+    void Promise.resolve(send(message, chat.composerContext, attachments)).then(() =>
+      journalConfirm(journalKeys.chatDraft(), text),
+    );
   }, [text, busy, files, send, chat.composerContext]);
 
   // A prepared request from the host is taken once, after the history has loaded (a load that
@@ -437,6 +447,7 @@ export function QuickChatPanel({
           <textarea
             ref={inputRef}
             value={text}
+            maxLength={fieldLimits.chatMessage}
             data-testid="chat-input"
             rows={focused ? 4 : 2}
             disabled={disabled}

@@ -1,5 +1,8 @@
 // The record history of a journey or check-in task, and the dialog that adds a record.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { journalDrop } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
 import clsx from "clsx";
 import { useLocale, useTranslations } from "use-intl";
 import { taskApi, type TaskRecord } from "@/api/operations/tasks";
@@ -20,6 +23,9 @@ export interface RecordPanelTask {
 const RESULTS = ["completed", "partial", "skipped"] as const;
 
 /** The number field's value: a number when its trimmed text is not empty, else null. */
+type RecordForm = { result: (typeof RESULTS)[number]; numeric: string; note: string };
+const EMPTY_RECORD: RecordForm = { result: "completed", numeric: "", note: "" };
+
 export function numericValueOf(text: string): number | null {
   const trimmed = text.trim();
   if (!trimmed) return null;
@@ -65,6 +71,23 @@ export function JourneyTaskRecordPanel({
     if (shown) void load();
   }, [shown, load]);
 
+  // What is typed into the record's dialog is in the journal until the record is made; found as the
+  // panel shows, the dialog opens again with it.
+  const recordKey = journalKeys.taskRecord(task.id);
+  const typed = useMemo(() => (open ? { result, numeric, note } : null), [open, result, numeric, note]);
+  useJournaledField<RecordForm>(shown ? recordKey : null, typed, EMPTY_RECORD, (entry) => {
+    const found = entry.value;
+    if (!found || typeof found.note !== "string" || !RESULTS.includes(found.result)) return;
+    setResult(found.result);
+    setNumeric(String(found.numeric ?? ""));
+    setNote(found.note);
+    setOpen(true);
+  });
+  const close = () => {
+    setOpen(false);
+    void journalDrop(recordKey);
+  };
+
   // One record per press of Save.
   const { run: saveOnce } = useOneAtATime();
   if (!shown) return null;
@@ -80,7 +103,7 @@ export function JourneyTaskRecordPanel({
       });
       setNumeric("");
       setNote("");
-      setOpen(false);
+      close();
       await load();
       await onRecorded?.();
     } catch (err) {
@@ -150,7 +173,7 @@ export function JourneyTaskRecordPanel({
           ))}
         </ul>
       )}
-      <JourneyResponsiveModal layer="journey-record" open={open} onClose={() => setOpen(false)} dialogLabel={headline}>
+      <JourneyResponsiveModal layer="journey-record" open={open} onClose={close} dialogLabel={headline}>
         <div className="space-y-3 p-1">
           <h3 className="text-lg font-semibold">{headline}</h3>
           <div className="flex gap-2">

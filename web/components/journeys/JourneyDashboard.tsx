@@ -1,3 +1,6 @@
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { journalDrop } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
 import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
@@ -28,6 +31,9 @@ interface Stats {
 
 const CATEGORIES = ["fitness", "learning", "work", "life"] as const;
 
+type JourneyForm = { title: string; outcome: string; category: (typeof CATEGORIES)[number]; ai: boolean };
+const EMPTY_FORM: JourneyForm = { title: "", outcome: "", category: "fitness", ai: true };
+
 export function JourneyDashboard({
   createTrigger = 0,
   onJourneyCountChange,
@@ -45,12 +51,18 @@ export function JourneyDashboard({
   const [filter, setFilter] = useState<JourneyFilter>("recent");
   const [dialogOpen, setDialogOpen] = useState(false);
   const [sending, setSending] = useState(false);
-  const [form, setForm] = useState({
-    title: "",
-    outcome: "",
-    category: "fitness" as (typeof CATEGORIES)[number],
-    ai: true,
+  const [form, setForm] = useState<JourneyForm>(EMPTY_FORM);
+  // What is typed into the new journey's dialog is in the journal until the journey is made; found
+  // as the page opens, the dialog opens again with it.
+  useJournaledField<JourneyForm>(journalKeys.journeyCreate(), dialogOpen ? form : null, EMPTY_FORM, (entry) => {
+    if (!entry.value || typeof entry.value.title !== "string") return;
+    setForm(entry.value);
+    setDialogOpen(true);
   });
+  const closeDialog = () => {
+    setDialogOpen(false);
+    void journalDrop(journalKeys.journeyCreate());
+  };
   const lastTrigger = useRef(createTrigger);
   const countCallback = useRef(onJourneyCountChange);
   countCallback.current = onJourneyCountChange;
@@ -103,8 +115,8 @@ export function JourneyDashboard({
         category: form.category,
         generate_initial_stage: form.ai,
       });
-      setDialogOpen(false);
-      setForm({ title: "", outcome: "", category: "fitness", ai: true });
+      closeDialog();
+      setForm(EMPTY_FORM);
       navigate(`/journeys/${encodeURIComponent(created.id)}`);
     } catch (err) {
       console.error("Failed to create journey:", err);
@@ -250,7 +262,7 @@ export function JourneyDashboard({
       <JourneyResponsiveModal
         layer="journey-create"
         open={dialogOpen}
-        onClose={() => setDialogOpen(false)}
+        onClose={closeDialog}
         dialogLabel={t("createModal.title")}
         closeAriaLabel={t("createModal.close")}
       >
@@ -311,7 +323,7 @@ export function JourneyDashboard({
             </span>
           </label>
           <div className="flex justify-end gap-2 pt-2">
-            <button type="button" className={secondaryButton} onClick={() => setDialogOpen(false)}>
+            <button type="button" className={secondaryButton} onClick={closeDialog}>
               {t("createModal.cancel")}
             </button>
             <button

@@ -3,6 +3,8 @@ import { authApi, type RegisterResult } from "@/api/operations/auth";
 import { settingsApi } from "@/api/operations/settings";
 import { useOptionalAppLocaleController } from "@/locale/AppLocaleProvider";
 import { syncPreAuthLocale } from "@/locale/preAuthSync";
+import { closeJournal, openJournal } from "@/lib/saving/journal";
+import { replayAtStart } from "@/lib/saving/replayAtStart";
 import type { User } from "@/model/types";
 
 export interface AuthContextValue {
@@ -29,6 +31,16 @@ const AuthContext = createContext<AuthContextValue>(signedOut);
 
 const keepLocale = async () => {};
 
+// What the account typed and the service has not confirmed is read as it signs in, before any of
+// its fields mounts; signed out, it stays on disk for the account's next sign-in.
+function journalFor(user: User | undefined): User | undefined {
+  if (user?.id) {
+    const account = String(user.id);
+    void openJournal(account).then(() => replayAtStart(account));
+  } else closeJournal();
+  return user;
+}
+
 export function useAuth(): AuthContextValue {
   return useContext(AuthContext);
 }
@@ -43,16 +55,22 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const becomeSignedIn = useCallback((user: User | undefined) => {
     generation.current += 1;
-    setSession({ user, loading: false });
+    setSession({ user: journalFor(user), loading: false });
   }, []);
 
   const refreshUser = useCallback(async () => {
     const mine = ++generation.current;
     try {
       const user = await authApi.me();
-      if (generation.current === mine) setSession((s) => ({ ...s, user }));
+      if (generation.current === mine) {
+        journalFor(user);
+        setSession((s) => ({ ...s, user }));
+      }
     } catch {
-      if (generation.current === mine) setSession((s) => ({ ...s, user: undefined }));
+      if (generation.current === mine) {
+        journalFor(undefined);
+        setSession((s) => ({ ...s, user: undefined }));
+      }
     } finally {
       if (generation.current === mine) setSession((s) => ({ ...s, loading: false }));
     }
@@ -90,7 +108,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   const logout = useCallback(async () => {
     await authApi.logout();
     generation.current += 1;
-    setSession({ user: undefined, loading: false });
+    setSession({ user: journalFor(undefined), loading: false });
   }, []);
 
   // A language picked before sign-in is saved to the preferences once someone is signed in; one

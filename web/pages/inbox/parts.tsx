@@ -13,6 +13,11 @@ import { Button } from "@/components/ui/Button";
 import { DialogLayer, layerTrigger } from "@/components/layer";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import { Tab, TabList } from "@/components/ui/Tabs";
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { journalConfirm, journalDrop } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
+import { fieldLimits } from "@/lib/saving/fieldLimits";
+import { JournalConflict } from "@/components/journal/JournalConflict";
 
 export const FILTERS = ["all", "task", "reminder", "idea", "pending"] as const;
 export type InboxFilter = (typeof FILTERS)[number];
@@ -23,6 +28,10 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
   const [text, setText] = useState("");
   const [dictated, setDictated] = useState(false);
   const [sending, setSending] = useState(false);
+  // What is typed here is in the journal until it is captured; found again, it is put back here.
+  useJournaledField<string>(journalKeys.inboxCapture(), text, "", (entry) => {
+    if (typeof entry.value === "string") setText((field) => field || entry.value);
+  });
   const voice = useDictation(
     {
       onTranscript: (part) => {
@@ -41,6 +50,7 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
     setSending(false);
     // A failed capture keeps the text (and its dictated mark) for another try.
     if (ok) {
+      void journalConfirm(journalKeys.inboxCapture(), text);
       setText("");
       setDictated(false);
     }
@@ -50,6 +60,7 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
     <div className="space-y-2">
       <AdornedInput
         value={text}
+        maxLength={fieldLimits.inboxContent}
         disabled={recording}
         placeholder={t("placeholder")}
         // Room on the right for both the microphone and the send button.
@@ -228,6 +239,15 @@ export interface ItemEditorHandlers {
 function useItemFields(item: InboxItem) {
   const [content, setContent] = useState(item.content);
   const [category, setCategory] = useState(item.category);
+  // What is typed is in the journal until the service has it (the inbox page sends an entry again
+  // as it opens); one whose item changed on the service meanwhile is offered here beside it.
+  const journalKey = journalKeys.inboxItem(item.id);
+  const [conflict, setConflict] = useState(false);
+  useJournaledField<string>(journalKey, content, item.content, (entry, replay) => {
+    if (typeof entry.value !== "string") return;
+    setContent(entry.value);
+    setConflict(replay === "conflict");
+  });
   const stored = useRef({ id: item.id, content: item.content, category: item.category });
   useEffect(() => {
     const before = stored.current;
@@ -241,11 +261,18 @@ function useItemFields(item: InboxItem) {
     setCategory((chosen) => (chosen === before.category ? item.category : chosen));
   }, [item.id, item.content, item.category]);
   const dirty = content !== item.content || category !== item.category;
-  const takeStored = (saved: InboxItem) => {
+  const takeStored = (saved: InboxItem, sent: string) => {
+    void journalConfirm(journalKey, sent);
+    setConflict(false);
     setContent(saved.content);
     setCategory(saved.category);
   };
-  return { content, setContent, category, setCategory, dirty, takeStored };
+  const takeLatest = () => {
+    setConflict(false);
+    setContent(item.content);
+    void journalDrop(journalKey);
+  };
+  return { content, setContent, category, setCategory, dirty, takeStored, conflict, takeLatest };
 }
 
 function CategoryChoice({ value, onChange, row }: { value: string; onChange: (c: string) => void; row?: boolean }) {
@@ -287,13 +314,21 @@ function EditorButtons({
   // One save at a time: a second press of any of these buttons while a save runs sends nothing.
   const saving = useOneAtATime();
   const save = async () => {
-    const saved = await saving.run(() => handlers.onSave(fields.content, fields.category));
-    if (saved) fields.takeStored(saved);
+    const sent = fields.content;
+    const saved = await saving.run(() => handlers.onSave(sent, fields.category));
+    if (saved) fields.takeStored(saved, sent);
     return Boolean(saved);
   };
   const saveFirst = async () => !fields.dirty || (await save());
   return (
     <>
+      {fields.conflict ? (
+        <JournalConflict
+          testId="inbox-detail-conflict"
+          onKeepMine={() => void save()}
+          onUseLatest={fields.takeLatest}
+        />
+      ) : null}
       {item.task_id ? (
         <button
           type="button"
@@ -358,6 +393,7 @@ export function InboxDetailPanel({
       </div>
       <textarea
         value={fields.content}
+        maxLength={fieldLimits.inboxContent}
         onChange={(e) => fields.setContent(e.target.value)}
         placeholder={t("contentPlaceholder")}
         rows={5}
@@ -418,6 +454,7 @@ export function InboxMobileDrawer({
       <CategoryChoice value={fields.category} onChange={fields.setCategory} row />
       <textarea
         value={fields.content}
+        maxLength={fieldLimits.inboxContent}
         onChange={(e) => fields.setContent(e.target.value)}
         placeholder={t("contentPlaceholder")}
         rows={4}

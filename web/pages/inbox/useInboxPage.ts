@@ -13,6 +13,10 @@ import { useAiHelperModalState } from "@/components/ai-modal/useAiHelperModalSta
 import type { InboxItem } from "@/model/types";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import type { CaptureRequest } from "./capture";
+import { journalConfirm, journalEntry, journalKeysWith, journalReady } from "@/lib/saving/journal";
+import { journalKeys, replayOf } from "@/lib/saving/journalRules";
+
+const INBOX_ITEM_PREFIX = journalKeys.inboxItem("");
 import { makeTaskFromItem } from "./makeTask";
 import { PENDING_PAGE, collectPending, organizeItems, undoOrganize, type OrganizeUndoState } from "./organize";
 import type { InboxFilter, ItemEditorHandlers } from "./parts";
@@ -65,6 +69,35 @@ export function useInboxPage() {
   useEffect(() => {
     void load();
   }, [filter, load]);
+
+  // As the page opens: what was typed into an item's editor and never reached the service is sent
+  // again; one whose item changed on the service meanwhile opens the editor, which offers both.
+  const replayed = useRef(false);
+  useEffect(() => {
+    if (loading || replayed.current) return;
+    replayed.current = true;
+    void journalReady().then(async () => {
+      for (const key of journalKeysWith(INBOX_ITEM_PREFIX)) {
+        const item = items.find((i) => journalKeys.inboxItem(i.id) === key);
+        const entry = journalEntry<string>(key);
+        if (!item || !entry || typeof entry.value !== "string") continue;
+        const replay = replayOf(entry, item.content);
+        if (replay === "settled") void journalConfirm(key, entry.value);
+        else if (replay === "conflict") setSelectedId(item.id);
+        else {
+          try {
+            const saved = await inboxApi.update(item.id, { content: entry.value });
+            void journalConfirm(key, entry.value);
+            replaceItem(saved);
+          } catch (err) {
+            console.error("Failed to update inbox item:", err);
+            setSelectedId(item.id);
+          }
+        }
+      }
+    });
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, with the first list
+  }, [loading]);
   const assistant = useAiHelperModalState({ onTasksChanged: () => void load() });
 
   usePageRefreshRequest("inbox", load);

@@ -1,6 +1,9 @@
 // The journey page's data: loading (a newer load wins), the stage shown, and the changes (journey
 // and stage status, new and edited stages, new tasks), each reloading the journey once it is made.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { journalDrop } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useTranslations } from "use-intl";
 import { journeysApi } from "@/api";
@@ -26,6 +29,13 @@ const apiMessage = (error: unknown, fallback: string) =>
 
 export type StageDialogMode = null | "create" | "edit";
 
+/** A dialog's form as the journal keeps it: which dialog, for which stage, and what was typed. */
+interface JournaledDialog<F> {
+  mode: "create" | "edit";
+  stageId: string | null;
+  form: F;
+}
+
 export function useJourneyDetail(journeyId: string) {
   const t = useTranslations("JourneyDetail");
   const navigate = useNavigate();
@@ -38,6 +48,54 @@ export function useJourneyDetail(journeyId: string) {
   const [stageForm, setStageForm] = useState<StageForm>(EMPTY_STAGE);
   const [taskDialog, setTaskDialog] = useState<null | { stage: JourneyStage }>(null);
   const [taskForm, setTaskForm] = useState<TaskForm>(emptyTask("action"));
+  // What is typed into a dialog is in the journal until it is saved; found as the page opens (the
+  // dialog was open when the program ended), the dialog opens again with it, to be saved.
+  const [stageOpenedWith, setStageOpenedWith] = useState<StageForm>(EMPTY_STAGE);
+  const [taskOpenedWith, setTaskOpenedWith] = useState<TaskForm>(emptyTask("action"));
+  const stageKey = journalKeys.journeyStageDialog(journeyId);
+  const taskKey = journalKeys.journeyTaskDialog(journeyId);
+  const loaded = journey !== null;
+  const stageTyped = useMemo(
+    () => (stageDialog ? { mode: stageDialog, stageId: selected, form: stageForm } : null),
+    [stageDialog, selected, stageForm],
+  );
+  const stageServed = useMemo(
+    () => (loaded ? { mode: stageDialog ?? ("create" as const), stageId: selected, form: stageOpenedWith } : undefined),
+    [loaded, stageDialog, selected, stageOpenedWith],
+  );
+  useJournaledField<JournaledDialog<StageForm>>(loaded ? stageKey : null, stageTyped, stageServed, (entry) => {
+    const found = entry.value;
+    if (!found?.form || (found.mode !== "create" && found.mode !== "edit")) return;
+    if (found.stageId) setSelected(found.stageId);
+    setStageOpenedWith(found.mode === "edit" ? found.form : EMPTY_STAGE);
+    setStageForm(found.form);
+    setStageDialog(found.mode);
+  });
+  const taskStageId = taskDialog?.stage.id ?? null;
+  const taskTyped = useMemo(
+    () => (taskStageId ? { mode: "create" as const, stageId: taskStageId, form: taskForm } : null),
+    [taskStageId, taskForm],
+  );
+  const taskServed = useMemo(
+    () => (loaded ? { mode: "create" as const, stageId: taskStageId, form: taskOpenedWith } : undefined),
+    [loaded, taskStageId, taskOpenedWith],
+  );
+  useJournaledField<JournaledDialog<TaskForm>>(loaded ? taskKey : null, taskTyped, taskServed, (entry) => {
+    const found = entry.value;
+    const stage = journey?.stages?.find((s) => s.id === found?.stageId);
+    if (!found?.form || !stage) return;
+    setTaskOpenedWith(emptyTask(found.form.taskType));
+    setTaskForm(found.form);
+    setTaskDialog({ stage });
+  });
+  const closeStageDialog = () => {
+    setStageDialog(null);
+    void journalDrop(stageKey);
+  };
+  const closeTaskDialog = () => {
+    setTaskDialog(null);
+    void journalDrop(taskKey);
+  };
   const selectedRef = useRef<string | null>(null);
   selectedRef.current = selected;
   const generation = useRef(0);
@@ -116,12 +174,17 @@ export function useJourneyDetail(journeyId: string) {
     if (mode === "edit" && shown) {
       setSelected(shown.id);
       setStageForm(stageFormOf(shown));
-    } else setStageForm(EMPTY_STAGE);
+      setStageOpenedWith(stageFormOf(shown));
+    } else {
+      setStageForm(EMPTY_STAGE);
+      setStageOpenedWith(EMPTY_STAGE);
+    }
     setStageDialog(mode);
   };
 
   const openTaskDialog = (stage: JourneyStage, kind: TaskKind) => {
     setTaskForm(emptyTask(kind));
+    setTaskOpenedWith(emptyTask(kind));
     setTaskDialog({ stage });
   };
 
@@ -139,6 +202,7 @@ export function useJourneyDetail(journeyId: string) {
       (err) => apiMessage(err, t("createStageError")),
     );
     if (ok) {
+      void journalDrop(stageKey);
       setStageDialog(null);
       setStageForm(EMPTY_STAGE);
       await load();
@@ -158,6 +222,7 @@ export function useJourneyDetail(journeyId: string) {
       (err) => apiMessage(err, t("createTaskError")),
     );
     if (ok) {
+      void journalDrop(taskKey);
       setTaskDialog(null);
       setTaskForm(emptyTask("action"));
       await load();
@@ -180,13 +245,13 @@ export function useJourneyDetail(journeyId: string) {
     stageForm,
     setStageForm,
     openStageDialog,
-    closeStageDialog: () => setStageDialog(null),
+    closeStageDialog,
     saveStage,
     taskDialog,
     taskForm,
     setTaskForm,
     openTaskDialog,
-    closeTaskDialog: () => setTaskDialog(null),
+    closeTaskDialog,
     saveTask,
   };
 }

@@ -1,4 +1,9 @@
 import { useEffect, useRef, useState, type ChangeEvent } from "react";
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { journalConfirm, journalDrop } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
+import { fieldLimits } from "@/lib/saving/fieldLimits";
+import { JournalConflict } from "@/components/journal/JournalConflict";
 import { Cloud, CloudOff, Loader2, RefreshCw } from "lucide-react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
@@ -51,6 +56,27 @@ export function AccountSection({
   const [uploading, setUploading] = useState(false);
   const chooser = useRef<HTMLInputElement>(null);
 
+  // The name typed is in the journal until it is saved; found again as the page opens, it is sent
+  // again, or shown for editing beside the service's newer name.
+  const nameKey = journalKeys.displayName();
+  const [nameConflict, setNameConflict] = useState(false);
+  useJournaledField<string>(nameKey, editing ? nameField : null, displayName ?? "", (entry, replay) => {
+    if (typeof entry.value !== "string") return;
+    setEditing(true);
+    setNameField(entry.value);
+    if (replay === "conflict") setNameConflict(true);
+    else void saveName(entry.value);
+  });
+  const saveName = async (name: string) => {
+    const saved = name.trim();
+    if (await onSave({ display_name: saved, avatar_url: (avatarPath ?? "").trim() })) {
+      void journalConfirm(nameKey, name);
+      void journalConfirm(nameKey, saved);
+      setNameConflict(false);
+      setEditing(false);
+    }
+  };
+
   // While not editing, the fields follow the stored values.
   useEffect(() => {
     if (editing) return;
@@ -86,7 +112,13 @@ export function AccountSection({
   }
 
   async function save() {
-    if (await onSave({ display_name: nameField.trim(), avatar_url: avatarField.trim() })) setEditing(false);
+    const typed = nameField;
+    if (await onSave({ display_name: typed.trim(), avatar_url: avatarField.trim() })) {
+      void journalConfirm(nameKey, typed);
+      void journalConfirm(nameKey, typed.trim());
+      setNameConflict(false);
+      setEditing(false);
+    }
   }
 
   return (
@@ -144,10 +176,22 @@ export function AccountSection({
       </div>
       {editing ? (
         <div className="mt-5 space-y-4">
+          {nameConflict ? (
+            <JournalConflict
+              testId="account-name-conflict"
+              onKeepMine={() => void saveName(nameField)}
+              onUseLatest={() => {
+                setNameConflict(false);
+                setNameField(displayName ?? "");
+                void journalDrop(nameKey);
+              }}
+            />
+          ) : null}
           <label className="block space-y-1">
             <span className="text-sm font-medium">{t("displayName")}</span>
             <input
               value={nameField}
+              maxLength={fieldLimits.displayName}
               onChange={(e) => setNameField(e.target.value)}
               placeholder={t("displayNamePlaceholder")}
               data-testid="account-name-field"
@@ -189,7 +233,9 @@ export function AccountSection({
               onClick={() => {
                 setNameField(displayName ?? "");
                 setAvatarField(avatarPath ?? "");
+                setNameConflict(false);
                 setEditing(false);
+                void journalDrop(nameKey);
               }}
               className={clsx(buttonBase, "border border-stone-200 dark:border-stone-700")}
             >

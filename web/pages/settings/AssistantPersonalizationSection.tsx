@@ -1,4 +1,8 @@
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { journalDrop } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
+import { JournalConflict } from "@/components/journal/JournalConflict";
 import { Loader2 } from "lucide-react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
@@ -45,6 +49,27 @@ export function AssistantPersonalizationSection({
     record.user_background,
   ]);
 
+  // What is typed is in the journal until the service holds it (the fields then equal the record);
+  // found as the page opens, it is sent again, or offered beside the service's newer record.
+  const served = useMemo(
+    () => fieldsOf(record),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- by the editable values, as above
+    [
+      record.assistant_name,
+      record.assistant_personality,
+      record.action_tendency,
+      record.preferred_user_address,
+      record.user_background,
+    ],
+  );
+  const [conflict, setConflict] = useState(false);
+  useJournaledField<PersonalizationFields>(journalKeys.personalization(), fields, served, (entry, replay) => {
+    if (!entry.value || typeof entry.value !== "object") return;
+    setFields(entry.value);
+    if (replay === "conflict") setConflict(true);
+    else onSave(personalizationPayload(entry.value), false);
+  });
+
   const missing = record.missing_core_fields ?? [];
   const changed = personalizationChanged(fields, record);
   const set = (key: keyof PersonalizationFields) => (value: string) => setFields((f) => ({ ...f, [key]: value }));
@@ -57,6 +82,20 @@ export function AssistantPersonalizationSection({
       className="space-y-4 rounded-3xl bg-white/80 p-5 shadow-sm dark:bg-stone-900/80"
       data-testid="personalization-section"
     >
+      {conflict ? (
+        <JournalConflict
+          testId="personalization-conflict"
+          onKeepMine={() => {
+            setConflict(false);
+            onSave(personalizationPayload(fields), false);
+          }}
+          onUseLatest={() => {
+            setConflict(false);
+            setFields(served);
+            void journalDrop(journalKeys.personalization());
+          }}
+        />
+      ) : null}
       <div className="flex flex-wrap items-center justify-between gap-2">
         <h2 className="text-base font-semibold">{t("sectionTitle")}</h2>
         <span

@@ -26,6 +26,11 @@ import { moveId } from "./stepOrder";
 import type { TaskPageModel } from "./useTaskPage";
 import { Button } from "@/components/ui/Button";
 import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { journalDrop, journalWrite } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
+import { fieldLimits } from "@/lib/saving/fieldLimits";
+import { JournalConflict } from "@/components/journal/JournalConflict";
 
 const DENSITY_LABELS = ["minimal", "balanced", "detailed"] as const;
 
@@ -114,15 +119,41 @@ export function TaskDecomposeView({
         }) ?? "-")
       : null;
 
-  const commitTitle = () => {
-    if (title === null) return;
-    const text = title.trim();
+  // What is typed into the title is in the journal until the service has it; an entry found as the
+  // page opens is sent again, or offered beside the service's newer title.
+  const titleKey = journalKeys.taskTitle(task.id);
+  const servedTitle = model.served?.id === task.id ? model.served.title : undefined;
+  const [titleConflict, setTitleConflict] = useState(false);
+  useJournaledField<string>(titleKey, title, servedTitle, (entry, replay) => {
+    if (typeof entry.value !== "string") return;
+    if (replay === "resend") void model.saveFields({ title: entry.value });
+    else {
+      setTitle(entry.value);
+      setTitleConflict(true);
+    }
+  });
+  const commitTitle = (typed = title) => {
+    if (typed === null) return;
+    const text = typed.trim();
     setTitle(null);
-    if (text && text !== task.title) return model.saveFields({ title: text });
+    setTitleConflict(false);
+    if (!text || text === servedTitle) {
+      void journalDrop(titleKey);
+      return;
+    }
+    journalWrite(titleKey, text, servedTitle);
+    if (text !== task.title) return model.saveFields({ title: text });
+  };
+  const takeLatestTitle = () => {
+    setTitle(null);
+    setTitleConflict(false);
+    void journalDrop(titleKey);
   };
   // The program ends while the title is still in its field: it is saved as leaving the field does
   // (a failure is kept with the task's other unsaved fields, which the task page tries once more).
   useSaveOnQuit(`task ${task.id} title field`, async () => void (await commitTitle()));
+  const tJournal = useTranslations("Journal");
+  const refusal = model.refusedAt === null ? null : tJournal("tooLong", { limit: model.refusedAt });
   const submitStep = () => {
     const text = (adding ?? "").trim();
     if (!text) return;
@@ -144,8 +175,11 @@ export function TaskDecomposeView({
           value={shownTitle}
           placeholder={t("titlePlaceholder")}
           // A title is one line: line breaks typed or pasted become spaces.
+          maxLength={fieldLimits.title}
           onChange={(e) => setTitle(e.target.value.replace(/[\r\n]+/g, " "))}
-          onBlur={commitTitle}
+          onBlur={() => {
+            if (!titleConflict) void commitTitle();
+          }}
           onKeyDown={(e) => {
             if (e.key === "Enter") {
               e.preventDefault();
@@ -161,17 +195,26 @@ export function TaskDecomposeView({
             data-testid="task-save-error"
             className="flex flex-wrap items-center gap-3 rounded-xl bg-red-50 px-3 py-2 text-sm text-red-700 dark:bg-red-950 dark:text-red-200"
           >
-            <span>{t("saveFailed.message")}</span>
-            <button
-              type="button"
-              data-testid="task-save-retry"
-              disabled={model.working}
-              onClick={() => void model.retryUnsaved()}
-              className="rounded-full border border-red-300 px-3 py-0.5 font-medium hover:bg-red-100 disabled:opacity-50 dark:border-red-800 dark:hover:bg-red-900"
-            >
-              {t("saveFailed.retry")}
-            </button>
+            <span>{refusal ?? t("saveFailed.message")}</span>
+            {refusal ? null : (
+              <button
+                type="button"
+                data-testid="task-save-retry"
+                disabled={model.working}
+                onClick={() => void model.retryUnsaved()}
+                className="rounded-full border border-red-300 px-3 py-0.5 font-medium hover:bg-red-100 disabled:opacity-50 dark:border-red-800 dark:hover:bg-red-900"
+              >
+                {t("saveFailed.retry")}
+              </button>
+            )}
           </div>
+        ) : null}
+        {titleConflict ? (
+          <JournalConflict
+            testId="task-title-conflict"
+            onKeepMine={() => void commitTitle()}
+            onUseLatest={takeLatestTitle}
+          />
         ) : null}
         <p className="text-sm text-stone-500 dark:text-stone-400" data-testid="task-description">
           {model.aiMessage || task.description || t("descriptionFallback")}
@@ -298,7 +341,9 @@ export function TaskDecomposeView({
                   {visible.map((step) => (
                     <TaskStepCard
                       key={step.id}
+                      taskId={task.id}
                       step={step}
+                      served={model.served?.steps?.find((s) => s.id === step.id)}
                       density={density}
                       disabled={model.redecomposing}
                       expanded={expanded.has(step.id)}

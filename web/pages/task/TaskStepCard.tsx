@@ -9,9 +9,17 @@ import type { AiQuickAction, TaskStep } from "@/model/types";
 import { isShownAtDensity } from "@/model/tasks";
 import type { StepEdit } from "./useTaskPage";
 import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
+import { useJournaledField } from "@/lib/saving/useJournaledField";
+import { journalDrop, journalWrite } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
+import { fieldLimits } from "@/lib/saving/fieldLimits";
+import { JournalConflict } from "@/components/journal/JournalConflict";
 
 export interface TaskStepCardProps {
+  taskId: string;
   step: TaskStep;
+  /** The service's own copy of the step (undefined until known). */
+  served?: TaskStep;
   density: number;
   expanded: boolean;
   disabled: boolean;
@@ -45,7 +53,9 @@ function Box({ done, label, onClick, testId }: { done: boolean; label: string; o
 }
 
 export function TaskStepCard({
+  taskId,
   step,
+  served,
   density,
   expanded,
   disabled,
@@ -68,17 +78,62 @@ export function TaskStepCard({
   }, [step.id]);
   const substeps = (step.substeps ?? []).filter((s) => isShownAtDensity(s, density));
 
-  const commitTitle = () => {
-    if (title === null) return;
-    const text = title.trim();
+  // The title and the note are in the journal while they differ from the service's copy; an entry
+  // found as the card shows is sent again, or offered beside the service's newer copy.
+  const titleKey = journalKeys.stepTitle(taskId, step.id);
+  const noteKey = journalKeys.stepNote(taskId, step.id);
+  const servedNote = served ? (served.description ?? "") : undefined;
+  const [conflict, setConflict] = useState<"title" | "note" | null>(null);
+  useJournaledField<string>(titleKey, title, served?.title, (entry, replay) => {
+    if (typeof entry.value !== "string") return;
+    if (replay === "resend") void onEdit(step.id, { title: entry.value });
+    else {
+      setTitle(entry.value);
+      setConflict("title");
+    }
+  });
+  useJournaledField<string>(noteKey, note, servedNote, (entry, replay) => {
+    if (typeof entry.value !== "string") return;
+    if (replay === "resend") void onEdit(step.id, { description: entry.value === "" ? null : entry.value });
+    else {
+      setNote(entry.value);
+      setConflict("note");
+    }
+  });
+
+  const commitTitle = (typed = title) => {
+    if (typed === null) return;
+    const text = typed.trim();
     setTitle(null);
-    if (text && text !== step.title) return onEdit(step.id, { title: text });
+    if (conflict === "title") setConflict(null);
+    if (!text || text === served?.title) {
+      void journalDrop(titleKey);
+      return;
+    }
+    journalWrite(titleKey, text, served?.title);
+    if (text !== step.title) return onEdit(step.id, { title: text });
   };
-  const commitNote = () => {
-    if (note === null) return;
-    const text = note.trim();
+  const commitNote = (typed = note) => {
+    if (typed === null) return;
+    const text = typed.trim();
     setNote(null);
+    if (conflict === "note") setConflict(null);
+    if (text === servedNote) {
+      void journalDrop(noteKey);
+      return;
+    }
+    journalWrite(noteKey, text, servedNote);
     if (text !== (step.description ?? "")) return onEdit(step.id, { description: text === "" ? null : text });
+  };
+  const takeLatest = () => {
+    if (conflict === "title") {
+      setTitle(null);
+      void journalDrop(titleKey);
+    } else {
+      setNote(null);
+      void journalDrop(noteKey);
+    }
+    setConflict(null);
   };
   // The program ends while a field is not yet left: it is saved as leaving it does.
   useSaveOnQuit(`task step ${step.id}`, async () => {
@@ -119,12 +174,16 @@ export function TaskStepCard({
             <input
               value={title ?? step.title}
               placeholder={t("titlePlaceholder")}
+              maxLength={fieldLimits.title}
               onChange={(e) => setTitle(e.target.value)}
-              onBlur={commitTitle}
+              onBlur={() => {
+                if (conflict !== "title") void commitTitle();
+              }}
               onKeyDown={(e) => {
                 if (e.key === "Enter") e.currentTarget.blur();
                 if (e.key === "Escape") {
                   setTitle(null);
+                  void journalDrop(titleKey);
                   e.currentTarget.blur();
                 }
               }}
@@ -143,18 +202,29 @@ export function TaskStepCard({
           <input
             value={note ?? step.description ?? ""}
             placeholder={t("descriptionPlaceholder")}
+            maxLength={fieldLimits.text}
             onChange={(e) => setNote(e.target.value)}
-            onBlur={commitNote}
+            onBlur={() => {
+              if (conflict !== "note") void commitNote();
+            }}
             onKeyDown={(e) => {
               if (e.key === "Enter") e.currentTarget.blur();
               if (e.key === "Escape") {
                 setNote(null);
+                void journalDrop(noteKey);
                 e.currentTarget.blur();
               }
             }}
             className="mt-1 w-full bg-transparent text-xs text-stone-500 outline-none placeholder:text-stone-300 focus:rounded focus:ring-2 focus:ring-amber-200 dark:placeholder:text-stone-600"
             data-testid="task-step-note"
           />
+          {conflict ? (
+            <JournalConflict
+              testId="task-step-conflict"
+              onKeepMine={() => void (conflict === "title" ? commitTitle() : commitNote())}
+              onUseLatest={takeLatest}
+            />
+          ) : null}
           {!step.is_completed && (step.ai_quick_actions ?? []).length > 0 ? (
             <div className="mt-2 flex flex-wrap gap-1.5">
               {(step.ai_quick_actions ?? []).map((action) => (

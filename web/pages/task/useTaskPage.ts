@@ -7,6 +7,9 @@ import { normalizeTaskCompletion } from "@/model/tasks";
 import type { Task, TaskStep } from "@/model/types";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
+import { journalConfirm } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
+import { refusedLimit } from "@/lib/saving/fieldLimits";
 import { createSerialSaver } from "./serialSaver";
 import { reorderVisibleSteps } from "./stepOrder";
 
@@ -73,11 +76,24 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     unsavedStepsRef.current = next;
     setUnsavedStepsState(next);
   }, []);
+  // The service's own copy of the task (no unsaved edit over it): what the journal compares with.
+  const [served, setServedState] = useState<Task | null>(null);
+  const servedRef = useRef<Task | null>(null);
+  const setServed = useCallback((next: Task | null) => {
+    servedRef.current = next;
+    setServedState(next);
+  }, []);
   // A task from the service, shown with the edits it has not taken yet.
   const shownFrom = useCallback(
-    (value: Task) => withUnsavedEdits(normalizeTaskCompletion(value), unsavedRef.current, unsavedStepsRef.current),
-    [],
+    (value: Task) => {
+      const fromService = normalizeTaskCompletion(value);
+      setServed(fromService);
+      return withUnsavedEdits(fromService, unsavedRef.current, unsavedStepsRef.current);
+    },
+    [setServed],
   );
+  // The service refused an edit as too long: the field's limit, said instead of a retry.
+  const [refusedAt, setRefusedAt] = useState<number | null>(null);
   const working = inFlight > 0;
   // Presses of the step controls (tick, delete) share one guard: after a step is ticked or
   // deleted the cards below move up, and the next card's control must not take a double click's
@@ -108,7 +124,11 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     setAiMessage(null);
     try {
       const loaded = await taskApi.get(id);
-      if (generation === loadGeneration.current) setTask(normalizeTaskCompletion(loaded));
+      if (generation === loadGeneration.current) {
+        const fromService = normalizeTaskCompletion(loaded);
+        setServed(fromService);
+        setTask(fromService);
+      }
     } catch (err) {
       console.error("Failed to load task:", err);
       if (generation === loadGeneration.current) {
@@ -118,7 +138,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     } finally {
       if (generation === loadGeneration.current) setLoading(false);
     }
-  }, [id]);
+  }, [id, setServed]);
 
   // A reload after a change: queued behind the saves, and kept only when no newer save overtook it.
   const reload = useCallback(async () => {
@@ -133,10 +153,12 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
   useEffect(() => {
     guard.current = null;
     setTask(null);
+    setServed(null);
+    setRefusedAt(null);
     setUnsaved(null);
     setUnsavedSteps(null);
     void load();
-  }, [load, setUnsaved, setUnsavedSteps]);
+  }, [load, setUnsaved, setUnsavedSteps, setServed]);
 
   const saveFields = useCallback(
     (changes: Partial<Task>, failure = FIELD_SAVE_FAILED) => {
@@ -144,7 +166,9 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
       return track(async () => {
         try {
           const { value, latest } = await saver.current.run(() => taskApi.update(id, changes));
+          if (typeof changes.title === "string") void journalConfirm(journalKeys.taskTitle(id), changes.title);
           setUnsaved(withoutSaved(unsavedRef.current, changes));
+          setRefusedAt(null);
           if (latest) setTask(shownFrom(value));
           askRefresh();
         } catch (err) {
@@ -154,7 +178,9 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
             return;
           }
           // A reload would put the old value back over what the person typed (and fails too while
-          // the service is unreachable): keep the edit on screen and say it was not saved.
+          // the service is unreachable): keep the edit on screen and say it was not saved (and why,
+          // when the service refused it as too long).
+          setRefusedAt(refusedLimit(err));
           setUnsaved({ ...unsavedRef.current, ...changes });
         }
       });
@@ -168,6 +194,12 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
       return track(async () => {
         try {
           await saver.current.run(() => taskApi.updateStep(id, stepId, edit));
+          if (edit.title !== undefined) void journalConfirm(journalKeys.stepTitle(id, stepId), edit.title);
+          if (edit.description !== undefined)
+            void journalConfirm(journalKeys.stepNote(id, stepId), edit.description ?? "");
+          const before = servedRef.current;
+          if (before) setServed(withUnsavedEdits(before, null, { [stepId]: edit }));
+          setRefusedAt(null);
           const steps = unsavedStepsRef.current;
           setUnsavedSteps(withStepEdit(steps, stepId, withoutSaved(steps?.[stepId], edit)));
           askRefresh();
@@ -175,13 +207,14 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
         } catch (err) {
           console.error("Failed to update step:", err);
           // As with the task's fields: the edit stays on screen, said to be not saved, for a retry.
+          setRefusedAt(refusedLimit(err));
           const steps = unsavedStepsRef.current;
           setUnsavedSteps(withStepEdit(steps, stepId, { ...steps?.[stepId], ...edit }));
           return false;
         }
       });
     },
-    [id, track, askRefresh, setUnsavedSteps],
+    [id, track, askRefresh, setUnsavedSteps, setServed],
   );
 
   // Sends once more every edit the service did not take: the task's fields, then each step's.
@@ -218,6 +251,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
           };
           const { value } = await saver.current.run(() => taskApi.decompose(body));
           const next = automatic ? { ...value.task, density: 1 } : value.task;
+          setServed(normalizeTaskCompletion(next));
           setTask(normalizeTaskCompletion(next));
           setAiMessage(value.ai_message ?? null);
           askRefresh();
@@ -229,7 +263,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
       });
       setRedecomposing(false);
     },
-    [track, askRefresh],
+    [track, askRefresh, setServed],
   );
 
   // Automatic breakdown: once per task per page view.
@@ -361,6 +395,8 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
     reload,
     saveFields,
     saveFieldsOnPress,
+    served,
+    refusedAt,
     unsaved,
     unsavedSteps,
     retryUnsaved,

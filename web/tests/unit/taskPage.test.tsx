@@ -1,3 +1,4 @@
+import { ApiError } from "@/api/ApiError";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
 import { IntlProvider } from "use-intl";
@@ -118,6 +119,25 @@ describe("task page data", () => {
     expect(enter).toBe(false);
     fireEvent.blur(title);
     await waitFor(() => expect(update).toHaveBeenCalledWith("t1", { title: "Plan the whole week" }));
+  });
+
+  it("a title the service refuses as too long says its limit, offers no retry, and the field keeps the limit", async () => {
+    vi.spyOn(taskApi, "get").mockResolvedValue(withSteps());
+    vi.spyOn(taskApi, "update").mockRejectedValue(
+      new ApiError("title: At most 500 characters", 422, {
+        detail: [{ loc: ["body", "title"], msg: "At most 500 characters", type: "string_too_long" }],
+      }),
+    );
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    renderView();
+    const title = (await screen.findByTestId("task-title")) as HTMLTextAreaElement;
+    expect(title.maxLength).toBe(500);
+    fireEvent.change(title, { target: { value: "A long title" } });
+    fireEvent.blur(title);
+    const alert = await screen.findByTestId("task-save-error");
+    expect(alert.textContent).toBe("Too long to save: at most 500 characters.");
+    expect(screen.queryByTestId("task-save-retry")).toBeNull();
+    expect(title.value).toBe("A long title");
   });
 
   it.each([

@@ -80,6 +80,9 @@ const INVENTORY: Array<[file: string, operation: string, presses: string, otherw
     "",
     "the language picked before sign-in, stored after it",
   ],
+  ["lib/saving/replayAtStart.ts", "inboxApi.update", "", "what was typed and not confirmed, sent again at a start"],
+  ["lib/saving/replayAtStart.ts", "taskApi.update", "", "what was typed and not confirmed, sent again at a start"],
+  ["lib/saving/replayAtStart.ts", "taskApi.updateStep", "", "what was typed and not confirmed, sent again at a start"],
   [
     "pages/companion-bak/useVariantCompanion.ts",
     "companionApi.linkMessage",
@@ -105,7 +108,12 @@ const INVENTORY: Array<[file: string, operation: string, presses: string, otherw
   ],
   ["pages/inbox/useInboxPage.ts", "inboxApi.create", "the capture bar's add button (and Enter)", ""],
   ["pages/inbox/useInboxPage.ts", "inboxApi.delete", "the editor's delete button", ""],
-  ["pages/inbox/useInboxPage.ts", "inboxApi.update", "the editor's save, organise all and its undo, make a task", ""],
+  [
+    "pages/inbox/useInboxPage.ts",
+    "inboxApi.update",
+    "the editor's save, organise all and its undo, make a task",
+    "an editor's text from the journal, sent again as the page opens",
+  ],
   ["pages/inbox/useInboxPage.ts", "taskApi.decompose", "make a task", ""],
   ["pages/inbox/useInboxPage.ts", "taskApi.update", "make a task", ""],
   ["pages/journeys/useJourneyDetail.ts", "journeysApi.createStage", "the stage dialog's save", ""],

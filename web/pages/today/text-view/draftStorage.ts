@@ -1,6 +1,8 @@
-// The unsaved checklist draft, kept in session storage so that it survives leaving the text view
-// (and a reload) within one browser session.
+// The unsaved checklist draft, kept in the journal (on disk until the service holds it: it survives
+// leaving the text view, a failed save and any ending of the program) and in session storage.
 import type { HeaderLabels } from "../checklist";
+import { journalDrop, journalEntry, journalWrite } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
 
 export const DRAFT_STORAGE_KEY = "task-text-mode:today";
 
@@ -42,15 +44,21 @@ export function parseStoredDraft(raw: string | null): StoredDraft | null {
   };
 }
 
+function journaledDraft(): StoredDraft | null {
+  const entry = journalEntry(journalKeys.checklist());
+  return entry ? parseStoredDraft(JSON.stringify(entry.value)) : null;
+}
+
 export function readStoredDraft(): StoredDraft | null {
   try {
-    return parseStoredDraft(sessionStore()?.getItem(DRAFT_STORAGE_KEY) ?? null);
+    return parseStoredDraft(sessionStore()?.getItem(DRAFT_STORAGE_KEY) ?? null) ?? journaledDraft();
   } catch {
-    return null;
+    return journaledDraft();
   }
 }
 
 export function writeStoredDraft(draft: StoredDraft): void {
+  journalWrite(journalKeys.checklist(), draft, draft.baseSnapshotAt);
   try {
     sessionStore()?.setItem(DRAFT_STORAGE_KEY, JSON.stringify(draft));
   } catch (err) {
@@ -59,6 +67,7 @@ export function writeStoredDraft(draft: StoredDraft): void {
 }
 
 export function removeStoredDraft(): void {
+  void journalDrop(journalKeys.checklist());
   try {
     sessionStore()?.removeItem(DRAFT_STORAGE_KEY);
   } catch {

@@ -1,5 +1,5 @@
 // The working copy of the Today checklist: loading, the base it was rendered from, the draft in
-// session storage, the 700 ms autosave (one save at a time) and conflict protection.
+// the journal, the 700 ms autosave (one save at a time) and conflict protection.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import {
   baseAlternatives,
@@ -21,6 +21,7 @@ import { readStoredDraft, removeStoredDraft, writeStoredDraft } from "./draftSto
 import { reuseSnapshot } from "./snapshotReuse";
 import type { SaveState } from "./syncStatus";
 import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
+import { journalReady } from "@/lib/saving/journal";
 
 export const AUTOSAVE_DELAY_MS = 700;
 export const SAVED_DISPLAY_MS = 1200;
@@ -230,7 +231,7 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
       const generation = ++loadGeneration.current;
       commit(silent ? { refreshing: true } : { loading: true });
       try {
-        const fresh = await apiRef.current.getDaySections(runtimeTimeZone());
+        const [fresh] = await Promise.all([apiRef.current.getDaySections(runtimeTimeZone()), journalReady()]);
         if (!alive.current || generation !== loadGeneration.current) return;
         commit({ loadFailed: false });
         receiveSnapshot(silent ? reuseSnapshot(m.current.snapshot, fresh) : fresh);
