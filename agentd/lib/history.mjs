@@ -32,20 +32,38 @@ export function runApproved(entryId, work) {
 const MASKED_KEYS = new Set(['summary', 'error_message']);
 const maskedText = (text) => maskText(cutText(text, MAX_MESSAGE_CHARS));
 
-// Members of a record that may be of any size: the list keeps them bounded, the whole apart.
-const LARGE_KEYS = new Set(['run_type', 'kind', 'summary', 'request_payload', 'response_payload', 'payload']);
+// Members of a record kept at their end when bounded (the last lines of output matter most).
+const TAIL_KEYS = new Set(['stdout', 'stderr']);
 
-// `record` with its large members bounded, and those members whole when the bound left out anything.
+// `record` with every member bounded, and the members the bound shortened, whole.
 function boundRecord(record) {
   const listed = { ...record };
   const whole = {};
   for (const k of Object.keys(record)) {
-    if (!LARGE_KEYS.has(k)) continue;
-    const { value, cut } = boundedValue(record[k]);
+    if (k === 'whole_kept') continue;
+    const v = record[k];
+    const { value, cut } = TAIL_KEYS.has(k)
+      ? { value: boundedText(v, 'tail'), cut: boundedText(v, 'tail') !== v }
+      : boundedValue(v);
+    if (!cut) continue;
     listed[k] = value;
-    if (cut) whole[k] = record[k];
+    whole[k] = v;
   }
   return { listed, whole: Object.keys(whole).length ? whole : null };
+}
+
+// Entries kept whole in the list by an earlier version of the service, bounded in place (their whole
+// kept apart); true when any was. An entry whose id names no file of its own stays as it is.
+function boundEntries(items, whole) {
+  let changed = false;
+  items.forEach((item, i) => {
+    const { listed, whole: parts } = boundRecord(item);
+    if (!parts || !whole.keep(item.id, parts)) return;
+    listed.whole_kept = true;
+    items[i] = listed;
+    changed = true;
+  });
+  return changed;
 }
 
 const recordsBeside = (file) => new WholeRecords(path.join(path.dirname(file), 'records'));
@@ -67,9 +85,11 @@ export class RunHistory {
     for (const gone of items.slice(0, from)) if (gone.whole_kept === true) this.whole.drop(gone.id);
   }
 
-  // Writes the whole of what `listed` left out of item `id`, and marks the entry.
+  // Writes `whole` (members of `item` whole) apart and marks the entry; false when it could not be.
   keepWhole(item, whole) {
-    if (whole && this.whole.keep(item.id, whole)) item.whole_kept = true;
+    if (!whole || !this.whole.keep(item.id, whole)) return false;
+    item.whole_kept = true;
+    return true;
   }
 
   add({ runType, summary, requestPayload = null, status = 'running', source = 'local', runId = null, traceId = null }) {
@@ -96,9 +116,8 @@ export class RunHistory {
     };
     if (item.run_id === null) item.run_id = item.id;
     const { listed, whole } = boundRecord(item);
-    this.keepWhole(listed, whole);
     const items = this.load();
-    items.push(listed);
+    items.push(!whole || this.keepWhole(listed, whole) ? listed : item);
     this.save(items);
     return item;
   }
@@ -112,11 +131,10 @@ export class RunHistory {
       changed[k] = k === 'stdout' || k === 'stderr' ? tailText(v) : MASKED_KEYS.has(k) ? maskedText(v) : v;
     }
     const { listed, whole } = boundRecord(changed);
-    Object.assign(item, listed);
-    // Once an entry is kept whole apart, every large member changed is kept there too.
-    const wholeParts =
-      item.whole_kept === true ? Object.fromEntries(Object.entries(changed).filter(([k]) => LARGE_KEYS.has(k))) : whole;
-    this.keepWhole(item, Object.keys(wholeParts ?? {}).length ? wholeParts : null);
+    // Once an entry is kept whole apart, every member changed is kept there too; an entry whose
+    // whole cannot be kept apart keeps it in the list.
+    const kept = this.keepWhole(item, item.whole_kept === true ? changed : whole);
+    Object.assign(item, kept || !whole ? listed : changed);
     this.save(items);
     return { ...item, ...changed };
   }
@@ -134,7 +152,9 @@ export class RunHistory {
 
   // The latest `limit` entries, newest first, each bounded.
   list(limit) {
-    const items = this.load().filter(wellFormedItem).reverse();
+    const all = this.load();
+    if (boundEntries(all, this.whole)) this.save(all);
+    const items = all.filter(wellFormedItem).reverse();
     return items.slice(0, limit).map((i) => listedItem(normaliseItem(i)));
   }
 
@@ -151,7 +171,7 @@ function listedItem(item) {
   const out = { ...item };
   for (const k of Object.keys(out)) {
     if (k === 'stdout' || k === 'stderr') out[k] = boundedText(out[k], 'tail');
-    else if (typeof out[k] === 'string' || LARGE_KEYS.has(k)) out[k] = boundedValue(out[k]).value;
+    else out[k] = boundedValue(out[k]).value;
   }
   return out;
 }
@@ -220,9 +240,9 @@ export class Approvals {
 
   // The pending approvals, oldest first, each bounded.
   list() {
-    return this.load()
-      .filter(wellFormedApproval)
-      .map((a) => listedItem(approvalRecord(a)));
+    const all = this.load();
+    if (boundEntries(all, this.whole)) writeJsonAtomic(this.file, all);
+    return all.filter(wellFormedApproval).map((a) => listedItem(approvalRecord(a)));
   }
 
   enqueue({ kind, summary, payload, runId, traceId = null }) {
@@ -236,9 +256,10 @@ export class Approvals {
       payload,
     };
     const { listed, whole } = boundRecord(approval);
-    if (whole && this.whole.keep(listed.id, whole)) listed.whole_kept = true;
+    const kept = whole !== null && this.whole.keep(listed.id, whole);
+    if (kept) listed.whole_kept = true;
     const items = this.load();
-    items.push(listed);
+    items.push(kept || !whole ? listed : approval);
     writeJsonAtomic(this.file, items);
     return approvalRecord(listed);
   }
