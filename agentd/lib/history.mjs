@@ -271,13 +271,14 @@ export class Approvals {
     return approvalRecord(this.wholeOf(found));
   }
 
-  // Removes the approval from the pending ones and gives it whole (the request it stands for runs so).
-  take(id) {
+  // Removes the approval from the pending ones and gives it whole (the request it stands for runs
+  // so), or as listed when `whole` is false (a denial needs no more).
+  take(id, { whole: wanted = true } = {}) {
     const items = this.load();
     const index = items.findIndex((a) => a.id === id);
     if (index < 0) throw new RpcError('approval_not_found', id);
     const [approval] = items.splice(index, 1);
-    const whole = this.wholeOf(approval);
+    const whole = wanted ? this.wholeOf(approval) : { ...approval };
     writeJsonAtomic(this.file, items);
     if (approval.whole_kept === true) this.whole.drop(approval.id);
     delete whole.whole_kept;

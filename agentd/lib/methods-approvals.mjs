@@ -43,7 +43,7 @@ export function approvalMethods(ctx) {
       const id = requiredText(params, 'approvalId');
       const decision = params.decision;
       if (decision !== 'approve' && decision !== 'deny') fail('invalid_decision', String(decision));
-      const approval = ctx.approvals.take(id);
+      const approval = ctx.approvals.take(id, { whole: decision === 'approve' });
       const runId = approval.run_id;
       if (decision === 'deny') {
         ctx.history.complete(runId, { status: 'canceled', errorMessage: 'denied by the user' });
