@@ -66,7 +66,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   TaskDecomposeScreen: 6,
   TaskDecompose: 49,
   SettingsDetailShell: 1,
-  LocalRuntime: 481,
+  LocalRuntime: 497,
   PrivacyPage: 8,
   TermsPage: 8,
   HeroNextAction: 19,
@@ -150,7 +150,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1943);
+  assert.equal(flat["en-US"].size, 1959);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
@@ -367,6 +367,12 @@ test("texts first written in Chinese read in each person's language, the Chinese
     "TaskDecompose.actions.continueNextStep": "继续下一步",
     "LocalRuntime.deviceManagement.daemonStopped": "本机 daemon 当前未启动，审批与最近执行暂时不可用。",
   };
+  // The devices tab's notices and toasts, first written in Chinese too.
+  const devicesTab = [...flat["zh-CN"].keys()].filter(
+    (k) => k.startsWith("LocalRuntime.deviceManagement.toasts.") || k === "LocalRuntime.deviceManagement.loadFailed",
+  );
+  assert.ok(devicesTab.length >= 15);
+  for (const key of devicesTab) texts[key] ??= flat["zh-CN"].get(key);
   for (const [key, chinese] of Object.entries(texts)) {
     assert.equal(flat["zh-CN"].get(key), chinese, key);
     for (const locale of ["en-US", "fr-FR", "es-ES"]) {
