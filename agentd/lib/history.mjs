@@ -66,7 +66,9 @@ function boundEntries(items, whole) {
   return changed;
 }
 
-const recordsBeside = (file) => new WholeRecords(path.join(path.dirname(file), 'records'));
+// records/run-history/<id>.json, records/approvals/<id>.json
+const recordsBeside = (file) =>
+  new WholeRecords(path.join(path.dirname(file), 'records', path.basename(file, '.json')));
 
 export class RunHistory {
   constructor(file) {

@@ -1,12 +1,12 @@
 // The whole of records whose list entry was bounded (bounded.mjs): one file per record, named by its
-// id, beside the list's file, so the list stays small to read and write while nothing of a request
-// is lost. Only ids the service made itself name a file; an entry of a hand-edited list with
-// another id has no whole record apart (its entry is all there is).
+// id, in a folder of the list's own, so the list stays small to read and write while nothing of a
+// request is lost. Only an id of letters, digits, "_" and "-" names a file (never a path); an entry
+// of a hand-edited list with another id has no whole record apart (its entry is all there is).
 import fs from 'node:fs';
 import path from 'node:path';
 import { isPlainObject, readJsonFile, writeJsonAtomic } from './home.mjs';
 
-const OWN_ID = /^[a-z]{1,8}_[0-9a-f]{1,64}$/;
+const FILE_ID = /^[A-Za-z0-9_-]{1,128}$/;
 
 export class WholeRecords {
   constructor(dir) {
@@ -14,7 +14,7 @@ export class WholeRecords {
   }
 
   fileOf(id) {
-    return typeof id === 'string' && OWN_ID.test(id) ? path.join(this.dir, `${id}.json`) : null;
+    return typeof id === 'string' && FILE_ID.test(id) ? path.join(this.dir, `${id}.json`) : null;
   }
 
   /** Keeps `parts` (members of the record, whole) for `id`, over what was kept before. */

@@ -32,7 +32,7 @@ const oneMegabyte = 'r'.repeat(MB);
 before(async () => {
   // Twenty runs of a megabyte each, as an earlier version of the service kept them (whole).
   const runs = Array.from({ length: 20 }, (_, i) => ({
-    id: `run_${(0xa0 + i).toString(16)}`,
+    id: i === 1 ? '../escape' : `old-run-${i}`,
     source: 'local',
     run_type: i === 0 ? oneMegabyte : 'command',
     status: 'completed',
@@ -94,7 +94,7 @@ test('large approvals and runs are listed bounded, read whole by id, and denied 
   assert.deepEqual(c.payload.args.slice(0, 3), ['w0', 'w1', 'w2']);
   assert.match(c.payload.args.at(-1), /^\[… \d+ characters cut\]$/);
   assert.deepEqual(s.payload, { command: 'ls', args: [] }, 'a small request is listed as it is');
-  const oldRun = history.find((h) => h.id === 'run_b3');
+  const oldRun = history.find((h) => h.id === 'old-run-19');
   assertBoundedText(oldRun.summary, `old run 19 ${oneMegabyte}`);
   assertBoundedText(oldRun.request_payload.args[0], oneMegabyte);
   assert.ok(oldRun.stdout.length <= SHOWN_CHARS && oldRun.stdout.endsWith('rrr'), 'output keeps its end');
@@ -108,13 +108,16 @@ test('large approvals and runs are listed bounded, read whole by id, and denied 
   const runWhole = await svc.rpc('read_run', { runId: big.run_id });
   checkRecord('LocalRunHistoryItem', runWhole);
   assert.equal(runWhole.request_payload.args[0], tenMegabytes);
-  assert.equal((await svc.rpc('read_run', { runId: 'run_a0' })).run_type, oneMegabyte);
+  assert.equal((await svc.rpc('read_run', { runId: 'old-run-0' })).run_type, oneMegabyte);
   assert.match((await svc.call('read_run', { runId: 'run_none' })).error, /^run_not_found:/);
   assert.match((await svc.call('read_approval', { approvalId: 'appr_none' })).error, /^approval_not_found:/);
   // The list files stay small: what the bound left out is kept apart, once; the entries an earlier
   // version kept whole are bounded in place by the first reading.
   assert.ok(fs.statSync(path.join(home, 'approvals.json')).size < 3 * ENTRY_BYTES);
-  assert.ok(fs.statSync(path.join(home, 'run-history.json')).size < 25 * ENTRY_BYTES);
+  assert.ok(fs.statSync(path.join(home, 'run-history.json')).size < 25 * ENTRY_BYTES + 4 * MB);
+  // An id that is no file name keeps its entry whole in the list, listed bounded, read whole.
+  assert.equal(fs.existsSync(path.join(home, 'records', 'escape.json')), false);
+  assert.equal((await svc.rpc('read_run', { runId: '../escape' })).stdout, oneMegabyte);
 
   // Deny removes the large request at once; its run ends canceled.
   const denyStarted = Date.now();
@@ -125,7 +128,11 @@ test('large approvals and runs are listed bounded, read whole by id, and denied 
     [control.id, small.id],
   );
   assert.ok(Date.now() - denyStarted < scaled(1000), `denied in ${Date.now() - denyStarted} ms`);
-  assert.equal(fs.existsSync(path.join(home, 'records', `${big.id}.json`)), false, 'its whole record goes with it');
+  assert.equal(
+    fs.existsSync(path.join(home, 'records', 'approvals', `${big.id}.json`)),
+    false,
+    'its whole record goes with it',
+  );
   const run = (await svc.rpc('list_run_history', { limit: 50 })).find((h) => h.id === big.run_id);
   assert.equal(run.status, 'canceled');
 });
