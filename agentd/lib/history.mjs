@@ -76,9 +76,12 @@ export class RunHistory {
     this.whole = recordsBeside(file);
   }
 
+  // The entries; those an earlier version kept whole are bounded in place the first time.
   load() {
-    const items = readJsonFile(this.file, []);
-    return Array.isArray(items) ? items.filter(isPlainObject) : [];
+    const read = readJsonFile(this.file, []);
+    const items = Array.isArray(read) ? read.filter(isPlainObject) : [];
+    if (boundEntries(items, this.whole)) this.save(items);
+    return items;
   }
 
   save(items) {
@@ -154,9 +157,7 @@ export class RunHistory {
 
   // The latest `limit` entries, newest first, each bounded.
   list(limit) {
-    const all = this.load();
-    if (boundEntries(all, this.whole)) this.save(all);
-    const items = all.filter(wellFormedItem).reverse();
+    const items = this.load().filter(wellFormedItem).reverse();
     return items.slice(0, limit).map((i) => listedItem(normaliseItem(i)));
   }
 
@@ -231,9 +232,12 @@ export class Approvals {
     this.whole = recordsBeside(file);
   }
 
+  // The pending approvals; those an earlier version kept whole are bounded in place the first time.
   load() {
-    const items = readJsonFile(this.file, []);
-    return Array.isArray(items) ? items.filter(isPlainObject) : [];
+    const read = readJsonFile(this.file, []);
+    const items = Array.isArray(read) ? read.filter(isPlainObject) : [];
+    if (boundEntries(items, this.whole)) writeJsonAtomic(this.file, items);
+    return items;
   }
 
   pendingCount() {
@@ -242,9 +246,9 @@ export class Approvals {
 
   // The pending approvals, oldest first, each bounded.
   list() {
-    const all = this.load();
-    if (boundEntries(all, this.whole)) writeJsonAtomic(this.file, all);
-    return all.filter(wellFormedApproval).map((a) => listedItem(approvalRecord(a)));
+    return this.load()
+      .filter(wellFormedApproval)
+      .map((a) => listedItem(approvalRecord(a)));
   }
 
   enqueue({ kind, summary, payload, runId, traceId = null }) {
