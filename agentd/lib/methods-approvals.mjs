@@ -34,13 +34,16 @@ const RECORDING_KINDS = new Set([
 
 export function approvalMethods(ctx) {
   const methods = {
+    // The lists carry each entry bounded; one entry is read whole by its id.
     list_approvals: () => ctx.approvals.list(),
     list_run_history: (params) => ctx.history.list(optionalCount(params, 'limit') ?? 20),
+    read_approval: (params) => ctx.approvals.read(requiredText(params, 'approvalId')),
+    read_run: (params) => ctx.history.read(requiredText(params, 'runId')),
     resolve_approval: (params) => {
       const id = requiredText(params, 'approvalId');
       const decision = params.decision;
       if (decision !== 'approve' && decision !== 'deny') fail('invalid_decision', String(decision));
-      const approval = ctx.approvals.take(id);
+      const approval = ctx.approvals.take(id, { whole: decision === 'approve' });
       const runId = approval.run_id;
       if (decision === 'deny') {
         ctx.history.complete(runId, { status: 'canceled', errorMessage: 'denied by the user' });

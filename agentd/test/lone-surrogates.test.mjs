@@ -72,7 +72,10 @@ test('lone surrogates from MCP servers, process output and stored history cost o
   const byType = (type) => history.result.filter((i) => i.run_type === type);
   assert.equal(byType('invoke_mcp_tool').length, 2);
   assert.equal(byType('invoke_mcp_tool')[0].error_message, `mcp_request_failed:failed ${FFFD} here`);
-  assert.match(byType('command')[0].stdout, /^b{4095}$/);
+  // The list carries the end of the kept output; the entry read by its id, all of it.
+  assert.match(byType('command')[0].stdout, /^\[… \d+ characters cut\]b+$/);
+  const whole = await strictCall(svc, 'read_run', { runId: byType('command')[0].id });
+  assert.match(whole.result.stdout, /^b{4095}$/);
   const old = history.result.find((i) => i.id === 'run_old');
   assert.equal(old.summary, `old ${FFFD} run`);
   assert.equal(old.stdout, `out ${FFFD}`);

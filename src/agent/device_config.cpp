@@ -43,7 +43,7 @@ Status write_all_fd(int fd, const std::string& bytes) {
 }  // namespace
 
 Result<Json> config_with_device_name(const std::optional<std::string>& config_text, const std::string& name) {
-    auto parsed = read_peer_json(config_text ? *config_text : std::string("{}"));
+    auto parsed = read_home_json(config_text ? *config_text : std::string("{}"));
     Json document = parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
     auto device = document.find("device");
     if (device == document.end()) device = document.emplace("device", Json::object()).first;

@@ -68,10 +68,15 @@ std::optional<std::string> read_file_bytes(const std::string& path) {
     return out;
 }
 
+Result<Json> read_home_json(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return read_peer_json(bytes);
+    return read_peer_json(lossy_utf8(bytes));
+}
+
 std::optional<Json> read_json_file(const std::string& path) {
     auto bytes = read_file_bytes(path);
     if (!bytes) return std::nullopt;
-    auto value = read_peer_json(*bytes);
+    auto value = read_home_json(*bytes);
     if (!value) return std::nullopt;
     return std::move(*value);
 }
@@ -107,7 +112,7 @@ Result<RuntimeMeta> decode_runtime_meta_text(std::string_view text) {
 RuntimeMeta runtime_meta_from_config_text(std::string_view config_text) {
     RuntimeMeta meta;
     meta.port = kDefaultAgentdPort;
-    auto root = read_peer_json(config_text);
+    auto root = read_home_json(config_text);
     if (!root || !root->is_object()) return meta;
     auto daemon = root->find("daemon");
     if (daemon == root->end() || !daemon->is_object()) return meta;

@@ -42,7 +42,11 @@ std::string join_path(const std::string& base, const std::string& part);
 
 // The whole file as bytes; nullopt when it cannot be read.
 std::optional<std::string> read_file_bytes(const std::string& path);
-// The file parsed as one JSON value; nullopt when missing, unreadable or not JSON.
+// A file of the agent home (config.json, mcp.json, the skills' records) parsed as one JSON value.
+// Bytes that are not UTF-8 are read as U+FFFD in the text that holds them: a bad byte costs that
+// character, never the file (a person or another program may have written it).
+Result<Json> read_home_json(std::string_view bytes);
+// The file read as above; nullopt when missing, unreadable or not JSON.
 std::optional<Json> read_json_file(const std::string& path);
 
 // Parses exactly one JSON value (white space around it allowed), refusing an object that

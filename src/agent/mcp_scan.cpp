@@ -9,8 +9,7 @@ namespace norvanta::agent {
 
 std::vector<LocalCapabilitySummary> mcp_servers_from_text(std::string_view text) {
     std::vector<LocalCapabilitySummary> list;
-    if (!is_valid_utf8(text)) return list;
-    auto root = read_peer_json(text);
+    auto root = read_home_json(text);
     if (!root || !root->is_object()) return list;
     auto servers = root->find("mcpServers");
     if (servers == root->end() || !servers->is_object()) return list;

@@ -63,8 +63,7 @@ bool holds_instructions_only(const std::string& folder) {
     auto names = list_folder(folder);
     if (!names) return false;
     for (const auto& name : *names) {
-        if (!is_valid_utf8(name)) return false;
-        const std::string lower = ascii_lower(name);
+        const std::string lower = ascii_lower(lossy_utf8(name));
         if (lower == "skill.md") continue;
         if (is_directory(join_path(folder, name))) {
             if (contains(kCodeFolders, lower)) return false;

@@ -62,6 +62,13 @@ bool click_button(Program& program, const std::string& label) {
     return v && v->is_boolean() && v->get<bool>();
 }
 
+// Whether the page's text anywhere holds `text`.
+bool page_has(Program& program, const std::string& text) {
+    auto v = program.evaluate("document.body.innerText.includes(" + norvanta::to_json_text(Json(text)) + ")",
+                              kEvaluationStep);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
 std::string body(Program& program) {
     auto v = program.evaluate("document.body ? document.body.innerText.slice(0, 4000) : ''", kEvaluationStep);
     return v && v->is_string() ? v->get<std::string>() : std::string();
@@ -414,9 +421,9 @@ TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
     const struct {
         const char* title;
         Json args;
-        std::size_t characters;  // of the shown command line
+        std::size_t characters;  // of the one long word
     } longs[] = {
-        {"Echo a megabyte in one word", Json::array({megabyte}), 5 + megabyte.size()},
+        {"Echo a megabyte in one word", Json::array({megabyte}), megabyte.size()},
         {"Echo a hundred thousand words", words, 0},
         {"Echo ten thousand words written right to left", rtl_words, 0},
     };
@@ -430,13 +437,16 @@ TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
         ASSERT_TRUE(took && took->is_number()) << l.title << ": the page did not answer";
         EXPECT_GE(took->get<double>(), 0) << l.title << " not shown\n" << body(program).substr(0, 1500);
         EXPECT_LT(took->get<double>(), bound) << l.title;
-        // The card names how much is left out, exactly.
+        // The card names how much of the word the service left out, exactly: the word is listed as
+        // 2,000 characters, its cut mark ("[… N characters cut]", 19 characters and N's digits) included.
         if (l.characters) {
-            std::string grouped = std::to_string(l.characters - 2000);  // as en-US writes it: 1,046,581
-            for (int at = int(grouped.size()) - 3; at > 0; at -= 3) grouped.insert(std::size_t(at), ",");
-            EXPECT_NE(card_text(program, "local-approval", l.title).find(grouped + " more characters"),
-                      std::string::npos)
-                << card_text(program, "local-approval", l.title).substr(2000);
+            std::string mark;
+            for (std::size_t digits = 1; digits < 16 && mark.empty(); ++digits) {
+                const std::string left_out = std::to_string(l.characters - (2000 - 19 - digits));
+                if (left_out.size() == digits) mark = "[\xE2\x80\xA6 " + left_out + " characters cut]";
+            }
+            EXPECT_NE(card_text(program, "local-approval", l.title).find(mark), std::string::npos)
+                << mark << " in " << card_text(program, "local-approval", l.title).substr(1900);
         }
     }
 
@@ -471,6 +481,131 @@ TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
             }
         }
     }
+
+    program.invoke("stop_local_agent_service");
+}
+
+// Requests of any size on the devices tab: a pending request of 10 MB (with a megabyte title), one of
+// a million control characters (its kind too), one with a megabyte kind, and twenty runs of a
+// megabyte each in the history are all shown, cut, with their buttons; Deny takes its card away at
+// once; a list that cannot be read says so in the person's language and reads again on request.
+TEST_F(LocalApprovalsWindow, LargeRequestsAreShownCutAndDecidedAtOnce) {
+    ASSERT_TRUE(start_cloud());
+    const std::string home = sandbox().root + "/agent-home";
+    QDir().mkpath(QString::fromStdString(home));
+    HomeAgentServiceGuard guard{home};
+    ASSERT_NO_FATAL_FAILURE(
+        write_file(home + "/config.json", norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
+    const std::string megabyte(1u << 20, 'm');
+    // Twenty runs of a megabyte, kept whole as an earlier version of the service kept them.
+    Json runs = Json::array();
+    for (int i = 0; i < 20; ++i) {
+        runs.push_back(
+            {{"id", "run_old" + std::to_string(i)},
+             {"source", "local"},
+             {"run_type", "command"},
+             {"status", "completed"},
+             {"summary", "Old run " + std::to_string(i) + " " + megabyte},
+             {"request_payload", {{"command", "echo"}, {"args", Json::array({megabyte})}}},
+             {"stdout", megabyte},
+             {"stderr", megabyte},
+             {"started_at", "2026-01-01T00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ":00.000Z"}});
+    }
+    ASSERT_NO_FATAL_FAILURE(write_file(home + "/run-history.json", norvanta::to_json_text(runs)));
+    ASSERT_TRUE(launch({{},
+                        {{"NORVANTA_HOME", home},
+                         {"NORVANTA_AGENTD_TEST_HOOKS", "1"},
+                         {"LANG", "en_US.UTF-8"},
+                         {"LC_ALL", "en_US.UTF-8"},
+                         {"LANGUAGE", ""}}}));
+    Program& program = this->program();
+    const int status = register_in_page(program, unique_email("large-requests"), "Approval Tester", "en-US");
+    ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
+    navigate(program, "/settings/local-runtime/");
+    ASSERT_NO_FATAL_FAILURE(pair_this_machine(program));
+
+    std::string controls;
+    controls.reserve(1000000);
+    for (int i = 0; i < 1000000; ++i) controls.push_back(char(1 + i % 31));
+    ASSERT_NO_FATAL_FAILURE(enqueue_approval(
+        program, {{"kind", "command"},
+                  {"summary", "Echo ten megabytes " + megabyte},
+                  {"payload", {{"command", "echo"}, {"args", Json::array({std::string(10u << 20, 't')})}}}}));
+    ASSERT_NO_FATAL_FAILURE(enqueue_approval(
+        program,
+        {{"kind", controls}, {"summary", "Control characters " + controls}, {"payload", {{"command", controls}}}}));
+    ASSERT_NO_FATAL_FAILURE(enqueue_approval(
+        program, {{"kind", "kind-" + megabyte}, {"summary", "A megabyte kind"}, {"payload", Json::object()}}));
+
+    ASSERT_TRUE(wait_until([&] { return click_testid(program, "tab-devices"); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return click_button(program, "Approvals and runs"); }, 30000)) << body(program);
+    for (const char* title : {"Echo ten megabytes", "Control characters", "A megabyte kind"})
+        ASSERT_TRUE(wait_until([&] { return !card_text(program, "local-approval", title).empty(); }, 30000))
+            << title << "\n"
+            << body(program);
+    // Every card is drawn cut, its buttons right below; the history's runs are there too.
+    const auto sizes = program.evaluate(
+        "[...document.querySelectorAll('[data-testid=\"local-approval\"], [data-testid=\"local-run\"]')]"
+        ".map((c) => c.innerText.length)",
+        kEvaluationStep);
+    ASSERT_TRUE(sizes && sizes->is_array());
+    EXPECT_EQ(sizes->size(), 3u + 12u) << sizes->dump();
+    for (const auto& size : *sizes) EXPECT_LT(size.get<int>(), 30000) << sizes->dump();
+    EXPECT_NE(card_text(program, "local-approval", "Echo ten megabytes").find("characters cut]"), std::string::npos);
+    EXPECT_NE(card_text(program, "local-run", "Old run 19").find("characters cut]"), std::string::npos);
+    EXPECT_FALSE(page_has(program, "Nothing is waiting for approval."));
+    EXPECT_FALSE(page_has(program, "No runs on this computer yet."));
+
+    // Deny takes the ten-megabyte card away at once (by the page's clock, stretched on a busy machine).
+    const std::string deny_took = R"js(((title) => new Promise((resolve) => {
+        const card = () => [...document.querySelectorAll('[data-testid="local-approval"]')]
+            .find((e) => e.textContent.includes(title));
+        const button = [...card().querySelectorAll('button')].find((b) => b.textContent.trim() === 'Deny');
+        const start = performance.now();
+        button.click();
+        const look = () => {
+            if (!card()) return resolve(performance.now() - start);
+            if (performance.now() - start > 120000) return resolve(-1);
+            setTimeout(look, 5);
+        };
+        look();
+    })))js";
+    const auto took = program.evaluate(deny_took + "('Echo ten megabytes')", scaled_ms(130000));
+    ASSERT_TRUE(took && took->is_number());
+    EXPECT_GE(took->get<double>(), 0) << "the card stayed";
+    EXPECT_LT(took->get<double>(), 1000 * time_scale());
+    // The toast reads in English.
+    EXPECT_TRUE(wait_until([&] { return page_has(program, "Denied the request on this computer"); }, 10000))
+        << body(program);
+    EXPECT_FALSE(page_true(program, "/[\\u4e00-\\u9fff]/.test(document.body.innerText)", 1000))
+        << "no Chinese text in the English interface";
+
+    // A list that cannot be read says so, in English, and reads again on request.
+    program.evaluate(R"js((() => {
+        const core = window.__NORVANTA__.core;
+        window.__realInvoke = core.invoke;
+        core.invoke = (command, args) => command === 'list_local_approvals'
+            ? Promise.reject(new Error('agentd_connect_failed: the test refused it'))
+            : window.__realInvoke.call(core, command, args);
+    })())js",
+                     kEvaluationStep);
+    // The devices panel's own Refresh (other tabs of the page have theirs).
+    ASSERT_TRUE(wait_until([&] { return click_in_card(program, "device-management", "", "Refresh"); }, 20000));
+    ASSERT_TRUE(wait_until(
+        [&] { return page_has(program, "The requests waiting on this computer could not be read."); }, 30000))
+        << program
+               .evaluate(
+                   "JSON.stringify({ overridden: !!window.__realInvoke, sections: [...document.querySelectorAll("
+                   "'[data-testid=device-management] button')].map((b) => b.textContent.slice(0, 40)) })",
+                   kEvaluationStep)
+               .value_or(Json())
+               .dump();
+    EXPECT_FALSE(page_has(program, "Nothing is waiting for approval."));
+    program.evaluate("window.__NORVANTA__.core.invoke = window.__realInvoke", kEvaluationStep);
+    ASSERT_TRUE(wait_until([&] { return click_button(program, "Read again"); }, 20000));
+    EXPECT_TRUE(wait_until([&] { return !card_text(program, "local-approval", "Control characters").empty(); }, 30000))
+        << body(program);
+    EXPECT_FALSE(page_has(program, "could not be read"));
 
     program.invoke("stop_local_agent_service");
 }

@@ -2,6 +2,8 @@
 // "/today", have it broken down into steps, then start a focus session on its first step.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -54,7 +56,57 @@ std::optional<SeededFocus> seed_day(const std::string& locale, const std::vector
     return person;
 }
 
+// The text of a dotted key in a locale's catalog.
+std::string catalog_text(const std::string& locale, const std::string& dotted) {
+    std::ifstream in(std::string(NORVANTA_SOURCE_DIR) + "/web/i18n/" + locale + ".json");
+    std::stringstream text;
+    text << in.rdbuf();
+    Json node = norvanta::parse_json(text.str()).value_or(Json::object());
+    for (std::size_t from = 0;;) {
+        const std::size_t dot = dotted.find('.', from);
+        const std::string part = dotted.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        if (!node.is_object() || !node.contains(part)) return {};
+        node = node[part];
+        if (dot == std::string::npos) break;
+        from = dot + 1;
+    }
+    return node.is_string() ? node.get<std::string>() : std::string();
+}
+
 }  // namespace
+
+// The task page opened from Today names its two actions in the person's language (first written in
+// Chinese, they are catalog texts like every other).
+TEST_F(TaskInWindow, ActionsFromTodayReadInEveryLanguage) {
+    ASSERT_TRUE(start_cloud());
+    for (const std::string locale : {"en-US", "fr-FR", "es-ES", "zh-CN"}) {
+        SeededFocus person{unique_email("window-task-words"), ""};
+        Json body = {
+            {"users", Json::array({seed_account(person.email, locale)})},
+            {"tasks", Json::array({{{"user", person.email}, {"title", "Plan"}, {"status", "draft"}}})},
+        };
+        auto seeded = seed(body, "tasks");
+        ASSERT_TRUE(seeded) << locale;
+        person.report_id = seeded_id(*seeded, "tasks");
+        next_run();
+        ASSERT_TRUE(launch_signed_in(person.email, locale)) << locale;
+        Program& program = this->program();
+        ASSERT_TRUE(go_inside(program, "/task/" + person.report_id + "?from=today")) << locale;
+        for (const auto& [testid, key] : {std::pair{"task-schedule-action", "TaskDecompose.actions.updateSchedule"},
+                                          std::pair{"task-start-action", "TaskDecompose.actions.continueNextStep"}}) {
+            const std::string want = catalog_text(locale, key);
+            ASSERT_FALSE(want.empty()) << locale << " " << key;
+            EXPECT_TRUE(page_true(program,
+                                  "document.querySelector('[data-testid=" + std::string(testid) +
+                                      "]')?.textContent.trim() === " + js_string(want),
+                                  30000))
+                << locale << " " << testid << ": "
+                << program.evaluate("document.querySelector('[data-testid=" + std::string(testid) + "]')?.textContent")
+                       .value_or(Json())
+                       .dump();
+        }
+    }
+}
 
 TEST_F(TaskInWindow, PagesLookFinishedInEveryLanguage) {
     const std::string folder = screenshot_folder();

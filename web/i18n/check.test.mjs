@@ -65,9 +65,9 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   ChatPanel: 139,
   FocusPage: 50,
   TaskDecomposeScreen: 6,
-  TaskDecompose: 47,
+  TaskDecompose: 49,
   SettingsDetailShell: 1,
-  LocalRuntime: 473,
+  LocalRuntime: 497,
   PrivacyPage: 8,
   TermsPage: 8,
   HeroNextAction: 19,
@@ -151,7 +151,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1937);
+  assert.equal(flat["en-US"].size, 1963);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
@@ -357,5 +357,28 @@ test("counts take the forms of each language", () => {
   for (const [locale, key, count, want] of cases) {
     const t = createTranslator({ locale, messages: catalogs[locale] });
     assert.equal(t(key, { count }).replace(/\u202f|\u00a0/g, " "), want, `${locale} ${key} ${count}`);
+  }
+});
+
+test("texts first written in Chinese read in each person's language, the Chinese kept as its zh-CN value", () => {
+  const texts = {
+    "LocalRuntime.deviceManagement.toasts.approved": "已批准本地操作",
+    "LocalRuntime.deviceManagement.toasts.denied": "已拒绝本地操作",
+    "TaskDecompose.actions.updateSchedule": "更新日程",
+    "TaskDecompose.actions.continueNextStep": "继续下一步",
+    "LocalRuntime.deviceManagement.daemonStopped": "本机 daemon 当前未启动，审批与最近执行暂时不可用。",
+  };
+  // The devices tab's notices and toasts, first written in Chinese too.
+  const devicesTab = [...flat["zh-CN"].keys()].filter(
+    (k) => k.startsWith("LocalRuntime.deviceManagement.toasts.") || k === "LocalRuntime.deviceManagement.loadFailed",
+  );
+  assert.ok(devicesTab.length >= 15);
+  for (const key of devicesTab) texts[key] ??= flat["zh-CN"].get(key);
+  for (const [key, chinese] of Object.entries(texts)) {
+    assert.equal(flat["zh-CN"].get(key), chinese, key);
+    for (const locale of ["en-US", "fr-FR", "es-ES"]) {
+      const text = flat[locale].get(key);
+      assert.ok(text && !/[\u3400-\u9fff\u3000-\u303f\uff00-\uffef]/.test(text), `${locale} ${key}: ${text}`);
+    }
   }
 });

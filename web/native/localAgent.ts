@@ -164,6 +164,12 @@ export const startLocalSkillProcess = (
 
 export const listLocalRunHistory = (limit = 20) =>
   invoke_local_command<LocalRunHistoryItem[]>("list_local_run_history", { limit });
+/** One pending approval whole (the lists carry each one bounded). */
+export const readLocalApproval = (approvalId: string) =>
+  invoke_local_agent_rpc_from_ui<LocalApproval>("read_approval", { approvalId }, true);
+/** One run of the history whole (the lists carry each one bounded). */
+export const readLocalRun = (runId: string) =>
+  invoke_local_agent_rpc_from_ui<LocalRunHistoryItem>("read_run", { runId }, true);
 
 export const startLocalProcess = (
   command: string,

@@ -28,7 +28,8 @@ TEST(McpScan, Cases) {
         {"[]", "[]"},
         {R"({"mcpServers":[]})", "[]"},
         {R"({"servers":{}})", "[]"},
-        {"{\"mcpServers\":{\"a\":{\"command\":\"x\xff\"}}}", "[]"},
+        // A byte that is not UTF-8 costs that character, never the file.
+        {"{\"mcpServers\":{\"a\":{\"command\":\"x\xff\"}}}", "[" + record("a", "\"stdio x\xEF\xBF\xBD\"", true) + "]"},
         {R"({"mcpServers":{"b":{"command":"npx srv"},"a":{"url":"https://h/mcp","enabled":false}}})",
          "[" + record("a", R"("HTTP https://h/mcp")", false) + "," + record("b", R"("stdio npx srv")", true) + "]"},
         {R"({"mcpServers":{"a":{"url":"u","command":"c"}}})", "[" + record("a", R"("HTTP u")", true) + "]"},

@@ -411,7 +411,7 @@ export function TaskDecomposeView({
           className="flex-1 rounded-full border border-stone-300 px-4 py-2.5 text-sm font-medium hover:border-amber-400 disabled:opacity-60 dark:border-stone-700"
           data-testid="task-schedule-action"
         >
-          {fromToday ? "更新日程" : t("actions.schedule")}
+          {fromToday ? t("actions.updateSchedule") : t("actions.schedule")}
         </button>
         <Button
           type="button"
@@ -421,7 +421,7 @@ export function TaskDecomposeView({
           className="flex-1 px-4 py-2.5 text-sm"
           data-testid="task-start-action"
         >
-          {fromToday ? "继续下一步" : t("actions.start")}
+          {fromToday ? t("actions.continueNextStep") : t("actions.start")}
         </Button>
       </div>
     </div>

@@ -408,3 +408,118 @@ describe("device management: renaming", () => {
     expect(screen.queryByRole("button", { name: "Save" })).toBeNull();
   });
 });
+
+describe("device management: long texts and lists that could not be read", () => {
+  const megabyte = "K".repeat(1 << 20);
+  const localMonitor = (extra: Partial<LocalRuntimeMonitor> = {}): Partial<LocalRuntimeMonitor> => ({
+    deviceId: "d1",
+    loading: false,
+    loadError: "",
+    warning: "",
+    approvals: [],
+    runHistory: [],
+    approvalsUnread: false,
+    runHistoryUnread: false,
+    busyApprovalId: null,
+    ...extra,
+  });
+
+  it("a megabyte title and kind from the cloud or this computer are drawn cut, the buttons close by", () => {
+    const huge = run("r9", "approval_required", {
+      run_type: `kind-${megabyte}`,
+      response_payload: { approval: { kind: `kind-${megabyte}`, summary: `title-${megabyte}`, details: null } },
+      error_message: `error-${megabyte}`,
+      stderr: `stderr-${megabyte}`,
+    });
+    const approval: LocalApproval = {
+      id: "appr_9",
+      run_id: "run_9",
+      created_at: "2026-03-01T10:00:00Z",
+      kind: `kind-${megabyte}`,
+      summary: `title-${megabyte}`,
+      payload: {},
+    };
+    const started = performance.now();
+    render(
+      <IntlProvider locale="en-US" messages={ENGLISH_MESSAGES} timeZone="UTC">
+        <DeviceManagementSection
+          devices={[{ ...device, name: `name-${megabyte}`, platform: megabyte }]}
+          deviceRunsById={{ d1: [huge] }}
+          localMonitor={localMonitor({ approvals: [approval] }) as LocalRuntimeMonitor}
+          onRename={() => Promise.resolve()}
+          onDelete={() => Promise.resolve()}
+          onLoadRuns={() => Promise.resolve()}
+          onResolveRunApproval={() => Promise.resolve()}
+          onResolveLocalApproval={() => Promise.resolve()}
+          onRefresh={() => undefined}
+          isRefreshing={false}
+          loadingRunsDeviceId={null}
+          busyRunApprovalId={null}
+        />
+      </IntlProvider>,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Approvals and runs" }));
+    const page = document.body.textContent ?? "";
+    expect(page.length).toBeLessThan(40000);
+    for (const card of [screen.getByTestId("server-run"), screen.getByTestId("local-approval")]) {
+      expect(card.textContent!.length).toBeLessThan(15000);
+      expect(within(card).getAllByTestId("card-title")[0].textContent).toContain("more characters");
+    }
+    expect(within(screen.getByTestId("local-approval")).getByRole("button", { name: "Approve" })).toBeTruthy();
+    expect(screen.getByTestId("device-name").textContent!.length).toBeLessThan(2100);
+    expect(performance.now() - started).toBeLessThan(5000);
+    cleanup();
+  });
+
+  it("a list that could not be read says so, offers to read again and is never shown as empty", () => {
+    const refresh = vi.fn(() => Promise.resolve());
+    renderSection({ monitor: localMonitor({ approvalsUnread: true, runHistoryUnread: true, refresh }) });
+    const text = document.body.textContent ?? "";
+    expect(text).toContain("The requests waiting on this computer could not be read.");
+    expect(text).toContain("The runs on this computer could not be read.");
+    expect(text).not.toContain("Nothing is waiting for approval.");
+    expect(text).not.toContain("No runs on this computer yet.");
+    const again = screen.getAllByRole("button", { name: "Read again" });
+    expect(again).toHaveLength(2);
+    fireEvent.click(again[0]);
+    expect(refresh).toHaveBeenCalledTimes(1);
+    cleanup();
+  });
+
+  it("a value the service listed cut shows its mark whole and copies the whole value, read by id", async () => {
+    const word = "w".repeat(5000);
+    const listed = `${"w".repeat(1974)}[… 3026 characters cut]`;
+    const approval: LocalApproval = {
+      id: "appr_7",
+      run_id: "run_7",
+      created_at: "2026-03-01T10:00:00Z",
+      kind: "command",
+      summary: "Echo a long word",
+      payload: { command: "echo", args: [listed] },
+    };
+    const calls: Array<[string, Record<string, unknown> | undefined]> = [];
+    const { installNativeRuntime, removeNativeRuntime } = await import("./helpers/nativeRuntime");
+    installNativeRuntime({
+      invoke: async (cmd, args) => {
+        calls.push([cmd, args]);
+        if (cmd === "invoke_local_agent_rpc" && args?.method === "read_approval")
+          return { ...approval, payload: { command: "echo", args: [word] } };
+        return { ok: true };
+      },
+    });
+    try {
+      renderSection({ monitor: localMonitor({ approvals: [approval] }) });
+      const detail = screen.getByTestId("detail-command");
+      expect(detail.textContent).toContain("[… 3026 characters cut]");
+      expect(detail.textContent).not.toContain("more character");
+      await act(async () => {
+        fireEvent.click(within(detail).getByRole("button", { name: "Copy all" }));
+      });
+      await vi.waitFor(() => expect(calls.some(([cmd]) => cmd === "set_local_clipboard")).toBe(true));
+      expect(calls.find(([cmd]) => cmd === "set_local_clipboard")![1]).toEqual({ content: `echo ${word}` });
+    } finally {
+      removeNativeRuntime();
+      cleanup();
+    }
+  });
+});

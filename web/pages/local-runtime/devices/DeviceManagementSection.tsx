@@ -6,8 +6,10 @@ import type { DeviceRun, PairedDevice } from "@/model/types";
 import type { LocalApproval, LocalRunHistoryItem } from "@/native/localAgentTypes";
 import { Badge, Button, Notice, Panel, TextField, tone } from "../ui";
 import { RUN_KIND_LABELS, RUN_STATUS_LABELS, requestDetails, runTitle, type RequestOrigin } from "./requestDetails";
-import { ShownValue } from "./ShownValue";
+import { ShownValue, type ReadWhole } from "./ShownValue";
+import { shortText } from "./longText";
 import { shownText } from "./shownText";
+import { readLocalApproval, readLocalRun } from "@/native/localAgent";
 import type { LocalRuntimeMonitor } from "./useLocalRuntimeMonitor";
 import { formatLocalizedDateTime, NUMERIC_DATE_TIME } from "@/locale/format";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
@@ -24,12 +26,26 @@ function formatTime(value: string | null | undefined, locale: string): string | 
 function kindLabel(t: T, kind: string | null | undefined): string {
   if (!kind) return t("deviceManagement.runKind.unknown");
   const key = RUN_KIND_LABELS[kind];
-  return key ? t(`deviceManagement.runKind.${key}` as "deviceManagement.runKind.command") : shownText(kind);
+  return key ? t(`deviceManagement.runKind.${key}` as "deviceManagement.runKind.command") : shownText(shortText(kind));
+}
+
+/** A request as read whole by its record's id: its kind and payload. */
+type WholeRequest = { runType: string | null | undefined; payload: unknown };
+
+// Readers of the whole of what this computer's agent service listed bounded, by the record's id.
+const wholeApproval = (id: string) => () => readLocalApproval(id);
+const wholeRun = (id: string) => () => readLocalRun(id);
+
+/** A reader of one text of a record read whole. */
+function wholeText<R>(read: () => Promise<R>, pick: (record: R) => string | null | undefined): ReadWhole {
+  return async () => pick(await read()) ?? undefined;
 }
 
 function StatusBadge({ t, status }: { t: T; status: string | null | undefined }) {
   const key = status ? RUN_STATUS_LABELS[status] : undefined;
-  const label = key ? t(`deviceManagement.runStatus.${key}` as "deviceManagement.runStatus.queued") : (status ?? "");
+  const label = key
+    ? t(`deviceManagement.runStatus.${key}` as "deviceManagement.runStatus.queued")
+    : shortText(status ?? "");
   const cls =
     status === "completed"
       ? tone.green
@@ -48,13 +64,24 @@ function Details({
   runType,
   payload,
   origin = "local",
+  readWhole,
 }: {
   t: T;
   runType: string | null | undefined;
   payload: unknown;
   origin?: RequestOrigin;
+  /** The request whole, when the list carried it bounded. */
+  readWhole?: () => Promise<WholeRequest>;
 }) {
   const details = requestDetails(runType, payload, origin);
+  const wholeDetail =
+    (label: string): ReadWhole =>
+    async () => {
+      if (!readWhole) return undefined;
+      const whole = await readWhole();
+      const found = requestDetails(whole.runType, whole.payload, origin).find((d) => d.label === label);
+      return typeof found?.value === "string" ? found.value : undefined;
+    };
   if (!details.length) return null;
   return (
     <dl className="mt-2 grid gap-1 text-xs sm:grid-cols-[max-content_1fr] sm:gap-x-3">
@@ -68,6 +95,7 @@ function Details({
               <ShownValue
                 text={d.value}
                 mono={d.mono}
+                readWhole={readWhole ? wholeDetail(d.label) : undefined}
                 className={
                   d.mono
                     ? "block whitespace-pre-wrap break-all rounded bg-stone-100 px-1.5 py-0.5 font-mono dark:bg-stone-800"
@@ -95,22 +123,58 @@ function RunCard({ children, testId }: { children: ReactNode; testId?: string })
   );
 }
 
-function ErrorLines({ error, stderr }: { error?: string | null; stderr?: string | null }) {
+function ErrorLines({
+  error,
+  stderr,
+  readWhole,
+}: {
+  error?: string | null;
+  stderr?: string | null;
+  readWhole?: () => Promise<{ error_message?: string | null; stderr?: string | null }>;
+}) {
   return (
     <>
-      {error ? <p className="mt-2 break-words text-xs text-red-700 dark:text-red-300">{error}</p> : null}
+      {error ? (
+        <p className="mt-2 break-words text-xs text-red-700 dark:text-red-300">
+          <ShownValue
+            text={error}
+            mono={false}
+            readWhole={readWhole ? wholeText(readWhole, (r) => r.error_message) : undefined}
+          />
+        </p>
+      ) : null}
       {stderr ? (
         <pre className="mt-2 max-h-32 overflow-auto whitespace-pre-wrap break-all rounded bg-stone-100 p-2 font-mono text-xs dark:bg-stone-800">
-          {stderr}
+          <ShownValue
+            text={stderr}
+            mono={false}
+            readWhole={readWhole ? wholeText(readWhole, (r) => r.stderr) : undefined}
+          />
         </pre>
       ) : null}
     </>
   );
 }
 
+/** A card's title: a run's summary (bounded, as every text of a card) or its kind's label. */
+function CardTitle({ text, readWhole }: { text: string; readWhole?: ReadWhole }) {
+  return (
+    <p className="min-w-0 break-words text-sm font-medium" data-testid="card-title">
+      <ShownValue text={text} mono={false} readWhole={readWhole} />
+    </p>
+  );
+}
+
 /** The kind, source and times under a run's title, joined by dots; missing parts are left out. */
 function MetaLine({ parts }: { parts: Array<string | null | undefined> }) {
-  return <p className="text-xs text-stone-500">{parts.filter(Boolean).join(" · ")}</p>;
+  return (
+    <p className="text-xs text-stone-500">
+      {parts
+        .filter((p): p is string => Boolean(p))
+        .map((p) => shortText(p))
+        .join(" · ")}
+    </p>
+  );
 }
 
 function serverRunTitle(t: T, run: DeviceRun): string {
@@ -167,7 +231,7 @@ function ServerRunList({
       {runs.map((run) => (
         <RunCard key={run.id} testId="server-run">
           <div className="flex flex-wrap items-center justify-between gap-2">
-            <p className="min-w-0 break-words text-sm font-medium">{serverRunTitle(t, run)}</p>
+            <CardTitle text={serverRunTitle(t, run)} />
             <StatusBadge t={t} status={run.status} />
           </div>
           <MetaLine parts={meta(run)} />
@@ -249,11 +313,22 @@ export function DeviceManagementSection(props: {
   const localApprovalCard = (a: LocalApproval) => (
     <RunCard key={a.id} testId="local-approval">
       <div className="flex flex-wrap items-center justify-between gap-2">
-        <p className="min-w-0 break-words text-sm font-medium">{runTitle(a.summary, a.kind) ?? kindLabel(t, a.kind)}</p>
+        <CardTitle
+          text={runTitle(a.summary, a.kind) ?? kindLabel(t, a.kind)}
+          readWhole={wholeText(wholeApproval(a.id), (w) => runTitle(w.summary, w.kind))}
+        />
         <Badge>{kindLabel(t, a.kind)}</Badge>
       </div>
       <p className="text-xs text-stone-500">{formatTime(a.created_at, locale)}</p>
-      <Details t={t} runType={a.kind} payload={a.payload} />
+      <Details
+        t={t}
+        runType={a.kind}
+        payload={a.payload}
+        readWhole={async () => {
+          const whole = await readLocalApproval(a.id);
+          return { runType: whole.kind, payload: whole.payload };
+        }}
+      />
       <DecisionButtons
         disabled={monitor?.busyApprovalId != null}
         approveLabel={
@@ -270,14 +345,23 @@ export function DeviceManagementSection(props: {
   const localRunCard = (r: LocalRunHistoryItem) => (
     <RunCard key={r.id} testId="local-run">
       <div className="flex flex-wrap items-center justify-between gap-2">
-        <p className="min-w-0 break-words text-sm font-medium">
-          {runTitle(r.summary, r.run_type) ?? kindLabel(t, r.run_type)}
-        </p>
+        <CardTitle
+          text={runTitle(r.summary, r.run_type) ?? kindLabel(t, r.run_type)}
+          readWhole={wholeText(wholeRun(r.id), (w) => runTitle(w.summary, w.run_type))}
+        />
         <StatusBadge t={t} status={r.status} />
       </div>
       <MetaLine parts={[kindLabel(t, r.run_type), r.source, formatTime(r.started_at, locale)]} />
-      <Details t={t} runType={r.run_type} payload={r.request_payload} />
-      <ErrorLines error={r.error_message} stderr={r.stderr} />
+      <Details
+        t={t}
+        runType={r.run_type}
+        payload={r.request_payload}
+        readWhole={async () => {
+          const whole = await readLocalRun(r.id);
+          return { runType: whole.run_type, payload: whole.request_payload };
+        }}
+      />
+      <ErrorLines error={r.error_message} stderr={r.stderr} readWhole={wholeRun(r.id)} />
     </RunCard>
   );
 
@@ -289,22 +373,33 @@ export function DeviceManagementSection(props: {
       const monitorNotice = monitor.loadError ? (
         <Notice kind="error">{monitor.loadError}</Notice>
       ) : monitor.warning ? (
-        <Notice kind="warning">{monitor.warning}</Notice>
+        <Notice kind="warning">{t(`deviceManagement.${monitor.warning}`)}</Notice>
       ) : null;
+      // A list that could not be read says so, with a way to read it again; it is never shown as empty.
+      const readFailed = (list: "approvals" | "runs") => (
+        <div className="space-y-2" data-testid={`local-${list}-unread`}>
+          <Notice kind="error">{t(`deviceManagement.readFailed.${list}`)}</Notice>
+          <Button disabled={monitor.loading} onClick={() => void monitor.refresh()}>
+            {t("deviceManagement.readFailed.retry")}
+          </Button>
+        </div>
+      );
       return (
         <div className="mt-3 space-y-4">
           <Collapsible t={t} title={t("deviceManagement.sections.localApprovals")} loading={monitor.loading}>
             {monitorNotice}
+            {monitor.approvalsUnread ? readFailed("approvals") : null}
             <CardList
-              empty={!monitor.loadError && monitor.approvals.length === 0}
+              empty={!monitor.loadError && !monitor.approvalsUnread && monitor.approvals.length === 0}
               emptyText={t("deviceManagement.empty.noPendingApprovals")}
             >
               {monitor.approvals.map(localApprovalCard)}
             </CardList>
           </Collapsible>
           <Collapsible t={t} title={t("deviceManagement.sections.localRecentRuns")} loading={monitor.loading}>
+            {monitor.runHistoryUnread ? readFailed("runs") : null}
             <CardList
-              empty={!monitor.loadError && monitor.runHistory.length === 0}
+              empty={!monitor.loadError && !monitor.runHistoryUnread && monitor.runHistory.length === 0}
               emptyText={t("deviceManagement.empty.noLocalRuns")}
             >
               {monitor.runHistory.map(localRunCard)}
@@ -333,7 +428,7 @@ export function DeviceManagementSection(props: {
           <CardList empty={pending.length === 0} emptyText={t("deviceManagement.empty.noPendingApprovals")}>
             {pending.map((run) => (
               <RunCard key={run.id} testId="server-approval">
-                <p className="break-words text-sm font-medium">{serverRunTitle(t, run)}</p>
+                <CardTitle text={serverRunTitle(t, run)} />
                 <MetaLine
                   parts={[
                     kindLabel(t, run.response_payload?.approval?.kind ?? run.run_type),
@@ -406,7 +501,7 @@ export function DeviceManagementSection(props: {
                           />
                         ) : (
                           <span className="break-words font-semibold" data-testid="device-name">
-                            {device.name}
+                            {shortText(device.name ?? "")}
                           </span>
                         )}
                         {known ? (
@@ -427,9 +522,10 @@ export function DeviceManagementSection(props: {
                         {isLocal ? <Badge className={tone.sky}>{t("deviceManagement.localBadge")}</Badge> : null}
                       </div>
                       <p className="text-xs text-stone-500">
-                        {device.platform || t("deviceManagement.platformUnknown")} ·{" "}
-                        {device.device_family || t("deviceManagement.familyUnknown")} · Skills{" "}
-                        {device.capability_counts?.skills ?? 0} / MCP {device.capability_counts?.mcp_servers ?? 0}
+                        {device.platform ? shortText(device.platform) : t("deviceManagement.platformUnknown")} ·{" "}
+                        {device.device_family ? shortText(device.device_family) : t("deviceManagement.familyUnknown")} ·
+                        Skills {device.capability_counts?.skills ?? 0} / MCP{" "}
+                        {device.capability_counts?.mcp_servers ?? 0}
                       </p>
                       <p className="text-xs text-stone-500">
                         {t("deviceManagement.lastSeen")}{" "}

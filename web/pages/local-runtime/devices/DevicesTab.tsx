@@ -18,6 +18,7 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
   ref,
 ) {
   const t = useTranslations("LocalRuntime");
+  const tt = useTranslations("LocalRuntime.deviceManagement.toasts");
   const [devices, setDevices] = useState<PairedDevice[]>([]);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState("");
@@ -35,29 +36,32 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
     [],
   );
 
-  const load = useCallback(async (quiet: boolean) => {
-    if (quiet) setRefreshing(true);
-    else {
-      setLoading(true);
-      setError("");
-    }
-    try {
-      const reply = await deviceApi.list();
-      if (!mounted.current) return;
-      setDevices(Array.isArray(reply?.items) ? reply.items : []);
-      setError("");
-    } catch (err) {
-      console.error("Failed to load devices page:", err);
-      if (!mounted.current) return;
-      if (quiet) toast({ title: "设备刷新失败", description: "请稍后重试。", variant: "destructive" });
-      else setError("设备加载失败，请稍后重试。");
-    } finally {
-      if (mounted.current) {
-        if (quiet) setRefreshing(false);
-        else setLoading(false);
+  const load = useCallback(
+    async (quiet: boolean) => {
+      if (quiet) setRefreshing(true);
+      else {
+        setLoading(true);
+        setError("");
       }
-    }
-  }, []);
+      try {
+        const reply = await deviceApi.list();
+        if (!mounted.current) return;
+        setDevices(Array.isArray(reply?.items) ? reply.items : []);
+        setError("");
+      } catch (err) {
+        console.error("Failed to load devices page:", err);
+        if (!mounted.current) return;
+        if (quiet) toast({ title: tt("refreshFailed"), description: tt("tryAgainLater"), variant: "destructive" });
+        else setError(t("deviceManagement.loadFailed"));
+      } finally {
+        if (mounted.current) {
+          if (quiet) setRefreshing(false);
+          else setLoading(false);
+        }
+      }
+    },
+    [t, tt],
+  );
 
   useEffect(() => {
     void load(false);
@@ -71,10 +75,10 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
     try {
       const reply = await deviceApi.rename(id, name);
       setDevices((list) => list.map((d) => (d.id === id ? { ...d, ...reply } : d)));
-      toast({ title: "设备已重命名", description: "新的设备名称已保存。" });
+      toast({ title: tt("renamed"), description: tt("renamedDescription") });
     } catch (err) {
       console.error("Failed to rename device:", err);
-      toast({ title: "设备重命名失败", description: "请稍后重试。", variant: "destructive" });
+      toast({ title: tt("renameFailed"), description: tt("tryAgainLater"), variant: "destructive" });
       throw err;
     }
   };
@@ -89,10 +93,10 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
         const { [id]: _gone, ...rest } = runs;
         return rest;
       });
-      toast({ title: "设备已删除", description: "该设备的远程控制权限已移除。" });
+      toast({ title: tt("deleted"), description: tt("deletedDescription") });
     } catch (err) {
       console.error("Failed to delete device:", err);
-      toast({ title: "设备删除失败", description: "请稍后重试。", variant: "destructive" });
+      toast({ title: tt("deleteFailed"), description: tt("tryAgainLater"), variant: "destructive" });
       throw err;
     }
   };
@@ -109,7 +113,7 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
       await fetchRuns(id);
     } catch (err) {
       console.error("Failed to load device runs:", err);
-      toast({ title: "执行记录加载失败", description: "请稍后重试。", variant: "destructive" });
+      toast({ title: tt("runsLoadFailed"), description: tt("tryAgainLater"), variant: "destructive" });
       throw err;
     } finally {
       setLoadingRunsDeviceId((cur) => (cur === id ? null : cur));
@@ -124,8 +128,8 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
       setRunsById((runs) => ({ ...runs, [deviceId]: (runs[deviceId] ?? []).map((r) => (r.id === runId ? run : r)) }));
       const pending = run.status === "approval_required";
       toast({
-        title: decision === "approve" ? "已发送批准" : "已发送拒绝",
-        description: pending ? "设备正在处理审批，稍后会刷新最新状态。" : "设备状态已更新。",
+        title: decision === "approve" ? tt("approvalSent") : tt("denialSent"),
+        description: pending ? tt("devicePending") : tt("deviceUpdated"),
       });
       if (pending) {
         setTimeout(() => {
@@ -134,7 +138,7 @@ export const DevicesTab = forwardRef<DevicesTabHandle, { monitorEnabled: boolean
       }
     } catch (err) {
       console.error("Failed to resolve device run approval:", err);
-      toast({ title: "审批操作失败", description: "请确认设备在线后重试。", variant: "destructive" });
+      toast({ title: tt("decisionFailed"), description: tt("checkDeviceOnline"), variant: "destructive" });
       throw err;
     } finally {
       setBusyRunApprovalId(null);

@@ -1,5 +1,6 @@
 // Watches this machine's local agent for the devices tab: its pending approvals and recent runs.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useTranslations } from "use-intl";
 import {
   approveLocalApproval,
   denyLocalApproval,
@@ -11,18 +12,24 @@ import {
 import type { LocalAgentStatus, LocalApproval, LocalRunHistoryItem } from "@/native/localAgentTypes";
 import { toast } from "@/components/toast/useToast";
 import { singleFlight } from "@/lib/refresh/singleFlight";
-import { errorAsText, errorLabel, shortErrorText, withTimeout } from "../errors";
+import { errorAsText, shortErrorText, withTimeout } from "../errors";
+
+/** A warning of the monitor, by its catalog key under "LocalRuntime.deviceManagement". */
+export type MonitorWarning = "" | "daemonStopped";
 
 export interface LocalMonitorState {
   available: boolean | null;
   loading: boolean;
   loadError: string;
-  warning: string;
+  warning: MonitorWarning;
   status: LocalAgentStatus | null;
   deviceId: string | null;
   daemonRunning: boolean;
   approvals: LocalApproval[];
   runHistory: LocalRunHistoryItem[];
+  /** The list could not be read (it is then not known to be empty). */
+  approvalsUnread: boolean;
+  runHistoryUnread: boolean;
   busyApprovalId: string | null;
 }
 
@@ -36,13 +43,13 @@ const EMPTY: LocalMonitorState = {
   daemonRunning: false,
   approvals: [],
   runHistory: [],
+  approvalsUnread: false,
+  runHistoryUnread: false,
   busyApprovalId: null,
 };
 
-export const STOPPED_WARNING = "本机 daemon 当前未启动，审批与最近执行暂时不可用。";
-export const LISTS_WARNING = "本机审批或执行记录暂时不可用，可以稍后再刷新一次。";
-
 export function useLocalRuntimeMonitor(enabled: boolean) {
+  const t = useTranslations("LocalRuntime.deviceManagement.toasts");
   const [state, setState] = useState<LocalMonitorState>(EMPTY);
   const generation = useRef(0);
 
@@ -68,18 +75,15 @@ export function useLocalRuntimeMonitor(enabled: boolean) {
           available: true,
           status,
           deviceId,
-          warning: status.device?.configured || status.device_configured ? STOPPED_WARNING : "",
+          warning: status.device?.configured || status.device_configured ? "daemonStopped" : "",
         }));
         return;
       }
-      const [approvals, history] = await Promise.allSettled([
-        withTimeout(listLocalApprovals(), 4000, "local_runtime_approvals_timeout"),
-        withTimeout(listLocalRunHistory(12), 4000, "local_runtime_history_timeout"),
-      ]);
+      // The service answers each list bounded by size, so a reading is not given up after a guessed
+      // time; one that fails says so in its section (never as an empty list) with a way to read again.
+      const [approvals, history] = await Promise.allSettled([listLocalApprovals(), listLocalRunHistory(12)]);
       if (!current()) return;
-      const warn = [approvals, history].some(
-        (r) => r.status === "rejected" && !errorLabel(r.reason).includes("agentd_connect_failed"),
-      );
+      const listed = <V>(r: PromiseSettledResult<V[]>) => r.status === "fulfilled" && Array.isArray(r.value);
       setState((s) => ({
         ...EMPTY,
         busyApprovalId: s.busyApprovalId,
@@ -89,7 +93,8 @@ export function useLocalRuntimeMonitor(enabled: boolean) {
         daemonRunning: true,
         approvals: approvals.status === "fulfilled" && Array.isArray(approvals.value) ? approvals.value : [],
         runHistory: history.status === "fulfilled" && Array.isArray(history.value) ? history.value : [],
-        warning: warn ? LISTS_WARNING : "",
+        approvalsUnread: !listed(approvals),
+        runHistoryUnread: !listed(history),
       }));
     } catch (err) {
       if (!current()) return;
@@ -118,11 +123,13 @@ export function useLocalRuntimeMonitor(enabled: boolean) {
       try {
         if (decision === "approve") await approveLocalApproval(approvalId);
         else await denyLocalApproval(approvalId);
-        toast({ title: decision === "approve" ? "已批准本地操作" : "已拒绝本地操作" });
+        // The decided request leaves its list at once; the reading that follows brings the rest.
+        setState((s) => ({ ...s, approvals: s.approvals.filter((a) => a.id !== approvalId) }));
+        toast({ title: decision === "approve" ? t("approved") : t("denied") });
         await refresh();
       } catch (err) {
         toast({
-          title: decision === "approve" ? "批准失败" : "拒绝失败",
+          title: decision === "approve" ? t("approveFailed") : t("denyFailed"),
           description: shortErrorText(err),
           variant: "destructive",
         });
@@ -131,7 +138,7 @@ export function useLocalRuntimeMonitor(enabled: boolean) {
         setState((s) => ({ ...s, busyApprovalId: null }));
       }
     },
-    [refresh],
+    [refresh, t],
   );
 
   return { ...state, refresh, resolveApproval };
