@@ -72,7 +72,7 @@ norvanta_suite(build/native FIRST SETS native_build NEEDS web_export PROCESSORS 
 
 # Suites that need no build.
 norvanta_suite(format/clang-format FIRST COMMAND ${CMAKE_SOURCE_DIR}/tools/check-format.sh)
-norvanta_suite(catalogs/tests FIRST COMMAND node --test web/i18n/)
+norvanta_suite(catalogs/tests FIRST NEEDS web_packages COMMAND node --test web/i18n/)
 norvanta_suite(agentd/tests FIRST PROCESSORS 2 DIRECTORY ${CMAKE_SOURCE_DIR}/agentd COMMAND node --test test/)
 norvanta_suite(cloud/tests FIRST NEEDS cloud_packages PROCESSORS 2 DIRECTORY ${CMAKE_SOURCE_DIR}/cloud
                COMMAND npm test)
