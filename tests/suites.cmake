@@ -11,7 +11,7 @@
 # the web unit tests by vitest, the agentd, cloud and catalog tests by node --test.
 
 cmake_host_system_information(RESULT norvanta_processors QUERY NUMBER_OF_LOGICAL_CORES)
-math(EXPR norvanta_half_processors "(${norvanta_processors} + 1) / 2")
+math(EXPR norvanta_load "2 * ${norvanta_processors}")
 
 # A network namespace with only loopback up can be made here (root with unshare): each browser test
 # shard gets one, with the development API address 127.0.0.1:5066 its own. Elsewhere they share
@@ -64,11 +64,13 @@ norvanta_suite(install/cloud FIRST SETS cloud_packages
 # The same development export that ./run ships; the native build embeds it.
 norvanta_suite(build/web-export FIRST SETS web_export NEEDS web_packages
                COMMAND bash -c "source '${steps}' && web_export_if_changed '${CMAKE_BINARY_DIR}'")
-# The program and the suites' programs. ninja keeps to the same load limit as ctest (./test sets
-# NORVANTA_TEST_LOAD and NORVANTA_TEST_JOBS; the processors' count otherwise); ctest counts the
-# build as half the processors, so that the suites that need nothing of it go on beside it.
-norvanta_suite(build/native FIRST SETS native_build NEEDS web_export PROCESSORS ${norvanta_half_processors}
-               COMMAND sh -c "exec cmake --build '${CMAKE_BINARY_DIR}' --parallel \"\${NORVANTA_TEST_JOBS:-${norvanta_processors}}\" -- -l \"\${NORVANTA_TEST_LOAD:-${norvanta_processors}}\"")
+# The program and the suites' programs, as many steps at once as ninja starts by itself (the
+# processors' count and two), under the same load limit as ctest (NORVANTA_TEST_LOAD, which ./test
+# sets; twice the processors' count otherwise). A test that counts
+# for several processors starts only once the load leaves room for all of them: the build counts as
+# one (ninja keeps to the limit itself), so that on a busy machine it is not the last to start.
+norvanta_suite(build/native FIRST SETS native_build NEEDS web_export
+               COMMAND sh -c "exec cmake --build '${CMAKE_BINARY_DIR}' -- -l \"\${NORVANTA_TEST_LOAD:-${norvanta_load}}\"")
 
 # Suites that need no build.
 norvanta_suite(format/clang-format FIRST COMMAND ${CMAKE_SOURCE_DIR}/tools/check-format.sh)
@@ -82,7 +84,7 @@ norvanta_suite(fuzz/short-runs FIRST PROCESSORS 2 COMMAND env NORVANTA_FUZZ_JOBS
 
 # The web checks and unit tests need the web packages only; they run beside the native cases.
 set(web ${CMAKE_SOURCE_DIR}/web)
-norvanta_suite(web/unit NEEDS web_packages PROCESSORS ${norvanta_half_processors} DIRECTORY ${web} COMMAND npm test)
+norvanta_suite(web/unit NEEDS web_packages PROCESSORS 2 DIRECTORY ${web} COMMAND npm test)
 norvanta_suite(web/typecheck NEEDS web_packages DIRECTORY ${web} COMMAND npm run typecheck)
 # The hook rules, no import cycles, the folders' direction.
 norvanta_suite(web/lint NEEDS web_packages PROCESSORS 2 DIRECTORY ${web} COMMAND npm run lint)
