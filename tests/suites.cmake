@@ -7,7 +7,7 @@
 # installs, the web export, the native build, and suites that need none of these. ./test runs them,
 # then everything else. Names hold no spaces: ctest's record of each test's time splits at spaces.
 #
-# New suites' files are found without an edit here: the browser test files by this folder's glob,
+# New suites' files are found without an edit here: the browser test files by a glob of web/tests/e2e,
 # the web unit tests by vitest, the agentd, cloud and catalog tests by node --test.
 
 cmake_host_system_information(RESULT norvanta_processors QUERY NUMBER_OF_LOGICAL_CORES)
