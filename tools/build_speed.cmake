@@ -15,15 +15,3 @@ if(NORVANTA_HAS_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# ./test starts each compile and link through tools/share-processors.sh, which holds it back while
-# the machine has no processor to spare (a second run beside this one, the browser tests). The
-# build's steps get room over the processors' count that the test runs do not: the suites after the
-# build wait for it.
-option(NORVANTA_SHARE_PROCESSORS "Start each compile and link once the machine has a processor to spare" OFF)
-if(NORVANTA_SHARE_PROCESSORS)
-  cmake_host_system_information(RESULT processors QUERY NUMBER_OF_LOGICAL_CORES)
-  math(EXPR room "${processors} / 2")
-  set(share "${CMAKE_CURRENT_LIST_DIR}/share-processors.sh --room=${room}")
-  set_property(GLOBAL PROPERTY RULE_LAUNCH_COMPILE "${share}")
-  set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${share}")
-endif()

@@ -19,7 +19,7 @@ npm_install_if_changed() {
 web_export_if_changed() {
   local stamp="$1/.norvanta-web-export"
   local want
-  want="$(cd web && find . \( -path ./node_modules -o -path ./dist -o -path ./.ssr -o -path ./test-results \
+  want="$(cd web && find . \( -path ./node_modules -o -path ./dist -o -path ./.ssr -o -path ./.e2e-harness -o -path ./test-results \
     -o -path ./playwright-report -o -path ./coverage \) -prune -o -type f -print0 |
     LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)"
   # The settings web/vite.config.ts reads (./run always builds the development flavour).

@@ -30,9 +30,30 @@ if command -v node >/dev/null && node -e 'process.exit(Number(process.versions.n
 fi
 list=()
 for p in "${missing[@]}"; do [ -n "$p" ] && list+=("$p"); done
+# Another installation (a second ./test's set-up, the system's own updates) holds the package
+# manager's locks while it runs: apt-get waits for it, as apt's own option does for dpkg's lock, and
+# again for the package lists' and downloads' locks, which that option does not cover; ten minutes at
+# most, then it fails as apt-get does.
+apt_waiting() {
+  local out waited=0 said=0
+  out="$(mktemp)"
+  until $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" 2>&1 | tee "$out"; do
+    if ! grep -q "Could not get lock" "$out" || [ "$waited" -ge 600 ]; then
+      rm -f "$out"
+      return 1
+    fi
+    if [ "$said" = 0 ]; then
+      echo "setup: another installation holds the package manager's lock: waiting for it (at most 10 minutes)"
+      said=1
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  rm -f "$out"
+}
 if [ ${#list[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   echo "setup: installing ${list[*]}"
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${list[@]}"
+  apt_waiting update -q
+  apt_waiting install -y -q --no-install-recommends "${list[@]}"
 fi

@@ -59,10 +59,6 @@ run_apart() {
     case "$arg" in --gtest_list_tests) exec "$@" ;; esac
   done
   if [ "${1:-}" != "--inside" ]; then
-    # Under ./test the case starts once the machine has a processor to spare.
-    if [ "${NORVANTA_SHARE_PROCESSORS:-}" = 1 ]; then
-      exec "$(dirname "$0")/../../tools/share-processors.sh" unshare -n "$0" --inside "$@"
-    fi
     exec unshare -n "$0" --inside "$@"
   fi
   shift

@@ -49,7 +49,7 @@ export async function ensureCloud() {
   return {
     origin: CLOUD_ORIGIN,
     // Resolves once the service has ended, so that a service started next on its address is a
-    // new one (a lane runs one job's service after another's).
+    // new one (run.mjs runs one file's service after another's).
     stop: async () => {
       if (child.exitCode !== null || child.signalCode !== null) return;
       const ended = new Promise((resolve) => child.once("exit", resolve));

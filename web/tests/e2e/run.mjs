@@ -1,21 +1,20 @@
-// Runs the browser tests: serves web/dist on a loopback port, makes sure the development cloud
-// service is up (starting it when needed), runs every *.e2e.mjs file in this folder and prints a
-// closing "N passed, N failed" line. Entries marked `screenshots` only take pictures: they are
-// registered only when NORVANTA_SCREENSHOTS names a folder for them.
-//   node tests/e2e/run.mjs [part of a file name] [--record-times]
-// Where network namespaces can be made (as root), the files run side by side in lanes, each lane
-// in a namespace of its own with its own page server and browser, each file with a cloud service
-// of its own (lanes.mjs); else one after another in this process. NORVANTA_E2E_LANES=1 keeps them
-// in one process. The jobs start longest first, by the times in times.json; --record-times writes
-// this run's times there.
+// Runs the browser tests: serves web/dist on a loopback port, starts the development cloud service
+// where a file needs it (or uses one already running), runs the *.e2e.mjs files of this folder and
+// prints a closing "N passed, N failed" line. Entries marked `screenshots` only take pictures: they
+// are registered only when NORVANTA_SCREENSHOTS names a folder for them.
+//   node tests/e2e/run.mjs [part of a file name]             the files whose names hold it, or all
+//   node tests/e2e/run.mjs --file NAME [--test N,M | --shard I/K]
+// One file after another, each with a cloud service of its own, so that no file sees another's
+// scripted answers (the control API's failures, chat replies and settings are the service's).
+// `--test` runs the file's tests of those numbers (counted from 0 as they register); `--shard I/K`
+// its tests dealt out in turn to K shards, the I-th of them (counted from 1): ctest runs each file,
+// or each shard of a file whose tests stand apart, as a test of its own (tests/suites.cmake).
 import fs from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { startStaticServer } from "./staticServer.mjs";
 import { launchBrowser, screenshotFolder } from "./browser.mjs";
 import { ensureCloud } from "./cloud.mjs";
-import { JOB_END, laneCount, runInLanes, waitForAProcessor } from "./lanes.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.resolve(here, "../../dist");
@@ -24,50 +23,50 @@ if (!fs.existsSync(path.join(dist, "index.html"))) {
   process.exit(1);
 }
 
-// `--file NAME [--test N,M...]` runs that one file, or its tests of those numbers, here; `--serve`
-// runs the jobs a lane gives on its standard input, one JSON line each ({file, tests}), in one
-// browser and page server kept from job to job (lanes.mjs); else the files whose names hold the
-// argument, or all.
-const recordTimes = process.argv.includes("--record-times");
-const args = process.argv.slice(2).filter((a) => a !== "--record-times");
-const serve = args[0] === "--serve";
-const exact = args[0] === "--file" ? args[1] : null;
-const testNumbers =
-  exact && args[2] === "--test"
-    ? String(args[3] ?? "")
-        .split(",")
-        .map((n) => (/^\d+$/.test(n) ? Number(n) : NaN))
-    : null;
-if (testNumbers?.some(Number.isNaN)) {
-  console.error("--test takes the tests' numbers in their file, counted from 0: --test 0,3");
+function refuse(message) {
+  console.error(message);
   process.exit(2);
 }
-const only = exact || serve ? null : args[0];
+
+const args = process.argv.slice(2);
+const exact = args[0] === "--file" ? args[1] : null;
+if (args[0] === "--file" && !exact) refuse("--file takes a file name: --file today.e2e.mjs");
+// Whether the test of number `n` (of `count`) is one to run.
+let chosen = () => true;
+if (exact && args[2] === "--test") {
+  const numbers = String(args[3] ?? "")
+    .split(",")
+    .map((n) => (/^\d+$/.test(n) ? Number(n) : NaN));
+  if (numbers.some(Number.isNaN)) refuse("--test takes the tests' numbers in their file, counted from 0: --test 0,3");
+  chosen = (n) => numbers.includes(n);
+} else if (exact && args[2] === "--shard") {
+  const match = /^(\d+)\/(\d+)$/.exec(String(args[3] ?? ""));
+  const [shard, shards] = match ? [Number(match[1]), Number(match[2])] : [0, 0];
+  if (!(shards >= 1 && shard >= 1 && shard <= shards)) refuse("--shard takes I/K, 1 <= I <= K: --shard 2/4");
+  chosen = (n) => n % shards === shard - 1;
+} else if (exact && args.length > 2) {
+  refuse(`unknown argument after --file ${exact}: ${args[2]}`);
+}
+const only = exact ? null : args[0];
 const files = fs
   .readdirSync(here)
   .filter((f) => f.endsWith(".e2e.mjs") && (exact ? f === exact : !only || f.includes(only)))
   .sort();
-
-if (!exact && !serve && laneCount() > 1) {
-  const { passed, failed } = await runInLanes(files, path.join(here, "run.mjs"), { recordTimes });
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exit(failed ? 1 : 0);
-}
+if (exact && files.length === 0) refuse(`no browser test file ${exact} in ${here}`);
 
 const pictures = screenshotFolder() !== null;
 
-// The tests of `names` as they register, those of the given numbers only when `numbers` is given.
-async function testsOf(names, numbers) {
-  const tests = [];
-  for (const f of names) {
-    const mod = await import(pathToFileURL(path.join(here, f)).href);
-    for (const t of mod.tests ?? []) if (pictures || !t.screenshots) tests.push({ ...t, file: f });
-  }
-  return numbers ? tests.filter((_, i) => numbers.includes(i)) : tests;
+// The tests of a file as they register, those chosen only.
+async function testsOf(file) {
+  const mod = await import(pathToFileURL(path.join(here, file)).href);
+  return (mod.tests ?? [])
+    .filter((t) => pictures || !t.screenshots)
+    .filter((_, n) => chosen(n))
+    .map((t) => ({ ...t, file }));
 }
 
-// Runs the tests one after another, each line of its outcome printed as it ends, with the cloud
-// service of their own that any of them needs; their counts.
+// Runs a file's tests one after another, each line of its outcome printed as it ends, with a cloud
+// service of their own where any of them needs one; their counts.
 async function runTests(tests, browser, site) {
   const cloud = tests.some((t) => t.needsCloud) ? await ensureCloud() : null;
   let passed = 0;
@@ -91,31 +90,20 @@ async function runTests(tests, browser, site) {
 }
 
 const site = await startStaticServer(dist);
-if (serve) {
-  // A job's output ends with its closing line and then JOB_END. The browser is started again when
-  // a job left it closed or crashed.
-  let browser = null;
-  for await (const line of readline.createInterface({ input: process.stdin })) {
-    if (!line.trim()) continue;
-    const { file, tests: numbers } = JSON.parse(line);
-    waitForAProcessor();
+let browser = null;
+let passed = 0;
+let failed = 0;
+try {
+  for (const file of files) {
+    // A browser that a file closed or lost is started again for the next.
     if (!browser?.isConnected()) browser = await launchBrowser();
-    const { passed, failed } = await runTests(await testsOf([file], numbers), browser, site.origin);
-    console.log(`${passed} passed, ${failed} failed`);
-    console.log(JOB_END);
+    const counts = await runTests(await testsOf(file), browser, site.origin);
+    passed += counts.passed;
+    failed += counts.failed;
   }
+} finally {
   await browser?.close();
   await site.close();
-  process.exit(0);
 }
-
-const browser = await launchBrowser();
-let counts;
-try {
-  counts = await runTests(await testsOf(files, testNumbers), browser, site.origin);
-} finally {
-  await browser.close();
-  await site.close();
-}
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(counts.failed ? 1 : 0);
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -191,7 +191,7 @@ function selectorOf(target) {
   return `[data-testid="${target.testId}"]`;
 }
 
-// The walks in table order, a few controls to a test (each test stands apart, in a lane of its own).
+// The walks in table order, a few controls to a test (each test stands apart: ctest runs them in shards).
 const walks = Object.entries(WALKS).flatMap(([key, entry]) =>
   Array.isArray(entry) ? entry.map((walk) => ({ key, walk })) : [],
 );
