@@ -153,9 +153,10 @@ Json head_of(const AnswerHead& answer, const std::string& url, std::int64_t rid)
     }
     Json headers = Json::array();
     for (auto& [name, value] : page.headers) headers.push_back(Json::array({name, value}));
+    // The address as the page's Response shows it: without its fragment.
     return Json{{"status", answer.status},
                 {"statusText", page_status_text(answer.reason)},
-                {"url", url},
+                {"url", url.substr(0, url.find('#'))},
                 {"headers", headers},
                 {"rid", rid}};
 }
@@ -255,6 +256,8 @@ Result<OutgoingRequest> request_of(const FetchState& state, const Json& config) 
         if (!size->is_number_unsigned()) return fail("invalid bodySize: expected a count of bytes");
         request.body_size = size->get<std::uint64_t>();
     }
+    if (auto refusal = refuse_body(request.method, request.body_size)) return fail(*refusal);
+    if (auto refusal = refuse_header_size(request.headers)) return fail(*refusal);
     return request;
 }
 
