@@ -3,6 +3,7 @@
 // the same status, headers and body, or both fail.
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <iostream>
@@ -88,6 +89,25 @@ std::string cookie_row(const AnswerServer::Request& request) {
             body += cookie.substr(0, cookie.find('=')) + ":" + std::to_string(cookie.size() - 1) + " ";
             at = end + 2;
         }
+    } else if (what.find_first_not_of("0123456789") != std::string::npos) {
+        // A cookie the engine's store refuses, or many at once. The engine's fetch here is a
+        // cross-site one: a cookie reaches its store only with SameSite=None and Secure (added
+        // wherever the row does not say otherwise), and the module's must not be taken where the
+        // engine's is not.
+        const std::string engine_attributes = who == "engine" ? "; SameSite=None; Secure" : "";
+        const std::string on_path = "; Path=/cookie/" + who;
+        std::vector<std::string> set;
+        if (what == "fine") set = {"fine=1" + on_path + engine_attributes};
+        if (what == "control") set = {std::string("ctl=a\x01b") + on_path + engine_attributes};
+        if (what == "delete") set = {std::string("del=a\x7f") + on_path + engine_attributes};
+        if (what == "none-without-secure") set = {"nws=1" + on_path + "; SameSite=None"};
+        if (what == "secure-prefix") set = {"__Secure-p=1" + on_path + (who == "engine" ? "; SameSite=None" : "")};
+        if (what == "host-prefix") set = {"__Host-p=1; Path=/" + std::string(who == "engine" ? "; SameSite=None" : "")};
+        if (what == "host-prefix-domain") set = {"__Host-d=1; Path=/; Secure; Domain=127.0.0.1; SameSite=None"};
+        if (what == "many")
+            for (int i = 0; i < 300; ++i) set.push_back("m" + std::to_string(i) + "=v" + on_path + engine_attributes);
+        for (const std::string& cookie : set) fields += "Set-Cookie: " + cookie + "\r\n";
+        body = "set";
     } else {
         const std::size_t size = std::stoul(what);
         const std::string name = "c" + std::to_string(size);
@@ -238,11 +258,12 @@ Json outcome(Program& program, const std::string& fetch, const std::string& path
 }
 
 // What the fetch `fetch` gave, read as text, one outcome a path.
-Json texts(Program& program, const std::string& fetch, const std::vector<std::string>& paths, const std::string& init) {
+Json texts(Program& program, const std::string& fetch, const std::vector<std::string>& paths, const std::string& init,
+           const std::string& origin = "http://127.0.0.1:5066") {
     Json all = Json::array();
     for (const std::string& path : paths)
         all.push_back(program
-                          .evaluate(fetch + "('http://127.0.0.1:5066" + path + "', " + init +
+                          .evaluate(fetch + "('" + origin + path + "', " + init +
                                     ").then((r) => r.text(), (e) => 'failed: ' + e.name)")
                           .value_or(Json("evaluation failed")));
     return all;
@@ -363,4 +384,31 @@ TEST_F(HttpEngine, CookiesAreKeptAsTheEngineKeepsThem) {
     const Json module = texts(program(), "window.__NORVANTA__.http.fetch", rows("module"), "{}");
     std::cout << "engine " << engine.dump() << " module " << module.dump() << std::endl;
     EXPECT_EQ(module, engine);
+}
+
+// Cookies the engine's store refuses (controls, SameSite=None without Secure, the name prefixes
+// without what they promise) are not kept by the module either, and 300 cookies of one answer
+// leave what the engine's per-site bound leaves at once.
+TEST_F(HttpEngine, CookiesTheEnginesStoreRefusesAreNotKept) {
+    AnswerServer server(row);
+    ASSERT_TRUE(server.start(kDevelopmentPort)) << "127.0.0.1:" << kDevelopmentPort << " is taken";
+    ASSERT_TRUE(launch());
+    auto rows = [](const std::string& who) {
+        std::vector<std::string> paths;
+        for (const char* what : {"fine", "control", "delete", "none-without-secure", "secure-prefix", "host-prefix",
+                                 "host-prefix-domain", "echo", "many", "echo"})
+            paths.push_back("/cookie/" + who + "/" + what);
+        return paths;
+    };
+    // One launch each: the store holds the module's cookies too, and bounds each site (the
+    // cookies are the session's, gone with the program).
+    const Json engine = texts(program(), "window.fetch", rows("engine"), "{ credentials: 'include' }");
+    ASSERT_EQ(::kill(pid_t(program().pid()), SIGTERM), 0);
+    ASSERT_TRUE(program().wait_for_exit(30000)) << program().error_output();
+    ASSERT_TRUE(launch());
+    const Json module = texts(program(), "window.__NORVANTA__.http.fetch", rows("module"), "{}");
+    std::cout << "engine " << engine.dump() << " module " << module.dump() << std::endl;
+    EXPECT_EQ(module, engine);
+    ASSERT_EQ(module.size(), 10u);
+    EXPECT_EQ(module[7], Json("fine:5 ")) << "only the cookie the engine keeps is sent";
 }
