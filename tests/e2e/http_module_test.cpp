@@ -184,6 +184,29 @@ std::string page_fetch(Program& program, const std::string& path, const std::str
 
 }  // namespace
 
+// A write the module refused after sending it (its redirect leads out of the scope) says it left
+// the program: the page's client never sends it again. One refused before it started says it never
+// left.
+TEST_F(HttpModule, SaysWhetherARequestLeftTheProgram) {
+    DevServer server;
+    ASSERT_TRUE(server.start()) << kPortTaken;
+    ASSERT_TRUE(launch());
+    auto failure = [&](const std::string& url, const std::string& init) {
+        return program()
+            .evaluate("window.__NORVANTA__.http.fetch('" + url + "', " + init +
+                      ").then(() => 'answered', (e) => ({ name: e.name, sent: e.sent !== false }))")
+            .value_or(Json("evaluation failed"));
+    };
+    EXPECT_EQ(failure("http://127.0.0.1:5066/hop/0", "{method: 'POST', body: 'data'}"),
+              (Json{{"name", "TypeError"}, {"sent", true}}));
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"POST /hop/0"});
+    EXPECT_EQ(failure("http://127.0.0.1:5067/x", "{method: 'POST', body: 'data'}"),
+              (Json{{"name", "TypeError"}, {"sent", false}}));
+    EXPECT_EQ(failure("http://127.0.0.1:5066/echo", "{method: 'GET', body: 'data'}"),
+              (Json{{"name", "TypeError"}, {"sent", false}}));
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"POST /hop/0"});
+}
+
 // Needs answers given after the call was taken to reach the page.
 TEST_F(HttpModule, HeadersAndRedirects) {
     DevServer server;
