@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/blob_saves.h"
+#include "framework/caller_document.h"
 #include "framework/http/cookie_jar.h"
 #include "framework/http/http_exchange.h"
 #include "framework/http/http_log.h"
@@ -112,6 +114,9 @@ struct FetchState : std::enable_shared_from_this<FetchState> {
                     return cookie_file_holds(cookie_file, kept, removed);
                 };
             });
+            // What a launch killed in the middle of a large upload left of its body goes now.
+            if (const QString bodies = request_bodies_folder(app->profile()); !bodies.isEmpty())
+                prepare_save_folder(bodies);
             sweeper = new QTimer(QCoreApplication::instance());
             sweeper->setInterval(kSweepIntervalMs);
             QObject::connect(sweeper, &QTimer::timeout, sweeper, [self = weak_from_this()] {

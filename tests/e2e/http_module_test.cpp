@@ -300,6 +300,30 @@ TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
     EXPECT_EQ(answer("http://127.0.0.1:5066/echo", "{}"), "error: TypeError: Connection refused");
 }
 
+// What a launch killed in the middle of a large upload left of its body is gone as the next launch
+// starts, not at its next large upload.
+TEST_F(HttpModule, ALeftBodyCopyGoesAtStart) {
+    auto folder = [&]() -> std::string {
+        const std::string cache = sandbox().home() + "/.cache";
+        if (!std::filesystem::exists(cache)) return {};
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
+            if (entry.is_directory() && entry.path().filename() == "request-bodies") return entry.path();
+        return {};
+    };
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(wait_until([&] { return !folder().empty(); }, 30000)) << "no request-bodies folder at start";
+    ASSERT_EQ(::kill(pid_t(program().pid()), SIGKILL), 0);
+    ASSERT_TRUE(program().wait_for_exit(30000));
+    const std::string left = folder() + "/left-by-a-killed-launch";
+    {
+        QFile file(QString::fromStdString(left));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(1 << 20, 'b')), 1 << 20);
+    }
+    ASSERT_TRUE(launch());
+    EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(left); }, 30000));
+}
+
 namespace {
 
 // The process's own memory in RAM, in MiB: anonymous pages only, so that the mapped files (the
