@@ -75,8 +75,11 @@ public:
     // An exchange has something to tell once libcurl is out of its call.
     void touched(const std::weak_ptr<Exchange>& exchange) { touched_.push_back(exchange); }
 
-    // libcurl is called on the loop's next turn (a transfer let go of a pause, or added).
-    void soon() { timer_->start(0); }
+    // libcurl is called on the loop's next turn (a transfer let go of a pause, or added), by a
+    // timer of its own: libcurl's timer stays as libcurl set it.
+    void soon() {
+        if (!soon_->isActive()) soon_->start(0);
+    }
 
     // Tells what libcurl's callbacks left; never from within a libcurl call.
     void tell_touched() {
@@ -97,6 +100,9 @@ private:
         timer_ = new QTimer;
         timer_->setSingleShot(true);
         QObject::connect(timer_, &QTimer::timeout, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        soon_ = new QTimer;
+        soon_->setSingleShot(true);
+        QObject::connect(soon_, &QTimer::timeout, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
         if (!multi_) return;
         curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Transfers::on_socket);
         curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
@@ -172,7 +178,8 @@ private:
     }
 
     CURLM* multi_ = nullptr;
-    QTimer* timer_ = nullptr;
+    QTimer* timer_ = nullptr;  // as libcurl asks
+    QTimer* soon_ = nullptr;
     std::map<curl_socket_t, Watch> watches_;
     std::vector<std::weak_ptr<Exchange>> touched_;
 };
