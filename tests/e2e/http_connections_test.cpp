@@ -5,93 +5,21 @@
 // only way there (the origin refuses any other peer; the name resolves nowhere else).
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "in_window.h"
+#include "tls_origin.h"
 
 using namespace e2e;
 
 class HttpConnections : public InWindow {};
 
-namespace {
-
-constexpr const char* kHost = "api-dev.orrinvale.com";
-
-bool run(const QStringList& args) {
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    openssl.start(QStringLiteral("openssl"), args);
-    return openssl.waitForFinished(scaled_ms(60000)) && openssl.exitStatus() == QProcess::NormalExit &&
-           openssl.exitCode() == 0;
-}
-
-// A certificate authority and the host's certificate signed by it, in `folder`: ca.pem,
-// host.pem, host.key.
-bool make_certificates(const QString& folder) {
-    const QString f = folder + '/';
-    QFile names(f + "names.cnf");
-    if (!names.open(QIODevice::WriteOnly)) return false;
-    names.write(QByteArray("subjectAltName=DNS:") + kHost + "\n");
-    names.close();
-    const QStringList ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    return run(QStringList{"req", "-x509"} + ec +
-               QStringList{"-keyout", f + "ca.key", "-out", f + "ca.pem", "-days", "2", "-subj", "/CN=Test CA"}) &&
-           run(QStringList{"req"} + ec +
-               QStringList{"-keyout", f + "host.key", "-out", f + "host.csr", "-subj", QString("/CN=") + kHost}) &&
-           run({"x509", "-req", "-in", f + "host.csr", "-CA", f + "ca.pem", "-CAkey", f + "ca.key", "-CAcreateserial",
-                "-out", f + "host.pem", "-days", "2", "-extfile", f + "names.cnf"});
-}
-
-// The origin and its proxy (tls_origin_behind_proxy.mjs); the proxy's port once both listen.
-class OriginBehindProxy {
-public:
-    explicit OriginBehindProxy(const QString& folder) : folder_(folder) {}
-    ~OriginBehindProxy() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    int start() {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral("node"),
-                       {QStringLiteral(NORVANTA_SOURCE_DIR "/tests/e2e/tls_origin_behind_proxy.mjs"),
-                        folder_ + "/host.pem", folder_ + "/host.key", kHost, folder_ + "/counts.json"});
-        if (!process_.waitForStarted(scaled_ms(10000))) return 0;
-        if (!wait_until([&] { return process_.canReadLine() || process_.waitForReadyRead(10); }, 20000)) return 0;
-        const Json line = Json::parse(process_.readLine().toStdString(), nullptr, false);
-        return line.is_object() ? line.value("proxy", 0) : 0;
-    }
-    // What the origin counted: connections, requests, refused, tunnels.
-    Json counts() const {
-        QFile file(folder_ + "/counts.json");
-        if (!file.open(QIODevice::ReadOnly)) return Json();
-        return Json::parse(file.readAll().toStdString(), nullptr, false);
-    }
-
-private:
-    QString folder_;
-    QProcess process_;
-};
-
-}  // namespace
-
 TEST_F(HttpConnections, KeptAndReusedThroughTheProxyTheEnvironmentNames) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(make_certificates(folder.path()));
-    OriginBehindProxy origin(folder.path());
-    const int proxy = origin.start();
-    ASSERT_GT(proxy, 0);
-    ASSERT_TRUE(launch({{},
-                        {{"https_proxy", "http://127.0.0.1:" + std::to_string(proxy)},
-                         {"SSL_CERT_FILE", (folder.path() + "/ca.pem").toStdString()}}}));
-    const std::string base = std::string("https://") + kHost;
+    TlsOriginBehindProxy origin;
+    ASSERT_TRUE(origin.start());
+    ASSERT_TRUE(launch({{}, {{"https_proxy", origin.proxy_url()}, {"SSL_CERT_FILE", origin.ca_file()}}}));
+    const std::string base = std::string("https://") + kTlsHost;
 
     // One after another: the connection is kept.
     const Json sequential =
