@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "framework/http/cookie_jar.h"
 #include "framework/http/unread_body.h"
 
 namespace norvanta::framework {
@@ -306,8 +307,10 @@ bool set_up(Exchange::State& state, const OutgoingRequest& request, const Header
 
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    // No CURLOPT_PROXY: libcurl takes http_proxy, https_proxy and no_proxy from the environment.
-    // A proxy's own answer to CONNECT is no answer of the server's.
+    // libcurl takes http_proxy, https_proxy and no_proxy from the environment; a loopback host
+    // is reached straight, as the engine reaches it whatever the proxy. A proxy's own answer to
+    // CONNECT is no answer of the server's.
+    if (is_loopback_host(QString::fromStdString(state.host))) set(CURLOPT_PROXY, "");
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));

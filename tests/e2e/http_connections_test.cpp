@@ -2,12 +2,14 @@
 // the test makes with openssl) that the development host name reaches only through a forward
 // proxy named in the environment (https_proxy), as behind a company's proxy: connections are
 // kept and reused (at most six to the host at once, counted at the origin), and the proxy is the
-// only way there (the origin refuses any other peer; the name resolves nowhere else).
+// only way there (the origin refuses any other peer; the name resolves nowhere else), but for a
+// loopback host.
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <string>
 
+#include "answer_server.h"
 #include "in_window.h"
 #include "tls_origin.h"
 
@@ -18,7 +20,19 @@ class HttpConnections : public InWindow {};
 TEST_F(HttpConnections, KeptAndReusedThroughTheProxyTheEnvironmentNames) {
     TlsOriginBehindProxy origin;
     ASSERT_TRUE(origin.start());
-    ASSERT_TRUE(launch({{}, {{"https_proxy", origin.proxy_url()}, {"SSL_CERT_FILE", origin.ca_file()}}}));
+    // The proxy takes only CONNECT: a plain request through it would fail.
+    AnswerServer local([](const AnswerServer::Request&) {
+        return std::string("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nlocal");
+    });
+    ASSERT_TRUE(local.start(5066)) << "127.0.0.1:5066 is taken";
+    ASSERT_TRUE(launch({{},
+                        {{"https_proxy", origin.proxy_url()},
+                         {"http_proxy", origin.proxy_url()},
+                         {"SSL_CERT_FILE", origin.ca_file()}}}));
+    // A loopback host is reached straight, as the engine reaches it.
+    EXPECT_EQ(program().evaluate("window.__NORVANTA__.http.fetch('http://127.0.0.1:5066/here').then((r) => r.text(), "
+                                 "(e) => 'failed: ' + e.message)"),
+              Json("local"));
     const std::string base = std::string("https://") + kTlsHost;
 
     // One after another: the connection is kept.
