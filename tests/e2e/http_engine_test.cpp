@@ -104,6 +104,8 @@ std::string cookie_row(const AnswerServer::Request& request) {
         if (what == "secure-prefix") set = {"__Secure-p=1" + on_path + (who == "engine" ? "; SameSite=None" : "")};
         if (what == "host-prefix") set = {"__Host-p=1; Path=/" + std::string(who == "engine" ? "; SameSite=None" : "")};
         if (what == "host-prefix-domain") set = {"__Host-d=1; Path=/; Secure; Domain=127.0.0.1; SameSite=None"};
+        if (what == "persistent-refused")
+            set = {std::string("pctl=a\x01b; Max-Age=3600") + on_path, "pnws=1; Max-Age=3600; SameSite=None" + on_path};
         if (what == "many")
             for (int i = 0; i < 300; ++i) set.push_back("m" + std::to_string(i) + "=v" + on_path + engine_attributes);
         for (const std::string& cookie : set) fields += "Set-Cookie: " + cookie + "\r\n";
@@ -405,10 +407,17 @@ TEST_F(HttpEngine, CookiesTheEnginesStoreRefusesAreNotKept) {
     const Json engine = texts(program(), "window.fetch", rows("engine"), "{ credentials: 'include' }");
     ASSERT_EQ(::kill(pid_t(program().pid()), SIGTERM), 0);
     ASSERT_TRUE(program().wait_for_exit(30000)) << program().error_output();
-    ASSERT_TRUE(launch());
+    ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "warn"}}}));
     const Json module = texts(program(), "window.__NORVANTA__.http.fetch", rows("module"), "{}");
     std::cout << "engine " << engine.dump() << " module " << module.dump() << std::endl;
     EXPECT_EQ(module, engine);
     ASSERT_EQ(module.size(), 10u);
     EXPECT_EQ(module[7], Json("fine:5 ")) << "only the cookie the engine keeps is sent";
+
+    // Lasting cookies the store refuses are not waited for as the program ends.
+    EXPECT_EQ(texts(program(), "window.__NORVANTA__.http.fetch", {"/cookie/module/persistent-refused"}, "{}"),
+              Json::array({"set"}));
+    ASSERT_EQ(::kill(pid_t(program().pid()), SIGTERM), 0);
+    ASSERT_TRUE(program().wait_for_exit(30000)) << program().error_output();
+    EXPECT_EQ(program().error_output().find("were not written within"), std::string::npos) << program().error_output();
 }
