@@ -20,6 +20,7 @@
 #include "answer_server.h"
 #include "harness.h"
 #include "processes.h"
+#include "tls_origin.h"
 
 namespace norvanta::bench {
 
@@ -119,9 +120,54 @@ void print(const char* what, const Run& module, const Run& engine) {
     std::fflush(stdout);
 }
 
+// 20 requests to the TLS origin with `fetch`, one after another or all at once; how many were
+// answered 200.
+std::string tls_script(const std::string& fetch, bool at_once) {
+    const std::string url = std::string("'https://") + e2e::kTlsHost + (at_once ? "/many?i=' + i" : "/one?i=' + i");
+    if (at_once)
+        return "Promise.all(Array.from({ length: 20 }, (_, i) => " + fetch + "(" + url +
+               ").then(async (r) => { await r.text(); return r.status; })))"
+               ".then((s) => s.filter((x) => x === 200).length, (e) => 'error: ' + e.message)";
+    return "(async () => { let ok = 0; for (let i = 0; i < 20; i++) { const r = await " + fetch + "(" + url +
+           "); await r.text(); if (r.status === 200) ok++; } return ok; })().catch((e) => 'error: ' + e.message)";
+}
+
+// Requests to a TLS origin behind a delay (a forward proxy that holds every piece
+// BENCH_HTTP_TLS_DELAY_MS, default 25, each way), both sides through the proxy the environment
+// names: 20 one after another, then 20 at once. A program of its own: the proxy and the origin's
+// certificate authority are named in its environment (the engine takes the certificate unchecked).
+void tls_requests() {
+    e2e::TlsOriginBehindProxy origin;
+    if (!origin.start(int(mib_from_env("BENCH_HTTP_TLS_DELAY_MS", 25)))) {
+        std::printf("http TLS: the origin could not start (openssl and node are needed)\n");
+        return;
+    }
+    e2e::Sandbox sandbox;
+    e2e::Program program(sandbox, {{},
+                                   {{"https_proxy", origin.proxy_url()},
+                                    {"SSL_CERT_FILE", origin.ca_file()},
+                                    {"QTWEBENGINE_CHROMIUM_FLAGS",
+                                     "--host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1\" "
+                                     "--ignore-certificate-errors"}}});
+    if (!program.attach()) {
+        std::printf("http TLS: the program's window did not come up\n");
+        return;
+    }
+    const std::string module = "window.__NORVANTA__.http.fetch";
+    const std::string engine = "window.fetch";
+    const Run one_module = timed(program, tls_script(module, false));
+    const Run one_engine = timed(program, tls_script(engine, false));
+    print("20 TLS requests one after another", one_module, one_engine);
+    const Run many_module = timed(program, tls_script(module, true));
+    const Run many_engine = timed(program, tls_script(engine, true));
+    print("20 TLS requests at once", many_module, many_engine);
+    std::printf("http TLS: the origin counted %s\n", origin.counts().dump().c_str());
+}
+
 }  // namespace
 
 int http_bench_child() {
+    tls_requests();
     // Patient with a busy machine: a pause of a few seconds in a body is no failure here.
     e2e::AnswerServer server(answer, 60);
     if (!server.start(kPort)) {

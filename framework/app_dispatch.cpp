@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "core/peer_json.h"
 #include "framework/access.h"
 #include "framework/app_impl.h"
 #include "framework/asset_cache.h"
@@ -113,6 +114,10 @@ void App::Impl::dispatch(PageBridge& bridge, const std::string& name, const std:
         return;
     }
     auto parsed = parse_json(args_json);
+    // A lone surrogate escape (half of a pair, as the page's JSON writer escapes it) is one
+    // unreadable character in its value, as the engine's own reader takes it: never the call.
+    if (!parsed)
+        if (auto replaced = lone_surrogate_escapes_replaced(args_json)) parsed = parse_json(*replaced);
     bool bytes_payload = !parsed.has_value();
     Json args = parsed ? std::move(*parsed) : Json::object();
     if (args.is_null()) args = Json::object();

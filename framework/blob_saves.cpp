@@ -83,9 +83,9 @@ private:
     std::map<QString, PendingSave> pending_;
 };
 
-// The folder, only this user's, made when missing; what a launch before this one left there is
-// removed once per launch.
-bool prepare_folder(const QString& folder) {
+}  // namespace
+
+bool prepare_save_folder(const QString& folder) {
     static QString emptied;
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder)) return false;
@@ -97,8 +97,6 @@ bool prepare_folder(const QString& folder) {
     }
     return true;
 }
-
-}  // namespace
 
 bool is_own_object_url(const QString& url, const QString& origin) {
     const QString prefix = QStringLiteral("blob:") + origin + QLatin1Char('/');
@@ -113,7 +111,7 @@ bool is_own_object_url(const QString& url, const QString& origin) {
 
 void save_page_blob(QWebEnginePage& page, const QString& url, const QString& folder,
                     std::function<void(Result<QString>)> done) {
-    if (!prepare_folder(folder)) {
+    if (!prepare_save_folder(folder)) {
         done(fail("the request's body could not be read: no private folder for it"));
         return;
     }

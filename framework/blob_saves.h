@@ -17,6 +17,11 @@ namespace norvanta::framework {
 // fetches an address of the network.
 bool is_own_object_url(const QString& url, const QString& origin);
 
+// Makes `folder` (only this user may enter it) when missing and empties it of what an earlier
+// launch left there, once per launch: at start, so that what a launch that was killed in the
+// middle of a save left goes at once.
+bool prepare_save_folder(const QString& folder);
+
 // Saves the Blob at `url` (see is_own_object_url) into a new file of `folder`, a folder only this
 // user may enter, which is made when missing and emptied of what an earlier launch left there.
 // `done` gets the file's path, or why it could not be saved; it runs on the GUI thread, once,

@@ -28,6 +28,11 @@ void run_in_document(const QPointer<PageBridge>& page, std::uint64_t generation,
                                 });
 }
 
+QString request_bodies_folder(const QWebEngineProfile& profile) {
+    const QString cache = profile.cachePath();
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/request-bodies");
+}
+
 void save_in_document(const QPointer<PageBridge>& page, std::uint64_t generation, const std::string& url,
                       std::function<void(Result<std::string>)> done) {
     if (!is_current_document(page, generation) || !page->page()) return;
@@ -41,24 +46,23 @@ void save_in_document(const QPointer<PageBridge>& page, std::uint64_t generation
         done(fail("invalid body URL: not an object URL of the page"));
         return;
     }
-    const QString cache = web.profile()->cachePath();
-    if (cache.isEmpty()) {
+    const QString folder = request_bodies_folder(*web.profile());
+    if (folder.isEmpty()) {
         done(fail("the request's body could not be read: the profile keeps no files"));
         return;
     }
-    save_page_blob(web, blob_url, cache + QStringLiteral("/request-bodies"),
-                   [page, generation, done = std::move(done)](Result<QString> saved) {
-                       if (!saved) {
-                           done(saved.failure());
-                           return;
-                       }
-                       // Too late for the document that asked: the file is nobody's.
-                       if (!is_current_document(page, generation)) {
-                           QFile::remove(*saved);
-                           return;
-                       }
-                       done(saved->toStdString());
-                   });
+    save_page_blob(web, blob_url, folder, [page, generation, done = std::move(done)](Result<QString> saved) {
+        if (!saved) {
+            done(saved.failure());
+            return;
+        }
+        // Too late for the document that asked: the file is nobody's.
+        if (!is_current_document(page, generation)) {
+            QFile::remove(*saved);
+            return;
+        }
+        done(saved->toStdString());
+    });
 }
 
 }  // namespace norvanta::framework

@@ -11,6 +11,8 @@
 #include "framework/bridge.h"
 #include "framework/module.h"
 
+class QWebEngineProfile;
+
 namespace norvanta::framework {
 
 // Whether the document of `generation` is still its page's current one.
@@ -27,6 +29,10 @@ void run_in_document(const QPointer<PageBridge>& page, std::uint64_t generation,
 // Saves a Blob of the document of `generation` (its object URL `url`) to a private file: the
 // folder "request-bodies" beside the profile's cache. A URL that is not one of the document's own
 // object URLs is refused; a document that is gone saves nothing.
+// The folder those saves go to: "request-bodies" beside the profile's cache; empty when the
+// profile keeps no files.
+QString request_bodies_folder(const QWebEngineProfile& profile);
+
 void save_in_document(const QPointer<PageBridge>& page, std::uint64_t generation, const std::string& url,
                       std::function<void(Result<std::string>)> done);
 

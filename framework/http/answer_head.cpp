@@ -20,20 +20,23 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// "HTTP/1.1 200 OK", "HTTP/2 404", "HTTP/1.0 500 ", "HTTP/1.1 042" -> status and reason (any
-// three digits, as browsers take them).
+// "HTTP/1.1 200 OK", "HTTP/2 404", "HTTP/1.0 500 ", "HTTP/1.1 042" -> status and reason. The
+// transport has taken the line as a status line already; its code is the digits after the
+// version, the reason what follows them past spaces (a tab is the reason's, as browsers read it).
 std::optional<std::pair<int, std::string>> status_line(std::string_view line) {
-    if (!line.starts_with("HTTP/")) return std::nullopt;
-    const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos) return std::nullopt;
-    std::string_view rest = line.substr(space + 1);
-    if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' ')) return std::nullopt;
+    if (line.size() < 5 || ascii_lowered(line.substr(0, 5)) != "http/") return std::nullopt;
+    std::size_t at = line.find_first_of(" \t");
+    if (at == std::string_view::npos) return std::nullopt;
+    at = line.find_first_not_of(" \t", at);
     int status = 0;
-    for (char c : rest.substr(0, 3)) {
-        if (c < '0' || c > '9') return std::nullopt;
-        status = status * 10 + (c - '0');
+    std::size_t digits = 0;
+    while (at != std::string_view::npos && at < line.size() && line[at] >= '0' && line[at] <= '9') {
+        if (++digits > 3) return std::nullopt;
+        status = status * 10 + (line[at++] - '0');
     }
-    return std::pair{status, std::string(rest.size() > 4 ? rest.substr(4) : std::string_view())};
+    if (digits == 0) return std::nullopt;
+    const std::size_t reason = line.find_first_not_of(' ', at);
+    return std::pair{status, std::string(reason == std::string_view::npos ? std::string_view() : line.substr(reason))};
 }
 
 }  // namespace
@@ -97,7 +100,9 @@ AnswerHeadReader::Step AnswerHeadReader::add(std::string_view raw) {
     const std::size_t colon = line.find(':');
     // A line that is no field at all is passed over, as browsers do.
     if (colon == std::string_view::npos) return Step::More;
-    head_.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1))));
+    // The name without the spaces around it ("X-Sp : v" names X-Sp), as browsers read it.
+    head_.headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
+                               std::string(trimmed(line.substr(colon + 1))));
     return Step::More;
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "framework/http/cookie_rules.h"
 #include "framework/http/http_log.h"
@@ -333,30 +334,55 @@ bool SharedCookieJar::deleteCookie(const QNetworkCookie& cookie) {
     return deleted;
 }
 
-QList<QNetworkCookie> cookies_within_bounds(const QList<QNetworkCookie>& cookies) {
+QList<QNetworkCookie> cookies_the_engine_takes(const QList<QNetworkCookie>& cookies, const QUrl& url) {
+    const bool secure_origin = sends_secure_cookies(url);
     QList<QNetworkCookie> kept;
     for (const QNetworkCookie& cookie : cookies) {
-        const std::size_t size = std::size_t(cookie.name().size() + cookie.value().size());
-        if (size <= kMaxCookieNameAndValue) {
-            kept.append(cookie);
+        const ReceivedCookie received{
+            cookie.name().toStdString(), cookie.value().toStdString(),
+            cookie.isSecure(),           cookie.sameSitePolicy() == QNetworkCookie::SameSite::None,
+            !cookie.domain().isEmpty(),  cookie.path().toStdString()};
+        if (auto refusal = refuse_received_cookie(received, secure_origin)) {
+            log::warn(kHttpLogTarget,
+                      "cookie " + escaped_controls(cookie.name().left(64).toStdString()) + " refused: " + *refusal);
             continue;
         }
-        log::warn(kHttpLogTarget, "cookie " + escaped_controls(cookie.name().left(64).toStdString()) +
-                                      " refused: " + std::to_string(size) + " bytes of name and value, more than " +
-                                      std::to_string(kMaxCookieNameAndValue));
+        kept.append(cookie);
     }
     return kept;
 }
 
+void SharedCookieJar::purge_site(const std::string& site) {
+    QList<QNetworkCookie> all = allCookies();
+    auto site_of = [](const QNetworkCookie& cookie) {
+        return cookie_site(cookie.domain().toLower().toStdString(), is_public_suffix);
+    };
+    int count = 0;
+    for (const QNetworkCookie& cookie : all) count += site_of(cookie) == site;
+    if (count <= kMaxCookiesPerSite) return;
+    // Oldest first (the jar keeps them in the order they were set), those without Secure first.
+    int over = count - kCookiesPerSiteAfterPurge;
+    for (bool secure : {false, true})
+        for (const QNetworkCookie& cookie : all)
+            if (over > 0 && cookie.isSecure() == secure && site_of(cookie) == site) {
+                // The engine purges the same: no removal the file must show.
+                QNetworkCookieJar::deleteCookie(cookie);
+                --over;
+            }
+}
+
 bool SharedCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& given, const QUrl& url) {
-    const QList<QNetworkCookie> cookies = cookies_within_bounds(given);
-    bool added = QNetworkCookieJar::setCookiesFromUrl(cookies, url);
-    if (store_) {
-        for (const QNetworkCookie& cookie : cookies) {
-            QNetworkCookie normalized = cookie;
-            normalized.normalize(url);
-            if (validateCookie(normalized, url)) store_->setCookie(cookie, url);
-        }
+    const QList<QNetworkCookie> cookies = cookies_the_engine_takes(given, url);
+    bool added = false;
+    std::set<std::string> sites;
+    for (const QNetworkCookie& cookie : cookies) {
+        // One at a time, so that each site stays within its bound as the engine keeps it.
+        if (!QNetworkCookieJar::setCookiesFromUrl({cookie}, url)) continue;
+        added = true;
+        QNetworkCookie normalized = cookie;
+        normalized.normalize(url);
+        purge_site(cookie_site(normalized.domain().toLower().toStdString(), is_public_suffix));
+        if (store_ && validateCookie(normalized, url)) store_->setCookie(cookie, url);
     }
     return added;
 }

@@ -55,16 +55,22 @@ bool cookie_file_holds(const QString& file, const QList<QNetworkCookie>& kept, c
 // and a value.
 QList<QNetworkCookie> kept_on_disk(const QList<QNetworkCookie>& cookies);
 
-// The cookies an answer may set, as the engine takes them: those of more than
-// `kMaxCookieNameAndValue` bytes of name and value are refused (and logged).
-QList<QNetworkCookie> cookies_within_bounds(const QList<QNetworkCookie>& cookies);
+// The cookies an answer of `url` may set, as the engine's store takes them (`refuse_received_cookie`
+// in cookie_rules.h); the others are refused (and logged).
+QList<QNetworkCookie> cookies_the_engine_takes(const QList<QNetworkCookie>& cookies, const QUrl& url);
+
+// As many cookies of one site as the engine keeps, and as many as it keeps once it went past
+// that: the oldest go first, those without Secure before those with it.
+inline constexpr int kMaxCookiesPerSite = 180;
+inline constexpr int kCookiesPerSiteAfterPurge = 150;
 
 class SharedCookieJar : public QNetworkCookieJar {
 public:
     // `cookie_file`: the profile's cookie file, read at once, so that the first request of a
     // launch carries the stored session (the store lists none of the cookies it read from disk).
     SharedCookieJar(QWebEngineCookieStore* store, QObject* parent = nullptr, const QString& cookie_file = {});
-    // Takes the answer's cookies within the engine's bounds (`cookies_within_bounds`).
+    // Takes the answer's cookies the engine's store takes (`cookies_the_engine_takes`), and keeps
+    // each site within the engine's bound at once.
     bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
     // The cookies for the URL, `Secure` ones included wherever `sends_secure_cookies` holds.
     QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;
@@ -78,6 +84,9 @@ protected:
     bool deleteCookie(const QNetworkCookie& cookie) override;
 
 private:
+    // Lets go of the oldest cookies of `site` past the engine's bound, as the engine purges them.
+    void purge_site(const std::string& site);
+
     QPointer<QWebEngineCookieStore> store_;
     QHash<QByteArray, QNetworkCookie> removed_;
 };

@@ -66,7 +66,26 @@ bool is_attribute_text(std::string_view text) {
     return text.empty() || (text.front() != ' ' && text.back() != ' ');
 }
 
+bool has_control(std::string_view text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\t') || c == 0x7f) return true;
+    return false;
+}
+
 }  // namespace
+
+std::optional<std::string> refuse_received_cookie(const ReceivedCookie& cookie, bool secure_origin) {
+    if (cookie.name.size() + cookie.value.size() > kMaxCookieNameAndValue)
+        return std::to_string(cookie.name.size() + cookie.value.size()) + " bytes of name and value, more than " +
+               std::to_string(kMaxCookieNameAndValue);
+    if (has_control(cookie.name) || has_control(cookie.value)) return "a control character in its name or value";
+    if (cookie.secure && !secure_origin) return "Secure from an address that is not secure";
+    if (cookie.same_site_none && !cookie.secure) return "SameSite=None without Secure";
+    if (cookie.name.starts_with("__Secure-") && !cookie.secure) return "__Secure- cookie without Secure";
+    if (cookie.name.starts_with("__Host-") && (!cookie.secure || cookie.has_domain || cookie.path != "/"))
+        return "__Host- cookie not Secure, host-only and on \"/\"";
+    return std::nullopt;
+}
 
 bool is_canonical_cookie_host(std::string_view host) { return is_ip_address(host) || is_host_name(host); }
 

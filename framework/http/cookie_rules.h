@@ -47,4 +47,22 @@ std::string cookie_site(std::string_view host, const std::function<bool(std::str
 std::optional<std::string> refuse_stored_cookie(const StoredCookie& cookie,
                                                 const std::function<bool(std::string_view)>& is_public_suffix);
 
+// An answer's cookie as its Set-Cookie field gave it: its attributes before any default is filled in.
+struct ReceivedCookie {
+    std::string name;
+    std::string value;
+    bool secure = false;
+    bool same_site_none = false;  // SameSite=None
+    bool has_domain = false;      // a Domain attribute
+    std::string path;             // the Path attribute, empty without one
+};
+
+// Why the engine's store refuses the cookie from an answer of an address that is (`secure_origin`)
+// or is not a secure context (https, or http to a loopback host), or none when it takes it: name
+// and value past `kMaxCookieNameAndValue` bytes together; a control character (but tab) or DEL in
+// either; Secure from an address that is no secure context; SameSite=None without Secure; the
+// "__Secure-" prefix without Secure, the "__Host-" prefix without Secure, with a Domain or with a
+// Path other than "/".
+std::optional<std::string> refuse_received_cookie(const ReceivedCookie& cookie, bool secure_origin);
+
 }  // namespace norvanta::framework

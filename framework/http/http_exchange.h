@@ -1,9 +1,10 @@
-// One HTTP exchange, run by the GUI thread's event loop: the request goes out as given (method,
-// URL, header lines, body), the answer's head comes back as the server sent it (every field, in
-// order, as a browser reads it), then its body in pieces, then its end. Redirects are not
-// followed and cookies not kept here: the caller does both. Each exchange has a connection of its
-// own (made by libcurl, TLS included) and frames HTTP/1.1 on it itself; answers are decoded when
-// they come compressed. GUI thread only.
+// One HTTP exchange, carried by libcurl's own transfer on the GUI thread's event loop: the request
+// goes out as given (method, URL, header lines, body), the answer's head comes back as the server
+// sent it (every field, in order, read from libcurl's header lines by the reader of record), then
+// its body in pieces, decoded by libcurl, then its end. Redirects are not followed and cookies not
+// kept here: the caller does both. Connections are libcurl's: kept and reused per origin (at most
+// six at once, as the engine), HTTP/2 where the server offers it over TLS, the proxy the
+// environment names (http_proxy, https_proxy, no_proxy). GUI thread only.
 #pragma once
 
 #include <QByteArray>

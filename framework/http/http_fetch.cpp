@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/blob_saves.h"
+#include "framework/caller_document.h"
 #include "framework/http/cookie_jar.h"
 #include "framework/http/http_exchange.h"
 #include "framework/http/http_log.h"
@@ -112,6 +114,9 @@ struct FetchState : std::enable_shared_from_this<FetchState> {
                     return cookie_file_holds(cookie_file, kept, removed);
                 };
             });
+            // What a launch killed in the middle of a large upload left of its body goes now.
+            if (const QString bodies = request_bodies_folder(app->profile()); !bodies.isEmpty())
+                prepare_save_folder(bodies);
             sweeper = new QTimer(QCoreApplication::instance());
             sweeper->setInterval(kSweepIntervalMs);
             QObject::connect(sweeper, &QTimer::timeout, sweeper, [self = weak_from_this()] {
@@ -153,9 +158,10 @@ Json head_of(const AnswerHead& answer, const std::string& url, std::int64_t rid)
     }
     Json headers = Json::array();
     for (auto& [name, value] : page.headers) headers.push_back(Json::array({name, value}));
+    // The address as the page's Response shows it: without its fragment.
     return Json{{"status", answer.status},
                 {"statusText", page_status_text(answer.reason)},
-                {"url", url},
+                {"url", url.substr(0, url.find('#'))},
                 {"headers", headers},
                 {"rid", rid}};
 }
@@ -255,6 +261,8 @@ Result<OutgoingRequest> request_of(const FetchState& state, const Json& config) 
         if (!size->is_number_unsigned()) return fail("invalid bodySize: expected a count of bytes");
         request.body_size = size->get<std::uint64_t>();
     }
+    if (auto refusal = refuse_body(request.method, request.body_size)) return fail(*refusal);
+    if (auto refusal = refuse_header_size(request.headers)) return fail(*refusal);
     return request;
 }
 

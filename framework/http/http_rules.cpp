@@ -55,6 +55,38 @@ std::string cleaned_location(std::string_view text) {
     return out;
 }
 
+// A Location as the URL it names, written with URL characters only (RFC 3986: unreserved,
+// reserved and %-escapes of two hex digits): a space and the bytes of UTF-8 text are escaped, as
+// every URL parser escapes them. Any other byte (a backslash, a bare %, a brace or bar, a byte
+// that is no UTF-8) is read differently by different parsers: such a Location is refused rather
+// than guessed at.
+std::optional<std::string> plain_location(std::string_view text) {
+    constexpr std::string_view kMarks = "-._~:/?#[]@!$&'()*+,;=";
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    const QByteArray bytes(text.data(), qsizetype(text.size()));
+    if (QString::fromUtf8(bytes).toUtf8() != bytes) return std::nullopt;  // not UTF-8
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            kMarks.find(c) != std::string_view::npos) {
+            out += c;
+        } else if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) && hex(text[i + 2])) {
+            out += text.substr(i, 3);
+            i += 2;
+        } else if (c == ' ' || byte >= 0x80) {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
 bool same_origin(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host() == b.host() &&
            a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
@@ -106,6 +138,24 @@ std::optional<std::string> refuse_header(std::string_view name, std::string_view
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> request_content_length(std::string_view method, std::uint64_t body_size) {
+    if (body_size > 0 || method == "POST" || method == "PUT" || method == "PATCH") return body_size;
+    return std::nullopt;
+}
+
+std::optional<std::string> refuse_body(std::string_view method, std::uint64_t body_size) {
+    if (body_size > 0 && (method == "GET" || method == "HEAD")) return "Request with GET/HEAD method cannot have body.";
+    return std::nullopt;
+}
+
+std::optional<std::string> refuse_header_size(const HeaderList& headers) {
+    std::size_t bytes = 0;
+    for (const auto& [name, value] : headers) bytes += name.size() + value.size() + 4;
+    if (bytes > kMaxRequestHeaderBytes)
+        return "the request's headers are larger than " + std::to_string(kMaxRequestHeaderBytes) + " bytes";
+    return std::nullopt;
+}
+
 bool is_redirect_status(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -119,10 +169,14 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
         step.error = std::move(error);
         return step;
     };
+    const std::string cleaned = cleaned_location(*location);
+    // As the engine: an empty Location makes no redirect; the answer is the page's.
+    if (cleaned.empty()) return step;
     if (hops >= kMaxRedirects) return fail("too many redirects: " + current.url);
-
+    const std::optional<std::string> plain = plain_location(cleaned);
+    if (!plain) return fail("invalid redirect location: " + escaped_controls(*location));
     const QUrl base(QString::fromStdString(current.url));
-    QUrl relative(QString::fromUtf8(cleaned_location(*location)), QUrl::TolerantMode);
+    QUrl relative(QString::fromLatin1(*plain), QUrl::StrictMode);
     if (!relative.isValid()) return fail("invalid redirect location: " + escaped_controls(*location));
     QUrl target = base.resolved(relative);
     if (!target.isValid() || target.host().isEmpty())

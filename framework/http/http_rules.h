@@ -26,6 +26,13 @@ struct OutgoingRequest {
 
 inline constexpr int kMaxRedirects = 20;
 
+// The Content-Length a request of `method` with a body of `body_size` bytes says: any body's, and
+// 0 for the methods whose request always says it.
+std::optional<std::uint64_t> request_content_length(std::string_view method, std::uint64_t body_size);
+
+// The refusal of a request the engine would not send: a GET or HEAD with a body.
+std::optional<std::string> refuse_body(std::string_view method, std::uint64_t body_size);
+
 // The refusal for a method the module does not send (not a token, or CONNECT/TRACE/TRACK).
 std::optional<std::string> refuse_method(std::string_view method);
 
@@ -35,6 +42,14 @@ std::string normalized_header_value(std::string_view value);
 // The refusal for a header the page may not send: a name that is not a token, a value with
 // NUL, CR or LF, or a header the network layer owns (Host, Cookie, Content-Length...).
 std::optional<std::string> refuse_header(std::string_view name, std::string_view value);
+
+// As much of the page's headers as a request carries, all lines together: the transport builds a
+// request's head within a bound of its own (1 MiB); a request past this one is refused before
+// anything is sent.
+inline constexpr std::size_t kMaxRequestHeaderBytes = std::size_t(256) << 10;
+
+// The refusal of headers that are larger together than `kMaxRequestHeaderBytes`.
+std::optional<std::string> refuse_header_size(const HeaderList& headers);
 
 // The redirect statuses that are followed when the answer names a Location.
 bool is_redirect_status(int status);

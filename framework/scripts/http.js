@@ -84,7 +84,8 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
   };
   const abortError = () => new DOMException('The user aborted a request.', 'AbortError');
   // A request that fails is a TypeError, as the engine's own fetch fails it; the module's reason
-  // is its message.
+  // is its message. A request the module refused before it started says so (`sent` false): only
+  // such a request may be sent another way; any other may have reached the service.
   const asError = (e) => (e instanceof Error ? e : new TypeError(typeof e === 'string' ? e : JSON.stringify(e)));
   const NULL_BODY = [101, 103, 204, 205, 304];
 
@@ -107,6 +108,11 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
 
     const url = new URL(request ? request.url : String(input), location.href).href;
     const method = (options.method || (request ? request.method : 'GET')).toUpperCase();
+    if (options.body !== undefined && options.body !== null && (method === 'GET' || method === 'HEAD')) {
+      const error = new TypeError("Failed to execute 'fetch' on 'Window': Request with GET/HEAD method cannot have body.");
+      error.sent = false;
+      throw error;
+    }
     const headers = new Headers(options.headers || (request ? request.headers : undefined));
     // The body stays in the page (a Blob) and goes to the module in pieces.
     let blob = null;
@@ -131,7 +137,10 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
       takePageCookies(started);
     } catch (e) {
       if (bodyUrl) URL.revokeObjectURL(bodyUrl);
-      throw asError(e);
+      // The module refused the request before it started: nothing of it left the program.
+      const error = asError(e);
+      error.sent = false;
+      throw error;
     }
     if (blob && blob.size) takeBody(rid, blob, bodyUrl);
     const cancel = () => { invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}); };

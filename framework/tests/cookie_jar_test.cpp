@@ -345,3 +345,33 @@ TEST(CookieJar, ReadsALargeFileUpToItsBounds) {
     SharedCookieJar jar(nullptr, nullptr, file);
     EXPECT_EQ(jar.cookiesForUrl(QUrl("http://127.0.0.1:5066/")).size(), kMaxStoredCookiesPerSite);
 }
+
+// An answer that sets more cookies for one site than the engine keeps leaves what the engine
+// leaves at once: past 180, the oldest go down to 150, those without Secure first.
+TEST(CookieJar, KeepsASiteWithinTheEnginesBoundAtOnce) {
+    SharedCookieJar jar(nullptr);
+    const QUrl url("http://127.0.0.1:5066/");
+    QList<QNetworkCookie> cookies;
+    for (int i = 0; i < 300; ++i) {
+        QNetworkCookie cookie("m" + QByteArray::number(i), "v");
+        cookie.setPath("/");
+        cookie.setSecure(i < 10);
+        cookies << cookie;
+    }
+    jar.setCookiesFromUrl(cookies, url);
+    const QList<QNetworkCookie> kept = jar.cookiesForUrl(url);
+    EXPECT_EQ(kept.size(), 176);  // m124..m299, and m0..m9 with Secure: 300 went down to 150 four times
+    QSet<QByteArray> names;
+    for (const auto& cookie : kept) names.insert(cookie.name());
+    EXPECT_TRUE(names.contains("m0")) << "a Secure cookie went before those without";
+    EXPECT_TRUE(names.contains("m299"));
+    EXPECT_FALSE(names.contains("m10"));
+    // Cookies the engine refuses are not kept, nor sent.
+    jar.setCookiesFromUrl(QNetworkCookie::parseCookies("ctl=a\x01b; Path=/") +
+                              QNetworkCookie::parseCookies("lax=1; Path=/; SameSite=None") +
+                              QNetworkCookie::parseCookies("__Host-h=1; Path=/"),
+                          url);
+    for (const auto& cookie : jar.cookiesForUrl(url))
+        EXPECT_FALSE(cookie.name() == "ctl" || cookie.name() == "lax" || cookie.name() == "__Host-h")
+            << cookie.name().toStdString();
+}

@@ -95,3 +95,35 @@ TEST(CookieRules, TheSiteACookieCountsAgainst) {
     };
     for (const auto& [host, site] : cases) EXPECT_EQ(cookie_site(host, public_suffix), site) << host;
 }
+
+// An answer's cookies as the engine's store takes them.
+TEST(CookieRules, CookiesOfAnAnswer) {
+    struct Case {
+        const char* what;
+        ReceivedCookie cookie;
+        bool secure_origin;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"plain", {"a", "1"}, false, true},
+        {"a tab in the value", {"a", "x\ty"}, false, true},
+        {"SOH in the value", {"a", "x\x01y"}, true, false},
+        {"DEL in the value", {"a", "x\x7fy"}, true, false},
+        {"a control in the name", {"a\x1f", "1"}, true, false},
+        {"at the size bound", {"a", std::string(4095, 'v')}, false, true},
+        {"past the size bound", {"a", std::string(4096, 'v')}, false, false},
+        {"Secure from a secure address", {"a", "1", true}, true, true},
+        {"Secure from an address that is not", {"a", "1", true}, false, false},
+        {"SameSite=None with Secure", {"a", "1", true, true}, true, true},
+        {"SameSite=None without Secure", {"a", "1", false, true}, true, false},
+        {"__Secure- with Secure", {"__Secure-a", "1", true}, true, true},
+        {"__Secure- without Secure", {"__Secure-a", "1", false}, true, false},
+        {"__Host- as it must be", {"__Host-a", "1", true, false, false, "/"}, true, true},
+        {"__Host- without Secure", {"__Host-a", "1", false, false, false, "/"}, true, false},
+        {"__Host- with a Domain", {"__Host-a", "1", true, false, true, "/"}, true, false},
+        {"__Host- without Path=/", {"__Host-a", "1", true, false, false, ""}, true, false},
+        {"__Host- on another path", {"__Host-a", "1", true, false, false, "/x"}, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!refuse_received_cookie(c.cookie, c.secure_origin).has_value(), c.taken) << c.what;
+}

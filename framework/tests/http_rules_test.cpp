@@ -117,6 +117,13 @@ TEST(HttpRules, RedirectTargets) {
         {"tab and line break removed", 302, "/ok\t/pa\nth", 0, K::Follow, "http://127.0.0.1:5066/ok/path"},
         {"outer spaces dropped", 307, "  /x  ", 0, K::Follow, "http://127.0.0.1:5066/x"},
         {"space and non-ASCII encoded", 302, "/a b/\xC3\xA9", 0, K::Follow, "http://127.0.0.1:5066/a%20b/%C3%A9"},
+        {"backslash refused", 302, "\\echo", 0, K::Fail, "invalid redirect location: \\echo"},
+        {"bare percent refused", 302, "/a%zz", 0, K::Fail, "invalid redirect location: /a%zz"},
+        {"braces and bar refused", 302, "/{|}", 0, K::Fail, "invalid redirect location: /{|}"},
+        {"Latin-1 byte refused", 302, "/caf\xE9", 0, K::Fail, "invalid redirect location: /caf\xE9"},
+        {"escapes kept, but of unreserved characters", 302, "/a%2Fb%7e", 0, K::Follow, "http://127.0.0.1:5066/a%2Fb~"},
+        {"empty: no redirect", 302, "  ", 0, K::Deliver, ""},
+        {"empty past the bound: no redirect", 302, "", kMaxRedirects, K::Deliver, ""},
         {"other allowed origin", 308, "https://api.example.test/z", 0, K::Follow, "https://api.example.test/z"},
         {"out of scope", 302, "http://evil.test/", 0, K::Fail,
          "url not allowed on the configured scope: http://evil.test/"},
@@ -147,4 +154,14 @@ TEST(HttpRules, AnswersWaitAtTheBoundsOnUnreadBytes) {
     EXPECT_FALSE(answer_waits(kMaxUnreadPerRequest - 1, kMaxUnreadInAll - 1));
     EXPECT_TRUE(answer_waits(kMaxUnreadPerRequest, kMaxUnreadPerRequest));
     EXPECT_TRUE(answer_waits(1, kMaxUnreadInAll));
+}
+
+TEST(HttpRules, RequestHeadersWithinTheirBound) {
+    const std::string value(kMaxRequestHeaderBytes / 2, 'h');
+    EXPECT_EQ(refuse_header_size({{"X-A", value}}), std::nullopt);
+    EXPECT_EQ(refuse_header_size({{"X-A", value}, {"X-B", value}}),
+              "the request's headers are larger than 262144 bytes");
+    EXPECT_EQ(refuse_body("GET", 1), "Request with GET/HEAD method cannot have body.");
+    EXPECT_EQ(refuse_body("HEAD", 0), std::nullopt);
+    EXPECT_EQ(refuse_body("POST", 1), std::nullopt);
 }

@@ -1,6 +1,8 @@
 #include "plugins/calendar-mirror/commands.h"
 
+#include "native/calendar/ics_store.h"
 #include "native/calendar_mirror_bridge.h"
+#include "native/text/printable.h"
 #include "plugins/calendar-mirror/native_response.h"
 
 namespace norvanta::calendar_mirror {
@@ -32,6 +34,11 @@ Reply request_permission(const CalendarBridge& bridge) {
 Reply sync_snapshot(const CalendarBridge& bridge, const Json& args) {
     auto request = read_command_argument<SyncSnapshotRequest>(CommandCall{"sync_snapshot", args, false}, "payload");
     if (!request) return Reply::reject(request.error());
+    // A title with nothing to show (blanks only, controls, zero-width and direction marks...) is
+    // written as "Untitled task", as every other invisible title: one event's title never costs
+    // the snapshot.
+    for (CalendarMirrorEvent& event : request.value().events)
+        if (!text::has_visible_character(event.title)) event.title = calendar::kUntitledSummary;
     std::string text;
     try {
         text = decode::encode_value(request.value()).dump();

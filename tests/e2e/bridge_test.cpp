@@ -127,6 +127,34 @@ TEST_F(Bridge, CommandsOfEveryKindAnswerInTheWindow) {
     EXPECT_NE(read_text(file).find("Write the quarterly letter"), std::string::npos) << file;
 }
 
+// Half of a surrogate pair in one text of a call's arguments is one unreadable character in that
+// text, not the call: a snapshot whose title holds one, beside a title of blanks only, mirrors
+// every event.
+TEST_F(Bridge, ALoneSurrogateCostsOneCharacterNotTheCall) {
+    Sandbox& sandbox = this->sandbox();
+    const std::string calendars = sandbox.home() + "/.local/share/norvanta/calendars";
+    write_private_file(calendars, "permission", "3");
+    ASSERT_TRUE(launch());
+    const Json synced = program()
+                            .evaluate(
+                                "(async () => { const event = (n, title) => ({ id: 'e' + n, taskId: 't' + n, "
+                                "title, notes: '', startAt: '2026-12-15T0' + n + ':00:00Z', "
+                                "endAt: '2026-12-15T0' + n + ':30:00Z', deepLink: 'norvanta://task/t' + n, "
+                                "updatedAt: '' });"
+                                " try { return { ok: true, value: await window.__NORVANTA__.core.invoke("
+                                "'plugin:calendar-mirror|sync_snapshot', { payload: { events: ["
+                                "event(1, 'Half \\ud800 pair'), event(2, '   '), event(3, 'Plain')] } }) }; }"
+                                " catch (e) { return { ok: false, error: String(e && e.message || e) }; } })()")
+                            .value_or(Json("evaluation failed"));
+    ASSERT_EQ(synced.value("ok", false), true) << synced;
+    EXPECT_EQ(synced["value"]["createdCount"], 3) << synced;
+    const std::string file = calendars + "/" + synced["value"]["calendarId"].get<std::string>() + ".ics";
+    const std::string text = read_text(file);
+    EXPECT_NE(text.find("Half \xEF\xBF\xBD pair"), std::string::npos) << text;
+    EXPECT_NE(text.find("Untitled task"), std::string::npos) << text;
+    EXPECT_NE(text.find("Plain"), std::string::npos) << text;
+}
+
 TEST_F(Bridge, ConcurrentCallsEachGetTheirOwnAnswerOnce) {
     ASSERT_TRUE(launch());
     Program& program = this->program();

@@ -184,6 +184,29 @@ std::string page_fetch(Program& program, const std::string& path, const std::str
 
 }  // namespace
 
+// A write the module refused after sending it (its redirect leads out of the scope) says it left
+// the program: the page's client never sends it again. One refused before it started says it never
+// left.
+TEST_F(HttpModule, SaysWhetherARequestLeftTheProgram) {
+    DevServer server;
+    ASSERT_TRUE(server.start()) << kPortTaken;
+    ASSERT_TRUE(launch());
+    auto failure = [&](const std::string& url, const std::string& init) {
+        return program()
+            .evaluate("window.__NORVANTA__.http.fetch('" + url + "', " + init +
+                      ").then(() => 'answered', (e) => ({ name: e.name, sent: e.sent !== false }))")
+            .value_or(Json("evaluation failed"));
+    };
+    EXPECT_EQ(failure("http://127.0.0.1:5066/hop/0", "{method: 'POST', body: 'data'}"),
+              (Json{{"name", "TypeError"}, {"sent", true}}));
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"POST /hop/0"});
+    EXPECT_EQ(failure("http://127.0.0.1:5067/x", "{method: 'POST', body: 'data'}"),
+              (Json{{"name", "TypeError"}, {"sent", false}}));
+    EXPECT_EQ(failure("http://127.0.0.1:5066/echo", "{method: 'GET', body: 'data'}"),
+              (Json{{"name", "TypeError"}, {"sent", false}}));
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"POST /hop/0"});
+}
+
 // Needs answers given after the call was taken to reach the page.
 TEST_F(HttpModule, HeadersAndRedirects) {
     DevServer server;
@@ -275,6 +298,30 @@ TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
                   "error: TypeError: Host api-dev.orrinvale.com not found");
     server.reset();
     EXPECT_EQ(answer("http://127.0.0.1:5066/echo", "{}"), "error: TypeError: Connection refused");
+}
+
+// What a launch killed in the middle of a large upload left of its body is gone as the next launch
+// starts, not at its next large upload.
+TEST_F(HttpModule, ALeftBodyCopyGoesAtStart) {
+    auto folder = [&]() -> std::string {
+        const std::string cache = sandbox().home() + "/.cache";
+        if (!std::filesystem::exists(cache)) return {};
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(cache))
+            if (entry.is_directory() && entry.path().filename() == "request-bodies") return entry.path();
+        return {};
+    };
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(wait_until([&] { return !folder().empty(); }, 30000)) << "no request-bodies folder at start";
+    ASSERT_EQ(::kill(pid_t(program().pid()), SIGKILL), 0);
+    ASSERT_TRUE(program().wait_for_exit(30000));
+    const std::string left = folder() + "/left-by-a-killed-launch";
+    {
+        QFile file(QString::fromStdString(left));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(1 << 20, 'b')), 1 << 20);
+    }
+    ASSERT_TRUE(launch());
+    EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(left); }, 30000));
 }
 
 namespace {

@@ -121,6 +121,29 @@ TEST(CalendarMirrorCommands, ANulCharacterTravelsEscaped) {
     (void)reply;
 }
 
+// A title with nothing to show goes as "Untitled task", whatever makes it invisible; the other
+// events of the snapshot go as they are.
+TEST(CalendarMirrorCommands, ATitleWithNothingToShowGoesAsUntitled) {
+    FakeBridge fake;
+    fake.reply = R"({"ok":true,"payload":{"mirroredCount":5,"removedCount":0,"updatedCount":0,"createdCount":5,)"
+                 R"("calendarTitle":"Norvanta Tasks","calendarId":"id"}})";
+    Json events = Json::array();
+    for (const std::string title : {std::string("   "), std::string("\t\n"), std::string("\xE2\x80\x8B"),
+                                    std::string("\xEF\xBF\xBD"), std::string("Write")}) {
+        Json event = event_json();
+        event["title"] = title;
+        events.push_back(event);
+    }
+    Reply reply = sync_snapshot(fake.bridge(), Json{{"payload", {{"events", events}}}});
+    EXPECT_TRUE(reply.ok) << reply.json;
+    ASSERT_EQ(fake.sync_inputs.size(), 1u);
+    const Json sent = Json::parse(fake.sync_inputs[0]);
+    std::vector<std::string> titles;
+    for (const auto& event : sent["events"]) titles.push_back(event["title"]);
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Untitled task", "Untitled task", "Untitled task", "\xEF\xBF\xBD", "Write"}));
+}
+
 TEST(CalendarMirrorModule, DispatchesOnlyItsCommandsOnAWorkerThread) {
     framework::Module module = calendar_mirror_module();
     EXPECT_EQ(module.name, "calendar-mirror");

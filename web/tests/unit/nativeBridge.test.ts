@@ -89,8 +89,11 @@ describe("runtimeFetch", () => {
   it.each([
     ["the module is missing", null],
     [
-      "the URL is outside the scope",
-      async () => Promise.reject(new Error(`url not allowed on the configured scope: ${url}`)),
+      "the module says the request never left",
+      async () =>
+        Promise.reject(
+          Object.assign(new TypeError(`url not allowed on the configured scope: ${url}`), { sent: false }),
+        ),
     ],
   ])("falls back to the page's fetch when %s", async (_n, httpFetch) => {
     const { fn } = stubFetch(() => jsonResponse({ via: "browser" }));
@@ -98,6 +101,16 @@ describe("runtimeFetch", () => {
     const res = await runtimeFetch(url, { method: "POST", body: "{}" });
     expect(await res.json()).toEqual({ via: "browser" });
     expect(fn).toHaveBeenCalledTimes(1);
+  });
+
+  it("never sends a write twice when the module refused a redirect after sending it", async () => {
+    // A POST answered by a 303 to an address outside the scope: refused in the same words as an
+    // address outside the scope, but it reached the service.
+    const { fn } = stubFetch(() => jsonResponse({}));
+    const failure = new TypeError("url not allowed on the configured scope: http://127.0.0.1:5067/outside");
+    installNativeRuntime({ httpFetch: async () => Promise.reject(failure) });
+    await expect(runtimeFetch(url, { method: "POST", body: "{}" })).rejects.toBe(failure);
+    expect(fn).not.toHaveBeenCalled();
   });
 
   it.each(["POST", "GET"])("never sends a %s twice when the native send failed", async (method) => {
