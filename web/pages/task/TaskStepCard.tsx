@@ -130,7 +130,7 @@ export function TaskStepCard({
               }}
               className={clsx(
                 "min-w-0 flex-1 bg-transparent text-sm font-medium outline-none focus:rounded focus:ring-2 focus:ring-amber-200",
-                step.is_completed && "text-stone-500 line-through",
+                step.is_completed && "text-stone-500 line-through dark:text-stone-400",
               )}
               data-testid="task-step-title"
             />
@@ -179,7 +179,9 @@ export function TaskStepCard({
                     label={sub.is_completed ? t("markIncomplete") : t("markComplete")}
                     onClick={() => onToggle(sub.id, sub.is_completed, true)}
                   />
-                  <span className={clsx(sub.is_completed && "text-stone-500 line-through")}>{sub.title}</span>
+                  <span className={clsx(sub.is_completed && "text-stone-500 line-through dark:text-stone-400")}>
+                    {sub.title}
+                  </span>
                 </li>
               ))}
             </ul>
