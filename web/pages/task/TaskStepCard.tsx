@@ -204,6 +204,7 @@ export function TaskStepCard({
             aria-label={t("delete")}
             className="rounded p-1 text-stone-300 hover:text-rose-600 dark:text-stone-600"
             data-testid="task-step-delete"
+            data-destructive=""
           >
             <Trash2 className="h-4 w-4" />
           </button>
