@@ -194,6 +194,17 @@ const char* selector_of(Field field) {
     return ::testing::AssertionSuccess();
 }
 
+// The request that saves `field`: its method and path.
+std::pair<std::string, std::string> save_of(const Person& person, Field field) {
+    switch (field) {
+    case Field::TodayLine: return {"POST", "/tasks/batch-tree-mutate"};
+    case Field::TaskTitle: return {"PATCH", "/tasks/" + person.task_id};
+    case Field::StepTitle:
+    case Field::StepNote: break;
+    }
+    return {"PATCH", "/tasks/" + person.task_id + "/steps/" + person.step_id};
+}
+
 // Types into `field` while the service fails its save once, and waits until the page says it is
 // not saved.
 ::testing::AssertionResult type_and_fail(Program& program, const Person& person, Field field, int failures = 1) {
@@ -267,7 +278,13 @@ protected:
         switch (ending) {
         case Ending::WindowClose: ASSERT_TRUE(manager_.close_window()); break;
         case Ending::CloseTwice:
-            // Two clicks on the close button, as a person who sees nothing happen at once.
+            // Two clicks on the close button, as a person who sees nothing happen at once, while the
+            // saves the first started are still on their way (a slow service).
+            for (Field field : fields) {
+                const auto [method, path] = save_of(person, field);
+                ASSERT_TRUE(
+                    control("POST", "/slow-next", Json{{"method", method}, {"path", path}, {"delay_ms", 1500}}));
+            }
             ASSERT_TRUE(manager_.close_window());
             ASSERT_TRUE(manager_.close_window());
             break;
