@@ -75,7 +75,7 @@ async function start(): Promise<void> {
 }
 
 void startErrorReporting();
-// A held key presses nothing more, and a write leaves no focus on a destructive control.
+// A held key presses nothing more.
 installKeyRules(document);
 
 whenDocumentParsed(document, () => {

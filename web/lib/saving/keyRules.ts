@@ -1,13 +1,7 @@
-// Two rules of the whole document that make a key press one intent, whatever control has the focus:
-// - A key held down presses nothing more: the repeats of Enter and Space never press a control or
-//   submit a form (in a text area or an editor, where Enter and Space type, they still repeat). The
-//   window's native side marks the repeats the window system left unmarked.
-// - After a write, the focus never lands on a destructive control (a button marked `data-destructive`:
-//   Delete, Log out, Reset) unless the person moves it there (a key that moves, a pointer): when the control
-//   that had the focus goes (a Save that is done hides itself), the focus would move on to whatever
-//   follows, and the next Enter would press it.
-
-const DESTRUCTIVE = "button[data-destructive]";
+// A key held down presses nothing more, whatever control has the focus: the repeats of Enter and
+// Space never press a control or submit a form (in a text area or an editor, where they type, they
+// still repeat). The window's native side marks the repeats the window system left unmarked. (Where
+// the focus goes after a write is the focus keeper's: never onto a destructive control.)
 
 const TEXT_INPUT_TYPES = new Set(["text", "search", "email", "url", "tel", "password", "number", ""]);
 
@@ -25,7 +19,7 @@ export function isHeldPress(event: KeyboardEvent): boolean {
   return event.repeat && (event.key === "Enter" || event.key === " ") && !keyTypesText(event.target, event.key);
 }
 
-/** Installs both rules on `doc`; returns their removal. */
+/** Installs the rule on `doc`; returns its removal. */
 export function installKeyRules(doc: Document): () => void {
   // Space presses a control as it is let go; held, the window system may let it go and press it
   // again at every repeat: only the first release after a new press acts.
@@ -43,50 +37,10 @@ export function installKeyRules(doc: Document): () => void {
     if (spaceActed) refuse(event);
     spaceActed = true;
   };
-  // A move the person makes: Tab, or a pointer pressed. Its focus change follows within the same turn.
-  let personMoves = false;
-  let clear: ReturnType<typeof setTimeout> | undefined;
-  const markMove = () => {
-    personMoves = true;
-    if (clear) clearTimeout(clear);
-    clear = setTimeout(() => (personMoves = false), 0);
-  };
-  // Every key but the two that press (Tab, the arrows of a group, a menu's letters) moves as the person asks.
-  const onKeyMove = (event: KeyboardEvent) => {
-    if (event.key !== "Enter" && event.key !== " ") markMove();
-  };
-  const onFocus = (event: FocusEvent) => {
-    const target = event.target;
-    if (personMoves || !(target instanceof HTMLElement) || !target.matches(DESTRUCTIVE)) return;
-    const from = event.relatedTarget;
-    if (
-      from instanceof HTMLElement &&
-      from.isConnected &&
-      from !== target.ownerDocument.body &&
-      !from.matches(DESTRUCTIVE)
-    ) {
-      from.focus();
-      if (target.ownerDocument.activeElement === from) return;
-    }
-    // Nowhere safe to go back to: the focus rests on the control's region (a dialog keeps it).
-    const region = target.closest<HTMLElement>("[role=dialog], [role=alertdialog], aside, section, main, form");
-    if (region) {
-      if (!region.hasAttribute("tabindex")) region.setAttribute("tabindex", "-1");
-      region.focus({ preventScroll: true });
-    } else {
-      target.blur();
-    }
-  };
   doc.addEventListener("keydown", onKey, true);
   doc.addEventListener("keyup", onKeyUp, true);
-  doc.addEventListener("keydown", onKeyMove, true);
-  doc.addEventListener("pointerdown", markMove, true);
-  doc.addEventListener("focusin", onFocus, true);
   return () => {
     doc.removeEventListener("keydown", onKey, true);
     doc.removeEventListener("keyup", onKeyUp, true);
-    doc.removeEventListener("keydown", onKeyMove, true);
-    doc.removeEventListener("pointerdown", markMove, true);
-    doc.removeEventListener("focusin", onFocus, true);
   };
 }

@@ -66,30 +66,3 @@ describe("Space held on a button", () => {
     expect(released).toEqual([true, false, false, true]);
   });
 });
-
-describe("the focus after a write", () => {
-  it("does not land on a destructive control when the focused control goes", () => {
-    mount('<aside><button id="save">Save</button><button id="delete" data-destructive="">Delete</button></aside>');
-    const save = document.getElementById("save")!;
-    save.focus();
-    save.remove(); // a save that is done hides its button
-    document.getElementById("delete")!.focus(); // the page (or the engine) moves the focus on
-    expect(document.activeElement?.id).not.toBe("delete");
-    expect(document.activeElement?.tagName).toBe("ASIDE");
-  });
-
-  it("goes back to the control it came from when that is still there", () => {
-    mount('<button id="save">Save</button><button id="logout" data-destructive="">Log out</button>');
-    document.getElementById("save")!.focus();
-    document.getElementById("logout")!.focus();
-    expect(document.activeElement?.id).toBe("save");
-  });
-
-  it("goes where the person moves it: Tab, or a pointer", () => {
-    mount('<button id="save">Save</button><button id="delete" data-destructive="">Delete</button>');
-    document.getElementById("save")!.focus();
-    document.dispatchEvent(new KeyboardEvent("keydown", { key: "Tab", bubbles: true }));
-    document.getElementById("delete")!.focus();
-    expect(document.activeElement?.id).toBe("delete");
-  });
-});
