@@ -364,3 +364,35 @@ TEST_F(WriteControlsOnTask, ASecondControlDuringASlowWriteIsMadeAfterIt) {
                              "'true'",
                          10000));
 }
+
+// Enter held on the account's "Save" in Settings, then Enter again at a person's pace: one save,
+// and the focus never on "Log out", which that Enter would press.
+TEST_F(WriteControls, EnterHeldOnTheAccountsSaveNeverLogsOut) {
+    ASSERT_TRUE(display_.ok()) << "no display of the test's own (Xvfb)";
+    ASSERT_TRUE(start_cloud());
+    const std::string email = unique_email("window-held-account");
+    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
+    ASSERT_TRUE(launch_signed_in(email, "en-US", {{}, {display_.env_entry()}}));
+    Program& program = this->program();
+    ASSERT_TRUE(set_window_size(program, 1280, 800));
+    ASSERT_TRUE(open_page(program, "/settings"));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=account-edit]", 30000, true));
+    ASSERT_TRUE(display_.click(program, "[data-testid=account-edit]"));
+    const std::string field = "[data-testid=account-name-field]";
+    ASSERT_TRUE(wait_for(program, "document.querySelector(" + js_string(field) + ")"));
+    ASSERT_TRUE(display_.click(program, field));
+    ASSERT_TRUE(program.evaluate("document.querySelector(" + js_string(field) + ").select(), true"));
+    ASSERT_TRUE(program.devtools("Input.insertText", Json{{"text", "Robin Held"}}));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=account-save]", 10000, true));
+    ASSERT_EQ(program.evaluate("document.querySelector('[data-testid=account-save]').focus(), true"), Json(true));
+    ASSERT_TRUE(control("DELETE", "/requests"));
+    ASSERT_TRUE(display_.hold_key(XK_Return, 1500));
+    ASSERT_TRUE(wait_until([&] { return answered("PATCH", "/settings/account") >= 1; }, 10000));
+    pause(1500);
+    EXPECT_EQ(request_statuses("PATCH", "/settings/account").size(), 1u);
+    EXPECT_EQ(program.evaluate(kFocusOnDestructive), Json(false));
+    ASSERT_TRUE(display_.press_enter());
+    pause(1500);
+    EXPECT_EQ(request_statuses("POST", "/auth/logout").size(), 0u);
+    EXPECT_EQ(page_path(program), "/settings");
+}
