@@ -30,6 +30,7 @@
 #include "framework/access.h"
 #include "framework/app_impl.h"
 #include "framework/asset_cache.h"
+#include "framework/display_loss.h"
 #include "framework/app_page.h"
 #include "framework/page_scripts.h"
 #include "framework/permission_requests.h"
@@ -167,49 +168,90 @@ bool App::Impl::work_settled() const {
 }
 
 void App::Impl::wind_down() {
-    // However the loop ended, from now on the program is quitting.
+    // However the loop ended, from now on the program is quitting; the wind-down runs once.
     g_quit_requested.store(true);
+    if (wound_down) return;
+    wound_down = true;
+    log::info(kAppLogTarget, "winding down");
+    QElapsedTimer took;
+    took.start();
     auto hooks = std::move(quit_hooks);
     quit_hooks.clear();
     for (auto& hook : hooks) hook();
     handle_events_until([this] { return work_settled(); }, kWorkWindDownMs);
     save_pages();
+    log::info(kAppLogTarget, "wound down in " + std::to_string(took.elapsed()) + " ms");
 }
+
+namespace {
+
+// Why a page can answer nothing any more (its render process is gone, or the engine discarded
+// it), or nullptr while it can.
+const char* page_gone(const QWebEnginePage* page) {
+    if (!page) return "closed";
+    if (page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded) return "discarded by the engine";
+    if (page->renderProcessPid() <= 0) return "without its render process";
+    return nullptr;
+}
+
+}  // namespace
 
 void App::Impl::save_pages() {
     // Each page has run what it was sent once it answers a script sent after it. The script is the
-    // page's wind-down hook: a page whose saves still run answers so and is asked again.
+    // page's wind-down hook: a page whose saves still run answers so and is asked again. A page
+    // that can answer nothing any more (its render process ended, the engine discarded it) is not
+    // waited for: it is named in the log and the wind-down goes on at once.
     struct Asked {
         QPointer<QWebEnginePage> page;
         QStringList unsaved;
         bool ended = false;
+        bool waiting = false;  // for its answer to the last script
+        const char* gone = nullptr;
     };
     std::vector<std::shared_ptr<Asked>> pages;
-    for (auto& bridge : bridges)
-        if (bridge && bridge->page()) pages.push_back(std::make_shared<Asked>(Asked{bridge->page(), {}, false}));
+    std::vector<QMetaObject::Connection> watches;
+    for (auto& bridge : bridges) {
+        if (!bridge || !bridge->page()) continue;
+        auto asked = std::make_shared<Asked>();
+        asked->page = bridge->page();
+        watches.push_back(QObject::connect(asked->page, &QWebEnginePage::renderProcessTerminated, asked->page,
+                                           [asked] { asked->gone = "without its render process"; }));
+        pages.push_back(asked);
+    }
+    auto answerable = [](const Asked& a) { return !a.gone && !page_gone(a.page.data()); };
     const QString script = QString::fromLatin1(kPageWindDownScript).arg(++page_save_rounds);
     QElapsedTimer waited;
     waited.start();
-    auto running = [&pages] {
-        return std::any_of(pages.begin(), pages.end(), [](const auto& a) { return a->page && !a->ended; });
+    auto running = [&] {
+        return std::any_of(pages.begin(), pages.end(), [&](const auto& a) { return !a->ended && answerable(*a); });
+    };
+    auto answered = [&] {
+        return std::none_of(pages.begin(), pages.end(), [&](const auto& a) { return a->waiting && answerable(*a); });
     };
     while (running() && waited.elapsed() < kPageWindDownMs) {
-        auto pending = std::make_shared<int>(0);
         for (auto& asked : pages) {
-            if (!asked->page || asked->ended) continue;
-            ++*pending;
-            asked->page->runJavaScript(script, [pending, asked](const QVariant& answer) {
-                --*pending;
+            if (asked->ended || !answerable(*asked)) continue;
+            asked->waiting = true;
+            asked->page->runJavaScript(script, [asked](const QVariant& answer) {
+                asked->waiting = false;
                 const QVariantMap report = answer.toMap();
                 asked->ended = report.value(QStringLiteral("ended")).toBool();
                 asked->unsaved = report.value(QStringLiteral("unsaved")).toStringList();
             });
         }
-        handle_events_until([pending] { return *pending == 0; }, int(kPageWindDownMs - waited.elapsed()));
-        if (running()) handle_events_until([] { return false; }, 20);  // their saves run meanwhile
+        handle_events_until(answered, int(kPageWindDownMs - waited.elapsed()));
+        if (running()) handle_events_until([&] { return !running(); }, 20);  // their saves run meanwhile
     }
-    // What could not be saved, by kind and id (never what was typed).
+    for (const auto& connection : watches) QObject::disconnect(connection);
     for (const auto& asked : pages) {
+        // What a page that is gone held is not known here; what could not be saved is named by
+        // kind and id (never what was typed).
+        const char* gone = asked->gone ? asked->gone : page_gone(asked->page.data());
+        if (gone && !asked->ended) {
+            log::error(kAppLogTarget, std::string("a window's page was ") + gone +
+                                          " at the wind-down: what it had not saved yet could not be saved");
+            continue;
+        }
         if (asked->unsaved.isEmpty()) continue;
         log::error(kAppLogTarget, std::string(asked->ended ? "not saved when the program ended: "
                                                            : "still saving when the program ended: ") +
@@ -227,8 +269,10 @@ int App::run() {
                 std::fprintf(stderr, "Failed to setup app: %s\n", status.error().c_str());
                 std::fflush(stderr);
                 QCoreApplication::exit(101);
+                return;
             }
         }
+        end_on_display_loss(*this);
     });
     // A session that ends (a logout) first asks the program to save: the pages save what waits. It
     // then ends the program (closing its window, or a signal), which winds down as usual.
@@ -237,6 +281,15 @@ int App::run() {
     const int code = d_->qapp->exec();
     d_->wind_down();
     return code;
+}
+
+void App::end_now(int code) {
+    g_quit_requested.store(true);
+    d_->wind_down();
+    std::fflush(nullptr);
+    shutdown();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void App::on_quit(std::function<void()> hook) { d_->quit_hooks.push_back(std::move(hook)); }
@@ -275,10 +328,11 @@ void App::on_profile_closing(std::function<std::function<bool()>()> hook) {
 bool quit_requested() { return g_quit_requested.load(); }
 
 void App::exit(int code) {
+    // Asked again (a second click on the close button, a second signal): the wind-down the first
+    // request started is what ends the program; ending before it would lose what it saves.
     if (g_quit_requested.exchange(true)) {
-        // Asked again: the person (or the session) does not want to wait for the wind-down.
-        std::fflush(nullptr);
-        std::_Exit(code);
+        log::info(kAppLogTarget, "asked to quit again: the program ends once its wind-down has run");
+        return;
     }
     post_to_gui([code] { QCoreApplication::exit(code); });
 }

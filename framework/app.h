@@ -93,10 +93,13 @@ public:
     // Runs on the GUI thread once the event loop has ended, before running work is waited for
     // (e.g. closing what a worker waits on, so that it ends with its cancel answer).
     void on_quit(std::function<void()> hook);
-    // Ends the event loop with this exit code (any thread). Only the first quit request winds
-    // down: any later one, while the wind-down runs or before it started, ends the process at
-    // once with its code.
+    // Ends the event loop with this exit code (any thread), after which the wind-down runs, once.
+    // A later request, while the wind-down runs or before it started, changes nothing: the program
+    // ends when the wind-down of the first has run.
     void exit(int code);
+    // The program cannot go on (its display is gone): the wind-down runs now, from within the
+    // event loop, then the windows and the profile are closed and the process ends with `code`.
+    [[noreturn]] void end_now(int code);
     // After the loop: closes the windows and the web profile, and handles events until what the
     // profile keeps on disk is written (see on_profile_closing), within a bound. Work still running
     // is not waited for.

@@ -66,6 +66,7 @@ struct App::Impl {
     // After the event loop: the quit hooks, then running work and the pages' answers are given a
     // bounded time to end while events are still handled.
     void wind_down();
+    bool wound_down = false;
     // The pages' part of it: each page saves what its person typed that is not on the service yet,
     // within a bound; what could not be saved is logged. Also run when the session asks the program
     // to save before it ends (a logout).

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "framework/access.h"
+#include "framework/app.h"
 #include "framework/modules.h"
 #include "log/log.h"
 
@@ -78,6 +79,12 @@ void AppPage::render_process_ended(RenderProcessTerminationStatus status, int ex
     if (bridge_) bridge_->new_document();
     // A render process ends without a fault only when the program shuts down.
     if (status == NormalTerminationStatus) return;
+    // While the program quits, no page is made again: the wind-down goes on without this one.
+    if (quit_requested()) {
+        log::error(kWindowLogTarget, std::string("The window's render process ") + status_name(status) +
+                                         " (exit code " + std::to_string(exit_code) + ") while the program quits");
+        return;
+    }
     const QUrl page = url().isEmpty() ? requestedUrl() : url();
     const bool give_up =
         showing_error_page_ || after_render_end(render_ends_, RenderClock::now()) == AfterRenderEnd::ShowErrorPage;

@@ -110,7 +110,7 @@ void App::Impl::create_window(const WindowSpec& spec) {
     std::string path = spec.page == "index.html" ? "/" : "/" + spec.page;
     view->load(QUrl(QString::fromStdString(std::string(kAppScheme) + "://" + std::string(kAppHost) + path)));
     windows[spec.label] = view;
-    quit_when_last_window_closes(*app, *view);
+    quit_when_closed(*app, *view);
     if (spec.visible) view->show();
 }
 

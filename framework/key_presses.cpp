@@ -34,6 +34,14 @@ bool is_modifier_key(int key, std::uint32_t native_key) {
     }
 }
 
+bool is_unmarked_repeat(const HeldKeys& held, const KeyInput& input) {
+    if (!input.press || input.auto_repeat) return false;
+    const std::uint32_t id = key_identity(input);
+    const bool repeat_pair = held.last_release && held.last_release->key == id &&
+                             held.last_release->timestamp == input.timestamp && input.timestamp != 0;
+    return repeat_pair || std::find(held.down.begin(), held.down.end(), id) != held.down.end();
+}
+
 bool key_is_action(HeldKeys& held, const KeyInput& input) {
     const std::uint32_t id = key_identity(input);
     auto down = std::find(held.down.begin(), held.down.end(), id);

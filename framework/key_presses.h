@@ -45,6 +45,11 @@ bool is_modifier_key(int key, std::uint32_t native_key);
 // key that is not held, not a modifier alone and not Escape, which only closes what is open).
 bool key_is_action(HeldKeys& held, const KeyInput& input);
 
+// Whether a press is a held key's repeat that the window system did not mark as one (presses
+// without releases between, or a release and a press at the same instant, delivered unmarked).
+// Only looks: key_is_action then takes the event in.
+bool is_unmarked_repeat(const HeldKeys& held, const KeyInput& input);
+
 // The window lost the keyboard: the releases of keys held now go elsewhere.
 void forget_held_keys(HeldKeys& held);
 

@@ -1,7 +1,7 @@
-// A person (or the session) closing the program's window: when that would end the program (no
-// other window of it stays open), the program quits through its wind-down as the tray's "quit"
-// does. The window stays while the page saves what waits, and goes with the others at the end; a
-// window closed while others stay is closed as usual.
+// A person (or the session) closing the program's window: the program quits through its wind-down
+// as the tray's "quit" does, whatever other window of it is open (a question a command waits on
+// is answered as cancelled by the wind-down). The window stays while the page saves what waits,
+// and goes with the others at the end. A second close while the program quits changes nothing.
 #pragma once
 
 #include <QObject>
@@ -13,6 +13,6 @@ namespace norvanta::framework {
 class App;
 
 // Watches `window` (deleted with it).
-void quit_when_last_window_closes(App& app, QWidget& window);
+void quit_when_closed(App& app, QWidget& window);
 
 }  // namespace norvanta::framework

@@ -1,5 +1,6 @@
 #include "framework/window_input.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -47,10 +48,26 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_) {
         // The platform window is made when the widget is first shown, and may be made anew.
         if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange) watch_platform_window();
-    } else if (watched == watched_ && is_user_action(*event)) {
-        note_user_action(actions_, ActionClock::now());
+        return false;
     }
-    return false;
+    if (watched != watched_) return false;
+    const bool unmarked = event->type() == QEvent::KeyPress && event->spontaneous() && is_unmarked_repeat(*event);
+    if (is_user_action(*event)) note_user_action(actions_, ActionClock::now());
+    if (!unmarked) return false;
+    // A held key's repeat goes on to the page marked as one (its KeyboardEvent.repeat), so that the
+    // page can tell a key held down from a key pressed again.
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    QKeyEvent marked(QEvent::KeyPress, key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                     key.nativeModifiers(), key.text(), true, key.count(), key.device());
+    marked.setTimestamp(key.timestamp());
+    QCoreApplication::sendEvent(watched, &marked);
+    return true;
+}
+
+bool WindowInput::is_unmarked_repeat(const QEvent& event) const {
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return framework::is_unmarked_repeat(held_keys_, {true, key.key(), key.nativeVirtualKey(), key.nativeScanCode(),
+                                                      key.timestamp(), key.isAutoRepeat()});
 }
 
 }  // namespace norvanta::framework

@@ -32,6 +32,8 @@ private:
     // True for an event that is a person's action: a press of a mouse button, the end of a touch
     // or a key pressed (see key_presses.h), as the window system delivered it.
     bool is_user_action(const QEvent& event);
+    // True for a key press (`event`) that repeats a held key without the window system's mark.
+    bool is_unmarked_repeat(const QEvent& event) const;
 
     QWidget* window_;
     QPointer<QWindow> watched_;

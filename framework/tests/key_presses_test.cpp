@@ -71,33 +71,44 @@ TEST(KeyPresses, AHeldKeyIsOneActionHoweverItsRepeatsArrive) {
         const char* name;
         std::vector<Step> steps;
         std::string actions;  // one character per press
+        // Which presses are a held key's repeat the window system did not mark ('u'), one per press.
+        std::string unmarked;
     };
     const Case cases[] = {
-        {"presses apart", {{'P', 'a', 0}, {'R', 'a', 80}, {'P', 'a', 300}, {'R', 'a', 380}}, "11"},
+        {"presses apart", {{'P', 'a', 0}, {'R', 'a', 80}, {'P', 'a', 300}, {'R', 'a', 380}}, "11", ".."},
         {"repeats marked as such",
          {{'P', 'a', 0}, {'r', 'a', 500}, {'p', 'a', 500}, {'r', 'a', 530}, {'p', 'a', 530}, {'R', 'a', 560}},
-         "100"},
+         "100",
+         "..."},
         {"the X server's release and press at one instant, unmarked",
          {{'P', 'a', 0}, {'R', 'a', 660}, {'P', 'a', 660}, {'R', 'a', 700}, {'P', 'a', 700}, {'R', 'a', 720}},
-         "100"},
+         "100",
+         ".uu"},
         {"repeated presses without releases",
          {{'P', 'a', 0}, {'P', 'a', 500}, {'P', 'a', 530}, {'R', 'a', 560}},
-         "100"},
-        {"a pair marked on its release only", {{'P', 'a', 0}, {'r', 'a', 500}, {'P', 'a', 500}, {'R', 'a', 600}}, "10"},
+         "100",
+         ".uu"},
+        {"a pair marked on its release only",
+         {{'P', 'a', 0}, {'r', 'a', 500}, {'P', 'a', 500}, {'R', 'a', 600}},
+         "10",
+         ".u"},
         {"another key's release at the same instant",
          {{'P', 'a', 0}, {'R', 'a', 100}, {'P', 'b', 200}, {'R', 'b', 300}, {'P', 'a', 300}},
-         "111"},
+         "111",
+         "..."},
         {"a second key while one is held",
          {{'P', 'a', 0}, {'R', 'a', 500}, {'P', 'a', 500}, {'P', 'b', 510}, {'R', 'b', 600}, {'R', 'a', 700}},
-         "101"},
+         "101",
+         ".u."},
         {"pressed again after a release",
          {{'P', 'a', 0}, {'R', 'a', 660}, {'P', 'a', 660}, {'R', 'a', 700}, {'P', 'a', 900}},
-         "101"},
-        {"a release lost with the keyboard", {{'P', 'a', 0}, {'F', 'a', 100}, {'P', 'a', 5000}}, "11"},
+         "101",
+         ".u."},
+        {"a release lost with the keyboard", {{'P', 'a', 0}, {'F', 'a', 100}, {'P', 'a', 5000}}, "11", ".."},
     };
     for (const Case& c : cases) {
         HeldKeys held;
-        std::string actions;
+        std::string actions, unmarked;
         for (const Step& s : c.steps) {
             if (s.what == 'F') {
                 forget_held_keys(held);
@@ -108,10 +119,12 @@ TEST(KeyPresses, AHeldKeyIsOneActionHoweverItsRepeatsArrive) {
             const KeyInput input{
                 press, s.key == 'a' ? Qt::Key_A : Qt::Key_B, std::uint32_t(s.key), s.key == 'a' ? 38u : 56u, s.at,
                 marked};
+            if (press) unmarked += is_unmarked_repeat(held, input) ? 'u' : '.';
             const bool action = key_is_action(held, input);
             if (press) actions += action ? '1' : '0';
             else EXPECT_FALSE(action) << c.name;
         }
         EXPECT_EQ(actions, c.actions) << c.name;
+        EXPECT_EQ(unmarked, c.unmarked) << c.name;
     }
 }

@@ -5,9 +5,11 @@
 
 namespace e2e {
 
-bool window_titled(const std::string& title) {
+bool window_titled(const std::string& title, const std::string& display) {
     QProcess tree;
-    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    QStringList arguments{QStringLiteral("-root"), QStringLiteral("-tree")};
+    if (!display.empty()) arguments << QStringLiteral("-display") << QString::fromStdString(display);
+    tree.start(QStringLiteral("xwininfo"), arguments);
     if (!tree.waitForFinished(20000)) return false;
     return tree.readAllStandardOutput().toStdString().find("\"" + title + "\"") != std::string::npos;
 }

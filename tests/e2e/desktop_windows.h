@@ -5,7 +5,7 @@
 
 namespace e2e {
 
-// Whether a top-level window of this title is on the virtual display.
-bool window_titled(const std::string& title);
+// Whether a top-level window of this title is on the virtual display (or on the display named).
+bool window_titled(const std::string& title, const std::string& display = {});
 
 }  // namespace e2e

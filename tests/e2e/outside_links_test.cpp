@@ -270,11 +270,14 @@ TEST_F(OutsideLinks, AHeldKeyIsOneActionAndAModifierAloneIsNone) {
     ASSERT_TRUE(program.evaluate("window.__action = () => {}; true"));
     ASSERT_TRUE(display_.click(program, "#act"));
     ASSERT_TRUE(wait_for(program, "window.__clicks === 1"));
+    // Each of the key's presses and repeats that reaches the page tries to open an address (a held
+    // key presses a button once: its repeats are caught ahead of the page's own rule).
     ASSERT_TRUE(
         program.evaluate("window.__action = () => { location.href = 'https://example.org/held?' + "
-                         "window.__clicks; }; document.querySelector('#act').focus(); true"));
+                         "window.__clicks; }; addEventListener('keydown', e => { if (e.key === 'Enter') "
+                         "{ window.__clicks++; window.__action(); } }, true);"
+                         " document.querySelector('#act').focus(); true"));
     ASSERT_TRUE(display_.hold_key(XK_Return, 3000));
-    // The key's repeats reached the page: each one clicked the button.
     ASSERT_TRUE(wait_for(program, "window.__clicks >= 6")) << program.evaluate("window.__clicks")->dump();
     ASSERT_TRUE(wait_until([&] { return opener.opened() >= 1; }, 15000)) << program.error_output();
     // Late openings would show up here.

@@ -90,8 +90,11 @@ OwnDisplay::OwnDisplay() {
     }
 }
 
-OwnDisplay::~OwnDisplay() {
+OwnDisplay::~OwnDisplay() { end(); }
+
+void OwnDisplay::end() {
     if (display_) XCloseDisplay(as_display(display_));
+    display_ = nullptr;
     if (server_ > 0) {
         ::kill(server_, SIGTERM);
         int status = 0;
@@ -100,6 +103,7 @@ OwnDisplay::~OwnDisplay() {
             ::kill(server_, SIGKILL);
             ::waitpid(server_, &status, 0);
         }
+        server_ = -1;
     }
 }
 

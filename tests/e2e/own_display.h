@@ -56,6 +56,10 @@ public:
     // 30 ms after 250 ms), then released: a person resting a finger on it.
     bool hold_key(unsigned long keysym, int ms);
 
+    // Ends the server at once, as a display goes away under its programs (the X server ended, a
+    // remote display's connection lost); the test's own connection is closed first.
+    void end();
+
 private:
     pid_t server_ = -1;
     std::string name_;

@@ -1,9 +1,9 @@
 // Quitting the real program while a command waits on a window of its own (the calendar consent
 // prompt, the sign-in window): the program ends, the command has its cancel answer, and the next
-// launch opens its window. Also: quit requests after the first (signals, the tray's "quit") end at
-// once; a launch while the program quits (a sync still waiting on the calendar folder) becomes the
-// next instance and gets its link; and a second launch that a running instance does not take says
-// so, and is not acted on later.
+// launch opens its window. Also: quit requests after the first (signals, the tray's "quit") wait
+// for the wind-down of the first; a launch while the program quits (a sync still waiting on the
+// calendar folder) becomes the next instance and gets its link; and a second launch that a running
+// instance does not take says so, and is not acted on later.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -104,6 +104,12 @@ bool start_sync_that_waits(Program& program) {
     return wait_until([&] { return waits_for_a_file_lock(program.pid()); }, 30000);
 }
 
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 // Handles events for `ms` as given: the time a person takes before the next launch.
 void pause_for(int ms) {
     QElapsedTimer timer;
@@ -174,19 +180,21 @@ TEST_F(QuitWhilePending, TheTraysQuitEndsTheProgramAndCancelsTheCommand) {
     }
 }
 
-// Two quit signals of different kinds: the second ends the process at once, by its own effect,
-// whichever of the two is taken first.
-TEST_F(QuitInWindow, ASecondQuitSignalOfTheOtherKindEndsAtOnce) {
-    for (auto [first, second] : {std::pair{SIGTERM, SIGINT}, std::pair{SIGINT, SIGTERM}}) {
-        ASSERT_TRUE(launch());
+// Two quit signals of different kinds: the second waits for the wind-down of the first, which runs
+// once, and the program ends as a quit ends, whichever of the two is taken first.
+TEST_F(QuitInWindow, ASecondQuitSignalWaitsForTheWindDown) {
+    for (auto [first, second] : {std::pair{SIGTERM, SIGINT}, std::pair{SIGINT, SIGHUP}, std::pair{SIGHUP, SIGTERM}}) {
+        ASSERT_TRUE(launch({{}, {{"NORVANTA_LOG", "info"}}}));
         Program& program = this->program();
         ASSERT_EQ(program.evaluate(keep_answer_of(kPending[0].call)), Json(true));
         ASSERT_TRUE(wait_until([&] { return window_titled(kPending[0].window_title); }, 60000));
         ::kill(pid_t(program.pid()), first);
         ::kill(pid_t(program.pid()), second);
         ASSERT_TRUE(program.wait_for_exit(kQuitBoundMs)) << program.error_output();
-        const int code = program.exit_code();  // the signal's number when a signal ended it
-        EXPECT_TRUE(code == SIGTERM || code == SIGINT) << "status " << code << "\n" << program.error_output();
+        const std::string log = program.error_output();
+        EXPECT_EQ(program.exit_code(), 0) << log;
+        EXPECT_EQ(occurrences(log, "winding down"), 1u) << log;
+        EXPECT_EQ(occurrences(log, "wound down in"), 1u) << log;
         next_run();
     }
 }
@@ -215,9 +223,9 @@ TEST_F(QuitInWindow, ASecondLaunchThatIsNotTakenSaysSo) {
         << first.evaluate("window.__links || null").value_or(Json()).dump();
 }
 
-// A quit request after the first (here a signal after the tray's "quit") ends the program at once,
-// by the signal's own effect, while the wind-down of the first still waits for a sync.
-TEST_F(QuitInWindow, ASignalAfterTheTraysQuitEndsAtOnce) {
+// A quit request after the first (here a signal after the tray's "quit") waits for the wind-down
+// of the first, which still waits for a sync, and the program ends as a quit ends.
+TEST_F(QuitInWindow, ASignalAfterTheTraysQuitWaitsForTheWindDown) {
     TrayWatcher watcher;
     ASSERT_TRUE(watcher.start()) << "no session bus, or another watcher runs";
     HeldCalendarFolder held(sandbox());
@@ -228,8 +236,10 @@ TEST_F(QuitInWindow, ASignalAfterTheTraysQuitEndsAtOnce) {
     ASSERT_TRUE(quit_from_tray(watcher, program)) << program.error_output();
     ::kill(pid_t(program.pid()), SIGTERM);
     ASSERT_TRUE(program.wait_for_exit(kQuitBoundMs)) << program.error_output();
-    // The signal's number when a signal ended it; 0 after a wind-down that went to its end.
-    EXPECT_EQ(program.exit_code(), SIGTERM) << program.error_output();
+    const std::string log = program.error_output();
+    EXPECT_EQ(program.exit_code(), 0) << log;
+    EXPECT_NE(log.find("SIGTERM received while quitting"), std::string::npos) << log;
+    EXPECT_EQ(occurrences(log, "wound down in"), 1u) << log;
 }
 
 // A launch made while the program quits (its wind-down waits on a sync) is not taken by the

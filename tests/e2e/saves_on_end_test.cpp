@@ -11,7 +11,9 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "desktop_windows.h"
 #include "in_window.h"
+#include "processes.h"
 #include "session_manager.h"
 #include "own_display.h"
 #include "text_editor.h"
@@ -22,11 +24,25 @@ using namespace e2e;
 
 namespace {
 
-enum class Ending { WindowClose, Sigterm, TrayQuit, HandOver, Logout };
+enum class Ending {
+    WindowClose,
+    Sigterm,
+    TrayQuit,
+    HandOver,
+    Logout,
+    CloseTwice,
+    Sighup,
+    SigtermToAll,
+    CalendarQuestion,
+};
 
 const char* name_of(Ending ending) {
     switch (ending) {
     case Ending::WindowClose: return "window close";
+    case Ending::CloseTwice: return "close clicked twice";
+    case Ending::Sighup: return "SIGHUP";
+    case Ending::SigtermToAll: return "SIGTERM to the program and its helpers";
+    case Ending::CalendarQuestion: return "window close with the calendar question open";
     case Ending::Sigterm: return "SIGTERM";
     case Ending::TrayQuit: return "tray quit";
     case Ending::HandOver: return "hand-over";
@@ -62,6 +78,12 @@ std::string typed_into(Field field) {
 }
 
 constexpr int kEndBoundMs = 30000;
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
 
 // A person with a task of two steps and a task without steps, both for today.
 struct Person {
@@ -172,6 +194,17 @@ const char* selector_of(Field field) {
     return ::testing::AssertionSuccess();
 }
 
+// The request that saves `field`: its method and path.
+std::pair<std::string, std::string> save_of(const Person& person, Field field) {
+    switch (field) {
+    case Field::TodayLine: return {"POST", "/tasks/batch-tree-mutate"};
+    case Field::TaskTitle: return {"PATCH", "/tasks/" + person.task_id};
+    case Field::StepTitle:
+    case Field::StepNote: break;
+    }
+    return {"PATCH", "/tasks/" + person.task_id + "/steps/" + person.step_id};
+}
+
 // Types into `field` while the service fails its save once, and waits until the page says it is
 // not saved.
 ::testing::AssertionResult type_and_fail(Program& program, const Person& person, Field field, int failures = 1) {
@@ -244,6 +277,38 @@ protected:
         std::unique_ptr<Program> next;
         switch (ending) {
         case Ending::WindowClose: ASSERT_TRUE(manager_.close_window()); break;
+        case Ending::CloseTwice:
+            // Two clicks on the close button, as a person who sees nothing happen at once, while the
+            // saves the first started are still on their way (a slow service).
+            for (Field field : fields) {
+                const auto [method, path] = save_of(person, field);
+                ASSERT_TRUE(
+                    control("POST", "/slow-next", Json{{"method", method}, {"path", path}, {"delay_ms", 1500}}));
+            }
+            ASSERT_TRUE(manager_.close_window());
+            ASSERT_TRUE(manager_.close_window());
+            break;
+        case Ending::Sighup: ASSERT_EQ(::kill(pid_t(program.pid()), SIGHUP), 0); break;
+        case Ending::SigtermToAll: {
+            // As a desktop stops the program's scope: the program and the engine's helpers at once.
+            std::vector<pid_t> all{pid_t(program.pid())};
+            for (const ProcessEntry& helper : descendants_of(pid_t(program.pid()), list_processes()))
+                all.push_back(helper.pid);
+            ASSERT_GT(all.size(), 1u) << "the engine runs no helper";
+            for (pid_t pid : all) ::kill(pid, SIGTERM);
+            break;
+        }
+        case Ending::CalendarQuestion:
+            // The calendar-access question open (a window of the program's own), then the main
+            // window closed.
+            ASSERT_EQ(program.evaluate("window.__NORVANTA__.core.invoke('plugin:calendar-mirror|request_permission', "
+                                       "{}).catch(() => {}), true"),
+                      Json(true));
+            ASSERT_TRUE(
+                wait_until([&] { return window_titled("Calendar access", display_.env_entry().second); }, 60000))
+                << program.error_output();
+            ASSERT_TRUE(manager_.close_window());
+            break;
         case Ending::Sigterm: ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0); break;
         case Ending::TrayQuit: ASSERT_TRUE(quit_from_tray(watcher_, program)) << program.error_output(); break;
         case Ending::HandOver:
@@ -262,7 +327,15 @@ protected:
         }
         ASSERT_TRUE(program.wait_for_exit(kEndBoundMs)) << name_of(ending) << "\n" << program.error_output();
         EXPECT_EQ(program.exit_code(), 0) << name_of(ending) << "\n" << program.error_output();
-        EXPECT_EQ(program.error_output().find("when the program ended"), std::string::npos) << program.error_output();
+        const std::string log = program.error_output();
+        EXPECT_EQ(log.find("when the program ended"), std::string::npos) << log;
+        EXPECT_EQ(occurrences(log, "winding down"), 1u) << name_of(ending) << ": one wind-down\n" << log;
+        if (ending == Ending::SigtermToAll && log.find("page was without its render process") != std::string::npos) {
+            // The page's process went with the signal: the wind-down named it and went on at once
+            // (what it held is on disk until the next start sends it).
+            EXPECT_EQ(occurrences(log, "wound down in"), 1u) << log;
+            return;
+        }
         for (Field field : fields) EXPECT_TRUE(holds(person, field)) << name_of(field) << ", " << name_of(ending);
         if (next) {
             ASSERT_TRUE(next->attach()) << next->error_output();
@@ -303,6 +376,12 @@ std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowCloseAndLogout, WaitingEdits, ::testing::Values(Ending::WindowClose, Ending::Logout),
+                         ending_name);
+
+// The other ways a program is ended, each through the one wind-down, run once.
+INSTANTIATE_TEST_SUITE_P(OtherEndings, WaitingEdits,
+                         ::testing::Values(Ending::CloseTwice, Ending::Sighup, Ending::SigtermToAll,
+                                           Ending::CalendarQuestion),
                          ending_name);
 
 // An edit whose save failed (the service is back), however the program ends: the Today text view
@@ -363,4 +442,27 @@ TEST_F(SavesOnEnd, WhatCouldNotBeSavedIsNamedInTheLog) {
     EXPECT_NE(log.find("not saved when the program ended: task " + person->task_id), std::string::npos) << log;
     EXPECT_EQ(log.find(typed_into(Field::TaskTitle)), std::string::npos) << log;
     ASSERT_TRUE(control("DELETE", "/fail-next"));
+}
+
+// The display goes away under the program (its X server ends, as a remote display's connection is
+// lost): the program winds down, once, the edit that waited reaches the service, and it ends with
+// the status of a program that lost its display.
+class DisplayLost : public InWindow {};
+
+TEST_F(DisplayLost, TheWaitingEditIsSavedAndTheProgramEnds) {
+    ASSERT_TRUE(start_cloud());
+    OwnDisplay display;
+    ASSERT_TRUE(display.ok());
+    auto person = seed_person();
+    ASSERT_TRUE(person);
+    ASSERT_TRUE(launch_signed_in(person->email, "en-US", {{}, {display.env_entry(), {"NORVANTA_LOG", "info"}}}));
+    ASSERT_TRUE(open_page_of(program(), *person, Field::TaskTitle));
+    ASSERT_TRUE(type_into(program(), Field::TaskTitle));
+    display.end();
+    ASSERT_TRUE(program().wait_for_exit(kEndBoundMs)) << program().error_output();
+    const std::string log = program().error_output();
+    EXPECT_EQ(program().exit_code(), 1) << log;
+    EXPECT_EQ(occurrences(log, "winding down"), 1u) << log;
+    EXPECT_NE(log.find("the display is gone: the program winds down and ends"), std::string::npos) << log;
+    EXPECT_TRUE(holds(*person, Field::TaskTitle));
 }

@@ -249,3 +249,44 @@ TEST_F(TodayTextInWindow, DoneLinesReadClearlyInEveryLanguage) {
         }
     }
 }
+
+// Every kind of line reads clearly in both themes: done and open steps, a sub-step, the active
+// line (on a header), the line numbers; and the task page's done steps too (no serious axe finding,
+// contrast included).
+TEST_F(TodayTextInWindow, EveryLineReadsClearlyInBothThemes) {
+    ASSERT_TRUE(start_cloud());
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        const std::string email = unique_email("window-text-theme");
+        Json body = {
+            {"users", Json::array({seed_account(email, "en-US", "text")})},
+            {"tasks",
+             Json::array({{{"user", email},
+                           {"title", "Write the weekly report"},
+                           {"status", "active"},
+                           {"steps", Json::array({{{"title", "Outline three highlights"}, {"is_completed", true}},
+                                                  {{"title", "Draft the summary"},
+                                                   {"substeps", Json::array({{{"title", "Ask Sam"}}})}}})}}})},
+        };
+        auto seeded = seed(body, "tasks");
+        ASSERT_TRUE(seeded);
+        next_run();
+        ASSERT_TRUE(launch());
+        Program& program = this->program();
+        program.evaluate("localStorage.setItem('norvanta-theme', " + js_string(theme) + "), true");
+        ASSERT_TRUE(sign_in(program, email, "en-US"));
+        ASSERT_TRUE(page_true(program,
+                              "document.documentElement.dataset.theme === " + js_string(theme) +
+                                  " && !!document.querySelector('.cm-checklist-done') && "
+                                  "!!document.querySelector('.cm-lineNumbers .cm-gutterElement')",
+                              60000));
+        // The active line on a header line.
+        ASSERT_TRUE(mouse_click(program, ".cm-checklist-header"));
+        ASSERT_TRUE(page_true(program, "!!document.querySelector('.cm-activeLine .cm-checklist-header')", 10000));
+        EXPECT_EQ(axe_findings(program), Json::array()) << "the text view";
+
+        ASSERT_TRUE(open_page(program, "/task/" + seeded_id(*seeded, "tasks")));
+        ASSERT_TRUE(wait_for_react(program, "[data-testid=task-step]", 60000));
+        EXPECT_EQ(axe_findings(program), Json::array()) << "the task page";
+    }
+}

@@ -10,6 +10,8 @@
 #include "in_window.h"
 #include "own_display.h"
 
+#include <X11/keysym.h>
+
 using namespace e2e;
 
 class WriteControls : public InWindow {
@@ -191,4 +193,206 @@ TEST_F(WriteControls, DoubleAndTriplePressesMakeOneRequestAndOneChange) {
         }
         EXPECT_TRUE(pressed) << "the presses never came within a double click";
     }
+}
+
+// Whether the focused element is a destructive control.
+constexpr const char* kFocusOnDestructive = "!!document.activeElement?.closest('[data-destructive]')";
+
+class WriteControlsOnTask : public WriteControls {
+protected:
+    // A signed-in run for a fresh writer, on the task page with its four steps shown; the steps' ids
+    // in the order shown. The window has the keyboard (a click on the task's title: there is no
+    // window manager).
+    std::optional<Person> start_on_task() {
+        auto person = seed_writer();
+        if (!person) return std::nullopt;
+        if (!launch_signed_in(person->email, "en-US", {{}, {display_.env_entry()}})) return std::nullopt;
+        Program& program = this->program();
+        if (!open_page(program, "/task/" + person->task) ||
+            !wait_for(program, "document.querySelectorAll('[data-testid=task-step]').length === 4", 30000) ||
+            !display_.click(program, "[data-testid=task-title]"))
+            return std::nullopt;
+        auto ids =
+            program.evaluate("[...document.querySelectorAll('[data-testid=task-step]')].map(s => s.dataset.stepId)");
+        if (!ids || !ids->is_array()) return std::nullopt;
+        for (const Json& id : *ids) person->steps.push_back(id.get<std::string>());
+        return person;
+    }
+};
+
+// A key held down on a focused control that writes (through the X server, with its autorepeat)
+// presses it once: one request, the state one press gives, and the focus on no destructive control.
+TEST_F(WriteControlsOnTask, AKeyHeldOnAControlPressesItOnce) {
+    ASSERT_TRUE(display_.ok()) << "no display of the test's own (Xvfb)";
+    ASSERT_TRUE(start_cloud());
+    struct Held {
+        const char* name;
+        const char* control;
+        unsigned long key;
+        const char* method;
+        const char* path;
+        const char* changed;
+    };
+    const Held cases[] = {
+        {"Enter on a step's box", "[data-testid=task-step-box]", XK_Return, "PATCH", "/tasks/{task}/steps/",
+         "document.querySelector('[data-testid=task-step-box]')?.getAttribute('aria-checked') === 'true'"},
+        {"Space on a step's box", "[data-testid=task-step-box]", XK_space, "PATCH", "/tasks/{task}/steps/",
+         "document.querySelector('[data-testid=task-step-box]')?.getAttribute('aria-checked') === 'true'"},
+        {"Enter on must-do", "[data-testid=task-must-do]", XK_Return, "PATCH", "/tasks/{task}",
+         "document.querySelector('[data-testid=task-must-do]')?.getAttribute('aria-pressed') === 'false'"},
+        {"Space on must-do", "[data-testid=task-must-do]", XK_space, "PATCH", "/tasks/{task}",
+         "document.querySelector('[data-testid=task-must-do]')?.getAttribute('aria-pressed') === 'false'"},
+    };
+    for (const Held& c : cases) {
+        SCOPED_TRACE(c.name);
+        next_run();
+        auto person = start_on_task();
+        ASSERT_TRUE(person);
+        Program* program = &this->program();
+        ASSERT_TRUE(wait_for_react(*program, c.control, 30000, true));
+        ASSERT_EQ(program->evaluate("document.querySelector(" + js_string(c.control) + ").focus(), true"), Json(true));
+        // What reached the page, for the message: each keydown as its repeat flag.
+        ASSERT_TRUE(
+            program->evaluate("window.__keys = []; addEventListener('keydown', e => window.__keys.push(e.repeat),"
+                              " true); true"));
+        pause(800);
+        const std::string path = with_task(c.path, *person);
+        ASSERT_TRUE(control("DELETE", "/requests"));
+        ASSERT_TRUE(display_.hold_key(c.key, 1500));
+        ASSERT_TRUE(wait_until([&] { return answered(c.method, path) >= 1; }, 10000));
+        EXPECT_TRUE(wait_for(*program, c.changed, 10000));
+        // Time for a late request to show up, had the repeats pressed again.
+        pause(1500);
+        EXPECT_EQ(request_statuses(c.method, path).size(), 1u)
+            << "keydowns (repeat flags): " << program->evaluate("window.__keys").value_or(Json()).dump();
+        EXPECT_TRUE(wait_for(*program, c.changed, 2000)) << "one change";
+        EXPECT_EQ(program->evaluate(kFocusOnDestructive), Json(false));
+    }
+}
+
+// Enter held on the inbox editor's "Save changes": one save, and then nothing more: the focus does
+// not move on to "Delete", which the key's repeats (or the next Enter) would press.
+TEST_F(WriteControls, EnterHeldOnSaveSavesOnceAndDeletesNothing) {
+    ASSERT_TRUE(display_.ok()) << "no display of the test's own (Xvfb)";
+    ASSERT_TRUE(start_cloud());
+    const std::string email = unique_email("window-held-save");
+    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})},
+                          {"inbox", Json::array({{{"user", email}, {"content", "Buy a birthday card"}}})}}));
+    ASSERT_TRUE(launch_signed_in(email, "en-US", {{}, {display_.env_entry()}}));
+    Program& program = this->program();
+    ASSERT_TRUE(set_window_size(program, 1280, 800));
+    ASSERT_TRUE(open_page(program, "/inbox"));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=inbox-card]", 30000));
+    ASSERT_TRUE(display_.click(program, "[data-testid=inbox-card]"));
+    const std::string field = "[data-testid=inbox-detail] [data-testid=inbox-detail-content]";
+    const std::string save = "[data-testid=inbox-detail] [data-testid=inbox-detail-save]";
+    ASSERT_TRUE(wait_for(program, "document.querySelector(" + js_string(field) + ")"));
+    ASSERT_TRUE(display_.click(program, field));
+    ASSERT_TRUE(program.evaluate("document.querySelector(" + js_string(field) + ").select(), true"));
+    ASSERT_TRUE(program.devtools("Input.insertText", Json{{"text", "Buy a card and a stamp"}}));
+    ASSERT_TRUE(wait_for_react(program, save, 10000, true));
+    ASSERT_EQ(program.evaluate("document.querySelector(" + js_string(save) + ").focus(), true"), Json(true));
+    ASSERT_TRUE(control("DELETE", "/requests"));
+    ASSERT_TRUE(display_.hold_key(XK_Return, 1500));
+    ASSERT_TRUE(wait_until([&] { return answered("PATCH", "/inbox/") >= 1; }, 10000));
+    pause(1500);
+    EXPECT_EQ(request_statuses("PATCH", "/inbox/").size(), 1u);
+    EXPECT_EQ(request_statuses("DELETE", "/inbox/").size(), 0u);
+    EXPECT_EQ(program.evaluate(kFocusOnDestructive), Json(false));
+    // Enter again at a person's pace: still nothing destructive.
+    ASSERT_TRUE(display_.press_enter());
+    pause(1000);
+    EXPECT_EQ(request_statuses("DELETE", "/inbox/").size(), 0u);
+    EXPECT_FALSE(program.evaluate("!!document.querySelector('[role=alertdialog], [role=dialog]')") == Json(true))
+        << "a question opened";
+    EXPECT_EQ(program.evaluate(kFocusOnDestructive), Json(false));
+}
+
+// Two presses on a step's delete 400 to 500 ms apart (past the window system's double click, the
+// next card slid under the pointer): one intent, one step deleted.
+TEST_F(WriteControlsOnTask, PressesOnAListApartAreOneIntent) {
+    ASSERT_TRUE(display_.ok()) << "no display of the test's own (Xvfb)";
+    ASSERT_TRUE(start_cloud());
+    for (int gap_ms : {420, 480}) {
+        SCOPED_TRACE(gap_ms);
+        next_run();
+        auto person = start_on_task();
+        ASSERT_TRUE(person);
+        Program* program = &this->program();
+        ASSERT_TRUE(wait_for_react(*program, "[data-testid=task-step-delete]", 30000, true));
+        ASSERT_TRUE(display_.point_at(*program, "[data-testid=task-step-delete]"));
+        ASSERT_TRUE(control("DELETE", "/requests"));
+        const auto first = std::chrono::steady_clock::now();
+        ASSERT_TRUE(display_.press());
+        while (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(gap_ms)) pause(5);
+        ASSERT_TRUE(display_.press());
+        ASSERT_TRUE(
+            wait_until([&] { return answered("DELETE", with_task("/tasks/{task}/steps/", *person)) >= 1; }, 10000));
+        pause(1500);
+        EXPECT_EQ(request_statuses("DELETE", with_task("/tasks/{task}/steps/", *person)).size(), 1u);
+        EXPECT_TRUE(wait_for(*program, "document.querySelectorAll('[data-testid=task-step]').length === 3", 5000));
+    }
+}
+
+// Another step's box pressed while a slow delete runs (one guard holds every step control): the
+// press is not dropped; it is made once the delete has ended.
+TEST_F(WriteControlsOnTask, ASecondControlDuringASlowWriteIsMadeAfterIt) {
+    ASSERT_TRUE(display_.ok()) << "no display of the test's own (Xvfb)";
+    ASSERT_TRUE(start_cloud());
+    auto person = start_on_task();
+    ASSERT_TRUE(person);
+    Program* program = &this->program();
+    const std::string first = person->steps[0], second = person->steps[1];
+    ASSERT_TRUE(control("POST", "/slow-next",
+                        Json{{"method", "DELETE"},
+                             {"path", "/tasks/" + person->task + "/steps/" + first},
+                             {"delay_ms", scaled_ms(3000)}}));
+    ASSERT_TRUE(control("DELETE", "/requests"));
+    const std::string box_of_second = "[data-step-id=\"" + second + "\"] [data-testid=task-step-box]";
+    ASSERT_TRUE(display_.click(*program, "[data-step-id=\"" + first + "\"] [data-testid=task-step-delete]"));
+    ASSERT_TRUE(
+        wait_until([&] { return !request_statuses("DELETE", "/tasks/" + person->task + "/steps/").empty(); }, 10000));
+    ASSERT_TRUE(display_.click(*program, box_of_second));
+    // The delete is answered, then the box's write goes.
+    ASSERT_TRUE(
+        wait_until([&] { return answered("PATCH", "/tasks/" + person->task + "/steps/" + second) >= 1; }, 20000))
+        << "the second press was dropped";
+    EXPECT_EQ(answered("DELETE", "/tasks/" + person->task + "/steps/" + first), 1u);
+    EXPECT_TRUE(wait_for(*program,
+                         "document.querySelector(" + js_string(box_of_second) +
+                             ")?.getAttribute('aria-checked') === "
+                             "'true'",
+                         10000));
+}
+
+// Enter held on the account's "Save" in Settings, then Enter again at a person's pace: one save,
+// and the focus never on "Log out", which that Enter would press.
+TEST_F(WriteControls, EnterHeldOnTheAccountsSaveNeverLogsOut) {
+    ASSERT_TRUE(display_.ok()) << "no display of the test's own (Xvfb)";
+    ASSERT_TRUE(start_cloud());
+    const std::string email = unique_email("window-held-account");
+    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
+    ASSERT_TRUE(launch_signed_in(email, "en-US", {{}, {display_.env_entry()}}));
+    Program& program = this->program();
+    ASSERT_TRUE(set_window_size(program, 1280, 800));
+    ASSERT_TRUE(open_page(program, "/settings"));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=account-edit]", 30000, true));
+    ASSERT_TRUE(display_.click(program, "[data-testid=account-edit]"));
+    const std::string field = "[data-testid=account-name-field]";
+    ASSERT_TRUE(wait_for(program, "document.querySelector(" + js_string(field) + ")"));
+    ASSERT_TRUE(display_.click(program, field));
+    ASSERT_TRUE(program.evaluate("document.querySelector(" + js_string(field) + ").select(), true"));
+    ASSERT_TRUE(program.devtools("Input.insertText", Json{{"text", "Robin Held"}}));
+    ASSERT_TRUE(wait_for_react(program, "[data-testid=account-save]", 10000, true));
+    ASSERT_EQ(program.evaluate("document.querySelector('[data-testid=account-save]').focus(), true"), Json(true));
+    ASSERT_TRUE(control("DELETE", "/requests"));
+    ASSERT_TRUE(display_.hold_key(XK_Return, 1500));
+    ASSERT_TRUE(wait_until([&] { return answered("PATCH", "/settings/account") >= 1; }, 10000));
+    pause(1500);
+    EXPECT_EQ(request_statuses("PATCH", "/settings/account").size(), 1u);
+    EXPECT_EQ(program.evaluate(kFocusOnDestructive), Json(false));
+    ASSERT_TRUE(display_.press_enter());
+    pause(1500);
+    EXPECT_EQ(request_statuses("POST", "/auth/logout").size(), 0u);
+    EXPECT_EQ(page_path(program), "/settings");
 }

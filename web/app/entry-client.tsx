@@ -9,6 +9,7 @@ import { markInterfaceStarted } from "./boot/startedMarker";
 import { reportStartupFailure } from "./boot/startupFailure";
 import { resolveInitialLocale } from "@/locale/initialLocale";
 import { reportUncaughtError, startErrorReporting } from "./boot/errorReporting";
+import { installKeyRules } from "@/lib/saving/keyRules";
 
 function StartedMarker({ children }: { children: ReactNode }) {
   useEffect(() => markInterfaceStarted(document), []);
@@ -74,6 +75,8 @@ async function start(): Promise<void> {
 }
 
 void startErrorReporting();
+// A held key presses nothing more.
+installKeyRules(document);
 
 whenDocumentParsed(document, () => {
   start().catch((error: unknown) => {

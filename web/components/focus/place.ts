@@ -1,7 +1,7 @@
 // Where the focus goes when the control that held it can no longer hold it (taken off the page,
 // disabled or hidden): the next control after the spot where it stood, else the one before, within
-// the nearest box around that spot that has one; a box that takes the focus itself (a list, a
-// dialog) is taken before looking further out. An open modal overlay bounds the search; outside
+// the nearest box around that spot that has one, never a destructive control (the next Enter would
+// press it); a box that takes the focus itself (a list, a dialog) is taken before looking further out. An open modal overlay bounds the search; outside
 // one the whole page does.
 
 const TABBABLE = [
@@ -15,6 +15,9 @@ const TABBABLE = [
   "[contenteditable='true']",
   "[tabindex]",
 ].join(",");
+
+/** Controls that delete or end something (Delete, Log out): the focus is never moved onto one. */
+const DESTRUCTIVE = "[data-destructive]";
 
 /** The overlays whose content is a box of its own: what the layer marks, and what the popper, dialog and menu parts render. */
 export const OVERLAY_SELECTOR =
@@ -81,7 +84,7 @@ export function placeForFocus(spot: Spot, gone: Element | null = null): HTMLElem
   if (bound && !bound.contains(level)) level = bound;
   while (level && level.isConnected) {
     const inside = [...level.querySelectorAll(TABBABLE)].filter(
-      (el): el is HTMLElement => tabbable(el) && !(gone && within(gone, el)),
+      (el): el is HTMLElement => tabbable(el) && !(gone && within(gone, el)) && !el.matches(DESTRUCTIVE),
     );
     const after = inside.find(isAfter);
     if (after) return after;

@@ -131,7 +131,7 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
         </span>
         <div className="min-w-0 flex-1">
           <div className="flex flex-wrap items-center gap-2">
-            <span className="truncate text-sm text-stone-500 line-through" data-testid="row-title">
+            <span className="truncate text-sm text-stone-500 line-through dark:text-stone-400" data-testid="row-title">
               {task.title}
             </span>
             <MustDoBadge task={task} muted />

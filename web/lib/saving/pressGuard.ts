@@ -1,11 +1,16 @@
 // The rule behind every control that writes: one press, one write. A press counts only when the
-// control's write is not running, its last write ended at least a double-click interval ago (a fast
-// request must not free the control before the second press of a double click), and the press is
-// not itself the second or later press of a multi-click: a control that slid under the pointer after
-// the first press (the next card after a delete) gets that press and must not take it.
+// control's write is not running, the last write of the same control ended at least a double-click
+// interval ago (a fast request must not free the control before the second press of a double
+// click), and the press is not itself the second or later press of a multi-click or a key's repeat:
+// a control that slid under the pointer after the first press (the next card after a delete) gets
+// that press and must not take it. "The same control" is the same kind of control in a list (every
+// step's delete button is one control): the row that slid up is a new element, the intent is not.
 
 /** The window systems' usual double-click interval; presses closer than this are one intent. */
 export const DOUBLE_CLICK_INTERVAL_MS = 500;
+
+/** When each control's last write ended, shared by the guards that must see each other's writes. */
+export type RecentWrites = Map<unknown, number>;
 
 export interface PressGuard {
   /**
@@ -16,23 +21,25 @@ export interface PressGuard {
   take(now: number, repeatedPress: boolean, control?: unknown): boolean;
   /** The write that was taken has ended. */
   end(now: number): void;
+  /** Whether a write runs, and for which control. */
+  running(): { control: unknown } | null;
 }
 
-export function createPressGuard(interval = DOUBLE_CLICK_INTERVAL_MS): PressGuard {
-  let running = false;
-  let endedAt = Number.NEGATIVE_INFINITY;
-  let last: unknown;
+export function createPressGuard(interval = DOUBLE_CLICK_INTERVAL_MS, recent: RecentWrites = new Map()): PressGuard {
+  let current: { control: unknown } | null = null;
   return {
     take(now, repeatedPress, control) {
-      if (running || repeatedPress || (now - endedAt < interval && control === last)) return false;
-      running = true;
-      last = control;
+      if (current || repeatedPress) return false;
+      const ended = recent.get(control);
+      if (ended !== undefined && now - ended < interval) return false;
+      current = { control };
       return true;
     },
     end(now) {
-      running = false;
-      endedAt = now;
+      if (current) recent.set(current.control, now);
+      current = null;
     },
+    running: () => current,
   };
 }
 

@@ -407,6 +407,7 @@ export function InboxDetailPanel({
           onClick={onDelete}
           className="inline-flex w-full items-center justify-center gap-1.5 rounded-full px-4 py-2 text-sm text-rose-600 hover:bg-rose-50 dark:hover:bg-rose-950"
           data-testid="inbox-detail-delete"
+          data-destructive=""
         >
           <Trash2 className="h-4 w-4" /> {t("delete")}
         </button>

@@ -168,6 +168,7 @@ export function AccountSection({
                 "border border-stone-200 hover:bg-stone-50 dark:border-stone-700 dark:hover:bg-stone-800",
               )}
               data-testid="account-logout"
+              data-destructive=""
             >
               {loggingOut ? t("processing") : t("logout")}
             </button>

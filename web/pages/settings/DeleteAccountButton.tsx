@@ -14,6 +14,7 @@ export function DeleteAccountButton({ onConfirm, deleting }: { onConfirm: () => 
         onClick={() => setOpen(true)}
         disabled={deleting}
         data-testid="delete-account-trigger"
+        data-destructive=""
         className="w-full rounded-2xl border border-red-200 bg-white/80 py-3 text-sm font-medium text-red-600 hover:bg-red-50 dark:border-red-900 dark:bg-stone-900/80"
       >
         {deleting ? t("processing") : t("trigger")}
@@ -52,6 +53,7 @@ export function DeleteAccountButton({ onConfirm, deleting }: { onConfirm: () => 
           disabled={deleting || !isDeleteKeyword(typed, keyword)}
           onClick={onConfirm}
           data-testid="delete-account-confirm"
+          data-destructive=""
           className="rounded-xl bg-red-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-50"
         >
           {deleting ? t("processing") : t("confirm")}

@@ -189,7 +189,7 @@ export function TaskStepCard({
               }}
               className={clsx(
                 "min-w-0 flex-1 bg-transparent text-sm font-medium outline-none focus:rounded focus:ring-2 focus:ring-amber-200",
-                step.is_completed && "text-stone-500 line-through",
+                step.is_completed && "text-stone-500 line-through dark:text-stone-400",
               )}
               data-testid="task-step-title"
             />
@@ -249,7 +249,9 @@ export function TaskStepCard({
                     label={sub.is_completed ? t("markIncomplete") : t("markComplete")}
                     onClick={() => onToggle(sub.id, sub.is_completed, true)}
                   />
-                  <span className={clsx(sub.is_completed && "text-stone-500 line-through")}>{sub.title}</span>
+                  <span className={clsx(sub.is_completed && "text-stone-500 line-through dark:text-stone-400")}>
+                    {sub.title}
+                  </span>
                 </li>
               ))}
             </ul>
@@ -272,6 +274,7 @@ export function TaskStepCard({
             aria-label={t("delete")}
             className="rounded p-1 text-stone-300 hover:text-rose-600 dark:text-stone-600"
             data-testid="task-step-delete"
+            data-destructive=""
           >
             <Trash2 className="h-4 w-4" />
           </button>

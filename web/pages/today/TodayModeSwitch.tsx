@@ -34,7 +34,7 @@ export function TodayModeSwitch({
             "whitespace-nowrap rounded-full px-1.5 py-1 font-medium transition-colors sm:px-3",
             marked === c
               ? "bg-amber-500 text-stone-950 shadow-sm"
-              : "text-stone-500 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800",
+              : "text-stone-500 hover:bg-amber-50 hover:text-amber-700 dark:text-stone-400 dark:hover:bg-stone-800 dark:hover:text-amber-300",
           )}
         >
           {t(`variant.${c}`)}
@@ -45,7 +45,7 @@ export function TodayModeSwitch({
       </span>
       <Link
         to={companionHref}
-        className="whitespace-nowrap rounded-full px-1.5 py-1 font-medium text-stone-500 sm:px-3 hover:bg-amber-50 hover:text-amber-700 dark:hover:bg-stone-800"
+        className="whitespace-nowrap rounded-full px-1.5 py-1 font-medium text-stone-500 sm:px-3 hover:bg-amber-50 hover:text-amber-700 dark:text-stone-400 dark:hover:bg-stone-800 dark:hover:text-amber-300"
       >
         {t("variant.companion")}
       </Link>

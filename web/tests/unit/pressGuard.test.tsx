@@ -137,17 +137,47 @@ describe("useOneAtATime, the guard's clock standing still", () => {
   });
 
   describe("useOneAtATime shared by controls", () => {
-    it("holds only the pressed control after its write: the other one is taken at once", async () => {
+    it("runs a press of the other control made while a write runs once that write has ended", async () => {
       const writes: Array<() => void> = [];
       render(<TwoWriters writes={writes} />);
       fireEvent.click(screen.getByText("first"), { detail: 1 });
-      fireEvent.click(screen.getByText("second"), { detail: 1 }); // while the first write runs
+      fireEvent.click(screen.getByText("second"), { detail: 1 }); // while the first write runs: it waits
+      fireEvent.click(screen.getByText("second"), { detail: 1 }); // already waiting: one intent
       expect(writes).toHaveLength(1);
       await act(async () => writes[0]());
+      expect(writes).toHaveLength(2); // its inner text: the button counts
+      await act(async () => writes[1]());
+      // Both ended just now: a press of either is the same intent again.
       fireEvent.click(screen.getByText("first"), { detail: 1 });
-      expect(writes).toHaveLength(1);
-      fireEvent.click(screen.getByText("second"), { detail: 1 }); // its inner text: the button counts
+      fireEvent.click(screen.getByText("second"), { detail: 1 });
       expect(writes).toHaveLength(2);
+    });
+
+    it("holds every row's copy of a control after its write, whichever element takes the next press", async () => {
+      // Each row with a guard of its own: the row that slid up under the pointer is the same list.
+      const writes: Array<() => void> = [];
+      function Row({ label }: { label: string }) {
+        const { run } = useOneAtATime();
+        return (
+          <button
+            type="button"
+            data-testid="list-row-delete"
+            onClick={() => void run(() => new Promise<void>((end) => writes.push(end)))}
+          >
+            {label}
+          </button>
+        );
+      }
+      render(
+        <>
+          <Row label="row one" />
+          <Row label="row two" />
+        </>,
+      );
+      fireEvent.click(screen.getByText("row one"), { detail: 1 });
+      await act(async () => writes[0]());
+      fireEvent.click(screen.getByText("row two"), { detail: 1 }); // past the engine's double click
+      expect(writes).toHaveLength(1);
     });
   });
 });

@@ -51,6 +51,11 @@ describe("placeForFocus", () => {
       "after",
     ],
     [
+      "a destructive control is passed over (a Save done, Delete after it)",
+      `<aside><textarea id="text"></textarea><button id="gone">Save</button><button id="delete" data-destructive="">Delete</button></aside>`,
+      "text",
+    ],
+    [
       "a hidden or disabled control is passed over",
       `<div><button id="gone">X</button><button id="off" disabled>Off</button><div hidden><button id="h">H</button></div><button id="next">Next</button></div>`,
       "next",
