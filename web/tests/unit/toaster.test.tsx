@@ -6,7 +6,7 @@ import zh from "@/i18n/zh-CN.json";
 import { Toaster } from "@/components/toast/Toaster";
 import { getToastState, resetToastsForTests, toast } from "@/components/toast/store";
 import { placeToastArea, type PlacementInput } from "@/components/toast/placement";
-import { ToastActionButton } from "@/components/notifications/ToastActionButton";
+import { ToastActionButton } from "@/components/toast/ToastActionButton";
 
 const openTitles = () =>
   getToastState()
