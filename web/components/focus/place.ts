@@ -1,7 +1,7 @@
 // Where the focus goes when the control that held it can no longer hold it (taken off the page,
 // disabled or hidden): the next control after the spot where it stood, else the one before, within
 // the nearest box around that spot that has one; a box that takes the focus itself (a list, a
-// dialog) is taken before looking further out. An open modal overlay bounds the search; outside
+// dialog), or the heading a box names, is taken before looking further out. An open modal overlay bounds the search; outside
 // one the whole page does.
 
 const TABBABLE = [
@@ -29,6 +29,19 @@ export function canHoldFocus(el: Element | null | undefined): el is HTMLElement 
 
 function tabbable(el: Element): el is HTMLElement {
   return el instanceof HTMLElement && el.tabIndex >= 0 && canHoldFocus(el);
+}
+
+/**
+ * The attribute of a box (a list) that names its heading by id: when nothing inside the box is
+ * left to take the focus, its heading takes it (the heading has tabindex -1) before anything
+ * outside the box.
+ */
+export const FOCUS_HEADING_ATTRIBUTE = "data-focus-heading";
+
+function headingOf(level: Element): HTMLElement | null {
+  const id = level.getAttribute(FOCUS_HEADING_ATTRIBUTE);
+  const heading = id ? document.getElementById(id) : null;
+  return canHoldFocus(heading) ? heading : null;
 }
 
 /** A box that takes the focus itself (a list or dialog with a tabindex). */
@@ -88,6 +101,8 @@ export function placeForFocus(spot: Spot, gone: Element | null = null): HTMLElem
     const before = inside.filter((el) => !isAfter(el)).pop();
     if (before) return before;
     if (focusableBox(level)) return level;
+    const heading = headingOf(level);
+    if (heading) return heading;
     if (level === bound || level === document.body) break;
     level = level.parentElement;
   }

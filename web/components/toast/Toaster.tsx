@@ -103,22 +103,20 @@ function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement
 
   // When the toasts fit nowhere beside an overlay that is not modal, it is made shorter for them
   // (the next pass finds the room), else the older toasts wait, out of sight, until there is room:
-  // as many of the newest as fit show. A modal dialog makes room for all of them (below).
+  // as many of the newest as fit show, none when not even one does (a toast never lies over an
+  // open menu's items). A modal dialog makes room for all of them (below).
   let choice = placeFor(toasts.length);
   if (choice.placed.covered > 0 && layer && !layer.modal) {
+    let kept = 0;
     for (let count = toasts.length; count >= 1; count--) {
       const option = count === toasts.length ? choice : placeFor(count);
-      if (option.placed.covered === 0) {
+      if (option.placed.covered === 0 || (!option.moved && makeRoomIn(layer.el, option.height, GAP))) {
         choice = option;
+        kept = count;
         break;
       }
-      if (!option.moved && makeRoomIn(layer.el, option.height, GAP)) {
-        choice = option;
-        break;
-      }
-      if (count === 1) choice = option;
     }
-    for (const li of shown.slice(0, shown.length - choice.count)) li.dataset.held = "";
+    for (const li of shown.slice(0, shown.length - kept)) li.dataset.held = "";
   }
   let placed = choice.placed;
   const height = choice.height;

@@ -3,7 +3,8 @@
 // service's limit) and one of 10,000 shows within the window, no taller than half of it, with its
 // close button and its action inside it and the window; the dialog keeps its height (or half the
 // window, when it was taller). And a burst over a dialog with room for one: the older reminders
-// wait out of sight and keep all their time, showing once the newest is closed.
+// wait out of sight and keep all their time, showing once the newest is closed; one closed by the
+// pointer leaves the focus where it was in the dialog.
 import assert from "node:assert/strict";
 import { notifyUntilShown, openSignedIn } from "./signIn.mjs";
 import { fill, openOverlay, routeParameters, seedOverlayPerson, visit, visitsAt } from "./layerWalk.mjs";
@@ -176,6 +177,14 @@ export const tests = [
             later.some((t) => t.title === title),
             `${title} closed unseen: ${JSON.stringify(later)}`,
           );
+        // A toast closed by the pointer leaves the focus where it was, in the assistant.
+        await page.getByTestId("chat-input").focus();
+        await page
+          .locator("[data-testid=toast-area] > li[data-state=open]:visible [data-testid=toast-close]")
+          .first()
+          .click();
+        await page.waitForTimeout(scaled(300));
+        assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("data-testid")), "chat-input");
       } finally {
         await context.close();
       }
