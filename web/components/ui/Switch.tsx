@@ -1,7 +1,6 @@
 // An on/off switch. `label` names it when no visible text does (a <label> around it names it too).
-// While a change is being saved (`saving`) it keeps the focus and reads as disabled; a press then
-// is kept and applied once the save is done.
-import { useEffect, useState } from "react";
+// While a change is being saved (`saving`) it keeps the focus and reads as disabled, and a press
+// does nothing (a double or triple click is one change).
 import clsx from "clsx";
 
 export function Switch({
@@ -19,14 +18,7 @@ export function Switch({
   label?: string;
   testId?: string;
 }) {
-  // The state asked for while a save was going on, applied when it ends.
-  const [pending, setPending] = useState<boolean | null>(null);
-  useEffect(() => {
-    if (saving || pending === null) return;
-    setPending(null);
-    if (pending !== checked) onChange(pending);
-  }, [saving, pending, checked, onChange]);
-  const shown = pending ?? checked;
+  const shown = checked;
   return (
     <button
       type="button"
@@ -35,7 +27,9 @@ export function Switch({
       aria-label={label}
       aria-disabled={saving || undefined}
       disabled={disabled}
-      onClick={() => (saving ? setPending(!shown) : onChange(!checked))}
+      onClick={() => {
+        if (!saving) onChange(!checked);
+      }}
       data-testid={testId}
       className={clsx(
         "relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors disabled:cursor-not-allowed disabled:opacity-60 aria-disabled:cursor-wait aria-disabled:opacity-60",
