@@ -179,7 +179,8 @@ export const tests = SIZES.map(({ viewport, deviceScaleFactor }) => {
             // beside a menu or pop-over with no room for even one, all of them wait.
             const order = await shownOrder(page);
             const modal = (await content.getAttribute("data-layer")) === "dialog";
-            const expected = texts.slice(-Math.min(3, Math.max(order.length, modal ? 1 : 0)));
+            const kept = Math.min(3, Math.max(order.length, modal ? 1 : 0));
+            const expected = kept === 0 ? [] : texts.slice(-kept);
             if (JSON.stringify(order) !== JSON.stringify(expected))
               failures.push(`${where}, ${n} toasts in the order ${order.join(", ")}`);
             if (n === 3 && order.length > 0) {
