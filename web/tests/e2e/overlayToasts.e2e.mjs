@@ -107,7 +107,8 @@ async function pushToasts(page, cloud, person, n, counter) {
         message: text,
         payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "\u2b50", type: "tasks" } },
       },
-      (ms) => appearsWithin(shown.first(), ms),
+      // Shown, or held out of sight (open, with no box) beside an overlay with no room for it.
+      async (ms) => (await appearsWithin(shown.first(), ms)) || (await shown.count()) > 0,
       4,
     );
   }
