@@ -12,4 +12,10 @@ Json axe_findings(Program& program) {
     return program.evaluate("(" + rule + "\n)(window.axe)", 60000).value_or(Json("axe did not run"));
 }
 
+Json unfenced_overlays(Program& program) {
+    static const std::string rule = read_page_script("web/tests/e2e/unfencedOverlays.js");
+    if (rule.empty()) return Json("web/tests/e2e/unfencedOverlays.js is missing");
+    return program.evaluate("(" + rule + "\n)()", 30000).value_or(Json("the overlay check did not run"));
+}
+
 }  // namespace e2e

@@ -4,6 +4,7 @@
 // photographed at 1280x800 and 390x844 in every language.
 #include <gtest/gtest.h>
 
+#include "axe_check.h"
 #include "in_window.h"
 
 using namespace e2e;
@@ -90,11 +91,16 @@ TEST_F(JourneysInWindow, WeeklyReviewShowsItsCardsAndTheJourneyTab) {
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=tab-journeys]')", 10000));
     program.evaluate("document.querySelector('[data-testid=tab-journeys]').click(); true");
     ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=journey-review]')", 10000));
-    EXPECT_TRUE(
-        page_true(program,
-                  "[...document.querySelectorAll('[data-testid=journey-select] option')].map(o => o.textContent)"
-                  ".includes('Run a half marathon')",
-                  5000));
+    // The journey choice opens on the layer: its options in a list box beside it, the journey
+    // among them, and nothing on the page outside the layer's fence.
+    ASSERT_TRUE(page_true(program, "!!document.querySelector('[data-testid=journey-select]')", 10000));
+    program.evaluate("document.querySelector('[data-testid=journey-select]').click(); true");
+    EXPECT_TRUE(page_true(program,
+                          "[...document.querySelectorAll('[data-layer-id=review-journey-select] [role=option]')]"
+                          ".map(o => o.textContent).includes('Run a half marathon')",
+                          5000))
+        << program.error_output();
+    EXPECT_EQ(unfenced_overlays(program), Json::array());
 }
 
 // The journey review's counts in the forms of the language: the seeded journey has one active

@@ -6,8 +6,9 @@
 // Chinese, and no serious or critical violation may remain; every overlay of the overlay registry
 // (web/components/layer/overlays.json) is opened from its trigger on each of its routes, after the
 // event that brings it about where one does (a notification, a dropped picture, a kept draft), and
-// scanned the same way; at 390x844 the inbox drawer saves with a tap and the last Today row's menu stays on
-// screen.
+// scanned the same way; at each of those steps every overlay on the page, and every one that came
+// and went since the last step, carries the layer's mark (unfencedOverlays.js); at 390x844 the
+// inbox drawer saves with a tap and the last Today row's menu stays on screen.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -131,6 +132,7 @@ TEST_P(PagesAccessInLanguage, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizes) 
             ASSERT_TRUE(set_window_size(program, width, height));
             pause(400);
             EXPECT_EQ(axe_findings(program), Json::array()) << where << " at " << width;
+            EXPECT_EQ(unfenced_overlays(program), Json::array()) << where << " at " << width;
             ++scans;
         }
         ASSERT_TRUE(set_window_size(program, 1280, 800));
@@ -245,6 +247,7 @@ TEST_P(PagesAccessInLanguage, NoSeriousAxeFindingOnAnyPageOrOverlayAtBothSizes) 
     ASSERT_TRUE(shown(program, "[data-testid=inbox-drawer]"));
     pause(500);
     EXPECT_EQ(axe_findings(program), Json::array()) << "inbox drawer";
+    EXPECT_EQ(unfenced_overlays(program), Json::array()) << "inbox drawer";
     if (!folder.empty()) EXPECT_TRUE(save_screenshot(program, shot_path(folder, "access-drawer", locale, 390, 844)));
 
     EXPECT_GE(scans, 2 * static_cast<int>(routes.size()) + 16);
@@ -508,6 +511,7 @@ TEST_F(PagesAccess, NoSeriousAxeFindingWithAnyRegisteredOverlayOpen) {
         }
         pause(500);
         EXPECT_EQ(axe_findings(program), Json::array());
+        EXPECT_EQ(unfenced_overlays(program), Json::array());
         if (!folder.empty())
             EXPECT_TRUE(
                 save_screenshot(program, shot_path(folder, "overlay-" + visit.id, "en-US", visit.width, visit.height)));

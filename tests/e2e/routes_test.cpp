@@ -1,11 +1,13 @@
 // Every page of the route table loads in the program's window and its interface starts (the
-// marker its root sets after the first commit) with no uncaught error. Each route is loaded
-// several times: a start-up that depends on script timing fails some of them.
+// marker its root sets after the first commit) with no uncaught error, and no overlay on it stands
+// outside the layer's fence (unfencedOverlays.js). Each route is loaded several times: a start-up
+// that depends on script timing fails some of them.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
 
+#include "axe_check.h"
 #include "in_window.h"
 
 using namespace e2e;
@@ -101,6 +103,7 @@ TEST_F(Routes, EveryRouteStartsInTheWindowWithoutUncaughtErrors) {
             EXPECT_FALSE((*state)["failure"].get<bool>()) << norvanta::to_json_text(*state);
             EXPECT_EQ((*state)["errors"], Json::array())
                 << norvanta::to_json_text(*state) << reported_exceptions(program);
+            EXPECT_EQ(unfenced_overlays(program), Json::array());
             program.take_devtools_events();
         }
     }

@@ -2,11 +2,20 @@
 // assistant button or the open modal's controls, and a long address keeps a reminder's action
 // inside it; with each overlay open (the bell's list and drop-down, the arrange dialog, an
 // attachment's preview over the assistant) and on the local runtime page, three toasts leave every
-// control of the top layer free at 390, 700 and 1280 px and in a 390x500 window.
+// control of the top layer free at 390, 700 and 1280 px and in a 390x500 window. A reminder of
+// 10,000 characters over the open assistant at 640x400 and 390x500 stays within the window with
+// its controls inside and leaves the assistant its room; "Load more" keeps the page and the focus.
 #include "toasts_in_window.h"
 
 using namespace e2e;
 using namespace e2e::toasts_window;
+
+namespace {
+
+// Enter on the focused control, as a keyboard types it.
+void press_key_typing(Program& program) { press(program, "Enter", 13, "\r"); }
+
+}  // namespace
 
 TEST_F(ToastsInWindow, NoToastCoversLoadMoreTheTimerTheAssistantOrTheModalAtAnyWidth) {
     ASSERT_TRUE(sign_in_seeded("window-toast-area", [](const std::string& address) {
@@ -211,4 +220,109 @@ TEST_F(ToastsInWindow, AFailedOrganiseLeavesOrganiseFreeAndTheFocusOffTheBody) {
         EXPECT_TRUE(wait_for(program, "!!document.querySelector('[data-testid=inbox-organize-confirm]')", 5000));
         close_all_toasts(program);
     }
+}
+
+TEST_F(ToastsInWindow, AVeryLongReminderStaysInsideTheWindowAndLeavesTheAssistantItsRoom) {
+    ASSERT_TRUE(sign_in_seeded("window-toast-long", [](const std::string& address) {
+        return person(address, "en-US", Json::array({task(address, "Water the plants")}));
+    }));
+    Program& program = this->program();
+    std::string text;
+    while (text.size() < 5000) text += "Water the plants on the balcony and the kitchen window sill. ";
+    text += std::string(5000, 'x');
+    for (auto [width, height] : {std::pair{640, 400}, std::pair{390, 500}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        ASSERT_TRUE(reminders_on_today(width, height));
+        ASSERT_TRUE(pick(program, kFab, kShown, "fab"));
+        ASSERT_TRUE(mouse_click(program, "[data-pick=fab]"));
+        ASSERT_TRUE(wait_for(program, "!!document.querySelector('[data-testid=ai-helper-dialog]')"));
+        pause(600);
+        const auto before =
+            program.evaluate("document.querySelector('[data-testid=ai-helper-dialog]').getBoundingClientRect().height");
+        ASSERT_TRUE(before && before->is_number());
+        ASSERT_TRUE(notify_until_shown(program, email, task_reminder("Long reminder", text, task_id),
+                                       "!!" + toast_with("Long reminder"), 8));
+        pause(800);
+        auto seen = program.evaluate(R"JS((() => {
+  const li = [...document.querySelectorAll("[data-testid=toast-area] > li[data-state=open]")].find((l) =>
+    l.textContent.includes("Long reminder"));
+  const dialog = document.querySelector("[data-testid=ai-helper-dialog]").getBoundingClientRect();
+  const shown = !!li && li.getClientRects().length > 0;
+  const r = shown ? li.getBoundingClientRect() : null;
+  const inside = !r || [...li.querySelectorAll("button")].every((b) => {
+    const c = b.getBoundingClientRect();
+    return c.top >= r.top - 1 && c.bottom <= r.bottom + 1 && c.top >= 0 && c.bottom <= innerHeight + 1;
+  });
+  return { shown, top: r ? r.top : 0, bottom: r ? r.bottom : 0, height: innerHeight, inside, dialog: dialog.height };
+})())JS");
+        ASSERT_TRUE(seen) << program.error_output();
+        const Json& at = *seen;
+        EXPECT_GE(at["top"].get<double>(), -1) << norvanta::to_json_text(at);
+        EXPECT_LE(at["bottom"].get<double>(), at["height"].get<double>() + 1) << norvanta::to_json_text(at);
+        EXPECT_EQ(at["inside"], Json(true)) << norvanta::to_json_text(at);
+        EXPECT_GE(at["dialog"].get<double>() + 1, std::min(before->get<double>(), at["height"].get<double>() / 2))
+            << norvanta::to_json_text(at);
+        // Closed by the pointer, the toast leaves the focus where it was: in the assistant.
+        if (at["shown"] == Json(true)) {
+            program.evaluate("document.querySelector('[data-testid=chat-input]')?.focus(); true");
+            ASSERT_TRUE(pick(program, "[data-testid=toast-area] > li[data-state=open] [data-testid=toast-close]",
+                             kShown, "close"));
+            ASSERT_TRUE(mouse_click(program, "[data-pick=close]"));
+            EXPECT_TRUE(page_true(program,
+                                  "!" + toast_with("Long reminder") +
+                                      " && document.activeElement?.getAttribute('data-testid') === 'chat-input'",
+                                  10000))
+                << program.evaluate("document.activeElement?.outerHTML.slice(0, 120)").value_or(Json());
+        }
+        close_all_toasts(program);
+        program.evaluate("document.querySelector('[data-testid=ai-helper-close]')?.click(); true");
+    }
+    EXPECT_TRUE(program.running()) << program.error_output();
+}
+
+TEST_F(ToastsInWindow, LoadMoreKeepsThePageWhereItWasAndTheFocusOnTheButtonOrTheFirstNewRow) {
+    ASSERT_TRUE(sign_in_seeded("window-load-more", [](const std::string& address) {
+        Json tasks = Json::array();
+        for (int i = 1; i <= 120; ++i)
+            tasks.push_back(task(address, "Finished errand " + std::to_string(i), "completed"));
+        return person(address, "en-US", tasks);
+    }));
+    Program& program = this->program();
+    const std::string more = "[data-testid=tasks-more-completed]";
+    ASSERT_TRUE(set_window_size(program, 1280, 800));
+    ASSERT_TRUE(open_page(program, "/tasks"));
+    ASSERT_TRUE(wait_for(
+        program, "[...document.querySelectorAll('button')].some((b) => /Completed \\(120\\)/.test(b.textContent))",
+        30000));
+    ASSERT_TRUE(pick(program, "button", "(b) => /Completed \\(120\\)/.test(b.textContent)", "completed"));
+    ASSERT_TRUE(wait_for_react(program, "[data-pick=completed]"));
+    ASSERT_TRUE(click(program, "[data-pick=completed]"));
+    const std::string state =
+        "(() => { const m = document.querySelector(" + js_string(more) +
+        "); const a = document.activeElement; return { scroll: Math.round(document.scrollingElement.scrollTop),"
+        " button: !!m && a === m, rows: document.querySelectorAll('[data-testid=timeline-row]').length,"
+        " row: a?.closest('[data-testid=timeline-row]')?.textContent ?? null, more: !!m }; })()";
+    // Twice: 50 more of 120 (the button stays), then the last 20 (the button goes).
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(wait_for(program, "!!document.querySelector(" + js_string(more) + ")"));
+        program.evaluate("document.querySelector(" + js_string(more) + ").scrollIntoView({ block: 'center' }); true");
+        pause(400);
+        program.evaluate("document.querySelector(" + js_string(more) + ").focus(); true");
+        const auto before = program.evaluate(state);
+        ASSERT_TRUE(before);
+        press_key_typing(program);
+        ASSERT_TRUE(page_true(program,
+                              "document.querySelectorAll('[data-testid=timeline-row]').length > " +
+                                  std::to_string((*before)["rows"].get<int>()),
+                              20000));
+        pause(800);
+        const auto after = program.evaluate(state);
+        ASSERT_TRUE(after);
+        EXPECT_LE(std::abs((*after)["scroll"].get<int>() - (*before)["scroll"].get<int>()), 2)
+            << norvanta::to_json_text(*after);
+        if ((*after)["more"] == Json(true)) EXPECT_EQ((*after)["button"], Json(true)) << norvanta::to_json_text(*after);
+        else EXPECT_TRUE((*after)["row"].is_string()) << norvanta::to_json_text(*after);
+    }
+    EXPECT_TRUE(program.running()) << program.error_output();
 }

@@ -1,10 +1,13 @@
 // The Today page in the real program's window, against the development cloud service: sign in,
-// land on "/today" with the seeded tasks, complete one from its row menu. With
+// land on "/today" with the seeded tasks, complete one from its row menu; by the keyboard alone,
+// the view choice is one radio group, the assistant button's hints show on focus and hide on
+// Escape, and rows deleted one after another leave the focus in the list. With
 // NORVANTA_E2E_SCREENSHOTS set to a folder, the page is also photographed at 1280x800 and 390x844
 // in every language.
 #include <gtest/gtest.h>
 
 #include "in_window.h"
+#include "text_editor.h"
 
 using namespace e2e;
 
@@ -114,4 +117,86 @@ TEST_F(TodayInWindow, LooksFinishedInEveryLanguage) {
         for (auto [width, height] : kShotSizes)
             ASSERT_TRUE(shoot(program, width, height, shot_path(folder, "today", locale, width, height)));
     }
+}
+
+namespace {
+
+// A key press that also types its character (Enter and Space press a focused button).
+void press_typing(Program& program, const std::string& key, int code, const std::string& text) {
+    program.devtools(
+        "Input.dispatchKeyEvent",
+        Json{{"type", "keyDown"}, {"key", key}, {"code", key}, {"windowsVirtualKeyCode", code}, {"text", text}});
+    program.devtools("Input.dispatchKeyEvent",
+                     Json{{"type", "keyUp"}, {"key", key}, {"code", key}, {"windowsVirtualKeyCode", code}});
+}
+
+// What holds the focus: "row <title>", "heading", "radio <test id>", or the element.
+const char* kFocused = R"JS((() => {
+  const el = document.activeElement;
+  const row = el?.closest("[data-testid=timeline-row]");
+  if (row) return "row " + row.querySelector("[data-testid=row-title]")?.textContent;
+  if (el?.matches("h2") && el.closest("[data-testid=timeline-section]")) return "heading";
+  if (el?.getAttribute("role") === "radio") return "radio " + el.getAttribute("data-testid") + " " + el.getAttribute("aria-checked");
+  return (el?.tagName ?? "none") + " " + (el?.id || el?.getAttribute("data-testid") || "");
+})())JS";
+
+}  // namespace
+
+TEST_F(TodayInWindow, ByTheKeyboardTheViewsAreOneRadioGroupHintsShowAndDeletedRowsLeaveTheFocusInTheList) {
+    ASSERT_TRUE(start_cloud());
+    const std::string email = unique_email("window-today-keys");
+    Json tasks = Json::array();
+    for (const char* title : {"Water the plants", "Call the dentist", "Post the letter"})
+        tasks.push_back({{"user", email}, {"title", title}, {"must_do_today", true}, {"status", "active"}});
+    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}, {"tasks", tasks}}, "tasks"));
+    ASSERT_TRUE(launch_signed_in(email, "en-US"));
+    Program& program = this->program();
+    ASSERT_TRUE(set_window_size(program, 1280, 800));
+    ASSERT_TRUE(page_true(program, "document.querySelectorAll('[data-testid=timeline-row]').length === 3", 30000))
+        << program.error_output();
+
+    // The view choice: one tab stop, the arrows choose and keep the focus on the group.
+    const std::string group = "[data-testid=today-mode-switch] [role=radiogroup]";
+    ASSERT_TRUE(wait_for_react(program, group + " [aria-checked=true]"));
+    EXPECT_EQ(
+        program.evaluate("document.querySelectorAll(" + js_string(group + " [role=radio]") +
+                         ").length - document.querySelectorAll(" + js_string(group + " [tabindex='-1']") + ").length"),
+        Json(1));
+    program.evaluate("document.querySelector(" + js_string(group + " [aria-checked=true]") + ").focus(); true");
+    press_key(program, "Home", 36);
+    EXPECT_TRUE(page_true(program, std::string(kFocused) + " === 'radio mode-text true'", 10000))
+        << program.evaluate(kFocused).value_or(Json());
+    press_key(program, "End", 35);
+    EXPECT_TRUE(page_true(program, std::string(kFocused) + " === 'radio mode-default true'", 10000))
+        << program.evaluate(kFocused).value_or(Json());
+
+    // The assistant button's hints: shown while it holds the focus, hidden by Escape.
+    program.evaluate("document.querySelector('#aiFabDesktop').focus(); true");
+    EXPECT_TRUE(page_true(program, "!!document.querySelector('[role=tooltip][data-layer=tooltip]')", 10000));
+    press_key(program, "Escape", 27);
+    EXPECT_TRUE(page_true(program, "!document.querySelector('[role=tooltip]')", 10000));
+    EXPECT_EQ(program.evaluate("document.activeElement?.id"), Json("aiFabDesktop"));
+
+    // Rows deleted by the keyboard: the focus goes to the next row, else the previous, else the
+    // list's heading.
+    const auto delete_row = [&](const std::string& title) {
+        const std::string row =
+            "[...document.querySelectorAll('[data-testid=timeline-row]')].find((r) => r.textContent.includes(" +
+            js_string(title) + "))";
+        program.evaluate("(" + row + ").querySelector('[data-testid=row-menu-button]').focus(); true");
+        press_typing(program, "Enter", 13, "\r");
+        EXPECT_TRUE(page_true(program, "!!document.querySelector('[data-testid=row-delete]')", 10000)) << title;
+        program.evaluate("document.querySelector('[data-testid=row-delete]').focus(); true");
+        press_typing(program, "Enter", 13, "\r");
+        EXPECT_TRUE(page_true(program, "!!document.querySelector('[data-testid=row-delete-confirm]')", 10000)) << title;
+        program.evaluate("document.querySelector('[data-testid=row-delete-confirm]').focus(); true");
+        press_typing(program, "Enter", 13, "\r");
+        EXPECT_TRUE(page_true(program, "!" + row, 15000)) << title;
+        pause(600);
+        return program.evaluate(kFocused).value_or(Json());
+    };
+    EXPECT_EQ(delete_row("Call the dentist"), Json("row Post the letter"));
+    EXPECT_EQ(delete_row("Post the letter"), Json("row Water the plants"));
+    EXPECT_EQ(delete_row("Water the plants"), Json("heading"));
+    EXPECT_TRUE(program.running()) << program.error_output();
 }

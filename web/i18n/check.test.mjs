@@ -44,7 +44,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   SettingsPage: 21,
   AccountSection: 24,
   Preferences: 42,
-  AssistantPersonalization: 38,
+  AssistantPersonalization: 39,
   GeneralSection: 5,
   DeleteAccount: 8,
   OverviewCards: 2,
@@ -57,22 +57,22 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   ThirdPartyAuth: 14,
   AuthForgotPassword: 14,
   VerifyEmailPage: 15,
-  Inbox: 25,
-  Notifications: 40,
+  Inbox: 27,
+  Notifications: 42,
   InboxPage: 29,
   Journal: 4,
-  TasksPage: 34,
+  TasksPage: 36,
   ChatPanel: 139,
   FocusPage: 50,
-  TaskDecomposeScreen: 6,
+  TaskDecomposeScreen: 7,
   TaskDecompose: 49,
   SettingsDetailShell: 1,
-  LocalRuntime: 497,
+  LocalRuntime: 500,
   PrivacyPage: 8,
   TermsPage: 8,
-  HeroNextAction: 19,
+  HeroNextAction: 20,
   AIFabButton: 3,
-  AiHelperModal: 18,
+  AiHelperModal: 19,
   TimelineSection: 30,
   PersonalizationNotice: 15,
   CompanionSessionsCard: 13,
@@ -80,10 +80,10 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   ReviewPage: 6,
   JourneyDashboard: 67,
   JourneyDetail: 100,
-  JourneyReview: 53,
+  JourneyReview: 54,
   JourneyTaskRecord: 23,
   ReviewCompanionDetailPage: 4,
-  WeekSelector: 3,
+  WeekSelector: 4,
   FocusTrendChart: 10,
   StrategySuggestionCard: 3,
   TraitRadarChart: 9,
@@ -93,6 +93,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   AchievementUnlockOverlay: 20,
   AchievementNotificationBridge: 4,
   Toaster: 3,
+  CompanionPage: 2,
 };
 
 const SECTION_KEYS = { "PrivacyPage.sections": 10, "TermsPage.sections": 12 };
@@ -151,7 +152,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1963);
+  assert.equal(flat["en-US"].size, 1980);
 });
 
 test("Chinese catalog has exactly the English keys", () => {

@@ -6,7 +6,7 @@ import { useAuth } from "@/lib/auth/AuthProvider";
 import { toast } from "@/components/toast/store";
 import type { Achievement } from "@/model/types";
 import { openNotificationStream } from "@/components/notifications/stream";
-import { ToastActionButton } from "@/components/notifications/ToastActionButton";
+import { ToastActionButton } from "@/components/toast/ToastActionButton";
 import { replayAchievementUnlock } from "./queue";
 import { achievementFromNotification } from "./rules";
 

@@ -60,11 +60,13 @@ export function AiHelperModal({
       returnFocus={returnFocus}
     >
       <div className="flex items-center gap-1 border-b border-stone-200 px-3 pt-3 dark:border-stone-800">
-        <TabList className="flex items-center gap-1">
+        {/* Chosen by Enter or Space: the capture panel takes the focus as it shows. */}
+        <TabList label={t("tabsLabel")} activation="manual" className="flex items-center gap-1">
           {TABS.map((tab) => (
             <Tab
               key={tab}
               id={`tab-${tab}`}
+              controls={`panel-${tab}`}
               selected={activeTab === tab}
               onClick={() => onTabChange(tab)}
               className={clsx(
@@ -94,6 +96,7 @@ export function AiHelperModal({
         <div
           className={clsx("h-full", activeTab === "chat" ? "block" : "hidden")}
           role="tabpanel"
+          id="panel-chat"
           aria-labelledby="tab-chat"
         >
           <QuickChatPanel
@@ -106,6 +109,7 @@ export function AiHelperModal({
         <div
           className={clsx("h-full", activeTab === "capture" ? "block" : "hidden")}
           role="tabpanel"
+          id="panel-capture"
           aria-labelledby="tab-capture"
         >
           <CaptureTab open={open} active={open && activeTab === "capture"} onSaved={onClose} />
@@ -113,6 +117,7 @@ export function AiHelperModal({
         <div
           className={clsx("h-full overflow-y-auto p-4", activeTab === "timer" ? "block" : "hidden")}
           role="tabpanel"
+          id="panel-timer"
           aria-labelledby="tab-timer"
         >
           <p className="mb-2 text-center text-sm text-stone-600 dark:text-stone-400">{t("timer.hint")}</p>

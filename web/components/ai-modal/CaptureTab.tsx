@@ -60,9 +60,10 @@ export function CaptureTab({ open, active, onSaved }: { open: boolean; active: b
     setAttachment(undefined);
   }, [open, connect, disconnect, stopRecording]);
 
-  // The field takes the focus when the tab opens, unless a person is moving along the tabs.
+  // The field takes the focus when the tab is shown (the tabs move by the arrows and are chosen by
+  // Enter, Space or a press, so a shown capture tab is one a person chose).
   useEffect(() => {
-    if (open && active && !document.activeElement?.closest("[role=tablist]")) fieldRef.current?.focus();
+    if (open && active) fieldRef.current?.focus();
   }, [open, active]);
 
   const submit = async () => {

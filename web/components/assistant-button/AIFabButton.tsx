@@ -1,9 +1,9 @@
 // The round assistant button: click for chat, double click for capture, long press for the timer.
-import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { useEffect, useRef, type KeyboardEvent, type PointerEvent } from "react";
 import clsx from "clsx";
 import { Sparkles } from "lucide-react";
 import { useTranslations } from "use-intl";
-import { layerTrigger } from "@/components/layer";
+import { TooltipLayer, layerTrigger } from "@/components/layer";
 
 export type AIFabAction = "chat" | "capture" | "timer";
 
@@ -25,7 +25,6 @@ export function AIFabButton({
   onAction,
 }: AIFabButtonProps) {
   const t = useTranslations("AIFabButton");
-  const [hovered, setHovered] = useState(false);
   const onActionRef = useRef(onAction);
   onActionRef.current = onAction;
   const longTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -86,37 +85,34 @@ export function AIFabButton({
   };
 
   return (
-    <div
-      className={clsx("relative", className)}
-      onMouseEnter={() => setHovered(true)}
-      onMouseLeave={() => setHovered(false)}
-    >
-      <button
-        id={id}
-        type="button"
-        aria-label={t("tooltip.chat")}
-        data-testid="ai-fab"
-        {...layerTrigger("assistant")}
-        className="flex h-14 w-14 touch-none select-none items-center justify-center rounded-full bg-gradient-to-br from-amber-400 to-orange-500 text-white shadow-lg transition-transform hover:scale-105 focus:outline-none focus-visible:ring-4 focus-visible:ring-amber-300 active:scale-95"
-        onPointerDown={onPointerDown}
-        onPointerUp={onPointerUp}
-        onPointerCancel={clearLong}
-        onPointerLeave={clearLong}
-        onContextMenu={(e) => e.preventDefault()}
-        onKeyDown={onKeyDown}
+    <div className={clsx("relative", className)}>
+      <TooltipLayer
+        enabled={showDesktopTooltip}
+        testId="ai-fab-tooltip"
+        className="z-50 w-max max-w-[16rem] rounded-lg bg-stone-900/90 px-3 py-2 text-xs leading-5 text-white shadow-lg"
+        trigger={
+          <button
+            id={id}
+            type="button"
+            aria-label={t("tooltip.chat")}
+            data-testid="ai-fab"
+            {...layerTrigger("assistant")}
+            className="flex h-14 w-14 touch-none select-none items-center justify-center rounded-full bg-gradient-to-br from-amber-400 to-orange-500 text-white shadow-lg transition-transform hover:scale-105 focus:outline-none focus-visible:ring-4 focus-visible:ring-amber-300 active:scale-95"
+            onPointerDown={onPointerDown}
+            onPointerUp={onPointerUp}
+            onPointerCancel={clearLong}
+            onPointerLeave={clearLong}
+            onContextMenu={(e) => e.preventDefault()}
+            onKeyDown={onKeyDown}
+          >
+            <Sparkles className="h-6 w-6" aria-hidden="true" />
+          </button>
+        }
       >
-        <Sparkles className="h-6 w-6" aria-hidden="true" />
-      </button>
-      {showDesktopTooltip && hovered ? (
-        <div
-          role="tooltip"
-          className="absolute bottom-full right-0 mb-3 w-max max-w-[16rem] rounded-lg bg-stone-900/90 px-3 py-2 text-xs leading-5 text-white shadow-lg"
-        >
-          <div>{t("tooltip.chat")}</div>
-          <div>{t("tooltip.capture")}</div>
-          <div>{t("tooltip.timer")}</div>
-        </div>
-      ) : null}
+        <div>{t("tooltip.chat")}</div>
+        <div>{t("tooltip.capture")}</div>
+        <div>{t("tooltip.timer")}</div>
+      </TooltipLayer>
     </div>
   );
 }

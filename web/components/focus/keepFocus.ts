@@ -25,7 +25,7 @@ function spotFromRemovals(el: HTMLElement, records: MutationRecord[]): Spot | nu
   return null;
 }
 
-function targetFor(lost: HTMLElement, spot: Spot | null): HTMLElement | null {
+function targetFor(lost: HTMLElement, spot: Spot | null, openerSpot: Spot | null): HTMLElement | null {
   if (lost.isConnected) {
     const here = spotOf(lost);
     return here ? placeForFocus(here, lost) : null;
@@ -36,6 +36,8 @@ function targetFor(lost: HTMLElement, spot: Spot | null): HTMLElement | null {
     const there = spotOf(opener);
     if (there) return placeForFocus(there, opener);
   }
+  // The opener went with the overlay (a row's menu, its row deleted): where the opener stood.
+  if (openerSpot?.parent.isConnected) return placeForFocus(openerSpot);
   return spot && spot.parent.isConnected ? placeForFocus(spot) : null;
 }
 
@@ -44,12 +46,20 @@ export function keepFocusOffTheBody(): () => void {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let spot: Spot | null = null;
   let spotFor: HTMLElement | null = null;
+  // Where the opener of the overlay the lost control was in stood before it left the page.
+  let openerSpot: Spot | null = null;
+  let openerSpotFor: HTMLElement | null = null;
 
   const check = () => {
     timer = null;
     const lost = lastFocused();
     if (!lost || !focusLost() || canHoldFocus(lost)) return;
-    const target = targetFor(lost, spotFor === lost ? spot : null);
+    const opener = openerOf(lost);
+    const target = targetFor(
+      lost,
+      spotFor === lost ? spot : null,
+      opener && openerSpotFor === opener ? openerSpot : null,
+    );
     target?.focus({ preventScroll: false });
   };
   const schedule = () => {
@@ -64,6 +74,14 @@ export function keepFocusOffTheBody(): () => void {
       if (found) {
         spot = found;
         spotFor = lost;
+      }
+    }
+    const opener = openerOf(lost);
+    if (opener && !opener.isConnected && openerSpotFor !== opener) {
+      const found = spotFromRemovals(opener, records);
+      if (found) {
+        openerSpot = found;
+        openerSpotFor = opener;
       }
     }
     if (focusLost() || !canHoldFocus(lost)) schedule();

@@ -1,7 +1,8 @@
 // Where the focus goes when the control that held it can no longer hold it (taken off the page,
 // disabled or hidden): the next control after the spot where it stood, else the one before, within
 // the nearest box around that spot that has one, never a destructive control (the next Enter would
-// press it); a box that takes the focus itself (a list, a dialog) is taken before looking further out. An open modal overlay bounds the search; outside
+// press it); a box that takes the focus itself (a list, a dialog), or the heading a box names, is
+// taken before looking further out. An open modal overlay bounds the search; outside
 // one the whole page does.
 
 const TABBABLE = [
@@ -32,6 +33,19 @@ export function canHoldFocus(el: Element | null | undefined): el is HTMLElement 
 
 function tabbable(el: Element): el is HTMLElement {
   return el instanceof HTMLElement && el.tabIndex >= 0 && canHoldFocus(el);
+}
+
+/**
+ * The attribute of a box (a list) that names its heading by id: when nothing inside the box is
+ * left to take the focus, its heading takes it (the heading has tabindex -1) before anything
+ * outside the box.
+ */
+export const FOCUS_HEADING_ATTRIBUTE = "data-focus-heading";
+
+function headingOf(level: Element): HTMLElement | null {
+  const id = level.getAttribute(FOCUS_HEADING_ATTRIBUTE);
+  const heading = id ? document.getElementById(id) : null;
+  return canHoldFocus(heading) ? heading : null;
 }
 
 /** A box that takes the focus itself (a list or dialog with a tabindex). */
@@ -91,6 +105,8 @@ export function placeForFocus(spot: Spot, gone: Element | null = null): HTMLElem
     const before = inside.filter((el) => !isAfter(el)).pop();
     if (before) return before;
     if (focusableBox(level)) return level;
+    const heading = headingOf(level);
+    if (heading) return heading;
     if (level === bound || level === document.body) break;
     level = level.parentElement;
   }

@@ -109,6 +109,7 @@ export function DialogLayer({
             className={overlayClassName}
             style={ROOM_STYLE}
             data-testid={overlayTestId}
+            data-layer-part="backdrop"
             {...overlayData}
           >
             <Dialog.Content

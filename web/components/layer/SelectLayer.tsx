@@ -4,7 +4,7 @@
 import { useState, type ReactNode } from "react";
 import { Check, ChevronDown } from "lucide-react";
 import clsx from "clsx";
-import { Listbox, ListboxOption } from "@/components/ui/Listbox";
+import { Listbox, ListboxOption } from "./Listbox";
 import { PopoverLayer } from "./PopoverLayer";
 import type { LayerId } from "./registry";
 

@@ -15,7 +15,7 @@ import { parseNotification, prependNotification, rememberId } from "./notificati
 import { NotificationRow } from "./NotificationRow";
 import { sendNotification, shouldUseNativeScheduledNotifications } from "./reminders";
 import { openNotificationStream } from "./stream";
-import { ToastActionButton } from "./ToastActionButton";
+import { ToastActionButton } from "@/components/toast/ToastActionButton";
 import { useMarkRead } from "./useMarkRead";
 import { useRelativeTime } from "./useRelativeTime";
 

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslations } from "use-intl";
 import { Loader2, Search, X } from "lucide-react";
 import { notificationApi } from "@/api";
-import { DialogLayer } from "@/components/layer";
+import { DialogLayer, Select } from "@/components/layer";
 import type { AppNotification } from "@/model/types";
 import { NotificationRow } from "./NotificationRow";
 import { typeLabelKey } from "./NotificationIcon";
@@ -126,28 +126,30 @@ export function NotificationListModal({ open, onClose }: { open: boolean; onClos
           />
         </label>
         <div className="flex gap-2">
-          <select
-            aria-label={t("categoryAll")}
+          <Select
+            layer="notification-type-select"
+            label={t("typeFilter")}
             value={type}
-            onChange={(e) => setType(e.target.value)}
-            className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}
-          >
-            <option value="all">{t("categoryAll")}</option>
-            {types.map((ty) => (
-              <option key={ty} value={ty}>
-                {tAll(typeLabelKey(ty))}
-              </option>
-            ))}
-          </select>
-          <select
-            aria-label={t("statusAll")}
+            onValueChange={setType}
+            options={[
+              { value: "all", label: t("categoryAll") },
+              ...types.map((ty) => ({ value: ty, label: tAll(typeLabelKey(ty)) })),
+            ]}
+            testId="notification-type-filter"
+            className="min-w-0 flex-1 sm:w-[9rem] sm:flex-none"
+          />
+          <Select
+            layer="notification-status-select"
+            label={t("statusFilter")}
             value={status}
-            onChange={(e) => setStatus(e.target.value === "unread" ? "unread" : "all")}
-            className={`${field} min-w-0 flex-1 sm:min-w-[9rem] sm:flex-none`}
-          >
-            <option value="all">{t("statusAll")}</option>
-            <option value="unread">{t("statusUnread")}</option>
-          </select>
+            onValueChange={setStatus}
+            options={[
+              { value: "all", label: t("statusAll") },
+              { value: "unread", label: t("statusUnread") },
+            ]}
+            testId="notification-status-filter"
+            className="min-w-0 flex-1 sm:w-[9rem] sm:flex-none"
+          />
         </div>
       </div>
       <div className="min-h-[12rem] flex-1 overflow-y-auto px-3 py-2">

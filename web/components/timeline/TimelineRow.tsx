@@ -223,9 +223,11 @@ function TimelineRowImpl({ task, busy, openTask, ...handlers }: RowProps) {
       data-task-id={task.id}
       data-kind={kind}
       aria-busy={showPending || undefined}
+      // Takes the focus when the page hands it to the row (a row that came by "Load more").
+      tabIndex={-1}
       onClick={click}
       className={clsx(
-        "timeline-row-enter group flex cursor-pointer items-start gap-2 rounded-2xl border px-3 py-3 transition-colors",
+        "timeline-row-enter group flex outline-none focus-visible:ring-2 focus-visible:ring-amber-400 cursor-pointer items-start gap-2 rounded-2xl border px-3 py-3 transition-colors",
         kind === "overdue"
           ? "border-rose-100 bg-rose-50/40 dark:border-rose-900/40 dark:bg-rose-950/20"
           : "border-stone-100 bg-white hover:border-amber-200 dark:border-stone-800 dark:bg-stone-900",

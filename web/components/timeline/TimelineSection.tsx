@@ -1,9 +1,10 @@
 // Lists of tasks grouped in sections, with each row's quick actions. Owns no data and calls no
 // service: every action goes to a handler of the page.
-import { useState, type ReactNode } from "react";
+import { useId, useState, type ReactNode } from "react";
 import clsx from "clsx";
 import { ChevronRight, ListTodo, Loader2, Plus, Wand2 } from "lucide-react";
 import { useNavigate } from "react-router";
+import { FOCUS_HEADING_ATTRIBUTE } from "@/components/focus/place";
 import { useTranslations } from "use-intl";
 import { TimelineRow, type TimelineRowHandlers } from "./TimelineRow";
 import "./timeline.css";
@@ -82,6 +83,7 @@ function SectionBlock({
   ...rowHandlers
 }: SectionBlockProps) {
   const t = useTranslations("TimelineSection");
+  const headingId = useId();
   const collapsible = section.is_collapsed;
   // The open state starts from the first value the section came with.
   const [open, setOpen] = useState(!section.is_collapsed);
@@ -94,6 +96,7 @@ function SectionBlock({
       {collapsible ? (
         <button
           type="button"
+          id={headingId}
           aria-expanded={open}
           onClick={() => setOpen((v) => !v)}
           className="flex items-center gap-1.5 text-base font-semibold text-stone-700 dark:text-stone-200"
@@ -106,7 +109,13 @@ function SectionBlock({
         </button>
       ) : (
         <div className="flex flex-wrap items-center justify-between gap-2">
-          <h2 className="text-base font-semibold text-stone-800 dark:text-stone-100">{section.title}</h2>
+          <h2
+            id={headingId}
+            tabIndex={-1}
+            className="text-base font-semibold text-stone-800 outline-none dark:text-stone-100"
+          >
+            {section.title}
+          </h2>
           <div className="flex flex-wrap items-center gap-2">
             {textMode ? (
               <button type="button" className={headerButton} onClick={textMode}>
@@ -136,7 +145,12 @@ function SectionBlock({
         </div>
       )}
       {open ? (
-        <div className={clsx("relative", covered && "min-h-[8rem]")} aria-busy={covered ? true : undefined}>
+        <div
+          className={clsx("relative", covered && "min-h-[8rem]")}
+          aria-busy={covered ? true : undefined}
+          // The last row gone, the focus goes to the section's heading.
+          {...{ [FOCUS_HEADING_ATTRIBUTE]: headingId }}
+        >
           {section.tasks.length > 0 ? (
             <ul className="space-y-2">
               {section.tasks.map((task) => (

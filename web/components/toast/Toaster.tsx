@@ -9,7 +9,7 @@ import { measureObstacles, topOverlay } from "./obstacles";
 import { giveRoomBack, makeRoomIn } from "./makeRoom";
 import { placeToastArea, type Edge } from "./placement";
 import { handleRegionFocus, type RegionFocus } from "./regionFocus";
-import { dismiss } from "./store";
+import { dismiss, setHeldToasts } from "./store";
 
 // The whole width of a narrow window; from 640 px on, 420 px wide at the right. Which edge and how
 // far from it is worked out while toasts show (see `placeToastArea`), again whenever the page's
@@ -18,6 +18,14 @@ import { dismiss } from "./store";
 const VIEWPORT_CLASS =
   "pointer-events-none fixed left-0 z-[100] flex max-h-screen w-full flex-col gap-2 p-4 sm:left-auto sm:right-0 sm:max-w-[420px]";
 const SMALL = 640;
+// A toast is as tall as a few lines of text at most, fewer in a short window: a longer title or
+// text is cut (a reminder's whole text stays in the notification list), and its close button and
+// action always stand inside it, so a toast never grows past the window or squeezes what is open.
+// (Written out whole, so the style sheet's build finds them.)
+const TEXT_CLASS =
+  "grid min-w-0 flex-1 basis-48 gap-1 overflow-hidden [overflow-wrap:anywhere] max-h-[9rem] [@media(max-height:560px)]:max-h-[4.5rem]";
+const TITLE_CLASS = "text-sm font-semibold line-clamp-2 [@media(max-height:560px)]:line-clamp-1";
+const DESCRIPTION_CLASS = "text-sm line-clamp-4 [@media(max-height:560px)]:line-clamp-2";
 /** Room kept between the toasts and what they keep clear of. */
 const GAP = 8;
 
@@ -95,22 +103,20 @@ function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement
 
   // When the toasts fit nowhere beside an overlay that is not modal, it is made shorter for them
   // (the next pass finds the room), else the older toasts wait, out of sight, until there is room:
-  // as many of the newest as fit show. A modal dialog makes room for all of them (below).
+  // as many of the newest as fit show, none when not even one does (a toast never lies over an
+  // open menu's items). A modal dialog makes room for all of them (below).
   let choice = placeFor(toasts.length);
   if (choice.placed.covered > 0 && layer && !layer.modal) {
+    let kept = 0;
     for (let count = toasts.length; count >= 1; count--) {
       const option = count === toasts.length ? choice : placeFor(count);
-      if (option.placed.covered === 0) {
+      if (option.placed.covered === 0 || (!option.moved && makeRoomIn(layer.el, option.height, GAP))) {
         choice = option;
+        kept = count;
         break;
       }
-      if (!option.moved && makeRoomIn(layer.el, option.height, GAP)) {
-        choice = option;
-        break;
-      }
-      if (count === 1) choice = option;
     }
-    for (const li of shown.slice(0, shown.length - choice.count)) li.dataset.held = "";
+    for (const li of shown.slice(0, shown.length - kept)) li.dataset.held = "";
   }
   let placed = choice.placed;
   const height = choice.height;
@@ -125,11 +131,17 @@ function place(area: HTMLOListElement, roomFor: HTMLElement | null): HTMLElement
     // The room is for as many of the newest toasts as leave the dialog whole: one that does not
     // scroll is cut off once it is shorter than its content. The older toasts wait out of sight.
     let count = choice.count;
+    // A dialog that scrolls inside is never cut off; it keeps half the window (or all it needs,
+    // when less) all the same.
+    setRoom(null, 0);
+    const needs = Math.min(layer.el.getBoundingClientRect().height, window.innerHeight / 2);
+    const squeezed = () => cutOff(layer.el) || layer.el.getBoundingClientRect().height + 1 < needs;
     setRoom(prefer, height);
-    while (count > 1 && cutOff(layer.el)) {
+    while (count > 0 && squeezed()) {
       count--;
-      setRoom(prefer, placeFor(count).height);
+      setRoom(prefer, count > 0 ? placeFor(count).height : 0);
     }
+    if (count === 0) setRoom(null, 0);
     for (const li of shown.slice(0, shown.length - count)) li.dataset.held = "";
   } else setRoom(null, 0);
   // From where the toasts go to where the area (with its padding) goes.
@@ -157,6 +169,9 @@ function useAreaPlacement(anyOpen: boolean) {
     const run = () => {
       frame = 0;
       roomFor = place(area, roomFor);
+      setHeldToasts(
+        [...area.querySelectorAll<HTMLElement>(":scope > li[data-held]")].map((li) => li.dataset.toastId ?? ""),
+      );
     };
     const schedule = () => {
       if (!frame) frame = requestAnimationFrame(run);
@@ -178,6 +193,7 @@ function useAreaPlacement(anyOpen: boolean) {
       changes.disconnect();
       for (const name of events) window.removeEventListener(name, schedule, { capture: true });
       stopLayers();
+      setHeldToasts([]);
       setRoom(null, 0);
       giveRoomBack();
     };
@@ -234,10 +250,10 @@ export function Toaster() {
               : "border-amber-200 bg-white text-stone-900 dark:border-stone-700 dark:bg-stone-900 dark:text-stone-100",
           )}
         >
-          <div className="grid min-w-0 flex-1 basis-48 gap-1 [overflow-wrap:anywhere]">
-            {title ? <ToastPrimitive.Title className="text-sm font-semibold">{title}</ToastPrimitive.Title> : null}
+          <div className={TEXT_CLASS} data-testid="toast-text">
+            {title ? <ToastPrimitive.Title className={TITLE_CLASS}>{title}</ToastPrimitive.Title> : null}
             {description ? (
-              <ToastPrimitive.Description className="text-sm">{description}</ToastPrimitive.Description>
+              <ToastPrimitive.Description className={DESCRIPTION_CLASS}>{description}</ToastPrimitive.Description>
             ) : null}
           </div>
           {action}

@@ -1,9 +1,12 @@
 // The toast area by the keyboard, whatever overlay is open: F8 moves the focus into the area and,
 // pressed again there, back to where it was; Escape in the area closes the toast it is in (not the
 // overlay beneath), and the focus goes to the next toast, or back where it came from when none is
-// left. While a modal dialog keeps the focus inside itself, the area is let through: the focus
+// left. A toast closed by the pointer (its × pressed, swiped away) leaves the focus where it was
+// before the pointer went to the area, not on the area. While a modal dialog keeps the focus inside itself, the area is let through: the focus
 // events that concern the area never reach the dialog's trap (they stop at the body, after the
 // page's own handlers have seen them).
+
+import { topLayer } from "@/components/layer";
 
 export const REGION_HOTKEY = "F8";
 
@@ -32,6 +35,32 @@ export interface RegionFocus {
 /** Starts handling the keys and the focus. */
 export function handleRegionFocus({ region, list, close }: RegionFocusOptions): RegionFocus {
   let cameFrom: HTMLElement | null = null;
+  // Where the focus was when the pointer last went down in the area (the page's or an overlay's).
+  let beforePointer: HTMLElement | null = null;
+  // True from a press of the pointer in the area until the next key.
+  let pointerInArea = false;
+
+  const onPointerDown = (e: PointerEvent) => {
+    const box = region();
+    pointerInArea = inside(box, e.target);
+    if (!pointerInArea) return;
+    const active = document.activeElement;
+    if (active instanceof HTMLElement && active !== document.body && !inside(box, active)) beforePointer = active;
+  };
+
+  // A toast that closes with the focus in it hands the focus to the list; after a press of the
+  // pointer (not F8), it goes back where it was, or into the top overlay when that is gone.
+  const onFocusIn = (e: FocusEvent) => {
+    const area = list();
+    if (!area || e.target !== area || cameFrom || !pointerInArea) return;
+    const back = beforePointer;
+    setTimeout(() => {
+      if (document.activeElement !== area) return;
+      if (back?.isConnected) back.focus({ preventScroll: true });
+      // Gone, or hidden (it takes no focus then): the top overlay takes it.
+      if (document.activeElement === area) topLayer()?.el.focus({ preventScroll: true });
+    }, 0);
+  };
 
   const goBack = () => {
     const back = cameFrom;
@@ -40,6 +69,7 @@ export function handleRegionFocus({ region, list, close }: RegionFocusOptions): 
   };
 
   const onKeyDown = (e: KeyboardEvent) => {
+    pointerInArea = false;
     const box = region();
     if (!box) return;
     const inArea = inside(box, e.target);
@@ -75,11 +105,15 @@ export function handleRegionFocus({ region, list, close }: RegionFocusOptions): 
   };
 
   window.addEventListener("keydown", onKeyDown, true);
+  window.addEventListener("pointerdown", onPointerDown, true);
+  window.addEventListener("focusin", onFocusIn, true);
   document.body.addEventListener("focusin", shield);
   document.body.addEventListener("focusout", shield);
   return {
     stop: () => {
       window.removeEventListener("keydown", onKeyDown, true);
+      window.removeEventListener("pointerdown", onPointerDown, true);
+      window.removeEventListener("focusin", onFocusIn, true);
       document.body.removeEventListener("focusin", shield);
       document.body.removeEventListener("focusout", shield);
     },

@@ -1,6 +1,6 @@
 // A radio group: one tab stop (the checked radio), the arrow keys (all four) move to and check the next radio,
 // Home and End the first and last.
-import type { ButtonHTMLAttributes, HTMLAttributes } from "react";
+import type { ButtonHTMLAttributes, HTMLAttributes, Ref } from "react";
 import { ROVING_ITEM, rovingKeyDown } from "./roving";
 
 export function RadioGroup({ label, ...props }: HTMLAttributes<HTMLDivElement> & { label: string }) {
@@ -21,7 +21,7 @@ export function Radio({
   tabStop = checked,
   type = "button",
   ...props
-}: ButtonHTMLAttributes<HTMLButtonElement> & { checked: boolean; tabStop?: boolean }) {
+}: ButtonHTMLAttributes<HTMLButtonElement> & { checked: boolean; tabStop?: boolean; ref?: Ref<HTMLButtonElement> }) {
   return (
     <button type={type} role="radio" aria-checked={checked} tabIndex={tabStop ? 0 : -1} {...ROVING_ITEM} {...props} />
   );

@@ -30,12 +30,19 @@ export const ROVING_ITEM = { "data-roving-item": "" } as const;
 
 /**
  * The group's key handler: moves the focus to the control the key points at and, when `select` is
- * true (tabs, radios), chooses it as well.
+ * true (tabs, radios; tabs whose panel takes the focus choose on Enter or Space instead), chooses
+ * it as well.
  */
 export function rovingKeyDown(e: KeyboardEvent<HTMLElement>, orientation: Orientation, select: boolean): void {
   const group = e.currentTarget;
+  // A group that is saving a choice (aria-busy) reads as disabled but still moves and takes a
+  // choice, which it keeps until the save is done.
+  const busy = group.getAttribute("aria-busy") === "true";
   const items = [...group.querySelectorAll<HTMLElement>("[data-roving-item]")].filter(
-    (el) => el.closest("[data-roving-group]") === group && !el.matches(":disabled,[aria-disabled=true]"),
+    (el) =>
+      el.closest("[data-roving-group]") === group &&
+      !el.matches(":disabled") &&
+      (busy || el.getAttribute("aria-disabled") !== "true"),
   );
   const current = items.findIndex((el) => el.contains(document.activeElement));
   const next = movedIndex(e.key, current, items.length, orientation);

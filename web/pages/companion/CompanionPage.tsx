@@ -2,6 +2,9 @@ import { useStoredLanguage } from "@/components/main-frame/useStoredLanguage";
 import { useEffect, useState } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import clsx from "clsx";
+import { useTranslations } from "use-intl";
+import { Radio, RadioGroup } from "@/components/ui/RadioGroup";
+import { Tab, TabList, TabPanel, tabIds } from "@/components/ui/Tabs";
 import { Camera, Loader2, Mic, Timer, Volume2, VolumeX, Lightbulb } from "lucide-react";
 import { CameraOff, MicOff } from "@/components/camera";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
@@ -16,10 +19,14 @@ import { layerTrigger, type LayerId } from "@/components/layer";
 const clock = (ms: number) =>
   formatLocalizedDateTime(ms, "zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false })!;
 
+// The one panel the feed and records tabs show.
+const COMPANION_PANEL = "companion-stream-panel";
+
 export function CompanionPage() {
   useStoredLanguage();
   const [params] = useSearchParams();
   const navigate = useNavigate();
+  const tPage = useTranslations("CompanionPage");
   const taskId = params.get("task") || null;
   const c = useCompanion({ taskId, onLeave: () => navigate("/today") });
   const [tab, setTab] = useState<"feed" | "records">("feed");
@@ -64,13 +71,12 @@ export function CompanionPage() {
           <h1 className="text-lg font-semibold" data-testid="page-title">
             陪伴模式
           </h1>
-          <div className="inline-flex rounded-full bg-white/10 p-1" role="group">
+          <RadioGroup label={tPage("modeLabel")} className="inline-flex rounded-full bg-white/10 p-1">
             {(["interactive", "record_only"] as const).map((m) => (
-              <button
+              <Radio
                 key={m}
-                type="button"
-                onClick={() => c.changeModeByUser(m)}
-                aria-pressed={c.mode === m}
+                checked={c.mode === m}
+                onClick={() => c.mode !== m && c.changeModeByUser(m)}
                 className={clsx(
                   "rounded-full px-3 py-1 text-sm",
                   c.mode === m ? "bg-amber-500 font-semibold text-stone-950" : "text-stone-300",
@@ -78,9 +84,9 @@ export function CompanionPage() {
                 data-testid={`mode-${m}`}
               >
                 {m === "interactive" ? "互动模式" : "记录模式"}
-              </button>
+              </Radio>
             ))}
-          </div>
+          </RadioGroup>
         </div>
         <button
           type="button"
@@ -172,11 +178,13 @@ export function CompanionPage() {
         </section>
         <aside className="flex min-h-[18rem] flex-col rounded-3xl bg-white/5 ring-1 ring-white/10">
           <div className="flex items-center justify-between border-b border-white/10 px-4 py-3">
-            <div className="flex gap-1">
+            <TabList label={tPage("streamLabel")} className="flex gap-1">
               {(["feed", "records"] as const).map((k) => (
-                <button
+                <Tab
                   key={k}
-                  type="button"
+                  id={tabIds("companion", k).tab}
+                  controls={COMPANION_PANEL}
+                  selected={tab === k}
                   onClick={() => setTab(k)}
                   className={clsx(
                     "rounded-full px-3 py-1 text-sm",
@@ -184,14 +192,16 @@ export function CompanionPage() {
                   )}
                 >
                   {k === "feed" ? "感知流" : "事件记录"}
-                </button>
+                </Tab>
               ))}
-            </div>
+            </TabList>
             <span className="text-xs text-stone-400" data-testid="companion-count">
               {count}
             </span>
           </div>
-          <div
+          <TabPanel
+            id={COMPANION_PANEL}
+            labelledBy={tabIds("companion", tab).tab}
             className="max-h-[70vh] flex-1 space-y-2 overflow-y-auto p-3"
             data-testid={tab === "feed" ? "companion-feed" : "companion-records"}
           >
@@ -235,7 +245,7 @@ export function CompanionPage() {
             ) : (
               <p className="py-8 text-center text-sm text-stone-400">暂无提取的关键点</p>
             )}
-          </div>
+          </TabPanel>
         </aside>
       </div>
       <JourneyResponsiveModal

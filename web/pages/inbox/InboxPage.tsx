@@ -7,7 +7,16 @@ import { useTranslations } from "use-intl";
 import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { JourneyDashboardSlot } from "@/components/page-slots/slots";
-import { InboxDetailPanel, InboxFilterBar, InboxInputBar, InboxItemCard, InboxMobileDrawer } from "./parts";
+import {
+  INBOX_LIST_PANEL,
+  InboxDetailPanel,
+  InboxFilterBar,
+  InboxInputBar,
+  InboxItemCard,
+  InboxMobileDrawer,
+  inboxFilterTab,
+} from "./parts";
+import { TabPanel } from "@/components/ui/Tabs";
 import { Button } from "@/components/ui/Button";
 import { PopoverLayer, layerTrigger } from "@/components/layer";
 import { useInboxPage } from "./useInboxPage";
@@ -173,7 +182,7 @@ export function InboxPage() {
           <InboxInputBar onSubmit={capture} />
           <InboxFilterBar value={filter} onChange={changeFilter} />
           <div className="grid gap-6 md:grid-cols-[minmax(0,1fr)_20rem]">
-            <section>
+            <TabPanel id={INBOX_LIST_PANEL} labelledBy={inboxFilterTab(filter)} className="outline-none">
               {loading ? (
                 <div className="flex items-center justify-center gap-2 py-12 text-sm text-stone-500" role="status">
                   <Loader2 className="h-5 w-5 animate-spin text-amber-500" /> {t("list.loading")}
@@ -202,7 +211,7 @@ export function InboxPage() {
                   <p className="py-6 text-center text-xs text-stone-500">{t("list.bottomEnd")}</p>
                 </>
               )}
-            </section>
+            </TabPanel>
             <div className="hidden md:block">
               {selected ? (
                 <InboxDetailPanel

@@ -1,5 +1,6 @@
 // The inbox's pieces: capture bar, filter chips, item card, detail panel and mobile drawer.
 import { useEffect, useRef, useState } from "react";
+import { Radio, RadioGroup } from "@/components/ui/RadioGroup";
 import clsx from "clsx";
 import { Mic, MicOff, Send, Sparkles, Trash2, X } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
@@ -12,7 +13,7 @@ import { inboxCardLabel } from "./cardLabel";
 import { Button } from "@/components/ui/Button";
 import { DialogLayer, layerTrigger } from "@/components/layer";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
-import { Tab, TabList } from "@/components/ui/Tabs";
+import { Tab, TabList, tabIds } from "@/components/ui/Tabs";
 import { useJournaledField } from "@/lib/saving/useJournaledField";
 import { journalConfirm, journalDrop } from "@/lib/saving/journal";
 import { journalKeys } from "@/lib/saving/journalRules";
@@ -110,13 +111,19 @@ export function InboxInputBar({ onSubmit }: { onSubmit: (request: CaptureRequest
   );
 }
 
+/** The list the filter's tabs show, and the id of the chosen tab (which names it). */
+export const INBOX_LIST_PANEL = "inbox-list-panel";
+export const inboxFilterTab = (f: InboxFilter) => tabIds("inbox-filter", f).tab;
+
 export function InboxFilterBar({ value, onChange }: { value: InboxFilter; onChange: (f: InboxFilter) => void }) {
   const t = useTranslations("Inbox.categories");
   return (
-    <TabList className="flex gap-2 overflow-x-auto pb-1">
+    <TabList label={t("filterLabel")} className="flex gap-2 overflow-x-auto pb-1">
       {FILTERS.map((f) => (
         <Tab
           key={f}
+          id={inboxFilterTab(f)}
+          controls={INBOX_LIST_PANEL}
           selected={value === f}
           onClick={() => onChange(f)}
           className={clsx(
@@ -278,13 +285,13 @@ function useItemFields(item: InboxItem) {
 function CategoryChoice({ value, onChange, row }: { value: string; onChange: (c: string) => void; row?: boolean }) {
   const t = useTranslations("Inbox.categories");
   return (
-    <div className={clsx("gap-2", row ? "grid grid-cols-4" : "grid grid-cols-2")}>
-      {CATEGORIES.map((c) => (
-        <button
+    <RadioGroup label={t("choiceLabel")} className={clsx("gap-2", row ? "grid grid-cols-4" : "grid grid-cols-2")}>
+      {CATEGORIES.map((c, i) => (
+        <Radio
           key={c}
-          type="button"
+          checked={value === c}
+          tabStop={value === c || (i === 0 && !(CATEGORIES as readonly string[]).includes(value))}
           onClick={() => onChange(c)}
-          aria-pressed={value === c}
           className={clsx(
             "rounded-xl border px-2 py-2 text-sm font-medium",
             value === c
@@ -293,9 +300,9 @@ function CategoryChoice({ value, onChange, row }: { value: string; onChange: (c:
           )}
         >
           {t(c)}
-        </button>
+        </Radio>
       ))}
-    </div>
+    </RadioGroup>
   );
 }
 

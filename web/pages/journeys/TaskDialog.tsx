@@ -1,5 +1,6 @@
 // The dialog that adds an action or a check-in task to a stage.
 import { useTranslations } from "use-intl";
+import { Select } from "@/components/layer";
 import { inputClass } from "@/components/journeys/ThemeChip";
 import type { JourneyStage } from "@/model/types";
 import type { TaskForm, TaskKind } from "./forms";
@@ -63,14 +64,17 @@ export function TaskDialog({
       </Field>
       <div className="grid gap-3 sm:grid-cols-2">
         <Field label={t("taskModal.fields.taskType")}>
-          <select
-            className={inputClass}
+          <Select
+            layer="journey-task-type"
+            label={t("taskModal.fields.taskType")}
             value={form.taskType}
-            onChange={(e) => onChange({ ...form, taskType: e.target.value as TaskKind })}
-          >
-            <option value="action">{t("taskType.action")}</option>
-            <option value="checkin">{t("taskType.checkin")}</option>
-          </select>
+            onValueChange={(taskType: TaskKind) => onChange({ ...form, taskType })}
+            options={[
+              { value: "action", label: t("taskType.action") },
+              { value: "checkin", label: t("taskType.checkin") },
+            ]}
+            testId="journey-task-type"
+          />
         </Field>
         <Field label={t("taskModal.fields.minutes")}>
           <input

@@ -1,6 +1,7 @@
 // The local-runtime tab: the agent service of this machine, pairing, capabilities and workbenches.
 import { useState } from "react";
 import { Cpu, Play, RefreshCw, Square, RotateCw } from "lucide-react";
+import { TabPanel, tabIds } from "@/components/ui/Tabs";
 import { useTranslations } from "use-intl";
 import { LOCAL_AGENT_DEBUG_ENABLED } from "./debugFlag";
 import { Badge, Button, Notice, Panel, SubTabs, tone } from "./ui";
@@ -132,6 +133,8 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
         </Notice>
       ) : null}
       <SubTabs
+        label={t("agentSection.tabsAriaLabel")}
+        idPrefix="local-agent"
         value={tab}
         onChange={setTab}
         tabs={[
@@ -140,15 +143,27 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
           { id: "workbench", label: t("agentSection.tabs.workbench") },
         ]}
       />
-      <div hidden={tab !== "status"}>
+      <TabPanel
+        id={tabIds("local-agent", "status").panel}
+        labelledBy={tabIds("local-agent", "status").tab}
+        hidden={tab !== "status"}
+      >
         <StatusTab section={section} />
-      </div>
-      <div hidden={tab !== "capabilities"}>
+      </TabPanel>
+      <TabPanel
+        id={tabIds("local-agent", "capabilities").panel}
+        labelledBy={tabIds("local-agent", "capabilities").tab}
+        hidden={tab !== "capabilities"}
+      >
         <CapabilitiesTab section={section} />
-      </div>
-      <div hidden={tab !== "workbench"}>
+      </TabPanel>
+      <TabPanel
+        id={tabIds("local-agent", "workbench").panel}
+        labelledBy={tabIds("local-agent", "workbench").tab}
+        hidden={tab !== "workbench"}
+      >
         <WorkbenchTab section={section} session={session} />
-      </div>
+      </TabPanel>
     </div>
   );
 }

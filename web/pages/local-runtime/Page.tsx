@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { useSearchParams } from "react-router";
+import { TabPanel, tabIds } from "@/components/ui/Tabs";
 import { useTranslations } from "use-intl";
 import { isLocalAgentRuntimeAvailable } from "@/native/localAgent";
 import { settingsApi } from "@/api/operations/settings";
@@ -72,6 +73,7 @@ export default function Page() {
           {available ? (
             <SubTabs
               label={t("page.tabsAriaLabel")}
+              idPrefix="local-runtime-page"
               value={tab}
               onChange={choose}
               tabs={[
@@ -81,13 +83,25 @@ export default function Page() {
             />
           ) : null}
           {available ? (
-            <div hidden={tab !== "local-runtime"}>
+            <TabPanel
+              id={tabIds("local-runtime-page", "local-runtime").panel}
+              labelledBy={tabIds("local-runtime-page", "local-runtime").tab}
+              hidden={tab !== "local-runtime"}
+            >
               <LocalAgentSection onPaired={() => devicesRef.current?.reloadQuietly()} />
-            </div>
+            </TabPanel>
           ) : null}
-          <div hidden={tab !== "devices"}>
-            <DevicesTab ref={devicesRef} monitorEnabled={available && tab === "devices"} />
-          </div>
+          {available ? (
+            <TabPanel
+              id={tabIds("local-runtime-page", "devices").panel}
+              labelledBy={tabIds("local-runtime-page", "devices").tab}
+              hidden={tab !== "devices"}
+            >
+              <DevicesTab ref={devicesRef} monitorEnabled={tab === "devices"} />
+            </TabPanel>
+          ) : (
+            <DevicesTab ref={devicesRef} monitorEnabled={false} />
+          )}
         </>
       )}
     </SettingsDetailShell>

@@ -3,7 +3,7 @@ import type { ButtonHTMLAttributes, InputHTMLAttributes, ReactNode, TextareaHTML
 import clsx from "clsx";
 import { BUTTON_TONES } from "@/components/ui/Button";
 import { Switch } from "@/components/ui/Switch";
-import { Tab, TabList } from "@/components/ui/Tabs";
+import { Tab, TabList, tabIds } from "@/components/ui/Tabs";
 
 export function Panel({
   title,
@@ -198,17 +198,22 @@ export function SubTabs<T extends string>({
   value,
   onChange,
   label,
+  idPrefix,
 }: {
   tabs: Array<{ id: T; label: ReactNode }>;
   value: T;
   onChange: (v: T) => void;
-  label?: string;
+  label: string;
+  /** Ties each tab to its panel: see `tabIds`. */
+  idPrefix: string;
 }) {
   return (
     <TabList label={label} className="flex gap-1 overflow-x-auto rounded-xl bg-stone-100 p-1 dark:bg-stone-800">
       {tabs.map((tab) => (
         <Tab
           key={tab.id}
+          id={tabIds(idPrefix, tab.id).tab}
+          controls={tabIds(idPrefix, tab.id).panel}
           selected={tab.id === value}
           data-testid={`tab-${tab.id}`}
           onClick={() => onChange(tab.id)}

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import clsx from "clsx";
 import { Trophy } from "lucide-react";
 import { useTranslations } from "use-intl";
+import { TooltipLayer } from "@/components/layer";
 import { isMilestoneSoundEnabled } from "@/api/runtimePreferences";
 import { playFrom, type MilestoneSounds } from "./milestoneSounds";
 import {
@@ -66,7 +67,6 @@ export function Milestone({ sounds, width }: { sounds: MilestoneSounds; width: n
   const [streaks, setStreaks] = useState<{ id: number; d: string }[]>([]);
   const [arrived, setArrived] = useState(0);
   const [pulsing, setPulsing] = useState(false);
-  const [showCard, setShowCard] = useState(false);
   const timers = useRef<number[]>([]);
 
   useEffect(() => {
@@ -127,42 +127,39 @@ export function Milestone({ sounds, width }: { sounds: MilestoneSounds; width: n
       </svg>
       {badge ? (
         <div className="absolute left-2 top-2 z-30">
-          <button
-            type="button"
-            data-testid="milestone-badge"
-            aria-label={t("demo.milestone.title")}
-            onMouseEnter={() => setShowCard(true)}
-            onMouseLeave={() => setShowCard(false)}
-            onTouchStart={() => setShowCard((v) => !v)}
-            onFocus={() => setShowCard(true)}
-            onBlur={() => setShowCard(false)}
-            className={clsx(
-              "relative flex h-10 w-10 items-center justify-center rounded-full bg-gradient-to-br from-amber-300 to-amber-500 text-white shadow-lg",
-              pulsing && "animate-pulse ring-4 ring-amber-300/60",
-            )}
-          >
-            <Trophy className="h-5 w-5" aria-hidden="true" />
-            {complete ? (
-              <span
-                className="absolute -right-1 -top-1 flex h-5 min-w-5 items-center justify-center rounded-full bg-rose-500 px-1 text-[11px] font-bold"
-                data-testid="milestone-count"
+          <TooltipLayer
+            side="bottom"
+            align="start"
+            testId="milestone-card"
+            className="z-50 w-56 rounded-2xl bg-white p-3 text-left text-sm shadow-xl dark:bg-stone-800"
+            trigger={
+              <button
+                type="button"
+                data-testid="milestone-badge"
+                aria-label={t("demo.milestone.title")}
+                className={clsx(
+                  "relative flex h-10 w-10 items-center justify-center rounded-full bg-gradient-to-br from-amber-300 to-amber-500 text-white shadow-lg",
+                  pulsing && "animate-pulse ring-4 ring-amber-300/60",
+                )}
               >
-                1
-              </span>
-            ) : null}
-          </button>
-          {showCard ? (
-            <div
-              className="absolute left-0 top-12 w-56 rounded-2xl bg-white p-3 text-left text-sm shadow-xl dark:bg-stone-800"
-              role="tooltip"
-            >
-              <p className="font-semibold">{t("demo.milestone.title")}</p>
-              <p className="mt-1 text-stone-600 dark:text-stone-300">{t("demo.milestone.description")}</p>
-              <p className="mt-2 font-medium text-amber-600">
-                {t("demo.milestone.reward", { rewardAmount: REWARD_AMOUNT })}
-              </p>
-            </div>
-          ) : null}
+                <Trophy className="h-5 w-5" aria-hidden="true" />
+                {complete ? (
+                  <span
+                    className="absolute -right-1 -top-1 flex h-5 min-w-5 items-center justify-center rounded-full bg-rose-500 px-1 text-[11px] font-bold"
+                    data-testid="milestone-count"
+                  >
+                    1
+                  </span>
+                ) : null}
+              </button>
+            }
+          >
+            <p className="font-semibold">{t("demo.milestone.title")}</p>
+            <p className="mt-1 text-stone-600 dark:text-stone-300">{t("demo.milestone.description")}</p>
+            <p className="mt-2 font-medium text-amber-600">
+              {t("demo.milestone.reward", { rewardAmount: REWARD_AMOUNT })}
+            </p>
+          </TooltipLayer>
         </div>
       ) : null}
     </>

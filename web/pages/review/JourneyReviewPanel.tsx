@@ -1,6 +1,7 @@
 import { useMemo, useState } from "react";
 import { useLocale, useTranslations } from "use-intl";
 import clsx from "clsx";
+import { Select } from "@/components/layer";
 import { AlertTriangle, ArrowUpRight, BarChart3, Clock, ShieldAlert, TrendingDown, TrendingUp } from "lucide-react";
 import { card } from "./cards";
 import {
@@ -89,19 +90,18 @@ export function JourneyReviewPanel({ data, period = "week" }: { data: JourneyWee
       <section className={card}>
         <div className="flex flex-wrap items-center justify-between gap-2">
           <h2 className="text-base font-semibold text-stone-900 dark:text-stone-50">{t("trend.title")}</h2>
-          <select
+          <Select
+            layer="review-journey-select"
+            label={t("trend.journeyFilter")}
             value={selected}
-            onChange={(e) => setSelected(e.target.value)}
-            className="rounded-xl border border-stone-200 bg-white px-3 py-1.5 text-sm dark:border-stone-700 dark:bg-stone-900"
-            data-testid="journey-select"
-          >
-            <option value="all">{t("trend.filterAll")}</option>
-            {journeys.map((j) => (
-              <option key={j.id} value={j.id}>
-                {j.title}
-              </option>
-            ))}
-          </select>
+            onValueChange={setSelected}
+            options={[
+              { value: "all", label: t("trend.filterAll") },
+              ...journeys.map((j) => ({ value: j.id, label: j.title })),
+            ]}
+            testId="journey-select"
+            className="h-9 w-auto max-w-[16rem] rounded-xl py-1.5"
+          />
         </div>
         {!series.length ? (
           <p className="mt-4 text-sm text-stone-500">{t("trend.empty")}</p>

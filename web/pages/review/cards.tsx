@@ -2,6 +2,7 @@ import { useState } from "react";
 import { Link } from "react-router";
 import { useLocale, useTranslations } from "use-intl";
 import clsx from "clsx";
+import { Radio, RadioGroup } from "@/components/ui/RadioGroup";
 import { Check, Info, Sun, Target, Timer, TrendingUp, Zap } from "lucide-react";
 import { sessionMoment } from "@/components/companion/sessionMoment";
 import { reviewApi } from "@/api";
@@ -39,13 +40,16 @@ export function WeekSelector({
     [1, variant === "period" ? t("monthly") : t("lastWeek")],
   ];
   return (
-    <div className="inline-flex rounded-full bg-stone-100 p-1 dark:bg-stone-800" data-testid="week-selector">
+    <RadioGroup
+      label={t("label")}
+      className="inline-flex rounded-full bg-stone-100 p-1 dark:bg-stone-800"
+      data-testid="week-selector"
+    >
       {options.map(([value, label]) => (
-        <button
+        <Radio
           key={value}
-          type="button"
-          onClick={() => onChange(value)}
-          aria-pressed={weekOffset === value}
+          checked={weekOffset === value}
+          onClick={() => weekOffset !== value && onChange(value)}
           className={clsx(
             "rounded-full px-3 py-1 text-sm",
             weekOffset === value
@@ -54,9 +58,9 @@ export function WeekSelector({
           )}
         >
           {label}
-        </button>
+        </Radio>
       ))}
-    </div>
+    </RadioGroup>
   );
 }
 

@@ -4,6 +4,7 @@ import { journalDrop } from "@/lib/saving/journal";
 import { journalKeys } from "@/lib/saving/journalRules";
 import { JournalConflict } from "@/components/journal/JournalConflict";
 import { Loader2 } from "lucide-react";
+import { Radio, RadioGroup } from "@/components/ui/RadioGroup";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import type { AssistantPersonalization } from "@/model/types";
@@ -17,12 +18,15 @@ import {
   type PersonalizationFields,
 } from "./settingsRules";
 import { Button } from "@/components/ui/Button";
-import { Tab, TabList } from "@/components/ui/Tabs";
+import { Tab, TabList, TabPanel, tabIds } from "@/components/ui/Tabs";
 
 type Tab = "profile" | "personality" | "background";
 const TABS: Tab[] = ["profile", "personality", "background"];
 const fieldClass =
   "w-full rounded-xl border border-stone-200 bg-white px-4 py-2.5 text-sm outline-none focus:border-amber-500 focus:ring-2 focus:ring-amber-200 disabled:opacity-60 dark:border-stone-700 dark:bg-stone-900";
+
+// The one panel the tabs show.
+const PANEL = "assistant-personalization-panel";
 
 export function AssistantPersonalizationSection({
   record,
@@ -119,10 +123,12 @@ export function AssistantPersonalizationSection({
           </p>
         </div>
       ) : null}
-      <TabList className="flex gap-1 rounded-xl bg-stone-100 p-1 dark:bg-stone-800">
+      <TabList label={t("tabsLabel")} className="flex gap-1 rounded-xl bg-stone-100 p-1 dark:bg-stone-800">
         {TABS.map((name) => (
           <Tab
             key={name}
+            id={tabIds("assistant-personalization", name).tab}
+            controls={PANEL}
             selected={tab === name}
             onClick={() => setTab(name)}
             className={clsx(
@@ -137,102 +143,104 @@ export function AssistantPersonalizationSection({
           </Tab>
         ))}
       </TabList>
-      {tab === "profile" ? (
-        <div className="space-y-3">
-          <label className="block space-y-1">
-            <span className="text-sm font-medium">{t("profile.assistantName")}</span>
-            <input
-              className={fieldClass}
-              disabled={saving}
-              value={fields.name}
-              placeholder={t("profile.assistantNamePlaceholder")}
-              onChange={(e) => set("name")(e.target.value)}
-            />
-          </label>
-          <label className="block space-y-1">
-            <span className="text-sm font-medium">{t("profile.userAddress")}</span>
-            <input
-              className={fieldClass}
-              disabled={saving}
-              value={fields.address}
-              placeholder={t("profile.userAddressPlaceholder")}
-              onChange={(e) => set("address")(e.target.value)}
-            />
-          </label>
-        </div>
-      ) : null}
-      {tab === "personality" ? (
-        <div className="space-y-3">
-          <p className="text-sm font-medium">{t("personality.actionTendency")}</p>
-          <div className="grid gap-2 sm:grid-cols-3">
-            {ACTION_TENDENCIES.map((v) => (
-              <button
-                key={v}
-                type="button"
+      <TabPanel id={PANEL} labelledBy={tabIds("assistant-personalization", tab).tab} className="outline-none">
+        {tab === "profile" ? (
+          <div className="space-y-3">
+            <label className="block space-y-1">
+              <span className="text-sm font-medium">{t("profile.assistantName")}</span>
+              <input
+                className={fieldClass}
                 disabled={saving}
-                aria-pressed={fields.tendency === v}
-                onClick={() => set("tendency")(v)}
-                className={clsx(
-                  "rounded-2xl border p-3 text-left disabled:opacity-60",
-                  fields.tendency === v
-                    ? "border-amber-500 bg-amber-50 dark:bg-amber-900/20"
-                    : "border-stone-200 dark:border-stone-700",
-                )}
-              >
-                <span className="block text-sm font-medium">{t(`personality.options.${v}.label`)}</span>
-                <span className="block text-xs text-stone-500">{t(`personality.options.${v}.description`)}</span>
-              </button>
-            ))}
+                value={fields.name}
+                placeholder={t("profile.assistantNamePlaceholder")}
+                onChange={(e) => set("name")(e.target.value)}
+              />
+            </label>
+            <label className="block space-y-1">
+              <span className="text-sm font-medium">{t("profile.userAddress")}</span>
+              <input
+                className={fieldClass}
+                disabled={saving}
+                value={fields.address}
+                placeholder={t("profile.userAddressPlaceholder")}
+                onChange={(e) => set("address")(e.target.value)}
+              />
+            </label>
           </div>
-          <label className="block space-y-1">
-            <span className="text-sm font-medium">{t("personality.assistantPersonality")}</span>
+        ) : null}
+        {tab === "personality" ? (
+          <div className="space-y-3">
+            <p className="text-sm font-medium">{t("personality.actionTendency")}</p>
+            <RadioGroup label={t("personality.actionTendency")} className="grid gap-2 sm:grid-cols-3">
+              {ACTION_TENDENCIES.map((v, i) => (
+                <Radio
+                  key={v}
+                  disabled={saving}
+                  checked={fields.tendency === v}
+                  tabStop={fields.tendency === v || (i === 0 && !ACTION_TENDENCIES.some((a) => a === fields.tendency))}
+                  onClick={() => set("tendency")(v)}
+                  className={clsx(
+                    "rounded-2xl border p-3 text-left disabled:opacity-60",
+                    fields.tendency === v
+                      ? "border-amber-500 bg-amber-50 dark:bg-amber-900/20"
+                      : "border-stone-200 dark:border-stone-700",
+                  )}
+                >
+                  <span className="block text-sm font-medium">{t(`personality.options.${v}.label`)}</span>
+                  <span className="block text-xs text-stone-500">{t(`personality.options.${v}.description`)}</span>
+                </Radio>
+              ))}
+            </RadioGroup>
+            <label className="block space-y-1">
+              <span className="text-sm font-medium">{t("personality.assistantPersonality")}</span>
+              <textarea
+                className={fieldClass}
+                rows={4}
+                disabled={saving}
+                value={fields.personality}
+                placeholder={t("personality.assistantPersonalityPlaceholder")}
+                onChange={(e) => set("personality")(e.target.value)}
+              />
+            </label>
+          </div>
+        ) : null}
+        {tab === "background" ? (
+          <div className="space-y-3">
+            <div className="rounded-2xl bg-stone-50 p-3 dark:bg-stone-800">
+              <p className="text-sm font-medium">{t("background.compiledTitle")}</p>
+              <p className="text-xs text-stone-500">{t("background.compiledDescription")}</p>
+              <p className="mt-2 whitespace-pre-wrap text-sm">
+                {record.compiled_user_background || t("background.compiledEmpty")}
+              </p>
+              {record.compiled_user_background ? (
+                <button
+                  type="button"
+                  title={t("background.resetTitle")}
+                  disabled={saving || !canResetBackground(record.compiled_user_background, fields.background)}
+                  onClick={() => onSave({ reset_user_background_to_compiled: true }, true)}
+                  className="mt-2 rounded-lg border border-stone-200 px-3 py-1.5 text-xs disabled:opacity-50 dark:border-stone-600"
+                >
+                  {t("background.resetButton")}
+                </button>
+              ) : null}
+            </div>
+            <div className="flex items-center gap-2">
+              <p className="text-sm font-medium">{t("background.editableTitle")}</p>
+              <span className="rounded-full bg-stone-100 px-2 py-0.5 text-xs dark:bg-stone-800">
+                {record.background_is_user_edited ? t("background.userEditedBadge") : t("background.generatedBadge")}
+              </span>
+            </div>
             <textarea
               className={fieldClass}
-              rows={4}
+              rows={6}
               disabled={saving}
-              value={fields.personality}
-              placeholder={t("personality.assistantPersonalityPlaceholder")}
-              onChange={(e) => set("personality")(e.target.value)}
+              value={fields.background}
+              placeholder={t("background.editablePlaceholder")}
+              onChange={(e) => set("background")(e.target.value)}
             />
-          </label>
-        </div>
-      ) : null}
-      {tab === "background" ? (
-        <div className="space-y-3">
-          <div className="rounded-2xl bg-stone-50 p-3 dark:bg-stone-800">
-            <p className="text-sm font-medium">{t("background.compiledTitle")}</p>
-            <p className="text-xs text-stone-500">{t("background.compiledDescription")}</p>
-            <p className="mt-2 whitespace-pre-wrap text-sm">
-              {record.compiled_user_background || t("background.compiledEmpty")}
-            </p>
-            {record.compiled_user_background ? (
-              <button
-                type="button"
-                title={t("background.resetTitle")}
-                disabled={saving || !canResetBackground(record.compiled_user_background, fields.background)}
-                onClick={() => onSave({ reset_user_background_to_compiled: true }, true)}
-                className="mt-2 rounded-lg border border-stone-200 px-3 py-1.5 text-xs disabled:opacity-50 dark:border-stone-600"
-              >
-                {t("background.resetButton")}
-              </button>
-            ) : null}
           </div>
-          <div className="flex items-center gap-2">
-            <p className="text-sm font-medium">{t("background.editableTitle")}</p>
-            <span className="rounded-full bg-stone-100 px-2 py-0.5 text-xs dark:bg-stone-800">
-              {record.background_is_user_edited ? t("background.userEditedBadge") : t("background.generatedBadge")}
-            </span>
-          </div>
-          <textarea
-            className={fieldClass}
-            rows={6}
-            disabled={saving}
-            value={fields.background}
-            placeholder={t("background.editablePlaceholder")}
-            onChange={(e) => set("background")(e.target.value)}
-          />
-        </div>
-      ) : null}
+        ) : null}
+      </TabPanel>
       <div className="flex justify-end">
         <Button
           type="button"

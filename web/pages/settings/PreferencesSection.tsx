@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { Select } from "@/components/layer";
@@ -48,20 +48,35 @@ function Choices<T extends string>({
   onChange: (v: T) => void;
   testId: string;
 }) {
+  // A choice made while the last one is saved is kept, and saved when that is done.
+  const [pending, setPending] = useState<T | null>(null);
+  useEffect(() => {
+    if (disabled || pending === null) return;
+    setPending(null);
+    if (pending !== current) onChange(pending);
+  }, [disabled, pending, current, onChange]);
+  const shown = pending ?? current;
   return (
-    <RadioGroup label={groupLabel} className="inline-flex rounded-xl bg-stone-100 p-1 dark:bg-stone-800">
+    <RadioGroup
+      label={groupLabel}
+      aria-busy={disabled || undefined}
+      className="inline-flex rounded-xl bg-stone-100 p-1 dark:bg-stone-800"
+    >
       {values.map((v, i) => (
         <Radio
           key={v}
-          checked={current === v}
-          tabStop={current === v || (i === 0 && !values.includes(current as T))}
+          checked={shown === v}
+          tabStop={shown === v || (i === 0 && !values.includes(shown as T))}
           // Kept focusable while a change is saved, so the focus stays on the radio just chosen.
           aria-disabled={disabled || undefined}
-          onClick={() => current !== v && onChange(v)}
+          onClick={() => {
+            if (disabled) setPending(v);
+            else if (current !== v) onChange(v);
+          }}
           data-testid={`${testId}-${v}`}
           className={clsx(
             "rounded-lg px-3 py-1.5 text-xs font-medium aria-disabled:cursor-not-allowed aria-disabled:opacity-60",
-            current === v
+            shown === v
               ? "bg-white text-amber-700 shadow dark:bg-stone-700 dark:text-amber-200"
               : "text-stone-600 dark:text-stone-300",
           )}
@@ -163,7 +178,7 @@ export function KELVRAPreferencesSection({
           control={
             <Switch
               checked={settings.notification_enabled === true}
-              disabled={updating}
+              saving={updating}
               label={t("notification.title")}
               onChange={(v) => onChange({ notification_enabled: v })}
               testId="notification-switch"
@@ -180,7 +195,7 @@ export function KELVRAPreferencesSection({
               control={
                 <Switch
                   checked={settings.sound_quick_timer_operation_enabled === true}
-                  disabled={updating}
+                  saving={updating}
                   label={t("sound.operationTitle")}
                   onChange={(v) => onChange({ sound_quick_timer_operation_enabled: v })}
                   testId="sound-operation-switch"
@@ -193,7 +208,7 @@ export function KELVRAPreferencesSection({
               control={
                 <Switch
                   checked={settings.sound_quick_timer_alarm_enabled === true}
-                  disabled={updating}
+                  saving={updating}
                   label={t("sound.alarmTitle")}
                   onChange={(v) => onChange({ sound_quick_timer_alarm_enabled: v })}
                   testId="sound-alarm-switch"
@@ -206,7 +221,7 @@ export function KELVRAPreferencesSection({
               control={
                 <Switch
                   checked={settings.sound_milestone_enabled === true}
-                  disabled={updating}
+                  saving={updating}
                   label={t("sound.milestoneTitle")}
                   onChange={(v) => onChange({ sound_milestone_enabled: v })}
                   testId="sound-milestone-switch"

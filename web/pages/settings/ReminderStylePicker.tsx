@@ -4,7 +4,7 @@ import clsx from "clsx";
 import { useTranslations } from "use-intl";
 import { REMINDER_STYLES, shownReminderStyle } from "./settingsRules";
 import { Button } from "@/components/ui/Button";
-import { Listbox, ListboxOption } from "@/components/ui/Listbox";
+import { Listbox, ListboxOption } from "@/components/layer";
 import { DialogLayer, PopoverLayer, layerTrigger } from "@/components/layer";
 
 const WIDE_QUERY = 768;

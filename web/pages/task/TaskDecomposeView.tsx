@@ -1,6 +1,7 @@
 // The body of a loaded task: title, chips, depth, steps, add-step, and the two action buttons.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import clsx from "clsx";
+import { TabPanel } from "@/components/ui/Tabs";
 import {
   DndContext,
   KeyboardSensor,
@@ -40,6 +41,8 @@ export interface TaskDecomposeViewProps {
   fromToday: boolean;
   tabs: ReactNode;
   history: ReactNode | null;
+  /** The panel the tabs show, when there are tabs: its id and the chosen tab's. */
+  tabPanel?: { id: string; labelledBy: string } | null;
   backControl: ReactNode;
   onSchedule: () => void;
   onStart: () => void;
@@ -52,6 +55,7 @@ export function TaskDecomposeView({
   fromToday,
   tabs,
   history,
+  tabPanel = null,
   backControl,
   onSchedule,
   onStart,
@@ -282,126 +286,132 @@ export function TaskDecomposeView({
 
       {tabs}
 
-      {history ?? (
-        <>
-          <section
-            className="rounded-3xl border border-stone-100 bg-white p-4 dark:border-stone-800 dark:bg-stone-900"
-            data-testid="task-density"
-          >
-            <div className="flex items-center justify-between gap-2">
-              <h2 className="text-sm font-semibold">{t("density.title")}</h2>
-              <span className="text-sm text-amber-700 dark:text-amber-300">
-                {t(`density.labels.${DENSITY_LABELS[density] ?? "balanced"}`)}
-              </span>
-            </div>
-            <input
-              type="range"
-              min={0}
-              max={2}
-              step={1}
-              value={density}
-              disabled={model.redecomposing}
-              onChange={(e) => {
-                const next = Number(e.target.value);
-                setDensityShown(next);
-                model.setDensity(next);
-              }}
-              className="mt-3 w-full accent-amber-500"
-              aria-label={t("density.title")}
-            />
-            <div className="flex justify-between text-xs text-stone-600 dark:text-stone-400">
-              <span>{t("density.scale.minimalPath")}</span>
-              <span>{t("density.scale.guided")}</span>
-            </div>
-            {!closed ? (
-              <button
-                type="button"
+      <TabPanelOrNot panel={tabPanel}>
+        {history ?? (
+          <>
+            <section
+              className="rounded-3xl border border-stone-100 bg-white p-4 dark:border-stone-800 dark:bg-stone-900"
+              data-testid="task-density"
+            >
+              <div className="flex items-center justify-between gap-2">
+                <h2 className="text-sm font-semibold">{t("density.title")}</h2>
+                <span className="text-sm text-amber-700 dark:text-amber-300">
+                  {t(`density.labels.${DENSITY_LABELS[density] ?? "balanced"}`)}
+                </span>
+              </div>
+              <input
+                type="range"
+                min={0}
+                max={2}
+                step={1}
+                value={density}
                 disabled={model.redecomposing}
-                onClick={() => void model.breakDownOnPress(task.density ?? 1)}
-                className="mt-3 inline-flex items-center gap-1.5 rounded-full bg-stone-900 px-4 py-2 text-sm font-medium text-white hover:bg-stone-700 disabled:opacity-60 dark:bg-amber-500 dark:text-stone-950"
-                data-testid="task-redecompose"
-              >
-                {model.redecomposing ? <Loader2 className="h-4 w-4 animate-spin" /> : <Sparkles className="h-4 w-4" />}
-                {model.redecomposing
-                  ? t("redecompose.loading")
-                  : (task.steps ?? []).length === 0
-                    ? t("redecompose.initial")
-                    : t("redecompose.again")}
-              </button>
-            ) : null}
-          </section>
-
-          <section
-            className={clsx("relative", model.redecomposing && "pointer-events-none opacity-50")}
-            aria-busy={model.redecomposing}
-          >
-            <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
-              <SortableContext items={visibleIds} strategy={verticalListSortingStrategy}>
-                <ul className="space-y-2" data-testid="task-steps">
-                  {visible.map((step) => (
-                    <TaskStepCard
-                      key={step.id}
-                      taskId={task.id}
-                      step={step}
-                      served={model.served?.steps?.find((s) => s.id === step.id)}
-                      density={density}
-                      disabled={model.redecomposing}
-                      expanded={expanded.has(step.id)}
-                      onToggleExpand={() =>
-                        setExpanded((set) => {
-                          const next = new Set(set);
-                          if (next.has(step.id)) next.delete(step.id);
-                          else next.add(step.id);
-                          return next;
-                        })
-                      }
-                      onToggle={(id, done, sub) => void model.toggleStep(id, done, sub)}
-                      onEdit={(id, edit) => model.editStep(id, edit)}
-                      onDelete={(id) => void model.deleteStep(id)}
-                      onQuickAction={onQuickAction}
-                    />
-                  ))}
-                </ul>
-              </SortableContext>
-            </DndContext>
-            {adding === null ? (
-              <button
-                type="button"
-                onClick={() => setAdding("")}
-                className="mt-3 inline-flex items-center gap-1.5 rounded-full border border-dashed border-stone-300 px-4 py-2 text-sm text-stone-600 hover:border-amber-400 dark:border-stone-700 dark:text-stone-300"
-                data-testid="task-add-step"
-              >
-                <Plus className="h-4 w-4" /> {t("addStep.button")}
-              </button>
-            ) : (
-              <div className="mt-3 flex flex-wrap items-center gap-2 rounded-2xl border border-amber-200 bg-white p-2 dark:border-stone-700 dark:bg-stone-900">
-                <input
-                  autoFocus
-                  value={adding}
-                  placeholder={t("addStep.placeholder")}
-                  onChange={(e) => setAdding(e.target.value)}
-                  onKeyDown={(e) => {
-                    if (e.key === "Enter") submitStep();
-                    if (e.key === "Escape") setAdding(null);
-                  }}
-                  className="min-w-0 flex-1 bg-transparent px-2 py-1 text-sm outline-none"
-                  data-testid="task-add-step-input"
-                />
+                onChange={(e) => {
+                  const next = Number(e.target.value);
+                  setDensityShown(next);
+                  model.setDensity(next);
+                }}
+                className="mt-3 w-full accent-amber-500"
+                aria-label={t("density.title")}
+              />
+              <div className="flex justify-between text-xs text-stone-600 dark:text-stone-400">
+                <span>{t("density.scale.minimalPath")}</span>
+                <span>{t("density.scale.guided")}</span>
+              </div>
+              {!closed ? (
                 <button
                   type="button"
-                  onClick={() => setAdding(null)}
-                  className="rounded-full px-3 py-1 text-sm text-stone-500"
+                  disabled={model.redecomposing}
+                  onClick={() => void model.breakDownOnPress(task.density ?? 1)}
+                  className="mt-3 inline-flex items-center gap-1.5 rounded-full bg-stone-900 px-4 py-2 text-sm font-medium text-white hover:bg-stone-700 disabled:opacity-60 dark:bg-amber-500 dark:text-stone-950"
+                  data-testid="task-redecompose"
                 >
-                  {t("addStep.cancel")}
+                  {model.redecomposing ? (
+                    <Loader2 className="h-4 w-4 animate-spin" />
+                  ) : (
+                    <Sparkles className="h-4 w-4" />
+                  )}
+                  {model.redecomposing
+                    ? t("redecompose.loading")
+                    : (task.steps ?? []).length === 0
+                      ? t("redecompose.initial")
+                      : t("redecompose.again")}
                 </button>
-                <Button type="button" onClick={submitStep} shape="pill" className="px-3 py-1 text-sm">
-                  {t("addStep.confirm")}
-                </Button>
-              </div>
-            )}
-          </section>
-        </>
-      )}
+              ) : null}
+            </section>
+
+            <section
+              className={clsx("relative", model.redecomposing && "pointer-events-none opacity-50")}
+              aria-busy={model.redecomposing}
+            >
+              <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+                <SortableContext items={visibleIds} strategy={verticalListSortingStrategy}>
+                  <ul className="space-y-2" data-testid="task-steps">
+                    {visible.map((step) => (
+                      <TaskStepCard
+                        key={step.id}
+                        taskId={task.id}
+                        step={step}
+                        served={model.served?.steps?.find((s) => s.id === step.id)}
+                        density={density}
+                        disabled={model.redecomposing}
+                        expanded={expanded.has(step.id)}
+                        onToggleExpand={() =>
+                          setExpanded((set) => {
+                            const next = new Set(set);
+                            if (next.has(step.id)) next.delete(step.id);
+                            else next.add(step.id);
+                            return next;
+                          })
+                        }
+                        onToggle={(id, done, sub) => void model.toggleStep(id, done, sub)}
+                        onEdit={(id, edit) => model.editStep(id, edit)}
+                        onDelete={(id) => void model.deleteStep(id)}
+                        onQuickAction={onQuickAction}
+                      />
+                    ))}
+                  </ul>
+                </SortableContext>
+              </DndContext>
+              {adding === null ? (
+                <button
+                  type="button"
+                  onClick={() => setAdding("")}
+                  className="mt-3 inline-flex items-center gap-1.5 rounded-full border border-dashed border-stone-300 px-4 py-2 text-sm text-stone-600 hover:border-amber-400 dark:border-stone-700 dark:text-stone-300"
+                  data-testid="task-add-step"
+                >
+                  <Plus className="h-4 w-4" /> {t("addStep.button")}
+                </button>
+              ) : (
+                <div className="mt-3 flex flex-wrap items-center gap-2 rounded-2xl border border-amber-200 bg-white p-2 dark:border-stone-700 dark:bg-stone-900">
+                  <input
+                    autoFocus
+                    value={adding}
+                    placeholder={t("addStep.placeholder")}
+                    onChange={(e) => setAdding(e.target.value)}
+                    onKeyDown={(e) => {
+                      if (e.key === "Enter") submitStep();
+                      if (e.key === "Escape") setAdding(null);
+                    }}
+                    className="min-w-0 flex-1 bg-transparent px-2 py-1 text-sm outline-none"
+                    data-testid="task-add-step-input"
+                  />
+                  <button
+                    type="button"
+                    onClick={() => setAdding(null)}
+                    className="rounded-full px-3 py-1 text-sm text-stone-500"
+                  >
+                    {t("addStep.cancel")}
+                  </button>
+                  <Button type="button" onClick={submitStep} shape="pill" className="px-3 py-1 text-sm">
+                    {t("addStep.confirm")}
+                  </Button>
+                </div>
+              )}
+            </section>
+          </>
+        )}
+      </TabPanelOrNot>
 
       <div className="sticky bottom-0 -mx-4 flex gap-3 border-t border-stone-100 bg-stone-50/95 px-4 py-3 backdrop-blur dark:border-stone-800 dark:bg-stone-950/95">
         <button
@@ -425,5 +435,15 @@ export function TaskDecomposeView({
         </Button>
       </div>
     </div>
+  );
+}
+
+/** The content under the tabs: their panel when there are tabs, else as it is. */
+function TabPanelOrNot({ panel, children }: { panel: { id: string; labelledBy: string } | null; children: ReactNode }) {
+  if (!panel) return <>{children}</>;
+  return (
+    <TabPanel id={panel.id} labelledBy={panel.labelledBy} className="space-y-5 outline-none">
+      {children}
+    </TabPanel>
   );
 }

@@ -12,7 +12,7 @@ import type { AiQuickAction, TaskStep } from "@/model/types";
 import { DecomposeLoadingBanner } from "./DecomposeLoadingBanner";
 import { TaskDecomposeView } from "./TaskDecomposeView";
 import { sourcePageOf, useTaskPage } from "./useTaskPage";
-import { Tab, TabList } from "@/components/ui/Tabs";
+import { Tab, TabList, tabIds } from "@/components/ui/Tabs";
 
 function BackButton({ label, onClick }: { label: string; onClick: () => void }) {
   return (
@@ -46,6 +46,9 @@ function TaskDecomposeSkeleton({ onBack }: { onBack: () => void }) {
     </div>
   );
 }
+
+// The one panel the task's tabs show (the detail or the records).
+const TASK_PANEL = "task-tab-panel";
 
 export function TaskPage() {
   const t = useTranslations("TaskDecompose");
@@ -104,10 +107,12 @@ export function TaskPage() {
     const task = model.task;
     const hasRecords = Boolean(task.journey_id) || task.task_type === "checkin";
     const tabs = hasRecords ? (
-      <TabList className="flex gap-1 rounded-full bg-stone-100 p-1 dark:bg-stone-800">
+      <TabList label={tScreen("tabsLabel")} className="flex gap-1 rounded-full bg-stone-100 p-1 dark:bg-stone-800">
         {(["detail", "history"] as const).map((key) => (
           <Tab
             key={key}
+            id={tabIds("task", key).tab}
+            controls={TASK_PANEL}
             selected={tab === key}
             data-testid={`task-tab-${key}`}
             onClick={() => setTab(key)}
@@ -143,6 +148,7 @@ export function TaskPage() {
           autoFocusTitle={autoFocusTitle}
           fromToday={source === "today"}
           tabs={tabs}
+          tabPanel={hasRecords ? { id: TASK_PANEL, labelledBy: tabIds("task", tab).tab } : null}
           history={history}
           backControl={<BackButton label={t("back")} onClick={goBack} />}
           onSchedule={async () => {

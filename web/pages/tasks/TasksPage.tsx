@@ -1,11 +1,14 @@
 // "/tasks": every task in five buckets, with counters, filters, a server-side search and paging.
 // The state lives in useTasksPage; this file draws it.
+import { useLayoutEffect, useRef } from "react";
 import clsx from "clsx";
 import { Loader2, RefreshCw, Search, X } from "lucide-react";
 import { useTranslations } from "use-intl";
+import { Radio, RadioGroup } from "@/components/ui/RadioGroup";
 import { MainPageFrame } from "@/components/main-frame/MainPageFrame";
 import { InboxTaskTabs } from "@/components/inbox-tabs/InboxTaskTabs";
 import { TimelineSection } from "@/components/timeline";
+import { canHoldFocus } from "@/components/focus/place";
 import { FILTERS, canLoadMore, type Bucket } from "./rules";
 import { useTasksPage } from "./useTasksPage";
 
@@ -48,6 +51,39 @@ export function TasksPage() {
     ["archived", buckets.archived.total],
   ];
 
+  // The rows a "Load more" brought come below the button's place; the page stays where it was,
+  // and the focus stays on the button, or, once the bucket is whole and the button gone, goes to
+  // the first new row: done as the new rows are drawn, before the focus could fall anywhere else.
+  const pendingLoad = useRef<{ bucket: Bucket; button: HTMLElement; top: number; before: Set<string> } | null>(null);
+  useLayoutEffect(() => {
+    const pending = pendingLoad.current;
+    const tasksNow = pending ? buckets[pending.bucket]?.tasks : undefined;
+    if (!pending || !tasksNow || !tasksNow.some((task) => !pending.before.has(task.id))) return;
+    pendingLoad.current = null;
+    if (!pending.button.isConnected) {
+      const row = [...document.querySelectorAll<HTMLElement>("[data-testid=timeline-row]")].find(
+        (r) => !pending.before.has(r.dataset.taskId ?? "") && tasksNow.some((task) => task.id === r.dataset.taskId),
+      );
+      // Its first control that shows, else the row itself (a completed task's row has none).
+      const target = [...(row?.querySelectorAll<HTMLElement>("a[href], button, [tabindex]:not([tabindex='-1'])") ?? [])]
+        .filter((el) => el.tabIndex >= 0)
+        .find(canHoldFocus);
+      (target ?? row)?.focus({ preventScroll: true });
+    }
+    const scroller = document.scrollingElement;
+    if (scroller && Math.abs(scroller.scrollTop - pending.top) > 1) scroller.scrollTop = pending.top;
+  }, [buckets]);
+  const loadMoreKeepingPlace = async (button: HTMLElement, bucket: Bucket) => {
+    pendingLoad.current = {
+      bucket,
+      button,
+      top: document.scrollingElement?.scrollTop ?? 0,
+      before: new Set((buckets[bucket]?.tasks ?? []).map((task) => task.id)),
+    };
+    const fresh = await loadMore(bucket);
+    if (fresh.length === 0) pendingLoad.current = null;
+  };
+
   return (
     <MainPageFrame
       activeKey="inbox"
@@ -75,13 +111,13 @@ export function TasksPage() {
         <InboxTaskTabs active="tasks" taskCount={overall} />
       </header>
 
-      <div className="mt-5 grid grid-cols-2 gap-2 sm:grid-cols-4">
-        {cards.map(([b, total]) => (
-          <button
+      <RadioGroup label={t("cardsLabel")} className="mt-5 grid grid-cols-2 gap-2 sm:grid-cols-4">
+        {cards.map(([b, total], i) => (
+          <Radio
             key={b}
-            type="button"
+            checked={filter === b}
+            tabStop={filter === b || (i === 0 && !cards.some(([c]) => c === filter))}
             onClick={() => setFilter(b)}
-            aria-pressed={filter === b}
             className={clsx(
               "rounded-2xl border bg-white p-3 text-left dark:bg-stone-900",
               filter === b
@@ -92,9 +128,9 @@ export function TasksPage() {
           >
             <p className="text-2xl font-semibold tabular-nums">{total}</p>
             <p className="text-xs text-stone-500">{t(`filters.${b}`)}</p>
-          </button>
+          </Radio>
         ))}
-      </div>
+      </RadioGroup>
 
       <div className="mt-4 space-y-3">
         <label className="relative block">
@@ -118,13 +154,12 @@ export function TasksPage() {
           ) : null}
         </label>
         {query ? <p className="text-xs text-stone-500">{t("search.resultCount", { total: resultTotal })}</p> : null}
-        <div className="flex gap-2 overflow-x-auto pb-1">
+        <RadioGroup label={t("filtersLabel")} className="flex gap-2 overflow-x-auto pb-1">
           {FILTERS.map((f) => (
-            <button
+            <Radio
               key={f}
-              type="button"
+              checked={filter === f}
               onClick={() => setFilter(f)}
-              aria-pressed={filter === f}
               className={clsx(
                 "shrink-0 rounded-full px-3.5 py-1.5 text-sm font-medium",
                 filter === f
@@ -134,9 +169,9 @@ export function TasksPage() {
               data-testid={`tasks-filter-${f}`}
             >
               {t(`filters.${f}`)}
-            </button>
+            </Radio>
           ))}
-        </div>
+        </RadioGroup>
       </div>
 
       <div className="mt-5">
@@ -176,9 +211,10 @@ export function TasksPage() {
                         </span>
                         <button
                           type="button"
-                          disabled={loadingMore[b]}
-                          onClick={() => void loadMore(b)}
-                          className="inline-flex items-center gap-1 rounded-full border border-stone-200 px-3 py-1 font-medium text-stone-700 disabled:opacity-60 dark:border-stone-700 dark:text-stone-200"
+                          // Kept focusable while it loads: the focus and the page stay where they are.
+                          aria-disabled={loadingMore[b] || undefined}
+                          onClick={(e) => void loadMoreKeepingPlace(e.currentTarget, b)}
+                          className="inline-flex items-center gap-1 rounded-full border border-stone-200 px-3 py-1 font-medium text-stone-700 aria-disabled:opacity-60 dark:border-stone-700 dark:text-stone-200"
                           data-testid={`tasks-more-${b}`}
                         >
                           {loadingMore[b] ? <Loader2 className="h-3.5 w-3.5 animate-spin" /> : null}

@@ -149,12 +149,14 @@ export function useTasksPage() {
   usePageRefreshRequest("tasks", refresh);
   const assistant = useAiHelperModalState({ onTasksChanged: refresh });
 
-  const loadMore = async (bucket: Bucket) => {
+  /** Loads the bucket's next page; the ids of the tasks it brought (none when it failed). */
+  const loadMore = async (bucket: Bucket): Promise<string[]> => {
     const state = buckets[bucket];
-    if (loadingMore[bucket] || !canLoadMore(bucket, state)) return;
+    if (loadingMore[bucket] || !canLoadMore(bucket, state)) return [];
     setLoadingMore((m) => ({ ...m, [bucket]: true }));
     try {
       const reply = await taskApi.list({ status: bucket, limit: MORE_PAGE, offset: state.tasks.length });
+      const known = new Set(state.tasks.map((task) => task.id));
       setBuckets((b) => ({
         ...b,
         [bucket]: {
@@ -162,6 +164,7 @@ export function useTasksPage() {
           total: reply.total ?? b[bucket].total,
         },
       }));
+      return (reply.tasks ?? []).map((task) => task.id).filter((id) => !known.has(id));
     } catch (err) {
       console.error("Failed to load more " + bucket + " tasks:", err);
       toast({
@@ -169,6 +172,7 @@ export function useTasksPage() {
         title: t("loadMore.failedTitle"),
         description: t(bucket === "completed" ? "loadMore.failedCompleted" : "loadMore.failedArchived"),
       });
+      return [];
     } finally {
       setLoadingMore((m) => ({ ...m, [bucket]: false }));
     }

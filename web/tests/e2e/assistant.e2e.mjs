@@ -240,4 +240,51 @@ export const tests = [
       }
     },
   },
+  {
+    name: "the assistant button's hints show on focus and hover and hide on Escape; the capture tab chosen by Enter gives its field the focus",
+    needsCloud: true,
+    async run({ browser, cloud }) {
+      const site = await harnessOrigin();
+      const { context, page, errors } = await signedInContext(browser, cloud);
+      const focused = () =>
+        page.evaluate(() => document.activeElement?.id || document.activeElement?.getAttribute("data-testid"));
+      try {
+        await page.goto(`${site}/index.html`);
+        const fab = page.locator("#aiFabDesktop");
+        await fab.waitFor();
+        const tooltip = page.getByRole("tooltip");
+        await fab.focus();
+        await tooltip.waitFor({ state: "visible" });
+        assert.match(await tooltip.innerText(), /Long press/);
+        assert.equal(await fab.getAttribute("aria-describedby"), await tooltip.getAttribute("id"));
+        await page.keyboard.press("Escape");
+        await tooltip.waitFor({ state: "detached" });
+        assert.equal(await focused(), "aiFabDesktop");
+        await fab.blur();
+        await fab.hover();
+        await tooltip.waitFor({ state: "visible" });
+        await page.mouse.move(1, 1);
+        await tooltip.waitFor({ state: "detached" });
+
+        // In the open assistant the arrows move along the tabs; Enter chooses, and the capture
+        // field takes the focus at once: what is typed next lands there.
+        await fab.focus();
+        await page.keyboard.press("Enter");
+        await page.getByTestId("quick-chat-panel").waitFor();
+        await page.locator("#tab-chat").focus();
+        await page.keyboard.press("ArrowRight");
+        assert.equal(await focused(), "tab-capture");
+        assert.equal(await page.locator("#tab-chat").getAttribute("aria-selected"), "true");
+        await page.keyboard.press("Enter");
+        await page.getByTestId("capture-tab").waitFor({ state: "visible" });
+        await page.waitForFunction(() => document.activeElement?.getAttribute("data-testid") === "capture-input");
+        await page.keyboard.type("Buy stamps");
+        assert.equal(await page.getByTestId("capture-input").inputValue(), "Buy stamps");
+        assert.equal(await page.locator("#tab-capture").getAttribute("aria-controls"), "panel-capture");
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
 ];

@@ -73,6 +73,7 @@ function pageScript(name) {
 // every axe-core scan.
 const REACT_IDLE = pageScript("reactIdle.js");
 const AXE_FINDINGS = pageScript("axeFindings.js");
+const UNFENCED_OVERLAYS = pageScript("unfencedOverlays.js");
 
 /**
  * Goes to `route` inside the running page as a link inside the app does (through the router's own
@@ -108,4 +109,11 @@ export async function axeFindings(page) {
     await page.addScriptTag({ path: path.join(here, "../../node_modules/axe-core/axe.min.js") });
   }
   return page.evaluate(`(${AXE_FINDINGS}\n)(window.axe)`);
+}
+
+// The overlays on the page, or seen on it since the last call, that do not carry the layer's mark,
+// by the rule the in-window tests use as well (unfencedOverlays.js): an empty list passes. The
+// first call on a document starts watching it.
+export async function unfencedOverlays(page) {
+  return page.evaluate(`(${UNFENCED_OVERLAYS}\n)()`);
 }

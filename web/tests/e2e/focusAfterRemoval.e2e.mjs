@@ -2,7 +2,8 @@
 // in an overlay that closed while its opener is disabled): never to the page's body, but to the
 // next item, the list, the dialog. Mark all as read in the full notification list, a delete
 // confirmed in the browser's own dialog, a failed organise (whose toast also keeps clear of the
-// Organise button at phone sizes) and a task completed from its row menu.
+// Organise button at phone sizes), a task completed from its row menu, and Today rows deleted one
+// after another by the keyboard.
 import assert from "node:assert/strict";
 import { scaled } from "../timeScale.mjs";
 import { control, laterToday, openSignedIn, seedUser } from "./signIn.mjs";
@@ -88,7 +89,7 @@ export const tests = [
     },
   },
   {
-    name: "a failed organise: the focus is not on the body and its toast leaves Organise free at phone sizes",
+    name: "a failed organise: the focus is not on the body and its toast leaves Organise free at phone sizes, a filter chosen while it waits or not",
     needsCloud: true,
     async run({ browser, site, cloud }) {
       const person = await inboxPerson(cloud);
@@ -108,9 +109,18 @@ export const tests = [
             .waitFor({ timeout: scaled(15000) });
           const organize = page.getByTestId("inbox-organize");
           await organize.click();
-          await control(cloud, "POST", "/fail-next", { method: "GET", path: "/inbox", status: 503 });
+          // At the phone size, the failure comes late and a filter is chosen while Organise waits:
+          // the toast is about Organise all the same.
+          const late = viewport.width === 390;
+          await control(cloud, "POST", "/fail-next", {
+            method: "GET",
+            path: "/inbox",
+            status: 503,
+            ...(late ? { delay_ms: scaled(1500) } : {}),
+          });
           await page.getByTestId("inbox-organize-confirm").focus();
           await page.keyboard.press("Enter");
+          if (late) await page.getByTestId("inbox-filter-idea").click();
           const shown = page.locator("[data-testid=toast-area] > li[data-state=open]").first();
           await shown.waitFor({ timeout: scaled(15000) });
           // Where the toast lies once it has come in, read before its own time (5 s, not stretched
@@ -152,6 +162,48 @@ export const tests = [
         await page.keyboard.press("Enter");
         const at = await focusAfterAWhile(page);
         assert.ok(!at.body, "the focus fell to the body");
+      } finally {
+        await context.close();
+      }
+    },
+  },
+  {
+    name: "Today rows deleted by the keyboard: the focus goes to the next row, else the previous, else the list's heading",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const person = await seedUser(cloud, {
+        tag: "focus-delete",
+        tasks: [
+          { title: "Water the plants", status: "active", scheduled_at: laterToday(1) },
+          { title: "Call the dentist", status: "active", scheduled_at: laterToday(2) },
+          { title: "Post the letter", status: "active", scheduled_at: laterToday(3) },
+        ],
+      });
+      const { context, page } = await openSignedIn(browser, site, person);
+      const rowOf = (title) => page.getByTestId("timeline-row").filter({ hasText: title });
+      const deleteByKeys = async (title) => {
+        const row = rowOf(title);
+        await row.getByTestId("row-menu-button").focus();
+        await page.keyboard.press("Enter");
+        await page.getByTestId("row-delete").focus();
+        await page.keyboard.press("Enter");
+        await page.getByTestId("row-delete-confirm").focus();
+        await page.keyboard.press("Enter");
+        await row.waitFor({ state: "detached", timeout: scaled(15000) });
+        await page.waitForTimeout(scaled(600));
+        return page.evaluate(() => {
+          const el = document.activeElement;
+          const row = el?.closest("[data-testid=timeline-row]");
+          if (row) return `row ${row.textContent.match(/Water the plants|Call the dentist|Post the letter/)?.[0]}`;
+          if (el?.matches("h1,h2,h3") && el.closest("[data-testid=timeline-section]")) return "the list's heading";
+          return `${el?.tagName} ${el?.getAttribute("data-testid") ?? el?.getAttribute("aria-label") ?? ""}`;
+        });
+      };
+      try {
+        await rowOf("Post the letter").waitFor({ timeout: scaled(15000) });
+        assert.equal(await deleteByKeys("Call the dentist"), "row Post the letter");
+        assert.equal(await deleteByKeys("Post the letter"), "row Water the plants");
+        assert.equal(await deleteByKeys("Water the plants"), "the list's heading");
       } finally {
         await context.close();
       }

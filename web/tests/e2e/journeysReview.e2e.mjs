@@ -162,7 +162,7 @@ export const tests = [
           assert.equal(await page.getByTestId(id).count(), 1, id);
         }
         assert.equal(await page.locator("#aiFabDesktop").count(), 1);
-        await page.getByRole("button", { name: "Last week" }).click();
+        await page.getByRole("radio", { name: "Last week" }).click();
         await page.getByTestId("review-overview").waitFor();
         assert.ok(journeyReplies.some((u) => u.includes("/review/weekly?week_offset=1")));
         const before = journeyReplies.length;
@@ -170,7 +170,7 @@ export const tests = [
         if (await tab.count()) {
           await tab.click();
           await page.getByTestId("journey-review").waitFor();
-          await page.getByRole("button", { name: "Monthly" }).click();
+          await page.getByRole("radio", { name: "Monthly" }).click();
           assert.equal(journeyReplies.length, before, "the period selector does not reload");
         }
         assert.deepEqual(errors, []);

@@ -1,9 +1,11 @@
 // Tab lists, radio groups and list boxes on every signed-in page of the route table, found by role:
 // one tab stop, arrows inside, Home and End (keyboardGroups.mjs). The groups inside overlays are
-// walked with the overlays (overlays.e2e.mjs).
+// walked with the overlays (overlays.e2e.mjs). On each page every overlay, shown or come and gone
+// while the keys were pressed, carries the layer's mark (unfencedOverlays.js).
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { keyboardGroupProblems } from "./keyboardGroups.mjs";
+import { unfencedOverlays } from "./browser.mjs";
 import { openSignedInInLanguage, seedUser } from "./signIn.mjs";
 import { scaled } from "../timeScale.mjs";
 
@@ -39,9 +41,11 @@ export const tests = [
         for (const { key, path } of signedInRoutes()) {
           const address = path.replace(":id", ids[key] ?? "42");
           await page.goto(site + address, { waitUntil: "domcontentloaded" });
+          await unfencedOverlays(page);
           await page.waitForTimeout(scaled(1500));
           groups += await page.locator("[role=tablist],[role=radiogroup],[role=listbox]").count();
           for (const p of await keyboardGroupProblems(page)) problems.push(`${address}: ${p}`);
+          for (const p of await unfencedOverlays(page)) problems.push(`${address}: ${p}`);
         }
         assert.deepEqual(problems, []);
         assert.ok(groups >= 4, `only ${groups} groups found`);

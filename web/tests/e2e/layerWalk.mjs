@@ -2,7 +2,9 @@
 // open at a window width and on which routes, a person with the content each of them needs, the
 // routes' parameters, and opening one overlay: its parent first when it opens from inside one, then
 // the event that brings it about (`opensOn`: a notification sent by the service, a picture dropped
-// on a control, a draft kept in the tab's session storage), then a press on its trigger.
+// on a control, a draft kept in the tab's session storage), then a press on its trigger; every
+// overlay on the page then, and every one that came and went on the way, carries the layer's mark
+// (unfencedOverlays.js), or the opening fails.
 //   const person = await seedOverlayPerson(cloud, { tag, locale });
 //   const params = await routeParameters(page, cloud, person);
 //   for (const { id, route } of visitsAt(width)) { await visit(page, site, fill(route, params)); await openOverlay(page, id, { cloud, person }); }
@@ -10,7 +12,7 @@ import fs from "node:fs";
 import { notifyUntilShown, seedUser } from "./signIn.mjs";
 import { scaled } from "../timeScale.mjs";
 import { settle } from "./settle.mjs";
-import { appearsWithin, goInside } from "./browser.mjs";
+import { appearsWithin, goInside, unfencedOverlays } from "./browser.mjs";
 
 export const REGISTRY = JSON.parse(
   fs.readFileSync(new URL("../../components/layer/overlays.json", import.meta.url), "utf8"),
@@ -117,6 +119,10 @@ export async function visit(page, site, address) {
   } else {
     await page.goto(site + address, { waitUntil: "domcontentloaded" });
   }
+  // Starts watching the new document (or reads what the old one saw).
+  const unfenced = await unfencedOverlays(page);
+  if (unfenced.length > 0)
+    throw new Error(`outside the layer's fence on the way to ${address}: ${unfenced.join("; ")}`);
 }
 
 /** Waits until overlay `id` or its trigger (inside `scope`, a selector, when given) shows; false on time-out. */
@@ -181,6 +187,8 @@ export async function openOverlay(page, id, context) {
   }
   await content.waitFor({ state: "visible", timeout: scaled(15000) });
   await settle(page);
+  const unfenced = await unfencedOverlays(page);
+  if (unfenced.length > 0) throw new Error(`outside the layer's fence: ${unfenced.join("; ")}`);
   return content;
 }
 

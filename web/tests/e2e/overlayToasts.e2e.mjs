@@ -2,7 +2,8 @@
 // route where it opens, opened as layerWalk.mjs does (from its trigger, after the event that brings
 // it about where one does). With it open, 1, 3 and 6 toasts arrive (achievements the service
 // announces, which every signed-in page shows, each with an action): no toast lies over a control
-// of the overlay (the overlay makes room, or the older toasts wait out of sight), the overlay stays
+// of the overlay (the overlay makes room, or the older toasts wait out of sight, all of them beside
+// a menu or pop-over with no room for one), the overlay stays
 // within the window, the toasts shown stand in the order they came, and F8 then Tab reaches a
 // toast's action with the overlay still open; F8 again goes back into it. One test for each of
 // 1280x800, 700x800, 390x844, 390x500 and device scale 2.
@@ -106,7 +107,8 @@ async function pushToasts(page, cloud, person, n, counter) {
         message: text,
         payload: { achievement: { id: `toast-${counter.pushed}`, title: text, icon: "\u2b50", type: "tasks" } },
       },
-      (ms) => appearsWithin(shown.first(), ms),
+      // Shown, or held out of sight (open, with no box) beside an overlay with no room for it.
+      async (ms) => (await appearsWithin(shown.first(), ms)) || (await shown.count()) > 0,
       4,
     );
   }
@@ -174,12 +176,15 @@ export const tests = SIZES.map(({ viewport, deviceScaleFactor }) => {
             const covered = await settledCover(page);
             if (covered.length) failures.push(`${where}, ${n} toasts cover: ${covered.join(" | ")}`);
             for (const problem of await placementProblems(content)) failures.push(`${where}, ${n} toasts: ${problem}`);
-            // Where they fit nowhere, the older ones wait out of sight: the newest show, in order.
+            // Where they fit nowhere, the older ones wait out of sight: the newest show, in order;
+            // beside a menu or pop-over with no room for even one, all of them wait.
             const order = await shownOrder(page);
-            const expected = texts.slice(-Math.min(3, Math.max(order.length, 1)));
+            const modal = (await content.getAttribute("data-layer")) === "dialog";
+            const kept = Math.min(3, Math.max(order.length, modal ? 1 : 0));
+            const expected = kept === 0 ? [] : texts.slice(-kept);
             if (JSON.stringify(order) !== JSON.stringify(expected))
               failures.push(`${where}, ${n} toasts in the order ${order.join(", ")}`);
-            if (n === 3) {
+            if (n === 3 && order.length > 0) {
               // The keyboard reaches a toast's action with the overlay still open, and goes back.
               await page.keyboard.press("F8");
               await page.keyboard.press("Tab");

@@ -5,7 +5,9 @@
 // its content is taller, axe-core finds nothing serious or critical with it open, and its tab
 // lists, radio groups and list boxes answer the arrow keys (keyboardGroups.mjs). In Chinese, French
 // and Spanish, whose texts run longer or wrap otherwise, the same at 390x500 (where room is least)
-// and the fit at 200%. A trigger on a visited page that the registry does not know fails too.
+// and the fit at 200%. A trigger on a visited page that the registry does not know fails too, and
+// so does an overlay that does not carry the layer's mark (layerWalk.mjs checks the document as
+// each overlay opens).
 import assert from "node:assert/strict";
 import { axeFindings } from "./browser.mjs";
 import { keyboardGroupProblems } from "./keyboardGroups.mjs";
@@ -80,7 +82,7 @@ export const tests = RUNS.map((run) => ({
               problems.push(`${where}: ${p}`);
           for (const unknown of await unknownTriggers(page)) problems.push(`${where}: unregistered trigger ${unknown}`);
         } catch (err) {
-          problems.push(`${where}: did not open (${String(err?.message ?? err).split("\n")[0]})`);
+          problems.push(`${where}: ${String(err?.message ?? err).split("\n")[0]}`);
         }
       }
       assert.deepEqual(problems, []);

@@ -1,6 +1,10 @@
-// The settings page against the development cloud service: a failed change, and deleting the account.
+// The settings page against the development cloud service: a failed change, a choice made by the
+// keyboard while the last one is still saved, and deleting the account.
 import assert from "node:assert/strict";
 import { apiGet, control, signedInContext } from "./signIn.mjs";
+import { scaled } from "../timeScale.mjs";
+
+const focusedTestId = (page) => page.evaluate(() => document.activeElement?.getAttribute("data-testid"));
 
 export const tests = [
   {
@@ -31,6 +35,63 @@ export const tests = [
         );
         const prefs = await apiGet(page, cloud, "/settings/preferences");
         assert.equal(String(prefs.body.sound_milestone_enabled), before === "true" ? "false" : "true");
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    },
+  },
+  {
+    name: "by the keyboard while a save is slow: a switch keeps the focus, a second choice of a radio group is kept",
+    needsCloud: true,
+    async run({ browser, site, cloud }) {
+      const { context, page, errors } = await signedInContext(browser, cloud, { tag: "set-keys" });
+      const slow = { method: "PATCH", path: "/settings/preferences", delay_ms: scaled(2500) };
+      try {
+        await page.goto(`${site}/settings/`);
+        const sw = page.getByTestId("notification-switch");
+        await sw.waitFor();
+        const before = await sw.getAttribute("aria-checked");
+        await control(cloud, "POST", "/slow-next", slow);
+        await sw.focus();
+        await page.keyboard.press("Space");
+        await page.waitForFunction(
+          () => document.querySelector("[data-testid=notification-switch]")?.getAttribute("aria-disabled") === "true",
+        );
+        assert.equal(await focusedTestId(page), "notification-switch");
+        await page.waitForFunction(
+          () => document.querySelector("[data-testid=notification-switch]")?.getAttribute("aria-disabled") !== "true",
+          null,
+          { timeout: scaled(15000) },
+        );
+        assert.equal(await focusedTestId(page), "notification-switch");
+        assert.notEqual(await sw.getAttribute("aria-checked"), before);
+
+        // Two arrow presses, the second while the first choice is saved: both count.
+        const group = page.getByRole("radiogroup", { name: "Time estimates" });
+        const start = await group.locator("[aria-checked=true]").getAttribute("data-testid");
+        await control(cloud, "POST", "/slow-next", slow);
+        await group.locator("[aria-checked=true]").focus();
+        await page.keyboard.press("ArrowRight");
+        await page.waitForFunction(() => document.querySelector("[role=radiogroup][aria-busy=true]"));
+        await page.keyboard.press("ArrowRight");
+        await page.waitForFunction(
+          () =>
+            !document.querySelector("[role=radiogroup][aria-busy=true]") && !document.querySelector("[aria-busy=true]"),
+          null,
+          { timeout: scaled(20000) },
+        );
+        await page.waitForTimeout(scaled(1500));
+        const values = ["conservative", "normal", "aggressive"];
+        const want = values[(values.indexOf(start.replace("time-estimation-", "")) + 2) % 3];
+        await page.waitForFunction(
+          (want) =>
+            document.querySelector(`[data-testid=time-estimation-${want}]`)?.getAttribute("aria-checked") === "true",
+          want,
+          { timeout: scaled(15000) },
+        );
+        const prefs = await apiGet(page, cloud, "/settings/preferences");
+        assert.equal(prefs.body.time_estimation_preference, want);
         assert.deepEqual(errors, []);
       } finally {
         await context.close();

@@ -98,7 +98,7 @@ describe("weekly review page", () => {
   it("last week reloads offset 1; the journeys period switches windows without a request", async () => {
     renderPage();
     await screen.findByTestId("review-overview");
-    fireEvent.click(screen.getByRole("button", { name: "Last week" }));
+    fireEvent.click(screen.getByRole("radio", { name: "Last week" }));
     await waitFor(() => expect(api.reviewApi.getWeeklyReview).toHaveBeenLastCalledWith(1));
     expect(api.reviewApi.getJourneyWeeklyReview).toHaveBeenLastCalledWith(0);
     await screen.findByTestId("review-overview");
@@ -107,7 +107,7 @@ describe("weekly review page", () => {
     expect(screen.getByTestId("checkin-rate").textContent).toContain("100%");
     expect(screen.getByTestId("checkin-change").textContent).toContain("+0%");
     const calls = api.reviewApi.getWeeklyReview.mock.calls.length;
-    fireEvent.click(screen.getByRole("button", { name: "Monthly" }));
+    fireEvent.click(screen.getByRole("radio", { name: "Monthly" }));
     expect(screen.getByTestId("checkin-rate").textContent).toContain("100%");
     expect(screen.getByTestId("checkin-change").textContent).toContain("+50%");
     expect(api.reviewApi.getWeeklyReview.mock.calls.length).toBe(calls);

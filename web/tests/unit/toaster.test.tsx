@@ -4,9 +4,9 @@ import { IntlProvider } from "use-intl";
 import en from "@/i18n/en-US.json";
 import zh from "@/i18n/zh-CN.json";
 import { Toaster } from "@/components/toast/Toaster";
-import { getToastState, resetToastsForTests, toast } from "@/components/toast/store";
+import { getToastState, resetToastsForTests, setHeldToasts, toast } from "@/components/toast/store";
 import { placeToastArea, type PlacementInput } from "@/components/toast/placement";
-import { ToastActionButton } from "@/components/notifications/ToastActionButton";
+import { ToastActionButton } from "@/components/toast/ToastActionButton";
 
 const openTitles = () =>
   getToastState()
@@ -73,6 +73,47 @@ describe("Toaster", () => {
     });
     act(() => vi.advanceTimersByTime(5100));
     expect(openTitles()).toEqual([]);
+  });
+
+  // A burst over an overlay with room for one: the older toasts wait out of sight and keep their
+  // whole time until they show, however long they waited.
+  it("keeps the time of a toast held out of sight until it shows", () => {
+    const first = toast({ title: "First", duration: 5000 });
+    toast({ title: "Second", duration: 5000 });
+    act(() => vi.advanceTimersByTime(1000));
+    setHeldToasts([first.id]);
+    act(() => vi.advanceTimersByTime(60000));
+    expect(openTitles()).toEqual(["First"]);
+    // Held from its start: a toast that came while the area held it has all its time.
+    const third = toast({ title: "Third", duration: 5000 });
+    setHeldToasts([first.id, third.id]);
+    act(() => vi.advanceTimersByTime(60000));
+    expect(openTitles()).toEqual(["Third", "First"]);
+    setHeldToasts([third.id]);
+    act(() => vi.advanceTimersByTime(3999));
+    expect(openTitles()).toEqual(["Third", "First"]);
+    act(() => vi.advanceTimersByTime(1));
+    expect(openTitles()).toEqual(["Third"]);
+    setHeldToasts([]);
+    act(() => vi.advanceTimersByTime(4999));
+    expect(openTitles()).toEqual(["Third"]);
+    act(() => vi.advanceTimersByTime(1));
+    expect(openTitles()).toEqual([]);
+  });
+
+  it("gives the focus back where it was after the pointer closes a toast", () => {
+    const view = show();
+    const field = document.createElement("input");
+    document.body.appendChild(field);
+    act(() => field.focus());
+    act(() => reminder("Water the plants"));
+    const close = view.getByTestId("toast-close");
+    fireEvent.pointerDown(close);
+    act(() => close.focus());
+    fireEvent.click(close);
+    act(() => vi.advanceTimersByTime(10));
+    expect(document.activeElement).toBe(field);
+    field.remove();
   });
 
   it("names the area and the close button in the interface's language", () => {

@@ -131,7 +131,7 @@ describe("Today page", () => {
     await screen.findByTestId("hero-default");
     expect(lastLocation).toBe("/today?from=inbox&taskView=timeline");
     // A hand-picked variant survives a later preference reply: here the stored one was "starter".
-    expect(screen.getByTestId("mode-default").getAttribute("aria-pressed")).toBe("true");
+    expect(screen.getByTestId("mode-default").getAttribute("aria-checked")).toBe("true");
   });
 
   it("completing a row waits for the reply, then refreshes and keeps unchanged rows", async () => {

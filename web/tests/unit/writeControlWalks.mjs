@@ -24,6 +24,7 @@ export const daysFromNow = (days) => new Date(Date.now() + days * 86400000).toIS
 
 const byId = (testId, more = {}) => ({ testId, ...more });
 const button = (name, more = {}) => ({ role: "button", name, ...more });
+const radio = (name, more = {}) => ({ role: "radio", name, ...more });
 
 // A day of three active tasks, each with steps; the first is a must-do for today.
 const DAY = {
@@ -346,7 +347,7 @@ export const WALKS = {
       route: "/inbox",
       seed: INBOX,
       // An item still to sort, made a task: its category is stored before the task is made.
-      reach: [{ press: byId("inbox-card") }, { press: button("Task", { exact: true, in: byId("inbox-detail") }) }],
+      reach: [{ press: byId("inbox-card") }, { press: radio("Task", { exact: true, in: byId("inbox-detail") }) }],
       press: byId("inbox-detail-decompose"),
       write: { method: "PATCH", path: "/inbox/*" },
     },

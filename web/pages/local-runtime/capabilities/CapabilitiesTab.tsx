@@ -1,5 +1,6 @@
 import { useState } from "react";
 import clsx from "clsx";
+import { Radio, RadioGroup } from "@/components/ui/RadioGroup";
 import { Check } from "lucide-react";
 import { useLocale, useTranslations } from "use-intl";
 import { Badge, Button, Notice, Panel, tone } from "../ui";
@@ -136,12 +137,15 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
           </Button>
         }
       >
-        <div className="grid gap-2 sm:grid-cols-3">
-          {CAPABILITY_PROFILES.map((p) => (
-            <button
+        <RadioGroup label={t("agentSection.capabilities.profileLabel")} className="grid gap-2 sm:grid-cols-3">
+          {CAPABILITY_PROFILES.map((p, i) => (
+            <Radio
               key={p}
-              type="button"
-              aria-pressed={section.capabilities.profile === p}
+              checked={section.capabilities.profile === p}
+              tabStop={
+                section.capabilities.profile === p ||
+                (i === 0 && !CAPABILITY_PROFILES.some((q) => q === section.capabilities.profile))
+              }
               data-testid={`profile-${p}`}
               onClick={() => section.capabilities.choose(p)}
               className={clsx(
@@ -155,9 +159,9 @@ export function CapabilitiesTab({ section }: { section: LocalAgentSectionState }
               <p className="mt-0.5 text-xs text-stone-500">
                 {t(`agentSection.capabilities.profile.${PROFILE_KEYS[p]}.description`)}
               </p>
-            </button>
+            </Radio>
           ))}
-        </div>
+        </RadioGroup>
         <div className="mt-3 grid gap-2 sm:grid-cols-2">
           {CAPABILITY_PACKS.map((pack) => {
             const on = section.capabilities.packs.includes(pack.id);

@@ -2,6 +2,8 @@
 import { useEffect, useRef, useState } from "react";
 import clsx from "clsx";
 import { Search } from "lucide-react";
+import { useTranslations } from "use-intl";
+import { Select } from "@/components/layer";
 import { toast } from "@/components/toast/useToast";
 import {
   getSmitheryMcpServerDetails,
@@ -29,6 +31,7 @@ export function LocalSmitheryWorkbench({
   daemonRunning: boolean;
   onInstalled?: () => void;
 }) {
+  const t = useTranslations("LocalRuntime");
   const [query, setQuery] = useState("github issues pull requests");
   const [reply, setReply] = useState<McpRegistrySearchReply | null>(null);
   const [searching, setSearching] = useState(false);
@@ -304,19 +307,18 @@ export function LocalSmitheryWorkbench({
                           </p>
                           {f.description ? <p className="text-xs text-stone-500">{f.description}</p> : null}
                           {Array.isArray(f.enumValues) && f.enumValues.length ? (
-                            <select
+                            <Select
+                              layer="mcp-config-choice"
+                              label={f.title || f.key}
                               disabled={unknown}
-                              className="w-full rounded-lg border border-stone-300 bg-white px-2 py-1.5 text-sm dark:border-stone-600 dark:bg-stone-900"
                               value={String(v ?? "")}
-                              onChange={(e) => setValue(f.key, e.target.value)}
-                            >
-                              {!f.required ? <option value="">请选择</option> : null}
-                              {f.enumValues.map((o) => (
-                                <option key={String(o)} value={String(o)}>
-                                  {String(o)}
-                                </option>
-                              ))}
-                            </select>
+                              onValueChange={(value) => setValue(f.key, value)}
+                              options={[
+                                ...(!f.required ? [{ value: "", label: t("mcpWorkbench.noChoice") }] : []),
+                                ...f.enumValues.map((o) => ({ value: String(o), label: String(o) })),
+                              ]}
+                              className="h-9 px-2 py-1.5"
+                            />
                           ) : f.type === "boolean" ? (
                             <label className="flex items-center gap-2 text-sm">
                               <input

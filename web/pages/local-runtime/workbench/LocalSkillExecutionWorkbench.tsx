@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { Play } from "lucide-react";
 import { useTranslations } from "use-intl";
+import { Select } from "@/components/layer";
 import { toast } from "@/components/toast/useToast";
 import {
   LocalProcessInputError,
@@ -81,18 +82,14 @@ export function LocalSkillExecutionWorkbench({
         <p className="text-sm text-stone-500">{t("skillWorkbench.empty")}</p>
       ) : (
         <div className="space-y-3">
-          <select
-            aria-label={t("skillWorkbench.selectPlaceholder")}
-            className="w-full rounded-lg border border-stone-300 bg-white px-3 py-2 text-sm dark:border-stone-600 dark:bg-stone-900"
+          <Select
+            layer="local-skill-select"
+            label={t("skillWorkbench.selectPlaceholder")}
             value={chosen}
-            onChange={(e) => setChosen(e.target.value)}
-          >
-            {runnable.map((s) => (
-              <option key={s.name} value={s.name}>
-                {s.label || s.name}
-              </option>
-            ))}
-          </select>
+            onValueChange={setChosen}
+            options={runnable.map((s) => ({ value: s.name, label: s.label || s.name }))}
+            testId="local-skill-select"
+          />
           {skill?.description ? <p className="text-xs text-stone-500">{skill.description}</p> : null}
           <TextField
             placeholder={t("skillWorkbench.argsPlaceholder")}

@@ -72,9 +72,24 @@ describe("assistant button gestures", () => {
     expect(fireEvent.contextMenu(button)).toBe(false);
   });
 
-  it("shows the three hints on hover", () => {
+  it("shows the three hints on hover and on focus; Escape, a press or leaving hides them", () => {
     const { view, button } = setup();
-    fireEvent.mouseEnter(button.parentElement!);
-    expect(view.getByRole("tooltip").textContent).toContain("Long press: quick timer");
+    const tooltip = () => view.queryByRole("tooltip");
+    fireEvent.pointerEnter(button, { pointerType: "mouse" });
+    expect(tooltip()?.textContent).toContain("Long press: quick timer");
+    expect(button.getAttribute("aria-describedby")).toBe(tooltip()?.id);
+    fireEvent.pointerLeave(button, { pointerType: "mouse" });
+    expect(tooltip()).toBeNull();
+
+    act(() => button.focus());
+    expect(tooltip()?.textContent).toContain("Double-click: quick");
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(tooltip()).toBeNull();
+    expect(document.activeElement).toBe(button);
+    act(() => button.blur());
+    act(() => button.focus());
+    expect(tooltip()).not.toBeNull();
+    act(() => button.blur());
+    expect(tooltip()).toBeNull();
   });
 });

@@ -1,12 +1,13 @@
 // A list box of options: one tab stop (the selected option), the arrow keys move the focus between
 // the options, Home and End to the first and last; Enter, Space or a press chooses one.
 import type { HTMLAttributes } from "react";
-import { ROVING_ITEM, rovingKeyDown } from "./roving";
+import { ROVING_ITEM, rovingKeyDown } from "@/components/ui/roving";
 
 export function Listbox({ label, ...props }: HTMLAttributes<HTMLDivElement> & { label: string }) {
   return (
     <div
       role="listbox"
+      data-layer-part="listbox"
       aria-label={label}
       data-roving-group=""
       onKeyDown={(e) => rovingKeyDown(e, "vertical", false)}
