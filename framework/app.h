@@ -93,9 +93,6 @@ public:
     // Runs on the GUI thread once the event loop has ended, before running work is waited for
     // (e.g. closing what a worker waits on, so that it ends with its cancel answer).
     void on_quit(std::function<void()> hook);
-    // Runs `work` on the GUI thread once the first page of any window has loaded (at once when one
-    // has): for start-up work the first frame does not need, so it does not compete with the page.
-    void after_first_page_load(std::function<void()> work);
     // Ends the event loop with this exit code (any thread). Only the first quit request winds
     // down: any later one, while the wind-down runs or before it started, ends the process at
     // once with its code.

@@ -60,10 +60,6 @@ struct App::Impl {
     // Pools made for others (App::add_pool); waited for on quit like `pool`.
     std::deque<std::unique_ptr<WorkPool>> other_pools;
     std::vector<std::function<void()>> quit_hooks;
-    // Work waiting for the first page's load (App::after_first_page_load), and whether it came.
-    std::vector<std::function<void()>> after_first_load;
-    bool first_page_loaded = false;
-    void page_loaded();
     std::vector<std::function<std::function<bool()>()>> profile_closing_hooks;
 
     ~Impl();

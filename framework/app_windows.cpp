@@ -18,7 +18,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <atomic>
-#include <utility>
 
 #include "core/env.h"
 #include "framework/access.h"
@@ -58,7 +57,6 @@ AppPage* make_page(App::Impl& impl, QWebEngineView* view, WindowInput* input, co
     auto* page = new AppPage(&impl.ensure_profile(), view);
     page->set_input(input);
     install_permission_requests(page);
-    QObject::connect(page, &QWebEnginePage::loadFinished, page, [&impl](bool) { impl.page_loaded(); });
 
     std::vector<std::string> scripts;
     for (const auto& module : impl.modules) scripts.push_back(module.page_script);
@@ -114,18 +112,6 @@ void App::Impl::create_window(const WindowSpec& spec) {
     windows[spec.label] = view;
     quit_when_last_window_closes(*app, *view);
     if (spec.visible) view->show();
-}
-
-void App::Impl::page_loaded() {
-    if (std::exchange(first_page_loaded, true)) return;
-    for (auto& work : std::exchange(after_first_load, {})) work();
-}
-
-void App::after_first_page_load(std::function<void()> work) {
-    run_on_main_thread([&] {
-        if (d_->first_page_loaded) work();
-        else d_->after_first_load.push_back(std::move(work));
-    });
 }
 
 QWebEngineView* App::webview(const std::string& label) {

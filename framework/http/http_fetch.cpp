@@ -491,11 +491,10 @@ std::shared_ptr<FetchState> make_fetch_state() { return std::make_shared<FetchSt
 
 void start_fetches(const std::shared_ptr<FetchState>& state, App& app) {
     state->app = &app;
-    // The jar (it reads the cookie file and has the engine list its store, on the GUI thread that
-    // serves the first page) comes once that page has loaded; a request before then makes it first.
-    app.after_first_page_load([weak = std::weak_ptr<FetchState>(state)] {
-        if (auto state = weak.lock()) state->set_up();
-    });
+    // The event loop's first turn creates the windows and runs the app's set-up (which starts the
+    // logger); the jar comes right after, still long before a page has loaded.
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [state] { QTimer::singleShot(0, QCoreApplication::instance(), [state] { state->set_up(); }); });
 }
 
 void sweep_gone(const std::shared_ptr<FetchState>& state) {
