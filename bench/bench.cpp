@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,29 @@ void bench_assets(const std::string& dist) {
 struct Reached {
     double seen = -1;
     double page = -1;
+    // The launch's parts, from the page's record: the navigation's start and the end of
+    // DOMContentLoaded (ms from the process start, -1 unknown), and the module scripts the document
+    // asked for by the moment.
+    double origin = -1;
+    double parsed = -1;
+    double scripts = -1;
 };
+
+// "<moment> origin <ms> parsed <ms> scripts <n>" (ms since the epoch) into `reached`.
+void read_moment(const QByteArray& text, double started_at, Reached& reached) {
+    const QList<QByteArray> words = text.simplified().split(' ');
+    bool ok = false;
+    const double moment = words.value(0).toDouble(&ok);
+    if (!ok || moment <= 0) return;
+    reached.page = moment - started_at;
+    for (qsizetype i = 1; i + 1 < words.size(); i += 2) {
+        const double value = words[i + 1].toDouble(&ok);
+        if (!ok) continue;
+        if (words[i] == "origin" && value > 0) reached.origin = value - started_at;
+        else if (words[i] == "parsed" && value > 0) reached.parsed = value - started_at;
+        else if (words[i] == "scripts") reached.scripts = value;
+    }
+}
 
 double epoch_ms() {
     return double(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -125,9 +148,7 @@ Reached launch_until(const QString& program, const QStringList& args, const QByt
         const qsizetype at = seen.indexOf(prefix);
         const qsizetype end = at < 0 ? -1 : seen.indexOf('\n', at);
         if (end >= 0) {
-            bool ok = false;
-            const double moment = seen.mid(at + prefix.size(), end - at - prefix.size()).toDouble(&ok);
-            if (ok && moment > 0) reached.page = moment - started_at;
+            read_moment(seen.mid(at + prefix.size(), end - at - prefix.size()), started_at, reached);
             break;
         }
     }
@@ -181,6 +202,26 @@ int main(int argc, char** argv) {
             "launch (median of %zu): app to interface started %.0f ms, bare view loaded %.0f ms (ratio %.2fx, "
             "target <= 1.15x); bare view to interface started %.0f ms (ratio %.2fx)\n",
             app.size(), ours, bare_loaded, ours / bare_loaded, bare_started, ours / bare_started);
+        // The parts, so that a change names the one it moved: the native start (process start to the
+        // navigation's start), the page's load (to DOMContentLoaded's end: the document and the entry
+        // script in and run), and from there to the moment (the app's first commit with its marker,
+        // the bare view's load event); medians of each part over the launches.
+        const auto parts_of = [](const std::vector<Reached>& launches) {
+            std::vector<double> native, load, rest, scripts;
+            for (const auto& l : launches) {
+                if (l.origin < 0 || l.parsed < 0 || l.page < 0) continue;
+                native.push_back(l.origin);
+                load.push_back(l.parsed - l.origin);
+                rest.push_back(l.page - l.parsed);
+                scripts.push_back(l.scripts);
+            }
+            return std::array<double, 4>{median(native), median(load), median(rest), median(scripts)};
+        };
+        const auto a = parts_of(app), b = parts_of(loaded);
+        std::printf(
+            "launch parts (median of %zu, ms): app native start %.0f, page load %.0f, first commit %.0f (%.0f module "
+            "scripts asked for by then); bare view native start %.0f, page load %.0f, load event %.0f (%.0f)\n",
+            app.size(), a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
         std::fflush(stdout);
     }
 

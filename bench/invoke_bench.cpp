@@ -389,16 +389,31 @@ void use_home(const QString& home) {
     setenv("XDG_RUNTIME_DIR", (h + "/run").constData(), 1);
 }
 
+// The parts of a launch the page knows, appended to a moment (all on the page's clock, ms since the
+// epoch): "origin" the navigation's start (the native start ends there), "parsed" the end of
+// DOMContentLoaded (the document and the entry script are in and have run), and "scripts" the
+// module scripts the document had asked for (the entry script, and the chunks of the first page
+// and of what loads with it; the engine keeps no resource timing for the app's scheme): as the
+// started mark recorded them at the first commit, else now.
+const QString kParts =
+    "const parts = (mark) => { const n = performance.getEntriesByType('navigation')[0];"
+    " const scripts = mark && mark.detail && typeof mark.detail.scripts === 'number' ? mark.detail.scripts :"
+    " document.querySelectorAll('script[src], link[rel=modulepreload]').length;"
+    " return ' origin ' + performance.timeOrigin + ' parsed ' + (n && n.domContentLoadedEventEnd > 0 ?"
+    " performance.timeOrigin + n.domContentLoadedEventEnd : -1) + ' scripts ' + scripts; };";
 // The marker the root component sets on <html> after its first commit; the answer is the moment
-// it was set on the page's own clock (ms since the epoch), from the page's mark of that name.
+// it was set on the page's own clock (ms since the epoch), from the page's mark of that name, and
+// the launch's parts.
 const QString kStartedProbe =
-    "(() => { if (document.documentElement.dataset.norvantaStarted !== '1') return null;"
+    "(() => { " + kParts +
+    " if (!document.documentElement || document.documentElement.dataset.norvantaStarted !== '1') return null;"
     " const m = performance.getEntriesByName('norvanta-started')[0];"
-    " return m ? String(performance.timeOrigin + m.startTime) : '-1'; })()";
-// The moment the page's load event started, on the page's own clock (ms since the epoch).
-const QString kLoadedProbe =
-    "(() => { const n = performance.getEntriesByType('navigation')[0];"
-    " return n && n.loadEventStart > 0 ? String(performance.timeOrigin + n.loadEventStart) : null; })()";
+    " return m ? String(performance.timeOrigin + m.startTime) + parts(m) : '-1'; })()";
+// The moment the page's load event started, on the page's own clock (ms since the epoch), and parts.
+const QString kLoadedProbe = "(() => { " + kParts +
+                             " const n = performance.getEntriesByType('navigation')[0];"
+                             " return n && n.loadEventStart > 0 ? String(performance.timeOrigin + n.loadEventStart) + "
+                             "parts(null) : null; })()";
 
 void print_line(const char* text) {
     std::printf("%s\n", text);

@@ -1,6 +1,9 @@
 // The root element's marker that the interface has started (React's first commit is on screen).
 // The launch benchmark and the in-window tests wait for it; the benchmark reads the moment it was
-// set from the page's own clock (the performance mark of the same name).
+// set from the page's own clock (the performance mark of the same name), and how many module scripts
+// the page had asked for by then (the entry script, the first page's chunks and what loads with
+// them; the engine keeps no resource timing for the program's own scheme), so that a module that
+// comes back into the first commit shows in its count.
 
 export const STARTED_MARK = "norvanta-started";
 
@@ -8,7 +11,8 @@ export function markInterfaceStarted(doc: Document): void {
   doc.documentElement.dataset.norvantaStarted = "1";
   const perf = doc.defaultView?.performance;
   if (perf && typeof perf.mark === "function" && perf.getEntriesByName(STARTED_MARK).length === 0) {
-    perf.mark(STARTED_MARK);
+    const scripts = doc.querySelectorAll("script[src], link[rel=modulepreload]").length;
+    perf.mark(STARTED_MARK, { detail: { scripts } });
   }
 }
 

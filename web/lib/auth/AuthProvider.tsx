@@ -3,8 +3,7 @@ import { authApi, type RegisterResult } from "@/api/operations/auth";
 import { settingsApi } from "@/api/operations/settings";
 import { useOptionalAppLocaleController } from "@/locale/AppLocaleProvider";
 import { syncPreAuthLocale } from "@/locale/preAuthSync";
-import { closeJournal, openJournal } from "@/lib/saving/journal";
-import { replayAtStart } from "@/lib/saving/replayAtStart";
+import { journalAccount, setJournalAccount } from "@/lib/saving/journalAccount";
 import type { User } from "@/model/types";
 
 export interface AuthContextValue {
@@ -33,11 +32,16 @@ const keepLocale = async () => {};
 
 // What the account typed and the service has not confirmed is read as it signs in, before any of
 // its fields mounts; signed out, it stays on disk for the account's next sign-in.
+// The journal's code loads here, after the first commit (the first page with a field loads it
+// sooner); the account is set at once, and the journal opens with it as it loads.
 function journalFor(user: User | undefined): User | undefined {
-  if (user?.id) {
-    const account = String(user.id);
-    void openJournal(account).then(() => replayAtStart(account));
-  } else closeJournal();
+  const account = user?.id ? String(user.id) : null;
+  setJournalAccount(account);
+  if (account !== null) {
+    void import("@/lib/saving/replayAtStart")
+      .then(({ replayAtStart }) => (journalAccount() === account ? replayAtStart(account) : undefined))
+      .catch((err: unknown) => console.error("Failed to load the journal:", err));
+  }
   return user;
 }
 

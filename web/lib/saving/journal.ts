@@ -6,6 +6,7 @@
 // Outside the desktop shell (a plain browser) the tab's session storage stands in for the file.
 import { invoke, native_runtime_available } from "@/native/bridge";
 import { saveOnWindDown } from "@/native/windDown";
+import { followJournalAccount } from "./journalAccount";
 import { sameValue, type JournalEntry } from "./journalRules";
 
 export const WRITE_DELAY_MS = 100;
@@ -124,6 +125,9 @@ export function closeJournal(): void {
   if (opened) void journalFlush(opened);
   opened = null;
 }
+
+// The session's account, from the moment this file is loaded.
+followJournalAccount((account) => (account === null ? closeJournal() : void openJournal(account)));
 
 /** Ends once the open journal is read (at once when none is open: nobody is signed in). */
 export function journalReady(): Promise<void> {

@@ -117,10 +117,15 @@ describe("the overlay", () => {
       </IntlProvider>,
     );
 
-  it("shows the replay first with the next button, then animates the last one out", () => {
+  it("shows the replay first with the next button, then animates the last one out", async () => {
     show();
+    expect(document.body.textContent).toBe("");
     act(() => enqueueAchievementUnlocks([ach("a"), ach("b", { unit: "Minutes ", progress: 30, target: 60 })]));
     act(() => replayAchievementUnlock(ach("c")));
+    // The overlay's module loads with the first achievement.
+    await act(async () => {
+      await import("@/components/achievements/AchievementUnlockOverlay");
+    });
     act(() => vi.advanceTimersByTime(PHASE_MS * 2));
     expect(screen.getByTestId("achievement-title").textContent).toBe("Title c");
     expect(screen.getByTestId("achievement-main-button").textContent).toBe("Next");

@@ -162,3 +162,27 @@ describe("a field joined by useJournaledField", () => {
     expect(found).not.toHaveBeenCalled();
   });
 });
+
+describe("the journal loaded after sign-in", () => {
+  it("opens for the account already signed in before any code that loaded it runs, and follows it", async () => {
+    vi.resetModules();
+    window.sessionStorage.setItem(
+      "journal:acc-9",
+      JSON.stringify({ "task:t1:title": { value: "typed", base: "old" } }),
+    );
+    const { setJournalAccount } = await import("@/lib/saving/journalAccount");
+    setJournalAccount("acc-9");
+    const journal = await import("@/lib/saving/journal");
+    const ready = journal.journalReady();
+    await ready;
+    expect(journal.journalEntry("task:t1:title")?.value).toBe("typed");
+
+    setJournalAccount(null);
+    expect(journal.journalEntry("task:t1:title")).toBeUndefined();
+    setJournalAccount("acc-9");
+    await journal.journalReady();
+    expect(journal.journalEntry("task:t1:title")?.value).toBe("typed");
+    setJournalAccount(null);
+    window.sessionStorage.clear();
+  });
+});
