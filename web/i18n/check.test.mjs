@@ -60,7 +60,6 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   Inbox: 25,
   Notifications: 40,
   InboxPage: 29,
-  Journal: 4,
   TasksPage: 34,
   ChatPanel: 139,
   FocusPage: 50,
@@ -93,6 +92,8 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   AchievementUnlockOverlay: 20,
   AchievementNotificationBridge: 4,
   Toaster: 3,
+  Journal: 4,
+  AuthResetPassword: 26,
 };
 
 const SECTION_KEYS = { "PrivacyPage.sections": 10, "TermsPage.sections": 12 };
@@ -151,7 +152,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1963);
+  assert.equal(flat["en-US"].size, 1989);
 });
 
 test("Chinese catalog has exactly the English keys", () => {

@@ -174,7 +174,7 @@ export const tests = [
         await page.locator("#reset-password").fill("newpassword");
         await page.locator("#reset-confirm").fill("newpassword");
         await page.getByTestId("reset-submit").click();
-        assert.equal(await page.getByTestId("reset-inline-error").textContent(), "密码需要至少包含 1 个数字");
+        assert.equal(await page.getByTestId("reset-inline-error").textContent(), "The password needs at least 1 digit");
         await page.locator("#reset-password").fill("new-password-2");
         await page.locator("#reset-confirm").fill("new-password-2");
         await page.getByTestId("reset-submit").click();
