@@ -42,7 +42,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   MobileBottomNav: 4,
   Language: 17,
   SettingsPage: 21,
-  AccountSection: 24,
+  AccountSection: 25,
   Preferences: 42,
   AssistantPersonalization: 38,
   GeneralSection: 5,
@@ -61,11 +61,11 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   Notifications: 40,
   InboxPage: 29,
   TasksPage: 34,
-  ChatPanel: 139,
+  ChatPanel: 147,
   FocusPage: 50,
-  TaskDecomposeScreen: 6,
+  TaskDecomposeScreen: 10,
   TaskDecompose: 49,
-  SettingsDetailShell: 1,
+  SettingsDetailShell: 2,
   LocalRuntime: 497,
   PrivacyPage: 8,
   TermsPage: 8,
@@ -94,6 +94,8 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   Toaster: 3,
   Journal: 4,
   AuthResetPassword: 26,
+  WelcomePage: 5,
+  CrisisPage: 15,
 };
 
 const SECTION_KEYS = { "PrivacyPage.sections": 10, "TermsPage.sections": 12 };
@@ -152,7 +154,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1989);
+  assert.equal(flat["en-US"].size, 2023);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
@@ -274,6 +276,7 @@ const AGREES_WITH_NOTHING = {
   "JourneyReview.trend.tooltip checkinCount": ALL,
   "TasksPage.loadMore.progress total": ALL,
   "Notifications.modal.showingRange total": ALL,
+  "ChatPanel.deviceRun.listTitle count": ALL,
   "JourneyDetail.stage.taskProgress completed": ["en-US"],
   "TasksPage.loadMore.progress loaded": ["en-US"],
   "Notifications.modal.showingRange count": ["en-US", "es-ES"],

@@ -1,6 +1,7 @@
 // Small shared pieces of the pages; the button, card, field and progress pieces live in files of
 // their own and are offered here as well.
 import type { ReactNode } from "react";
+import { useTranslations } from "use-intl";
 import clsx from "clsx";
 import { Check } from "lucide-react";
 
@@ -16,7 +17,7 @@ export function BrandLogo({ size = "lg" }: { size?: keyof typeof LOGO_SIZES }) {
   return (
     <img
       src="/logo/norvanta-logo.svg"
-      alt="澄序 Norvanta"
+      alt={useTranslations("Metadata")("siteName")}
       width={px}
       height={px}
       style={{ width: px, height: px }}

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
+import { English } from "./helpers/intl";
 import { companionApi } from "./helpers/companionApi";
 import { FakeWebSocket } from "./helpers/fakeWebSocket";
 
@@ -61,7 +62,7 @@ afterEach(() => vi.unstubAllGlobals());
 
 async function started(taskId: string | null = null) {
   const onLeave = vi.fn();
-  const hook = renderHook(() => useCompanion({ taskId, onLeave }));
+  const hook = renderHook(() => useCompanion({ taskId, onLeave }), { wrapper: English });
   await waitFor(() => expect(hook.result.current.connecting).toBe(false));
   return { ...hook, onLeave };
 }
