@@ -66,7 +66,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   TaskDecomposeScreen: 10,
   TaskDecompose: 49,
   SettingsDetailShell: 2,
-  LocalRuntime: 497,
+  LocalRuntime: 528,
   PrivacyPage: 8,
   TermsPage: 8,
   HeroNextAction: 19,
@@ -154,7 +154,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 2023);
+  assert.equal(flat["en-US"].size, 2054);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
