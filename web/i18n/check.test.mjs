@@ -96,6 +96,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   AuthResetPassword: 26,
   WelcomePage: 5,
   CrisisPage: 15,
+  CompanionPage: 70,
 };
 
 const SECTION_KEYS = { "PrivacyPage.sections": 10, "TermsPage.sections": 12 };
@@ -154,7 +155,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 2054);
+  assert.equal(flat["en-US"].size, 2124);
 });
 
 test("Chinese catalog has exactly the English keys", () => {

@@ -90,7 +90,7 @@ describe("companion session", () => {
     expect(companionApi.startSession).not.toHaveBeenCalled();
     expect(companionApi.updateSession).not.toHaveBeenCalled();
     expect(companionApi.appendEvent).not.toHaveBeenCalled();
-    expect(result.current.notice).toBe("已恢复之前的陪伴会话");
+    expect(result.current.notice).toBe("Your earlier companion session is back");
   });
 
   it("speaks chunks, then only the rest of the final text", async () => {

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
+import { English } from "./helpers/intl";
 import { companionApi } from "./helpers/companionApi";
 import { FakeWebSocket } from "./helpers/fakeWebSocket";
 
@@ -58,7 +59,7 @@ afterEach(() => vi.unstubAllGlobals());
 
 describe("companion variant", () => {
   it("links an answer's two messages once, however often it is reported", async () => {
-    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }), { wrapper: English });
     await waitFor(() => expect(result.current.connecting).toBe(false));
     expect(result.current.feed[0].content).toBe("已创建 session session-，新的 observation 会继续同步到服务端。");
     act(() => result.current.onAIResponse("Hi", { userMessageId: "u1", assistantMessageId: "a1" }));
@@ -79,7 +80,7 @@ describe("companion variant", () => {
   });
 
   it("a failed link can be made again", async () => {
-    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }), { wrapper: English });
     await waitFor(() => expect(result.current.connecting).toBe(false));
     companionApi.linkMessage.mockRejectedValueOnce(new Error("nope"));
     await act(async () => result.current.onAIResponse("Hi", { userMessageId: "u1" }));
@@ -89,7 +90,7 @@ describe("companion variant", () => {
   });
 
   it("summary patches fill the running and the final summary", async () => {
-    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }), { wrapper: English });
     await waitFor(() => expect(result.current.connecting).toBe(false));
     const ws = FakeWebSocket.instances[0];
     act(() => {
@@ -102,7 +103,7 @@ describe("companion variant", () => {
   });
 
   it("a sampled frame is noted in the feed, stored and sent; the camera state is never sent", async () => {
-    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }), { wrapper: English });
     await waitFor(() => expect(result.current.connecting).toBe(false));
     const ws = FakeWebSocket.instances[0];
     act(() => ws.open());
