@@ -14,6 +14,8 @@ export const FEED_WORD_KEYS: Readonly<Record<string, string>> = {
   备注: "feed.note",
   最终摘要: "feed.finalSummary",
   无附加内容: "feed.noContent",
+  画面采样: "feed.frameSample",
+  状态: "feed.status",
   ...Object.fromEntries(RECORD_TYPES.map((type) => [RECORD_LABELS[type], `recordTypes.${type}`])),
 };
 
