@@ -173,9 +173,7 @@ export function LocalSmitheryWorkbench({
       aside={<Badge className={tone.sky}>remote → local stdio proxy</Badge>}
     >
       {!daemonRunning ? (
-        <p className="text-sm text-stone-500">
-          {t("daemonStopped")}
-        </p>
+        <p className="text-sm text-stone-500">{t("daemonStopped")}</p>
       ) : (
         <div className="space-y-4">
           <form
@@ -207,9 +205,7 @@ export function LocalSmitheryWorkbench({
               {!reply ? (
                 <div className="rounded-xl border border-dashed border-stone-300 p-4 text-sm dark:border-stone-700">
                   <p className="font-medium">{t("emptyTitle")}</p>
-                  <p className="mt-1 text-xs text-stone-500">
-                    {t("emptyBody")}
-                  </p>
+                  <p className="mt-1 text-xs text-stone-500">{t("emptyBody")}</p>
                 </div>
               ) : (
                 <ul className="space-y-2">
@@ -263,9 +259,7 @@ export function LocalSmitheryWorkbench({
                   </div>
                   <div className="space-y-2">
                     <p className="text-sm font-semibold">{t("installConfig")}</p>
-                    <p className="text-xs text-stone-500">
-                      {t("installExplain")}
-                    </p>
+                    <p className="text-xs text-stone-500">{t("installExplain")}</p>
                     <TextField
                       label={t("installNameLabel")}
                       placeholder={t("installNamePlaceholder")}
@@ -273,9 +267,7 @@ export function LocalSmitheryWorkbench({
                       onChange={(e) => setInstallName(e.target.value)}
                     />
                     {overwrite ? <Notice kind="warning">{t("overwriteWarning")}</Notice> : null}
-                    {fields.length === 0 ? (
-                      <p className="text-xs text-stone-500">{t("noConfig")}</p>
-                    ) : null}
+                    {fields.length === 0 ? <p className="text-xs text-stone-500">{t("noConfig")}</p> : null}
                     {blocking.length ? (
                       <Notice kind="warning">
                         {t("blockingFields", { fields: blocking.map((f) => f.key).join(", ") })}
@@ -335,16 +327,14 @@ export function LocalSmitheryWorkbench({
                                 f.secret ? "password" : f.type === "integer" || f.type === "number" ? "number" : "text"
                               }
                               autoComplete="off"
-                              placeholder={firstExample ?? (f.required ? t("requiredPlaceholder") : t("optionalPlaceholder"))}
+                              placeholder={
+                                firstExample ?? (f.required ? t("requiredPlaceholder") : t("optionalPlaceholder"))
+                              }
                               value={String(v ?? "")}
                               onChange={(e) => setValue(f.key, e.target.value)}
                             />
                           )}
-                          {unknown ? (
-                            <p className="text-xs text-amber-700">
-                              {t("unknownSource")}
-                            </p>
-                          ) : null}
+                          {unknown ? <p className="text-xs text-amber-700">{t("unknownSource")}</p> : null}
                         </div>
                       );
                     })}
