@@ -85,8 +85,12 @@ TEST_F(AuthPages, RegistrationStartsOnboarding) {
     EXPECT_TRUE(wait_for(program,
                          "document.querySelector('[data-testid=reset-error-text]')?.textContent === "
                          "'This reset link is not valid'"));
-    // The whole page speaks English: no Chinese character is left on it.
-    EXPECT_TRUE(page_true(program, "!/[\\u3400-\\u9fff]/.test(document.body.innerText)", 5000))
+    // The whole page speaks English: no Chinese character is left on it but the language picker's
+    // name of Chinese.
+    EXPECT_TRUE(page_true(program,
+                          "!/[\\u3400-\\u9fff]/.test(document.body.innerText.replace("
+                          "document.querySelector('[data-testid=pre-auth-languages]')?.innerText ?? '', ''))",
+                          5000))
         << page_text(program, "body");
 }
 

@@ -14,10 +14,11 @@ const LOGO_SIZES = { sm: 48, md: 64, lg: 80 } as const;
 
 export function BrandLogo({ size = "lg" }: { size?: keyof typeof LOGO_SIZES }) {
   const px = LOGO_SIZES[size];
+  const name = useTranslations("Metadata")("siteName");
   return (
     <img
       src="/logo/norvanta-logo.svg"
-      alt={useTranslations("Metadata")("siteName")}
+      alt={name}
       width={px}
       height={px}
       style={{ width: px, height: px }}
