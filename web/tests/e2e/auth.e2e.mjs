@@ -183,7 +183,7 @@ export const tests = [
         await page.goto(`${site}${mail.link}`);
         await page
           .getByTestId("reset-error-text")
-          .filter({ hasText: "此链接已被使用" })
+          .filter({ hasText: "This link has already been used" })
           .waitFor({ timeout: scaled(15000) });
 
         await page.goto(`${site}/login/?next=%2Ftasks`);
