@@ -76,7 +76,7 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
       setDistractions(restored.distractions);
       setFrameCount(restored.frameCount);
       dedup.current = seedDedup(restored.feed);
-      setNotice(tRef.current(restored.notice ? "notices.olderHistory" : "notices.restored"));
+      setNotice(tRef.current(restored.olderKept ? "notices.olderHistory" : "notices.restored"));
       if (active.mode && active.mode !== latest.current.mode) adoptMode(active.mode as Mode);
       return restored.records;
     },
