@@ -82,8 +82,16 @@ TEST_F(AuthPages, RegistrationStartsOnboarding) {
 
     // A reset link without its token never asks the service.
     ASSERT_TRUE(open_page(program, "/reset-password"));
-    EXPECT_TRUE(
-        wait_for(program, "document.querySelector('[data-testid=reset-error-text]')?.textContent === '重置链接无效'"));
+    EXPECT_TRUE(wait_for(program,
+                         "document.querySelector('[data-testid=reset-error-text]')?.textContent === "
+                         "'This reset link is not valid'"));
+    // The whole page speaks English: no Chinese character is left on it but the language picker's
+    // name of Chinese.
+    EXPECT_TRUE(page_true(program,
+                          "!/[\\u3400-\\u9fff]/.test(document.body.innerText.replace("
+                          "document.querySelector('[data-testid=pre-auth-languages]')?.innerText ?? '', ''))",
+                          5000))
+        << page_text(program, "body");
 }
 
 // Screenshots of the signed-out pages in every language at the two window sizes, written to the

@@ -2,8 +2,9 @@
 // a person who chose a language sees every main page in it after a full page load (the navigation
 // links are full loads), the assistant's welcome included; a system language adopted on a fresh
 // window gives way to the language stored in the account; a short password on the registration
-// page gets the page's own message in the page's language. With NORVANTA_E2E_SCREENSHOTS set to a
-// folder, every main page is photographed at 1280x800 and 390x844 in every language.
+// page gets the page's own message in the page's language; a page in any language but Chinese
+// shows no Chinese character. With NORVANTA_E2E_SCREENSHOTS set to a folder, every main page is
+// photographed at 1280x800 and 390x844 in every language.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,6 +74,20 @@ std::string heading_reads(const std::string& text) {
 
 std::string body_has(const std::string& text) { return "document.body.innerText.includes(" + js_string(text) + ")"; }
 
+// True while no Chinese character is on the page (a person who chose another language sees none).
+constexpr const char* kNoChinese = "!/[\\u3400-\\u9fff]/.test(document.body.innerText)";
+
+// Pages outside the navigation whose own texts once were Chinese only, with a text each shows.
+struct OtherPage {
+    const char* path;
+    const char* text_key;
+};
+const OtherPage kOtherPages[] = {
+    {"/welcome", "WelcomePage.enter"},
+    {"/companion", "CompanionPage.tabs.records"},
+    {"/companion-bak", "CompanionPage.variant.heading"},
+};
+
 }  // namespace
 
 TEST_P(LanguageInWindow, EveryMainPageSpeaksTheChosenLanguageAfterAFullLoad) {
@@ -94,6 +109,7 @@ TEST_P(LanguageInWindow, EveryMainPageSpeaksTheChosenLanguageAfterAFullLoad) {
         ASSERT_TRUE(open_page(program, page.path)) << program.error_output();
         EXPECT_TRUE(page_true(program, heading_reads(message(locale, page.title_key)), 20000))
             << "heading: " << page_text(program, "[data-testid=page-title]");
+        if (locale != "zh-CN") EXPECT_TRUE(page_true(program, kNoChinese, 5000)) << page_text(program, "body");
         if (page.navigation) {
             EXPECT_TRUE(page_true(program, body_has(message(locale, "DesktopSidebar.nav.inbox")), 10000));
             // Every main page with the navigation carries the assistant button, in both places.
@@ -104,6 +120,13 @@ TEST_P(LanguageInWindow, EveryMainPageSpeaksTheChosenLanguageAfterAFullLoad) {
         if (!folder.empty())
             for (auto [width, height] : kShotSizes)
                 EXPECT_TRUE(shoot(program, width, height, shot_path(folder, page.name, locale, width, height)));
+    }
+
+    for (const OtherPage& page : kOtherPages) {
+        SCOPED_TRACE(page.path);
+        ASSERT_TRUE(open_page(program, page.path)) << program.error_output();
+        EXPECT_TRUE(page_true(program, body_has(message(locale, page.text_key)), 20000)) << page_text(program, "body");
+        if (locale != "zh-CN") EXPECT_TRUE(page_true(program, kNoChinese, 5000)) << page_text(program, "body");
     }
 
     // The assistant's welcome, in a page life that started with a full load.

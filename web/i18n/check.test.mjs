@@ -42,7 +42,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   MobileBottomNav: 4,
   Language: 17,
   SettingsPage: 21,
-  AccountSection: 24,
+  AccountSection: 25,
   Preferences: 42,
   AssistantPersonalization: 39,
   GeneralSection: 5,
@@ -62,12 +62,12 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   InboxPage: 29,
   Journal: 4,
   TasksPage: 36,
-  ChatPanel: 139,
+  ChatPanel: 147,
   FocusPage: 50,
-  TaskDecomposeScreen: 7,
+  TaskDecomposeScreen: 11,
   TaskDecompose: 49,
-  SettingsDetailShell: 1,
-  LocalRuntime: 500,
+  SettingsDetailShell: 2,
+  LocalRuntime: 531,
   PrivacyPage: 8,
   TermsPage: 8,
   HeroNextAction: 20,
@@ -93,7 +93,10 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   AchievementUnlockOverlay: 20,
   AchievementNotificationBridge: 4,
   Toaster: 3,
-  CompanionPage: 2,
+  CompanionPage: 125,
+  AuthResetPassword: 26,
+  WelcomePage: 5,
+  CrisisPage: 15,
 };
 
 const SECTION_KEYS = { "PrivacyPage.sections": 10, "TermsPage.sections": 12 };
@@ -152,7 +155,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 1980);
+  assert.equal(flat["en-US"].size, 2194);
 });
 
 test("Chinese catalog has exactly the English keys", () => {
@@ -241,8 +244,8 @@ const NUMBER_ARGS = new Set(
 );
 const TEXT_ARGS = new Set(
   words(`
-    date email fields id item journey keyword label message name provider slug snippet stage style
-    summary target taskType time title tool unit value
+    date email encoding fields id item journey keyword label message name provider session size slug snippet
+    stage style summary target taskType time title tool unit value
   `),
 );
 
@@ -274,6 +277,7 @@ const AGREES_WITH_NOTHING = {
   "JourneyReview.trend.tooltip checkinCount": ALL,
   "TasksPage.loadMore.progress total": ALL,
   "Notifications.modal.showingRange total": ALL,
+  "ChatPanel.deviceRun.listTitle count": ALL,
   "JourneyDetail.stage.taskProgress completed": ["en-US"],
   "TasksPage.loadMore.progress loaded": ["en-US"],
   "Notifications.modal.showingRange count": ["en-US", "es-ES"],
@@ -375,6 +379,45 @@ test("texts first written in Chinese read in each person's language, the Chinese
   );
   assert.ok(devicesTab.length >= 15);
   for (const key of devicesTab) texts[key] ??= flat["zh-CN"].get(key);
+  // Whole pages and panels first written in Chinese, with how many texts each has at least.
+  const moved = {
+    "AuthResetPassword.": 26,
+    "WelcomePage.": 5,
+    "CrisisPage.": 15,
+    "CompanionPage.": 70,
+    "LocalRuntime.smithery.": 31,
+  };
+  for (const [prefix, least] of Object.entries(moved)) {
+    const keys = [...flat["zh-CN"].keys()].filter((k) => k.startsWith(prefix));
+    assert.ok(keys.length >= least, `${prefix} has ${keys.length} texts`);
+    for (const key of keys) texts[key] ??= flat["zh-CN"].get(key);
+  }
+  Object.assign(texts, {
+    "AuthResetPassword.invalidLink": "重置链接无效",
+    "AuthResetPassword.successTitle": "密码重置成功！",
+    "CrisisPage.heading": "我们在这里支持你",
+    "CrisisPage.fallback.nationalHotline.name": "全国心理援助热线",
+    "CrisisPage.fallback.disclaimer":
+      "本应用仅作为自我管理工具，不提供医疗诊断或治疗。如果你感到极度痛苦、有自伤念头或处于紧急危机中，请立即寻求专业帮助。",
+    "CompanionPage.distraction": "分心捕捉",
+    "CompanionPage.tabs.feed": "感知流",
+    "LocalRuntime.smithery.title": "Smithery MCP 安装器",
+    "TaskDecomposeScreen.errors.loadFailed": "加载任务失败",
+    "TaskDecomposeScreen.errors.activateFailed": "确认失败，请重试",
+    "TaskDecomposeScreen.retry": "重试",
+    "TaskDecomposeScreen.missing": "任务不存在",
+    "SettingsDetailShell.backFallback": "返回上一页",
+    "AccountSection.avatarFileLabel": "头像文件上传",
+    "ChatPanel.deviceRun.listTitle": "命令执行 ({count})",
+    "ChatPanel.error.taskFailed": "后台任务执行失败",
+    "ChatPanel.voice.noRecording": "当前环境不支持录音",
+    "ChatPanel.voice.insecureContext": "当前页面不是安全上下文，无法访问麦克风",
+    "ChatPanel.voice.noMicrophoneCapture":
+      "当前应用环境未提供麦克风采集能力，请检查 iOS 原生应用是否已配置麦克风权限并重新构建",
+    "ChatPanel.voice.noAudioProcessing": "当前应用环境不支持音频处理",
+    "ChatPanel.camera.unsupported": "当前环境不支持摄像头访问",
+    "ChatPanel.camera.startFailed": "无法启动摄像头",
+  });
   for (const [key, chinese] of Object.entries(texts)) {
     assert.equal(flat["zh-CN"].get(key), chinese, key);
     for (const locale of ["en-US", "fr-FR", "es-ES"]) {

@@ -1,6 +1,9 @@
 // Reading an event stream body: bytes to frames, with the chat-turn and generic dispatch.
 import { frameEventId, SseFrameSplitter, type SseFrame } from "./frames";
 
+/** The words a failed background task reports when it names no reason; the page shows its own text for them. */
+export const TASK_FAILED_TEXT = "后台任务执行失败";
+
 /** Calls onFrame for every complete frame of the body; returns when the body ends or onFrame says stop. */
 export async function readFrames(
   body: ReadableStream<Uint8Array>,
@@ -196,7 +199,7 @@ export function dispatchChatTurnEvent(event: Record<string, unknown>, handlers: 
       return;
     }
     case "task_failed":
-      handlers.onError?.(str(data.error) ?? str(data.message) ?? "后台任务执行失败");
+      handlers.onError?.(str(data.error) ?? str(data.message) ?? TASK_FAILED_TEXT);
       return;
     default:
       return;

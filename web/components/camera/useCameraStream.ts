@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useTranslations } from "use-intl";
 
 export interface CameraState {
   stream: MediaStream | null;
@@ -24,6 +25,9 @@ export function useCameraStream(
 ) {
   const { audio = false, video = true, autoStart = false } = options;
   const [state, setState] = useState<CameraState>(IDLE);
+  const t = useTranslations("ChatPanel.camera");
+  const tRef = useRef(t);
+  tRef.current = t;
   const streamRef = useRef<MediaStream | null>(null);
   const pendingRef = useRef<Promise<MediaStream | null> | null>(null);
   const generation = useRef(0);
@@ -37,7 +41,7 @@ export function useCameraStream(
 
   const start = useCallback(async (): Promise<MediaStream | null> => {
     if (typeof navigator === "undefined" || !navigator.mediaDevices?.getUserMedia) {
-      set({ ...IDLE, error: "当前环境不支持摄像头访问" });
+      set({ ...IDLE, error: tRef.current("unsupported") });
       return null;
     }
     if (streamRef.current) return streamRef.current;
@@ -57,7 +61,7 @@ export function useCameraStream(
       })
       .catch((error: unknown) => {
         if (gen === generation.current) {
-          const message = error instanceof Error && error.message ? error.message : "无法启动摄像头";
+          const message = error instanceof Error && error.message ? error.message : tRef.current("startFailed");
           set({ ...IDLE, error: message });
         }
         return null;

@@ -151,7 +151,7 @@ export function DeviceRunList({ artifacts, t, locale }: { artifacts: ChatArtifac
       >
         {anyPending ? <Loader2 className="h-3 w-3 animate-spin text-amber-500" aria-hidden="true" /> : null}
         {anyFailed ? <span className="h-2 w-2 rounded-full bg-red-500" aria-hidden="true" /> : null}
-        {"命令执行 (" + runs.length + ")"}
+        {t("deviceRun.listTitle", { count: runs.length })}
       </button>
       {open ? (
         <ul className="mt-1 space-y-1">

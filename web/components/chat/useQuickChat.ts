@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { chatApi } from "@/api";
 import type { ChatArtifact, ChatContext, UploadAttachment } from "@/model/types";
-import type { ChatTurnHandlers } from "@/api/sse/reader";
+import { TASK_FAILED_TEXT, type ChatTurnHandlers } from "@/api/sse/reader";
 import {
   addAttachment,
   addDeviceRun,
@@ -296,7 +296,10 @@ export function useQuickChat({ t, onAIResponse }: QuickChatOptions) {
           } else return;
           show(f.terminal ?? "streaming");
         },
-        onError: (text) => finish(formatErrorText(text, tr()(errorPrefixKey), tr()("error.unknown")), "failed"),
+        onError: (text) => {
+          const shown = text === TASK_FAILED_TEXT ? tr()("error.taskFailed") : text;
+          finish(formatErrorText(shown, tr()(errorPrefixKey), tr()("error.unknown")), "failed");
+        },
       };
       await chatApi.streamTurn(turnId, handlers);
       if (!f.finished && f.terminal) finish(f.content, f.terminal as "completed" | "failed" | "canceled");

@@ -1,4 +1,5 @@
 import { useId, useState, type FormEvent } from "react";
+import { useTranslations } from "use-intl";
 import { Button } from "@/components/ui/Button";
 import { DialogLayer } from "@/components/layer";
 
@@ -12,6 +13,7 @@ export function DistractionPad({
   onClose: () => void;
   onSave: (text: string) => void;
 }) {
+  const t = useTranslations("CompanionPage");
   const [text, setText] = useState("");
   const titleId = useId();
   const submit = (e: FormEvent) => {
@@ -27,13 +29,13 @@ export function DistractionPad({
       layer="companion-distraction"
       open={open}
       onClose={onClose}
-      label="分心捕捉"
+      label={t("distraction")}
       overlayClassName="fixed inset-0 z-50 flex items-end justify-center bg-black/40 md:items-center"
       className="w-full max-w-md rounded-t-3xl bg-white p-5 outline-none md:rounded-3xl dark:bg-stone-900"
     >
       <form className="space-y-3" onSubmit={submit} data-testid="distraction-pad">
         <p id={titleId} className="text-base font-semibold text-stone-900 dark:text-stone-50">
-          分心捕捉
+          {t("distraction")}
         </p>
         <textarea
           rows={3}
@@ -50,10 +52,10 @@ export function DistractionPad({
             onClick={onClose}
             data-layer-action=""
           >
-            取消
+            {t("cancel")}
           </button>
           <Button type="submit" className="px-4 py-2 text-sm" data-testid="distraction-save" data-layer-action="">
-            保存
+            {t("save")}
           </Button>
         </div>
       </form>

@@ -256,7 +256,8 @@ export interface RestoredSession {
   distractions: string[];
   frameCount: number;
   records: StructuredRecord[];
-  notice: string | null;
+  /** Older records stay with the service only (the review page shows them all). */
+  olderKept: boolean;
 }
 
 export function restoreSession(bundle: LinkedBundle, now = Date.now()): RestoredSession {
@@ -290,11 +291,8 @@ export function restoreSession(bundle: LinkedBundle, now = Date.now()): Restored
     .sort((a, b) => b.createdAt - a.createdAt)
     .slice(0, FEED_CAP);
   const w = bundle.window;
-  const notice =
-    w && (w.event_has_more || w.summary_has_more || w.message_link_has_more)
-      ? "已恢复最近一段陪伴历史，更早记录仍保留在会话中，可在复盘页查看全量。"
-      : null;
-  return { feed, distractions, frameCount, records, notice };
+  const olderKept = Boolean(w && (w.event_has_more || w.summary_has_more || w.message_link_has_more));
+  return { feed, distractions, frameCount, records, olderKept };
 }
 
 /** Title as shown: the first "历史" removed. */

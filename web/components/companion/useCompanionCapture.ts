@@ -3,6 +3,7 @@
 // and, where the service needs it, sent over the live channel. The pages own the figures (frame
 // count, distractions) and hand in the little that differs between them.
 import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from "react";
+import { useTranslations } from "use-intl";
 import { useCameraStream, captureFrameFromVideo } from "@/components/camera";
 import { useVADSTTController, type VADSTTOptions } from "@/components/voice/useVADSTTController";
 import type { PendingEvent } from "./eventQueue";
@@ -31,6 +32,9 @@ export interface CompanionCaptureOptions {
 }
 
 export function useCompanionCapture(options: CompanionCaptureOptions) {
+  const t = useTranslations("CompanionPage");
+  const tRef = useRef(t);
+  tRef.current = t;
   const { addFeed, storeEvent, send, setFrameCount, setDistractions, sendCameraState } = options;
   const [cameraOn, setCameraOn] = useState(false);
   const [micBusy, setMicBusy] = useState(false);
@@ -87,7 +91,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
       camera.stop();
       setCameraOn(false);
       if (sendCameraState) send({ type: "camera_state", enabled: false });
-      addFeed("system", "摄像头已关闭", "停止摄像头采样。当前不会向后端发送或保存视频。");
+      addFeed("system", tRef.current("feed.cameraOff"), tRef.current("feed.cameraOffBody"));
       storeEvent({ event_type: "status", source: "camera", content: "摄像头已关闭", payload_json: { enabled: false } });
       return;
     }
@@ -95,7 +99,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
     if (!stream) return;
     setCameraOn(true);
     if (sendCameraState) send({ type: "camera_state", enabled: true });
-    addFeed("system", "摄像头已开启", "开始本地画面预览，并按固定节奏采样帧用于后续多模态能力接入。");
+    addFeed("system", tRef.current("feed.cameraOn"), tRef.current("feed.cameraOnBody"));
     storeEvent({ event_type: "status", source: "camera", content: "摄像头已开启", payload_json: { enabled: true } });
   }, [addFeed, camera, cameraOn, send, sendCameraState, storeEvent]);
 
@@ -104,8 +108,8 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
     onSpeechStart: () => {
       latest.current.voice?.onSpeechStart?.();
       const mode = latest.current.mode;
-      const text = mode === "interactive" ? "互动模式下已开始收集语音片段。" : "记录模式下继续收集语音片段。";
-      addFeed("system", "正在聆听", text);
+      const text = tRef.current(mode === "interactive" ? "feed.listeningInteractive" : "feed.listeningRecordOnly");
+      addFeed("system", tRef.current("feed.listening"), text);
       storeEvent({
         event_type: "status",
         source: "microphone",
@@ -117,7 +121,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
       const text = result.text ?? "";
       if (!text.trim()) return;
       const m = latest.current.mode;
-      addFeed("transcript", m === "record_only" ? "记录到新的语音片段" : "识别到新的互动语音", text);
+      addFeed("transcript", tRef.current(m === "record_only" ? "feed.recordedClip" : "feed.heardInteractive"), text);
       storeEvent({
         event_type: "transcript",
         source: "microphone",
@@ -138,7 +142,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
       });
     },
     onError: (message) => {
-      addFeed("system", "语音输入异常", message);
+      addFeed("system", tRef.current("feed.voiceError"), message);
       storeEvent({
         event_type: "status",
         source: "system",
@@ -152,7 +156,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
   useEffect(() => {
     if (voice.state.isRecording && micOnPending.current) {
       micOnPending.current = false;
-      addFeed("system", "麦克风已开启", latest.current.micOnText);
+      addFeed("system", tRef.current("feed.micOn"), latest.current.micOnText);
       storeEvent({
         event_type: "status",
         source: "microphone",
@@ -165,7 +169,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
   const toggleMic = useCallback(async () => {
     if (voice.state.isRecording) {
       voice.stopRecording();
-      addFeed("system", "麦克风已关闭", "停止语音观察。此前记录已保留在左侧流中。");
+      addFeed("system", tRef.current("feed.micOff"), tRef.current("feed.micOffBody"));
       storeEvent({
         event_type: "status",
         source: "microphone",
@@ -186,7 +190,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
   const captureDistraction = useCallback(
     (text: string) => {
       setDistractions((prev) => [text, ...prev]);
-      addFeed("system", "已捕捉分心念头", text);
+      addFeed("system", tRef.current("feed.distractionCaught"), text);
       storeEvent({
         event_type: "note",
         source: "user",

@@ -4,6 +4,7 @@
 // the end button or in the background when the page is left. What each page shows and says beside
 // that stays with the page, which hands it in through the options.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useTranslations } from "use-intl";
 import { companionApi } from "@/api";
 import { EventQueue, type PendingEvent } from "./eventQueue";
 import { RECORD_CAP, makeRecord, recordKey, type FeedEntry, type FeedKind, type StructuredRecord } from "./feed";
@@ -44,6 +45,9 @@ export interface CompanionSessionOptions {
 }
 
 export function useCompanionSession(options: CompanionSessionOptions) {
+  const t = useTranslations("CompanionPage");
+  const tRef = useRef(t);
+  tRef.current = t;
   const { taskId } = options;
   const sourcePage = taskId ? "today" : "standalone";
   const [sessionId, setSessionId] = useState<string | null>(null);
@@ -89,7 +93,7 @@ export function useCompanionSession(options: CompanionSessionOptions) {
     try {
       await queue.current.flush(sendOne);
     } catch (e) {
-      setSyncError(messageOf(e, "陪伴会话事件同步失败"));
+      setSyncError(messageOf(e, tRef.current("errors.eventSync")));
     }
   }, [sendOne]);
 
@@ -103,7 +107,7 @@ export function useCompanionSession(options: CompanionSessionOptions) {
         () => void flushQueue(),
         (e) => {
           queue.current.push(event);
-          setSyncError(messageOf(e, "陪伴会话事件同步失败"));
+          setSyncError(messageOf(e, tRef.current("errors.eventSync")));
         },
       );
     },
@@ -130,7 +134,7 @@ export function useCompanionSession(options: CompanionSessionOptions) {
       })
       .catch((e) => {
         storedKeys.current.delete(key);
-        setSyncError(messageOf(e, "结构化记录同步失败"));
+        setSyncError(messageOf(e, tRef.current("errors.recordSync")));
       });
   }, []);
 
@@ -139,7 +143,9 @@ export function useCompanionSession(options: CompanionSessionOptions) {
     (next: CompanionMode) => {
       const id = sessionRef.current;
       if (id)
-        companionApi.updateSession(id, { mode: next }).catch((e) => setSyncError(messageOf(e, "陪伴模式切换同步失败")));
+        companionApi
+          .updateSession(id, { mode: next })
+          .catch((e) => setSyncError(messageOf(e, tRef.current("errors.modeSync"))));
       storeEvent({
         event_type: "mode_change",
         source: "user",
@@ -179,7 +185,7 @@ export function useCompanionSession(options: CompanionSessionOptions) {
         );
         break;
       case "error":
-        setSyncError(typeof msg.detail === "string" && msg.detail ? msg.detail : "陪伴流式通道异常");
+        setSyncError(typeof msg.detail === "string" && msg.detail ? msg.detail : tRef.current("errors.stream"));
         setLiveState("error");
         break;
       default:
@@ -228,9 +234,9 @@ export function useCompanionSession(options: CompanionSessionOptions) {
         await flushQueue();
       } catch (e) {
         if (closed) return;
-        const message = messageOf(e, "陪伴会话初始化失败");
+        const message = messageOf(e, tRef.current("errors.start"));
         setSyncError(message);
-        latest.current.addFeed("system", "陪伴会话同步失败", message);
+        latest.current.addFeed("system", tRef.current("feed.syncFailed"), message);
       } finally {
         if (!closed) setConnecting(false);
       }
@@ -285,9 +291,9 @@ export function useCompanionSession(options: CompanionSessionOptions) {
       wsRef.current?.close(1000, "companion_session_ended");
       latest.current.onLeave();
     } catch (e) {
-      const message = messageOf(e, "结束陪伴会话失败");
+      const message = messageOf(e, tRef.current("errors.end"));
       setSyncError(message);
-      latest.current.addFeed("system", "结束陪伴会话失败", message);
+      latest.current.addFeed("system", tRef.current("feed.endFailed"), message);
       endedRef.current = false;
       setEnding(false);
     }

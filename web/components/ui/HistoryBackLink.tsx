@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { useTranslations } from "use-intl";
 import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 
 /** Where the back link goes: a safe "back" path, else history back, else the fallback. */
@@ -11,11 +12,12 @@ export function resolveHistoryBack(search: string, historyLength: number, fallba
 
 export function HistoryBackLink({
   fallbackHref = "/login",
-  children = "返回上一页",
+  children,
 }: {
   fallbackHref?: string;
   children?: ReactNode;
 }) {
+  const t = useTranslations("SettingsDetailShell");
   const onClick = () => {
     const action = resolveHistoryBack(window.location.search, window.history.length, fallbackHref);
     if (action.kind === "replace") window.location.replace(action.href);
@@ -24,7 +26,7 @@ export function HistoryBackLink({
   };
   return (
     <button type="button" onClick={onClick} className="text-sm text-amber-700 hover:underline dark:text-amber-300">
-      {children}
+      {children ?? t("backFallback")}
     </button>
   );
 }

@@ -1,6 +1,7 @@
 // Small shared pieces of the pages; the button, card, field and progress pieces live in files of
 // their own and are offered here as well.
 import type { ReactNode } from "react";
+import { useTranslations } from "use-intl";
 import clsx from "clsx";
 import { Check } from "lucide-react";
 
@@ -13,10 +14,11 @@ const LOGO_SIZES = { sm: 48, md: 64, lg: 80 } as const;
 
 export function BrandLogo({ size = "lg" }: { size?: keyof typeof LOGO_SIZES }) {
   const px = LOGO_SIZES[size];
+  const name = useTranslations("Metadata")("siteName");
   return (
     <img
       src="/logo/norvanta-logo.svg"
-      alt="澄序 Norvanta"
+      alt={name}
       width={px}
       height={px}
       style={{ width: px, height: px }}

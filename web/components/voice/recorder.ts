@@ -10,18 +10,28 @@ export interface PcmRecorder {
 
 type AudioContextClass = typeof AudioContext;
 
-/** The first environment problem that keeps the page from recording, as the text to show. */
+/** Why the page cannot record here; each is a key under "ChatPanel.voice" in the catalogs. */
+export type RecorderProblem = "noRecording" | "insecureContext" | "noMicrophoneCapture" | "noAudioProcessing";
+
+/** Thrown by startPcmRecorder when the environment cannot record at all. */
+export class RecorderUnavailableError extends Error {
+  constructor(readonly problem: RecorderProblem) {
+    super(`Recording is unavailable: ${problem}`);
+  }
+}
+
+/** The first environment problem that keeps the page from recording, if any. */
 export function recorderEnvironmentProblem(env: {
   navigator?: Navigator;
   isSecureContext?: boolean;
   audioContextClass?: AudioContextClass;
-}): string | undefined {
-  if (!env.navigator) return "当前环境不支持录音";
-  if (!env.isSecureContext) return "当前页面不是安全上下文，无法访问麦克风";
+}): RecorderProblem | undefined {
+  if (!env.navigator) return "noRecording";
+  if (!env.isSecureContext) return "insecureContext";
   if (!env.navigator.mediaDevices || typeof env.navigator.mediaDevices.getUserMedia !== "function") {
-    return "当前应用环境未提供麦克风采集能力，请检查 iOS 原生应用是否已配置麦克风权限并重新构建";
+    return "noMicrophoneCapture";
   }
-  if (!env.audioContextClass) return "当前应用环境不支持音频处理";
+  if (!env.audioContextClass) return "noAudioProcessing";
   return undefined;
 }
 
@@ -31,7 +41,7 @@ function audioContextClass(): AudioContextClass | undefined {
   return w.AudioContext ?? w.webkitAudioContext;
 }
 
-/** Starts recording; every chunk's buffer goes to onChunk. Throws with the text to show. */
+/** Starts recording; every chunk's buffer goes to onChunk. Throws RecorderUnavailableError where it cannot. */
 export async function startPcmRecorder(onChunk: (chunk: ArrayBuffer) => void): Promise<PcmRecorder> {
   const Ctx = audioContextClass();
   const problem = recorderEnvironmentProblem({
@@ -39,7 +49,7 @@ export async function startPcmRecorder(onChunk: (chunk: ArrayBuffer) => void): P
     isSecureContext: typeof window !== "undefined" && window.isSecureContext,
     audioContextClass: Ctx,
   });
-  if (problem) throw new Error(problem);
+  if (problem) throw new RecorderUnavailableError(problem);
   const stream = await navigator.mediaDevices.getUserMedia({
     audio: {
       channelCount: 1,

@@ -1,9 +1,10 @@
 // Voice input: microphone chunks to the detection socket, spoken segments to the speech socket,
 // final results back as transcriptions.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useTranslations } from "use-intl";
 import { API_BASE_URL } from "@/api/config";
 import { buildVoiceSocketUrl, STT_SOCKET_PATH, VAD_SOCKET_PATH } from "./socketUrl";
-import { startPcmRecorder, type PcmRecorder } from "./recorder";
+import { RecorderUnavailableError, startPcmRecorder, type PcmRecorder } from "./recorder";
 import { VoiceSocket } from "./voiceSocket";
 import { base64ToBytes } from "./wav";
 
@@ -46,6 +47,9 @@ const STT_READY_POLL_MS = 100;
 const errorText = (err: unknown, fallback: string) => (err instanceof Error && err.message ? err.message : fallback);
 
 export function useVADSTTController(options: VADSTTOptions = {}, apiBase: string = API_BASE_URL) {
+  const tVoice = useTranslations("ChatPanel.voice");
+  const tVoiceRef = useRef(tVoice);
+  tVoiceRef.current = tVoice;
   const optionsRef = useRef(options);
   optionsRef.current = options;
   const [vadConnected, setVadConnected] = useState(false);
@@ -202,7 +206,10 @@ export function useVADSTTController(options: VADSTTOptions = {}, apiBase: string
         flags.current.recording = true;
         setRecording(true);
       } catch (err) {
-        const text = errorText(err, "Failed to start recording");
+        const text =
+          err instanceof RecorderUnavailableError
+            ? tVoiceRef.current(err.problem)
+            : errorText(err, "Failed to start recording");
         console.error("Error starting audio recording:", err);
         report(text);
       }

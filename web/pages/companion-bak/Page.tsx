@@ -2,11 +2,13 @@ import { useStoredLanguage } from "@/components/main-frame/useStoredLanguage";
 import { useEffect, useState } from "react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 import clsx from "clsx";
+import { useTranslations } from "use-intl";
 import { Camera, Lightbulb, Loader2, Mic, Timer, X } from "lucide-react";
 import { CameraOff, MicOff } from "@/components/camera";
 import { QuickChatPanel } from "@/components/chat/QuickChatPanel";
 import { DistractionPad } from "@/components/companion/DistractionPad";
-import { RECORD_LABELS } from "@/components/companion/feed";
+import { shownTitle } from "@/components/companion/feed";
+import { useFeedText } from "@/components/companion/useFeedText";
 import { QuickTimerPanel, QuickTimerProvider, QuickTimerToast } from "@/components/quick-timer";
 import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
@@ -21,6 +23,8 @@ const panel = "rounded-3xl border border-amber-100 bg-white p-4 shadow-sm dark:b
 
 function VariantPage() {
   useStoredLanguage();
+  const { t, title, content } = useFeedText();
+  const tv = useTranslations("CompanionPage.variant");
   const [params] = useSearchParams();
   const navigate = useNavigate();
   const taskId = params.get("task") || null;
@@ -34,7 +38,11 @@ function VariantPage() {
   }, [c.camera.stream, c.videoRef]);
 
   const links = [...c.links].sort((a, b) => Date.parse(b.linked_at ?? "") - Date.parse(a.linked_at ?? ""));
-  const dotTitle = c.syncError ? `同步异常：${c.syncError}` : c.liveState === "ready" ? "流式正常" : "流式未连接";
+  const dotTitle = c.syncError
+    ? tv("syncError", { message: c.syncError })
+    : c.liveState === "ready"
+      ? tv("streamReady")
+      : tv("streamNotConnected");
 
   return (
     <div
@@ -43,11 +51,11 @@ function VariantPage() {
     >
       <header className="mx-auto flex max-w-6xl flex-wrap items-start justify-between gap-3">
         <div>
-          <p className="text-xs font-medium text-amber-700">陪伴模式</p>
+          <p className="text-xs font-medium text-amber-700">{t("title")}</p>
           <h1 className="text-2xl font-semibold text-stone-900 dark:text-stone-50" data-testid="page-title">
-            一起在场，一起推进
+            {tv("heading")}
           </h1>
-          <p className="text-sm text-stone-500">随时随地交流，或让 AI 安静陪伴并整理思绪，支持你完成最重要的任务。</p>
+          <p className="text-sm text-stone-500">{tv("intro")}</p>
         </div>
         <div className="flex items-center gap-2">
           <button
@@ -56,12 +64,12 @@ function VariantPage() {
             disabled={c.ending}
             className="rounded-xl bg-rose-600 px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
           >
-            {c.ending ? "正在结束..." : "结束陪伴"}
+            {c.ending ? tv("ending") : t("end")}
           </button>
           <Link
             to="/today"
-            title="返回 Today"
-            aria-label="返回 Today"
+            title={tv("backToToday")}
+            aria-label={tv("backToToday")}
             className="rounded-xl p-2 text-stone-500 hover:bg-stone-100"
           >
             <X className="h-5 w-5" />
@@ -81,7 +89,7 @@ function VariantPage() {
                 : "bg-white ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700",
             )}
           >
-            {m === "interactive" ? "互动模式" : "记录模式"}
+            {t(`modes.${m}`)}
           </button>
         ))}
         <button
@@ -91,7 +99,7 @@ function VariantPage() {
           className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
         >
           {c.voice.state.isRecording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
-          {c.voice.state.isRecording ? "停止聆听" : "开启麦克风"}
+          {c.voice.state.isRecording ? tv("stopListening") : t("micStart")}
           {c.voice.state.isRecording ? (
             <span className="relative inline-flex h-4 w-4">
               <VoiceIndicator active={c.voice.state.isSpeaking} />
@@ -104,7 +112,7 @@ function VariantPage() {
           className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
         >
           {c.cameraOn ? <CameraOff className="h-4 w-4" /> : <Camera className="h-4 w-4" />}
-          {c.cameraOn ? "关闭视觉" : "开启视觉"}
+          {c.cameraOn ? t("visionStop") : t("visionStart")}
         </button>
         <button
           type="button"
@@ -113,7 +121,7 @@ function VariantPage() {
           className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
         >
           <Timer className="h-4 w-4" />
-          快速计时
+          {t("quickTimer")}
         </button>
         <button
           type="button"
@@ -122,7 +130,7 @@ function VariantPage() {
           className="inline-flex items-center gap-2 rounded-xl bg-white px-3 py-2 text-sm ring-1 ring-stone-200 dark:bg-stone-900 dark:ring-stone-700"
         >
           <Lightbulb className="h-4 w-4" />
-          分心捕捉
+          {t("distraction")}
         </button>
       </div>
       <div className="mx-auto mt-4 grid max-w-6xl gap-4 lg:grid-cols-2">
@@ -135,30 +143,30 @@ function VariantPage() {
                 c.syncError ? "bg-rose-500" : c.liveState === "ready" ? "bg-emerald-500" : "bg-stone-300",
               )}
             />
-            <h2 className="text-base font-semibold">AI 视角</h2>
+            <h2 className="text-base font-semibold">{tv("aiView")}</h2>
           </div>
           <p className="mt-1 text-xs text-stone-500">
             {[
-              c.liveState === "ready" ? "连接正常" : "流式断开",
-              `采集 ${c.frameCount} 帧`,
-              c.sessionId ? "已同步" : c.connecting ? "连接中" : "未同步",
+              c.liveState === "ready" ? tv("connectionOk") : tv("streamDisconnected"),
+              tv("frames", { count: c.frameCount }),
+              c.sessionId ? tv("synced") : c.connecting ? tv("connecting") : tv("notSynced"),
             ].join(" · ")}
           </p>
           {c.waiting.on ? (
             <p className="mt-2 flex items-center gap-2 text-sm text-stone-600">
               <Loader2 className="h-4 w-4 animate-spin" />
-              {c.waiting.message || "等待你说完..."}
+              {c.waiting.message || t("waitingDefault")}
             </p>
           ) : null}
           <div className="mt-3 flex aspect-video items-center justify-center overflow-hidden rounded-2xl bg-stone-900 text-stone-400">
             {c.camera.stream ? (
               <video ref={c.videoRef} muted playsInline autoPlay className="h-full w-full object-cover" />
             ) : (
-              <span>视觉未开启</span>
+              <span>{t("visionOff")}</span>
             )}
           </div>
           <div className="mt-3 flex items-center justify-between">
-            <h3 className="text-sm font-semibold">感知流记录</h3>
+            <h3 className="text-sm font-semibold">{tv("feedTitle")}</h3>
             <span className="text-xs text-stone-500">{c.feed.length}</span>
           </div>
           <div className="mt-2 max-h-96 space-y-2 overflow-y-auto">
@@ -166,88 +174,86 @@ function VariantPage() {
               c.feed.map((e) => (
                 <article key={e.id} className="rounded-2xl bg-stone-50 px-3 py-2 text-sm dark:bg-stone-800">
                   <div className="flex justify-between text-xs text-stone-500">
-                    <span className="font-medium text-stone-700 dark:text-stone-200">
-                      {e.title.replace("历史", "")}
-                    </span>
+                    <span className="font-medium text-stone-700 dark:text-stone-200">{title(shownTitle(e.title))}</span>
                     <span>{clock(e.createdAt)}</span>
                   </div>
-                  <p className="mt-1 whitespace-pre-wrap break-words">{e.content}</p>
+                  <p className="mt-1 whitespace-pre-wrap break-words">{content(e.content)}</p>
                 </article>
               ))
             ) : (
-              <p className="py-6 text-center text-sm text-stone-500">暂无活动记录</p>
+              <p className="py-6 text-center text-sm text-stone-500">{t("emptyFeed")}</p>
             )}
           </div>
         </section>
         <div className="space-y-4">
           <section className={panel}>
-            <h2 className="text-base font-semibold">进行中的梳理</h2>
+            <h2 className="text-base font-semibold">{tv("inProgress")}</h2>
             {c.running ? (
               <p className="mt-2 whitespace-pre-wrap text-sm">{c.running}</p>
             ) : (
               <p className="mt-2 flex items-center gap-2 text-sm text-stone-500">
                 <Loader2 className="h-4 w-4 animate-spin" />
-                正在聆听并整理你的思绪...
+                {tv("listening")}
               </p>
             )}
             {c.distractions.length ? (
               <div className="mt-3 text-sm">
-                <p className="font-medium">捕捉到的分心点</p>
+                <p className="font-medium">{tv("distractionsCaught")}</p>
                 <ul className="mt-1 list-disc pl-5 text-stone-600">
                   {c.distractions.slice(0, 3).map((d, i) => (
                     <li key={i}>{d}</li>
                   ))}
                 </ul>
                 {c.distractions.length > 3 ? (
-                  <p className="text-xs text-stone-500">以及其他 {c.distractions.length - 3} 条记录</p>
+                  <p className="text-xs text-stone-500">{tv("moreRecords", { count: c.distractions.length - 3 })}</p>
                 ) : null}
               </div>
             ) : null}
             {c.finalSummary ? (
               <div className="mt-3">
-                <p className="text-sm font-medium">最终总结</p>
+                <p className="text-sm font-medium">{tv("finalSummary")}</p>
                 <p className="whitespace-pre-wrap text-sm text-stone-600">{c.finalSummary}</p>
               </div>
             ) : null}
           </section>
           <section className={panel}>
-            <h2 className="text-base font-semibold">交流互动</h2>
+            <h2 className="text-base font-semibold">{tv("conversation")}</h2>
             {c.mode === "interactive" ? (
               <div className="mt-2 h-[28rem]">
                 <QuickChatPanel onAIResponse={(content, _ctx, meta) => c.onAIResponse(content, meta)} />
               </div>
             ) : (
               <div className="mt-2 rounded-2xl bg-stone-50 p-4 text-sm dark:bg-stone-800">
-                <p className="font-medium">安静记录中</p>
-                <p className="text-stone-500">正在默默关注你的状态。专注做你的事情，随时可以切回互动模式。</p>
+                <p className="font-medium">{tv("quietTitle")}</p>
+                <p className="text-stone-500">{tv("quietBody")}</p>
               </div>
             )}
           </section>
           <section className={panel}>
             <h2 className="text-base font-semibold">
-              关键节点记录 <span className="text-xs text-stone-500">{c.records.length}</span>
+              {tv("keyMoments")} <span className="text-xs text-stone-500">{c.records.length}</span>
             </h2>
             {c.records.length ? (
               <ul className="mt-2 space-y-2">
                 {c.records.map((r) => (
                   <li key={r.id} className="rounded-2xl bg-stone-50 px-3 py-2 text-sm dark:bg-stone-800">
                     <div className="flex justify-between text-xs text-stone-500">
-                      <span>{RECORD_LABELS[r.recordType]}</span>
+                      <span>{t(`recordTypes.${r.recordType}`)}</span>
                       <span>{clock(r.createdAt)}</span>
                     </div>
-                    <p className="font-medium">{r.title}</p>
+                    <p className="font-medium">{title(r.title)}</p>
                     <p className="text-stone-600">{r.content}</p>
                   </li>
                 ))}
               </ul>
             ) : (
-              <p className="mt-2 text-sm text-stone-500">暂无提取的关键点</p>
+              <p className="mt-2 text-sm text-stone-500">{t("emptyRecords")}</p>
             )}
           </section>
           <section className={panel}>
             <h2 className="text-base font-semibold">
-              对话追溯 <span className="text-xs text-stone-500">{links.length}</span>
-              {c.linksLoading ? <span className="text-xs text-stone-500"> 加载中...</span> : null}
+              {tv("conversationTrail")} <span className="text-xs text-stone-500">{links.length}</span>
+              {c.linksLoading ? <span className="text-xs text-stone-500"> {tv("loading")}</span> : null}
             </h2>
             {links.length ? (
               <ul className="mt-2 space-y-2">
@@ -255,23 +261,32 @@ function VariantPage() {
                   <li key={l.link_id} className="rounded-2xl bg-stone-50 px-3 py-2 text-sm dark:bg-stone-800">
                     <div className="flex gap-2 text-xs text-stone-500">
                       <span>
-                        {l.message?.role === "user" ? "用户" : l.message?.role === "assistant" ? "AI" : "待解析"}
+                        {l.message?.role === "user"
+                          ? tv("roleUser")
+                          : l.message?.role === "assistant"
+                            ? "AI"
+                            : tv("roleUnknown")}
                       </span>
                       <span>
                         {l.relation_type === "context"
-                          ? "上下文消息"
+                          ? tv("relationContext")
                           : (l.relation_type as string) === "summary_source"
-                            ? "摘要来源"
-                            : "后续回复"}
+                            ? tv("relationSummarySource")
+                            : tv("relationFollowUp")}
                       </span>
                       <span className="ml-auto">{l.linked_at ? clock(Date.parse(l.linked_at)) : ""}</span>
                     </div>
-                    <p className="mt-1">{linkedMessageText(l as never)}</p>
+                    <p className="mt-1">
+                      {linkedMessageText(l as never, {
+                        unresolved: (id) => tv("messageUnresolved", { id }),
+                        empty: tv("messageEmpty"),
+                      })}
+                    </p>
                   </li>
                 ))}
               </ul>
             ) : (
-              <p className="mt-2 text-sm text-stone-500">暂无关联的上下文对话</p>
+              <p className="mt-2 text-sm text-stone-500">{tv("noLinks")}</p>
             )}
           </section>
         </div>
@@ -280,7 +295,7 @@ function VariantPage() {
         layer="companion-timer"
         open={timerOpen}
         onClose={() => setTimerOpen(false)}
-        dialogLabel="快速计时"
+        dialogLabel={t("quickTimer")}
       >
         <div className="p-5">
           <QuickTimerPanel onCancel={() => setTimerOpen(false)} onStarted={() => setTimerOpen(false)} />

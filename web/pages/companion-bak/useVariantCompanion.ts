@@ -1,4 +1,5 @@
 import { useCallback, useRef, useState } from "react";
+import { useTranslations } from "use-intl";
 import { companionApi } from "@/api";
 import { FEED_CAP, makeEntry, type FeedEntry, type FeedKind } from "@/components/companion/feed";
 import { useCompanionCapture } from "@/components/companion/useCompanionCapture";
@@ -9,6 +10,9 @@ import { variantClosingSummary, variantRestore } from "./variantRules";
 export type Mode = CompanionMode;
 
 export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null; onLeave: () => void }) {
+  const t = useTranslations("CompanionPage.variant");
+  const tRef = useRef(t);
+  tRef.current = t;
   const [mode, setMode] = useState<Mode>("interactive");
   const [feed, setFeed] = useState<FeedEntry[]>([]);
   const [distractions, setDistractions] = useState<string[]>([]);
@@ -31,7 +35,10 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     figures: { mode, feed, distractions, frameCount },
     addFeed,
     resume: (active, bundle) => {
-      const r = variantRestore(bundle as never, active.id);
+      const r = variantRestore(bundle as never, {
+        title: tRef.current("resumed"),
+        text: tRef.current("resumedBody", { id: active.id.slice(0, 8) }),
+      });
       setFeed(r.feed);
       setDistractions(r.distractions);
       setFrameCount(r.frameCount);
@@ -46,10 +53,10 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
       const short = id.slice(0, 8);
       addFeed(
         "system",
-        "陪伴模式已开启",
+        tRef.current("startedTitle"),
         taskId
-          ? `已关联 Today 任务 ${taskId}，并创建 session ${short}。`
-          : `已创建 session ${short}，新的 observation 会继续同步到服务端。`,
+          ? tRef.current("startedWithTask", { id: taskId, session: short })
+          : tRef.current("started", { session: short }),
       );
     },
     onMessage: (msg) => onServiceMessage(msg),
@@ -66,7 +73,7 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
         const bundle = await companionApi.getLinkedMessages(id);
         setLinks(bundle.message_links ?? []);
       } catch (e) {
-        setSyncError(messageOf(e, "关联聊天记录加载失败"));
+        setSyncError(messageOf(e, tRef.current("linksLoadFailed")));
       } finally {
         setLinksLoading(false);
       }
@@ -85,7 +92,7 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
         await reloadLinks(id);
       } catch (e) {
         linkedIds.current.delete(messageId);
-        setSyncError(messageOf(e, "陪伴会话消息关联失败"));
+        setSyncError(messageOf(e, tRef.current("linkFailed")));
       }
     },
     [reloadLinks, sessionRef, setSyncError],
@@ -110,7 +117,7 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
           setMode(msg.mode);
         break;
       case "observation":
-        if (text.trim()) addFeed("observation", "流式观察", text);
+        if (text.trim()) addFeed("observation", tRef.current("streamObservation"), text);
         break;
       case "summary_patch":
         if (msg.summary_type === "final") setFinalSummary(text);
@@ -119,7 +126,7 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
       case "final":
         if (text) {
           setFinalSummary(text);
-          addFeed("summary", "最终摘要", text);
+          addFeed("summary", tRef.current("finalSummaryEntry"), text);
         }
         break;
       default:
@@ -133,8 +140,8 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
       setMode(next);
       syncModeChange(next);
       if (next === "interactive")
-        addFeed("system", "已切换到互动模式", "右侧保留 AI 对话面板，左侧持续显示陪伴观察流。");
-      else addFeed("system", "已切换到记录模式", "AI 不主动说话，只持续观察和记录，直到你切回互动或退出。");
+        addFeed("system", tRef.current("switchedInteractive"), tRef.current("switchedInteractiveBody"));
+      else addFeed("system", tRef.current("switchedRecordOnly"), tRef.current("switchedRecordOnlyBody"));
     },
     [addFeed, syncModeChange],
   );
@@ -150,10 +157,13 @@ export function useVariantCompanion({ taskId, onLeave }: { taskId: string | null
     onFrame: (frame) =>
       addFeed(
         "frame",
-        "已采样当前画面",
-        `采样到 ${frame.width}x${frame.height} 的 ${frame.encoding.toUpperCase()} 帧。第一版只上传元数据事件，不保存原视频。`,
+        tRef.current("frameSampled"),
+        tRef.current("frameSampledBody", {
+          size: `${frame.width}x${frame.height}`,
+          encoding: frame.encoding.toUpperCase(),
+        }),
       ),
-    micOnText: "开始通过 VAD + STT 收集实时转写。",
+    micOnText: t("micOnBody"),
   });
 
   return {

@@ -56,7 +56,13 @@ export interface VariantRestore {
   finalSummary: string;
 }
 
-export function variantRestore(bundle: LinkedBundle, sessionId: string, now = Date.now()): VariantRestore {
+/** The entry that opens a restored feed, in the person's language. */
+export interface ResumeEntryText {
+  title: string;
+  text: string;
+}
+
+export function variantRestore(bundle: LinkedBundle, resumeText: ResumeEntryText, now = Date.now()): VariantRestore {
   const events = bundle.events ?? [];
   const summaries = bundle.summaries ?? [];
   const entries = [
@@ -67,12 +73,7 @@ export function variantRestore(bundle: LinkedBundle, sessionId: string, now = Da
   ]
     .sort((a, b) => b.createdAt - a.createdAt)
     .slice(0, FEED_CAP);
-  const resume = makeEntry(
-    "system",
-    "已恢复陪伴会话",
-    `已恢复 session ${sessionId.slice(0, 8)}，继续显示历史 observation 与 summary。`,
-    now,
-  );
+  const resume = makeEntry("system", resumeText.title, resumeText.text, now);
   const last = (type: string) => [...summaries].reverse().find((s) => s.summary_type === type)?.content ?? "";
   return {
     feed: [resume, ...entries].slice(0, FEED_CAP),
@@ -115,18 +116,21 @@ export function variantClosingSummary(input: {
   return lines.join("\n");
 }
 
-/** The shown text of a linked chat message. */
-export function linkedMessageText(link: {
-  message?: { content?: string } | null;
-  chat_message_id?: string | null;
-  platform_message_id?: string | null;
-  link_id?: string;
-}): string {
+/** The shown text of a linked chat message; `texts` says an unread or empty one in the person's language. */
+export function linkedMessageText(
+  link: {
+    message?: { content?: string } | null;
+    chat_message_id?: string | null;
+    platform_message_id?: string | null;
+    link_id?: string;
+  },
+  texts: { unresolved: (id: string) => string; empty: string },
+): string {
   if (!link.message) {
     const id = link.chat_message_id || link.platform_message_id || link.link_id || "";
-    return `消息 ${id.slice(0, 8)} 当前未能解析，请稍后重试。`;
+    return texts.unresolved(id.slice(0, 8));
   }
   const flat = (link.message.content ?? "").replace(/\s+/g, " ").trim();
-  if (!flat) return "消息内容为空";
+  if (!flat) return texts.empty;
   return flat.length > 72 ? `${flat.slice(0, 72)}...` : flat;
 }

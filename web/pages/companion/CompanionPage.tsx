@@ -11,7 +11,8 @@ import { VoiceIndicator } from "@/components/voice/VoiceIndicator";
 import { QuickTimerPanel } from "@/components/quick-timer";
 import { JourneyResponsiveModal } from "@/components/ui/JourneyResponsiveModal";
 import { DistractionPad } from "@/components/companion/DistractionPad";
-import { RECORD_LABELS, shownTitle } from "@/components/companion/feed";
+import { shownTitle } from "@/components/companion/feed";
+import { useFeedText } from "@/components/companion/useFeedText";
 import { useCompanion } from "./useCompanion";
 import { formatLocalizedDateTime } from "@/locale/format";
 import { layerTrigger, type LayerId } from "@/components/layer";
@@ -24,6 +25,7 @@ const COMPANION_PANEL = "companion-stream-panel";
 
 export function CompanionPage() {
   useStoredLanguage();
+  const { t, title, content } = useFeedText();
   const [params] = useSearchParams();
   const navigate = useNavigate();
   const tPage = useTranslations("CompanionPage");
@@ -41,11 +43,11 @@ export function CompanionPage() {
   const status: { text: string; tone: "error" | "info" | "notice" } | null = c.syncError
     ? { text: c.syncError, tone: "error" }
     : c.connecting
-      ? { text: "正在连接陪伴会话...", tone: "info" }
+      ? { text: t("status.connecting"), tone: "info" }
       : c.liveState === "connecting"
-        ? { text: "正在连接实时陪伴流...", tone: "info" }
+        ? { text: t("status.liveConnecting"), tone: "info" }
         : c.liveState === "error"
-          ? { text: "陪伴连接异常，请稍后重试。", tone: "error" }
+          ? { text: t("status.liveError"), tone: "error" }
           : c.notice
             ? { text: c.notice, tone: "notice" }
             : null;
@@ -55,7 +57,7 @@ export function CompanionPage() {
         {
           id: "partial",
           kind: "assistant" as const,
-          title: "陪伴回应",
+          title: t("feed.reply"),
           content: c.partial.content,
           createdAt: c.partial.createdAt,
         },
@@ -69,7 +71,7 @@ export function CompanionPage() {
       <header className="flex flex-wrap items-center justify-between gap-3 border-b border-white/10 px-4 py-3 sm:px-6">
         <div className="flex items-center gap-3">
           <h1 className="text-lg font-semibold" data-testid="page-title">
-            陪伴模式
+            {t("title")}
           </h1>
           <RadioGroup label={tPage("modeLabel")} className="inline-flex rounded-full bg-white/10 p-1">
             {(["interactive", "record_only"] as const).map((m) => (
@@ -83,7 +85,7 @@ export function CompanionPage() {
                 )}
                 data-testid={`mode-${m}`}
               >
-                {m === "interactive" ? "互动模式" : "记录模式"}
+                {t(`modes.${m}`)}
               </Radio>
             ))}
           </RadioGroup>
@@ -96,7 +98,7 @@ export function CompanionPage() {
           data-testid="companion-end"
         >
           {c.ending ? <Loader2 className="h-4 w-4 animate-spin" /> : null}
-          结束陪伴
+          {t("end")}
         </button>
       </header>
       {status ? (
@@ -129,13 +131,13 @@ export function CompanionPage() {
             ) : (
               <div className="flex flex-col items-center gap-2 text-stone-400">
                 <CameraOff className="h-10 w-10" />
-                <span>视觉未开启</span>
+                <span>{t("visionOff")}</span>
               </div>
             )}
             {c.waiting.on ? (
               <div className="absolute bottom-4 left-1/2 flex -translate-x-1/2 items-center gap-2 rounded-full bg-black/70 px-4 py-2 text-sm">
                 <Loader2 className="h-4 w-4 animate-spin" />
-                {c.waiting.message || "等待你说完..."}
+                {c.waiting.message || t("waitingDefault")}
               </div>
             ) : null}
           </div>
@@ -147,7 +149,7 @@ export function CompanionPage() {
               testId="companion-mic"
             >
               {c.voice.state.isRecording ? <MicOff className="h-4 w-4" /> : <Mic className="h-4 w-4" />}
-              {c.voice.state.isRecording ? "停止麦克风" : "开启麦克风"}
+              {c.voice.state.isRecording ? t("micStop") : t("micStart")}
               {c.voice.state.isRecording ? (
                 <span className="relative inline-flex h-4 w-4">
                   <VoiceIndicator active={c.voice.state.isSpeaking} />
@@ -156,15 +158,15 @@ export function CompanionPage() {
             </ControlButton>
             <ControlButton onClick={() => void c.toggleCamera()} active={c.cameraOn} testId="companion-camera">
               {c.cameraOn ? <CameraOff className="h-4 w-4" /> : <Camera className="h-4 w-4" />}
-              {c.cameraOn ? "关闭视觉" : "开启视觉"}
+              {c.cameraOn ? t("visionStop") : t("visionStart")}
             </ControlButton>
             <ControlButton onClick={() => c.tts.setMuted(!c.tts.muted)} active={!c.tts.muted} testId="companion-speech">
               {c.tts.muted ? <VolumeX className="h-4 w-4" /> : <Volume2 className="h-4 w-4" />}
-              {c.tts.muted ? "开启语音播报" : "关闭语音播报"}
+              {c.tts.muted ? t("speechOn") : t("speechOff")}
             </ControlButton>
             <ControlButton onClick={() => setTimerOpen(true)} opens="companion-timer">
               <Timer className="h-4 w-4" />
-              快速计时
+              {t("quickTimer")}
             </ControlButton>
             <ControlButton
               onClick={() => setPadOpen(true)}
@@ -172,7 +174,7 @@ export function CompanionPage() {
               opens="companion-distraction"
             >
               <Lightbulb className="h-4 w-4" />
-              分心捕捉
+              {t("distraction")}
             </ControlButton>
           </div>
         </section>
@@ -191,7 +193,7 @@ export function CompanionPage() {
                     tab === k ? "bg-white/15 font-semibold" : "text-stone-400",
                   )}
                 >
-                  {k === "feed" ? "感知流" : "事件记录"}
+                  {t(`tabs.${k}`)}
                 </Tab>
               ))}
             </TabList>
@@ -220,30 +222,30 @@ export function CompanionPage() {
                     )}
                   >
                     <div className="flex justify-between gap-2 text-xs text-stone-400">
-                      <span className="font-medium text-stone-200">{shownTitle(e.title)}</span>
+                      <span className="font-medium text-stone-200">{title(shownTitle(e.title))}</span>
                       <span>{clock(e.createdAt)}</span>
                     </div>
-                    <p className="mt-1 whitespace-pre-wrap break-words text-stone-200">{e.content}</p>
+                    <p className="mt-1 whitespace-pre-wrap break-words text-stone-200">{content(e.content)}</p>
                   </article>
                 ))
               ) : (
-                <p className="py-8 text-center text-sm text-stone-400">暂无活动记录</p>
+                <p className="py-8 text-center text-sm text-stone-400">{t("emptyFeed")}</p>
               )
             ) : c.records.length ? (
               c.records.map((r) => (
                 <article key={r.id} className="rounded-2xl bg-white/5 px-3 py-2 text-sm">
                   <div className="flex justify-between gap-2 text-xs text-stone-400">
                     <span className="rounded-full bg-white/10 px-2 py-0.5 text-stone-200">
-                      {RECORD_LABELS[r.recordType]}
+                      {t(`recordTypes.${r.recordType}`)}
                     </span>
                     <span>{clock(r.createdAt)}</span>
                   </div>
-                  <p className="mt-1 font-medium text-stone-100">{r.title}</p>
+                  <p className="mt-1 font-medium text-stone-100">{title(r.title)}</p>
                   <p className="break-words text-stone-300">{r.content}</p>
                 </article>
               ))
             ) : (
-              <p className="py-8 text-center text-sm text-stone-400">暂无提取的关键点</p>
+              <p className="py-8 text-center text-sm text-stone-400">{t("emptyRecords")}</p>
             )}
           </TabPanel>
         </aside>
@@ -252,7 +254,7 @@ export function CompanionPage() {
         layer="companion-timer"
         open={timerOpen}
         onClose={() => setTimerOpen(false)}
-        dialogLabel="快速计时"
+        dialogLabel={t("quickTimer")}
       >
         <div className="p-5 text-stone-900 dark:text-stone-100">
           <QuickTimerPanel onCancel={() => setTimerOpen(false)} onStarted={() => setTimerOpen(false)} />

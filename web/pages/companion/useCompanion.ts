@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useTranslations } from "use-intl";
 import { API_BASE_URL } from "@/api/config";
 import { useStreamingTTSPlayback } from "@/components/voice/useStreamingTTSPlayback";
 import {
@@ -21,6 +22,9 @@ export type { LiveState };
 const NOTICE_MS = 4000;
 
 export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLeave: () => void }) {
+  const t = useTranslations("CompanionPage");
+  const tRef = useRef(t);
+  tRef.current = t;
   const [mode, setMode] = useState<Mode>("interactive");
   const [feed, setFeed] = useState<FeedEntry[]>([]);
   const [distractions, setDistractions] = useState<string[]>([]);
@@ -72,13 +76,13 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
       setDistractions(restored.distractions);
       setFrameCount(restored.frameCount);
       dedup.current = seedDedup(restored.feed);
-      setNotice(restored.notice ?? "已恢复之前的陪伴会话");
+      setNotice(tRef.current(restored.olderKept ? "notices.olderHistory" : "notices.restored"));
       if (active.mode && active.mode !== latest.current.mode) adoptMode(active.mode as Mode);
       return restored.records;
     },
     started: () => {
       dedup.current = new Map();
-      setNotice(taskId ? "已进入陪伴模式，并关联当前任务" : "陪伴模式已开启");
+      setNotice(tRef.current(taskId ? "notices.startedWithTask" : "notices.started"));
     },
     onMessage: (msg) => onServiceMessage(msg),
     onChannelClosed: stopReply,
@@ -100,7 +104,7 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
   // A finished reply goes into the feed and is stored.
   const keepReply = useCallback(
     (text: string) => {
-      addFeed("assistant", "陪伴回应", text);
+      addFeed("assistant", tRef.current("feed.reply"), text);
       storeEvent({
         event_type: "note",
         source: "assistant",
@@ -176,7 +180,7 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
         }
         break;
       case "final":
-        if (text) addFeed("summary", "最终摘要", text);
+        if (text) addFeed("summary", tRef.current("feed.finalSummary"), text);
         break;
       default:
         break;
@@ -197,7 +201,7 @@ export function useCompanion({ taskId, onLeave }: { taskId: string | null; onLea
     setFrameCount,
     setDistractions,
     sendCameraState: true,
-    micOnText: "开始实时转写。",
+    micOnText: tRef.current("feed.micOnBody"),
     // Talking over a reply: a barge-in stops it once the speech clearly goes on.
     voice: {
       onSpeechStart: () => {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import {
   Building,
   Coffee,
@@ -11,9 +11,10 @@ import {
   Wind,
   type LucideIcon,
 } from "lucide-react";
+import { useTranslations } from "use-intl";
 import { crisisApi } from "@/api/operations/onboarding";
 import {
-  FALLBACK_CRISIS_RESOURCES,
+  fallbackCrisisResources,
   hotlineTarget,
   iconNameFor,
   institutionTarget,
@@ -46,6 +47,9 @@ function logAccess(kind: ResourceKind): void {
 }
 
 export default function CrisisPage() {
+  const t = useTranslations("CrisisPage");
+  const tRef = useRef(t);
+  tRef.current = t;
   const [resources, setResources] = useState<CrisisPageResources | undefined>(undefined);
 
   useEffect(() => {
@@ -55,7 +59,7 @@ export default function CrisisPage() {
       .then(readCrisisResources)
       .catch((err) => {
         console.error("Failed to fetch crisis resources:", err);
-        return FALLBACK_CRISIS_RESOURCES;
+        return fallbackCrisisResources((key) => tRef.current(`fallback.${key}`));
       })
       .then((value) => {
         if (live) setResources(value);
@@ -72,7 +76,7 @@ export default function CrisisPage() {
         role="status"
       >
         <div className="h-8 w-8 animate-spin rounded-full border-4 border-rose-400 border-t-transparent" />
-        <p className="text-sm text-stone-600 dark:text-stone-300">加载中...</p>
+        <p className="text-sm text-stone-600 dark:text-stone-300">{t("loading")}</p>
       </main>
     );
   }
@@ -99,7 +103,7 @@ export default function CrisisPage() {
           <span className="flex h-16 w-16 items-center justify-center rounded-full bg-rose-100 text-rose-500 dark:bg-rose-900/40">
             <HeartHandshake className="h-8 w-8" aria-hidden="true" />
           </span>
-          <h1 className="text-2xl font-semibold text-stone-900 dark:text-stone-50">我们在这里支持你</h1>
+          <h1 className="text-2xl font-semibold text-stone-900 dark:text-stone-50">{t("heading")}</h1>
         </div>
         {resources.disclaimer ? (
           <p
@@ -136,7 +140,7 @@ export default function CrisisPage() {
           ))}
         </div>
         <hr className="border-stone-200 dark:border-stone-700" />
-        <h2 className="text-center text-base font-semibold text-stone-800 dark:text-stone-100">现在可以做的小事</h2>
+        <h2 className="text-center text-base font-semibold text-stone-800 dark:text-stone-100">{t("smallThings")}</h2>
         <div className="grid grid-cols-2 gap-3">
           {resources.self_help_tips?.map((item, i) => (
             <button
@@ -155,7 +159,7 @@ export default function CrisisPage() {
         </div>
         <div className="text-center">
           <a href="/today" className="text-sm text-stone-500 underline-offset-4 hover:underline dark:text-stone-400">
-            我还好，返回应用
+            {t("imOkay")}
           </a>
         </div>
       </div>

@@ -19,41 +19,31 @@ export interface CrisisPageResources {
   disclaimer?: string;
 }
 
+// The search is for mental health centres; the words stay as the search service expects them.
 export const FALLBACK_INSTITUTION_SEARCH = `https://www.bing.com/search?q=${encodeURIComponent("精神卫生中心")}`;
 
-export const FALLBACK_CRISIS_RESOURCES: CrisisPageResources = {
-  hotlines: [
-    {
-      type: "hotline",
-      name: "全国心理援助热线",
-      description: "24小时心理危机干预热线",
-      contact: "400-161-9995",
-      icon: "phone",
-    },
-    { type: "hotline", name: "生命热线", description: "倾听、陪伴、支持", contact: "400-821-1215", icon: "heart" },
-  ],
-  institutions: [
-    {
-      type: "institution",
-      name: "查找附近专业机构",
-      description: "获取专业诊断和治疗",
-      contact: FALLBACK_INSTITUTION_SEARCH,
-      icon: "map-pin",
-    },
-  ],
-  self_help_tips: [
-    {
-      type: "self_help",
-      name: "给朋友发个消息",
-      description: "和信任的人聊聊天",
-      contact: null,
-      icon: "message-circle",
-    },
-    { type: "self_help", name: "深呼吸 1 分钟", description: "慢慢吸气，慢慢呼气", contact: null, icon: "wind" },
-  ],
-  disclaimer:
-    "本应用仅作为自我管理工具，不提供医疗诊断或治疗。如果你感到极度痛苦、有自伤念头或处于紧急危机中，请立即寻求专业帮助。",
-};
+/** The page's own resources, named in the person's language by `text` (a key under "CrisisPage.fallback"). */
+export function fallbackCrisisResources(text: (key: string) => string): CrisisPageResources {
+  const item = (type: ResourceKind, key: string, contact: string | null, icon: string): CrisisResourceItem => ({
+    type,
+    name: text(`${key}.name`),
+    description: text(`${key}.description`),
+    contact,
+    icon,
+  });
+  return {
+    hotlines: [
+      item("hotline", "nationalHotline", "400-161-9995", "phone"),
+      item("hotline", "lifeline", "400-821-1215", "heart"),
+    ],
+    institutions: [item("institution", "institution", FALLBACK_INSTITUTION_SEARCH, "map-pin")],
+    self_help_tips: [
+      item("self_help", "messageFriend", null, "message-circle"),
+      item("self_help", "breathe", null, "wind"),
+    ],
+    disclaimer: text("disclaimer"),
+  };
+}
 
 function items(value: unknown): CrisisResourceItem[] | undefined {
   if (!Array.isArray(value)) return undefined;

@@ -1,6 +1,7 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router";
 import { Lock } from "lucide-react";
+import { useTranslations } from "use-intl";
 import { authApi } from "@/api/operations/auth";
 import { AdornedInput, PrimaryButton } from "@/components/ui/pieces";
 import { AuthForm, AuthFormShell } from "@/components/auth-forms/AuthFormShell";
@@ -12,12 +13,15 @@ import {
   afterReset,
   afterTokenCheck,
   initialResetState,
-  RESET_TEXTS as T,
+  RESET_NAMESPACE,
   submissionProblem,
+  type ResetNote,
   type ResetState,
 } from "./resetFlow";
 
 export default function ResetPasswordPage() {
+  const t = useTranslations(RESET_NAMESPACE);
+  const textOf = (note: ResetNote | undefined) => (note ? ("key" in note ? t(note.key) : note.text) : null);
   const params = useMountedSearchParams();
   const token = params ? params.get("token") : null;
   const navigate = useNavigate();
@@ -63,7 +67,7 @@ export default function ResetPasswordPage() {
     }
   }
 
-  const above = <BackLink to="/login">{T.backToLogin}</BackLink>;
+  const above = <BackLink to="/login">{t("backToLogin")}</BackLink>;
 
   if (state.phase === "validating") {
     return (
@@ -72,8 +76,8 @@ export default function ResetPasswordPage() {
           <div className="flex justify-center text-amber-500">
             <InlineSpinner className="h-10 w-10 border-4" />
           </div>
-          <h1 className="text-xl font-semibold">{T.validatingTitle}</h1>
-          <p className="text-sm text-stone-600 dark:text-stone-300">{T.validatingDescription}</p>
+          <h1 className="text-xl font-semibold">{t("validatingTitle")}</h1>
+          <p className="text-sm text-stone-600 dark:text-stone-300">{t("validatingDescription")}</p>
         </div>
       </AuthFormShell>
     );
@@ -84,10 +88,10 @@ export default function ResetPasswordPage() {
       <AuthFormShell logo={false} above={above}>
         <div className="space-y-4 text-center" data-testid="reset-success">
           <SuccessMark />
-          <h1 className="text-2xl font-semibold">{T.successTitle}</h1>
-          <p className="text-sm text-stone-600 dark:text-stone-300">{T.successDescription}</p>
+          <h1 className="text-2xl font-semibold">{t("successTitle")}</h1>
+          <p className="text-sm text-stone-600 dark:text-stone-300">{t("successDescription")}</p>
           <PrimaryButton type="button" onClick={() => navigate("/login")}>
-            {T.backToLogin}
+            {t("backToLogin")}
           </PrimaryButton>
         </div>
       </AuthFormShell>
@@ -99,15 +103,15 @@ export default function ResetPasswordPage() {
       <AuthFormShell logo={false} above={above}>
         <div className="space-y-4 text-center" data-testid="reset-error">
           <FailureMark />
-          <h1 className="text-2xl font-semibold">{T.errorTitle}</h1>
+          <h1 className="text-2xl font-semibold">{t("errorTitle")}</h1>
           <p className="text-sm text-stone-700 dark:text-stone-200" data-testid="reset-error-text">
-            {state.error}
+            {textOf(state.error)}
           </p>
           <PrimaryButton type="button" onClick={() => navigate("/forgot-password")}>
-            {T.requestAgain}
+            {t("requestAgain")}
           </PrimaryButton>
           <Link to="/login" className={`${linkClass} inline-block text-sm`}>
-            {T.backToLogin}
+            {t("backToLogin")}
           </Link>
         </div>
       </AuthFormShell>
@@ -124,17 +128,16 @@ export default function ResetPasswordPage() {
             <Lock className="h-7 w-7" aria-hidden="true" />
           </span>
         </div>
-        <h1 className="text-2xl font-semibold">{T.formTitle}</h1>
+        <h1 className="text-2xl font-semibold">{t("formTitle")}</h1>
         {state.email ? (
           <p className="break-all text-sm text-stone-600 dark:text-stone-300" data-testid="reset-account">
-            {T.accountPrefix}
-            {state.email}
+            {t("account", { email: state.email })}
           </p>
         ) : null}
       </div>
       <AuthForm className="space-y-4" onSubmit={onSubmit}>
         <label className="block space-y-1" htmlFor="reset-password">
-          <span className="text-sm font-medium">{T.newPasswordLabel}</span>
+          <span className="text-sm font-medium">{t("newPasswordLabel")}</span>
           <AdornedInput
             id="reset-password"
             name="new_password"
@@ -142,16 +145,16 @@ export default function ResetPasswordPage() {
             required
             autoComplete="new-password"
             disabled={submitting}
-            placeholder={T.newPasswordPlaceholder}
+            placeholder={t("newPasswordPlaceholder")}
             value={password}
             onChange={(e) => setPassword(e.target.value)}
             rightAdornment={
-              <PasswordToggle shown={shown} onToggle={() => setShown((v) => !v)} label={T.newPasswordLabel} />
+              <PasswordToggle shown={shown} onToggle={() => setShown((v) => !v)} label={t("newPasswordLabel")} />
             }
           />
         </label>
         <label className="block space-y-1" htmlFor="reset-confirm">
-          <span className="text-sm font-medium">{T.confirmLabel}</span>
+          <span className="text-sm font-medium">{t("confirmLabel")}</span>
           <AdornedInput
             id="reset-confirm"
             name="confirm_password"
@@ -159,14 +162,14 @@ export default function ResetPasswordPage() {
             required
             autoComplete="new-password"
             disabled={submitting}
-            placeholder={T.confirmPlaceholder}
+            placeholder={t("confirmPlaceholder")}
             value={confirm}
             onChange={(e) => setConfirm(e.target.value)}
           />
         </label>
         {state.inline ? (
           <p role="alert" className="text-sm text-red-600 dark:text-red-300" data-testid="reset-inline-error">
-            {state.inline}
+            {textOf(state.inline)}
           </p>
         ) : null}
         <PrimaryButton
@@ -178,13 +181,13 @@ export default function ResetPasswordPage() {
           {submitting ? (
             <>
               <InlineSpinner />
-              {T.submitting}
+              {t("submitting")}
             </>
           ) : (
-            T.submit
+            t("submit")
           )}
         </PrimaryButton>
-        <p className="text-center text-xs text-stone-500 dark:text-stone-400">{T.footnote}</p>
+        <p className="text-center text-xs text-stone-500 dark:text-stone-400">{t("footnote")}</p>
       </AuthForm>
     </AuthFormShell>
   );

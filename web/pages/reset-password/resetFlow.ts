@@ -1,35 +1,43 @@
-// The states of the password reset page and how each answer of the service moves them. Its
-// texts are fixed, not taken from the catalogs.
+// The states of the password reset page and how each answer of the service moves them. Its own
+// texts are keys of the "AuthResetPassword" catalog namespace; a text the service sent is kept as
+// it came.
 import { checkNewPassword, type NewPasswordFailure } from "@/lib/auth/passwordRule";
 
-export const RESET_TEXTS = {
-  backToLogin: "返回登录",
-  invalidLink: "重置链接无效",
-  invalidLinkRequestAgain: "重置链接无效，请重新申请",
-  expired: "重置链接已过期，请重新申请",
-  alreadyUsed: "此链接已被使用",
-  validationFailed: "验证失败，请稍后重试",
-  validatingTitle: "验证中...",
-  validatingDescription: "请稍候，正在验证重置链接",
-  formTitle: "设置新密码",
-  accountPrefix: "账号：",
-  newPasswordLabel: "新密码",
-  newPasswordPlaceholder: "至少8位，含字母和数字",
-  confirmLabel: "确认新密码",
-  confirmPlaceholder: "再次输入新密码",
-  submit: "重置密码",
-  submitting: "重置中...",
-  footnote: "密码要求：至少8位，包含字母和数字",
-  mismatch: "两次输入的密码不一致",
-  tooShort: "密码至少需要 8 个字符",
-  missingLetter: "密码需要至少包含 1 个字母",
-  missingDigit: "密码需要至少包含 1 个数字",
-  resetFailed: "重置失败，请稍后重试",
-  successTitle: "密码重置成功！",
-  successDescription: "您可以使用新密码登录了",
-  errorTitle: "无法重置密码",
-  requestAgain: "重新申请",
-} as const;
+export const RESET_NAMESPACE = "AuthResetPassword";
+
+export type ResetTextKey =
+  | "backToLogin"
+  | "invalidLink"
+  | "invalidLinkRequestAgain"
+  | "expired"
+  | "alreadyUsed"
+  | "validationFailed"
+  | "validatingTitle"
+  | "validatingDescription"
+  | "formTitle"
+  | "account"
+  | "newPasswordLabel"
+  | "newPasswordPlaceholder"
+  | "confirmLabel"
+  | "confirmPlaceholder"
+  | "submit"
+  | "submitting"
+  | "footnote"
+  | "mismatch"
+  | "tooShort"
+  | "missingLetter"
+  | "missingDigit"
+  | "resetFailed"
+  | "successTitle"
+  | "successDescription"
+  | "errorTitle"
+  | "requestAgain";
+
+/** A line the page shows: one of its own texts, or the service's words. */
+export type ResetNote = { key: ResetTextKey } | { text: string };
+
+const note = (key: ResetTextKey): ResetNote => ({ key });
+const serviceText = (text: string, fallback: ResetTextKey): ResetNote => (text ? { text } : note(fallback));
 
 export type ResetPhase = "validating" | "ready" | "submitting" | "success" | "error";
 
@@ -38,16 +46,16 @@ export interface ResetState {
   /** The account the link belongs to, when the service named it. */
   email?: string;
   /** The text of the error view. */
-  error?: string;
+  error?: ResetNote;
   /** The line under the form. */
-  inline?: string;
+  inline?: ResetNote;
 }
 
-const RULE_TEXTS: Record<NewPasswordFailure, string> = {
-  password_mismatch: RESET_TEXTS.mismatch,
-  password_too_short: RESET_TEXTS.tooShort,
-  password_missing_letter: RESET_TEXTS.missingLetter,
-  password_missing_digit: RESET_TEXTS.missingDigit,
+const RULE_TEXTS: Record<NewPasswordFailure, ResetNote> = {
+  password_mismatch: note("mismatch"),
+  password_too_short: note("tooShort"),
+  password_missing_letter: note("missingLetter"),
+  password_missing_digit: note("missingDigit"),
 };
 
 function messageOf(err: unknown): string {
@@ -56,7 +64,7 @@ function messageOf(err: unknown): string {
 
 /** The state to start in: without a token the link is invalid and nothing is asked. */
 export function initialResetState(token: string | null): ResetState {
-  return token ? { phase: "validating" } : { phase: "error", error: RESET_TEXTS.invalidLink };
+  return token ? { phase: "validating" } : { phase: "error", error: note("invalidLink") };
 }
 
 export type Outcome<T> = { ok: true; value: T } | { ok: false; error: unknown };
@@ -67,31 +75,31 @@ export function afterTokenCheck(outcome: Outcome<{ ok?: unknown; email?: unknown
       const email = typeof outcome.value.email === "string" && outcome.value.email ? outcome.value.email : undefined;
       return { phase: "ready", email };
     }
-    return { phase: "error", error: RESET_TEXTS.invalidLinkRequestAgain };
+    return { phase: "error", error: note("invalidLinkRequestAgain") };
   }
   const message = messageOf(outcome.error);
-  if (message === "token_expired") return { phase: "error", error: RESET_TEXTS.expired };
-  if (message === "token_already_used") return { phase: "error", error: RESET_TEXTS.alreadyUsed };
-  if (message === "invalid_token") return { phase: "error", error: RESET_TEXTS.invalidLink };
-  return { phase: "error", error: message || RESET_TEXTS.validationFailed };
+  if (message === "token_expired") return { phase: "error", error: note("expired") };
+  if (message === "token_already_used") return { phase: "error", error: note("alreadyUsed") };
+  if (message === "invalid_token") return { phase: "error", error: note("invalidLink") };
+  return { phase: "error", error: serviceText(message, "validationFailed") };
 }
 
 /** The inline error that stops a submission before anything is sent, if any. */
-export function submissionProblem(password: string, confirmation: string, token: string | null): string | undefined {
+export function submissionProblem(password: string, confirmation: string, token: string | null): ResetNote | undefined {
   const failure = checkNewPassword(password, confirmation);
   if (failure) return RULE_TEXTS[failure];
-  if (!token) return RESET_TEXTS.invalidLink;
+  if (!token) return note("invalidLink");
   return undefined;
 }
 
 /** The state after the reset request answered, from the ready state `before`. */
 export function afterReset(before: ResetState, outcome: Outcome<{ ok?: unknown } | null | undefined>): ResetState {
-  const ready = (inline: string): ResetState => ({ phase: "ready", email: before.email, inline });
+  const ready = (inline: ResetNote): ResetState => ({ phase: "ready", email: before.email, inline });
   if (outcome.ok)
-    return outcome.value?.ok === true ? { phase: "success", email: before.email } : ready(RESET_TEXTS.resetFailed);
+    return outcome.value?.ok === true ? { phase: "success", email: before.email } : ready(note("resetFailed"));
   const message = messageOf(outcome.error);
-  if (message === "token_expired") return { phase: "error", email: before.email, error: RESET_TEXTS.expired };
-  if (message === "token_already_used") return { phase: "error", email: before.email, error: RESET_TEXTS.alreadyUsed };
+  if (message === "token_expired") return { phase: "error", email: before.email, error: note("expired") };
+  if (message === "token_already_used") return { phase: "error", email: before.email, error: note("alreadyUsed") };
   if (
     message === "password_too_short" ||
     message === "password_missing_letter" ||
@@ -99,5 +107,5 @@ export function afterReset(before: ResetState, outcome: Outcome<{ ok?: unknown }
   ) {
     return ready(RULE_TEXTS[message]);
   }
-  return ready(message || RESET_TEXTS.resetFailed);
+  return ready(serviceText(message, "resetFailed"));
 }

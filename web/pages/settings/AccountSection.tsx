@@ -221,7 +221,7 @@ export function AccountSection({
               ref={chooser}
               type="file"
               accept="image/*"
-              aria-label="头像文件上传"
+              aria-label={t("avatarFileLabel")}
               className="hidden"
               onChange={(e) => void onFile(e)}
               data-testid="account-file"

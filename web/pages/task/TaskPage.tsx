@@ -87,20 +87,20 @@ export function TaskPage() {
         className="flex min-h-[50vh] flex-col items-center justify-center gap-4 text-center"
         data-testid="task-error"
       >
-        <p className="text-rose-600">{model.error}</p>
+        <p className="text-rose-600">{tScreen(`errors.${model.error}`)}</p>
         <button
           type="button"
           onClick={() => void model.load()}
           className="rounded-full bg-stone-900 px-5 py-2 text-sm font-medium text-white dark:bg-stone-100 dark:text-stone-900"
         >
-          重试
+          {tScreen("retry")}
         </button>
       </div>
     );
   else if (!model.task)
     body = (
       <p className="flex min-h-[50vh] items-center justify-center text-stone-500" data-testid="task-missing">
-        任务不存在
+        {tScreen("missing")}
       </p>
     );
   else {

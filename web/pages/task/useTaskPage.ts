@@ -13,8 +13,8 @@ import { refusedLimit } from "@/lib/saving/fieldLimits";
 import { createSerialSaver } from "./serialSaver";
 import { reorderVisibleSteps } from "./stepOrder";
 
-export const LOAD_FAILED = "加载任务失败";
-export const ACTIVATE_FAILED = "确认失败，请重试";
+/** What went wrong, as a key under "TaskDecomposeScreen.errors". */
+export type TaskPageError = "loadFailed" | "activateFailed";
 
 export function sourcePageOf(from: string | null): RefreshPage | null {
   return from === "today" || from === "tasks" || from === "inbox" ? from : null;
@@ -56,7 +56,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
   const [task, setTask] = useState<Task | null>(null);
   const [aiMessage, setAiMessage] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<TaskPageError | null>(null);
   const [inFlight, setInFlight] = useState(0);
   const [redecomposing, setRedecomposing] = useState(false);
   const guard = useRef<string | null>(null);
@@ -133,7 +133,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
       console.error("Failed to load task:", err);
       if (generation === loadGeneration.current) {
         setTask(null);
-        setError(LOAD_FAILED);
+        setError("loadFailed");
       }
     } finally {
       if (generation === loadGeneration.current) setLoading(false);
@@ -358,7 +358,7 @@ export function useTaskPage(id: string, source: RefreshPage | null, autoDecompos
             return true;
           } catch (err) {
             console.error("Failed to activate task:", err);
-            setError(ACTIVATE_FAILED);
+            setError("activateFailed");
             return false;
           }
         });

@@ -174,7 +174,7 @@ export const tests = [
         await page.locator("#reset-password").fill("newpassword");
         await page.locator("#reset-confirm").fill("newpassword");
         await page.getByTestId("reset-submit").click();
-        assert.equal(await page.getByTestId("reset-inline-error").textContent(), "密码需要至少包含 1 个数字");
+        assert.equal(await page.getByTestId("reset-inline-error").textContent(), "The password needs at least 1 digit");
         await page.locator("#reset-password").fill("new-password-2");
         await page.locator("#reset-confirm").fill("new-password-2");
         await page.getByTestId("reset-submit").click();
@@ -183,7 +183,7 @@ export const tests = [
         await page.goto(`${site}${mail.link}`);
         await page
           .getByTestId("reset-error-text")
-          .filter({ hasText: "此链接已被使用" })
+          .filter({ hasText: "This link has already been used" })
           .waitFor({ timeout: scaled(15000) });
 
         await page.goto(`${site}/login/?next=%2Ftasks`);

@@ -27,11 +27,14 @@ export const tests = [
 
         await control(cloud, "POST", "/fail-next", { method: "GET", path: "/crisis", status: 503 });
         await page.reload();
-        await page.getByText("全国心理援助热线 (400-161-9995)").waitFor();
-        assert.equal(await page.getByText("生命热线 (400-821-1215)").count(), 1);
+        await page.getByText("National psychological support hotline (400-161-9995)").waitFor();
+        assert.equal(await page.getByText("Lifeline (400-821-1215)").count(), 1);
         assert.equal(await page.getByTestId("crisis-institution").count(), 1);
         assert.equal(await page.getByTestId("crisis-tip").count(), 2);
-        assert.match(await page.getByTestId("crisis-disclaimer").textContent(), /^本应用仅作为自我管理工具/);
+        assert.match(
+          await page.getByTestId("crisis-disclaimer").textContent(),
+          /^This app is only a self-management tool/,
+        );
         assert.match(new URL(page.url()).pathname, /^\/crisis\/?$/);
       } finally {
         await context.close();

@@ -42,7 +42,7 @@ tests.push(
         assert.equal(await page.locator("html").getAttribute("data-theme"), "dark");
         const links = await page.locator("main a").evaluateAll((as) => as.map((a) => a.getAttribute("href")));
         assert.deepEqual(links, ["/onboarding", "/login", "/privacy", "/terms"]);
-        await page.getByText("进入应用").waitFor();
+        await page.getByText("Enter the app").waitFor();
         assert.deepEqual(errors, []);
       } finally {
         await context.close();

@@ -199,7 +199,7 @@ export const tests = [
         await page.goto(`${site}/companion/`);
         await page.getByTestId("companion-page").waitFor();
         await page.waitForFunction(
-          () => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"),
+          () => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("Connecting"),
           null,
           { timeout: scaled(10000) },
         );
@@ -209,7 +209,7 @@ export const tests = [
 
         await page.getByTestId("companion-camera").click();
         await page.getByTestId("companion-video").waitFor();
-        await page.getByTestId("companion-camera").filter({ hasText: "关闭视觉" }).waitFor();
+        await page.getByTestId("companion-camera").filter({ hasText: "Turn vision off" }).waitFor();
         await page.waitForFunction(() => true, null);
         await new Promise((r) => setTimeout(r, 9000));
         const frames = sent.filter((m) => m.type === "frame_sample");
@@ -253,14 +253,14 @@ export const tests = [
         await page.goto(`${site}/companion-bak/`);
         await page
           .getByTestId("companion-bak-page")
-          .getByText("已同步")
+          .getByText(/· Synced$/)
           .waitFor({ timeout: scaled(10000) });
         const active = await apiRead(page, cloud, "/companion/sessions/active");
         assert.ok(active?.id, "a session was started");
-        await page.getByRole("button", { name: "记录模式" }).click();
-        await page.getByText("已切换到记录模式").waitFor();
+        await page.getByRole("button", { name: "Record only" }).click();
+        await page.getByText("Switched to record-only mode").waitFor();
 
-        await page.getByRole("link", { name: "返回 Today" }).click();
+        await page.getByRole("link", { name: "Back to Today" }).click();
         await page.waitForURL((url) => url.pathname === "/today", { timeout: scaled(15000) });
         let bundle;
         for (let i = 0; i < 50; i++) {
@@ -318,7 +318,7 @@ export const tests = [
             await page.goto(`${site}/companion/`);
             await page.getByTestId("companion-page").waitFor();
             await page.waitForFunction(
-              () => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("正在连接"),
+              () => !document.querySelector("[data-testid=companion-status]")?.textContent?.includes("Connecting"),
               null,
               { timeout: scaled(10000) },
             );

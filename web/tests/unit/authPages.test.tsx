@@ -235,7 +235,7 @@ describe("reset and verification pages", () => {
   it("shows an invalid link without a token and never asks the service", async () => {
     const { calls } = routeFetch({});
     renderAt("/reset-password", <ResetPasswordPage />, "/reset-password");
-    expect(screen.getByTestId("reset-error-text").textContent).toBe("重置链接无效");
+    expect(screen.getByTestId("reset-error-text").textContent).toBe(en.AuthResetPassword.invalidLink);
     await act(async () => {});
     expect(calls.some((c) => c.url.includes("reset"))).toBe(false);
   });
@@ -246,9 +246,13 @@ describe("reset and verification pages", () => {
       "/auth/reset-password": () => jsonResponse({ ok: true }),
     });
     renderAt("/reset-password?token=tok", <ResetPasswordPage />, "/reset-password");
-    expect(await screen.findByTestId("reset-account")).toHaveProperty("textContent", "账号：ann@example.test");
-    fireEvent.change(screen.getByPlaceholderText("至少8位，含字母和数字"), { target: { value: "abcdefg1" } });
-    fireEvent.change(screen.getByPlaceholderText("再次输入新密码"), { target: { value: "abcdefg1" } });
+    expect(await screen.findByTestId("reset-account")).toHaveProperty("textContent", "Account: ann@example.test");
+    fireEvent.change(screen.getByPlaceholderText(en.AuthResetPassword.newPasswordPlaceholder), {
+      target: { value: "abcdefg1" },
+    });
+    fireEvent.change(screen.getByPlaceholderText(en.AuthResetPassword.confirmPlaceholder), {
+      target: { value: "abcdefg1" },
+    });
     fireEvent.click(screen.getByTestId("reset-submit"));
     await screen.findByTestId("reset-success");
     expect(JSON.parse(String(calls.find((c) => c.url.endsWith("/auth/reset-password"))!.body))).toEqual({

@@ -13,13 +13,7 @@ import { appendThirdPartyAuthError, buildThirdPartyAuthStartHref } from "@/lib/a
 import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
 import { afterSignInTarget, resolveAfterSignInTarget } from "@/lib/auth/routeAfterSignIn";
 import { rootTarget } from "@/pages/root/rootTarget";
-import {
-  afterReset,
-  afterTokenCheck,
-  initialResetState,
-  RESET_TEXTS,
-  submissionProblem,
-} from "@/pages/reset-password/resetFlow";
+import { afterReset, afterTokenCheck, initialResetState, submissionProblem } from "@/pages/reset-password/resetFlow";
 import { afterVerification, initialVerifyState } from "@/pages/verify-email/verifyFlow";
 import en from "@/i18n/en-US.json";
 
@@ -293,7 +287,7 @@ describe("password reset states", () => {
   const ready = { phase: "ready" as const, email: "a@b.c" };
 
   it("starts in the error view without a token", () => {
-    expect(initialResetState(null)).toEqual({ phase: "error", error: "重置链接无效" });
+    expect(initialResetState(null)).toEqual({ phase: "error", error: { key: "invalidLink" } });
     expect(initialResetState("t")).toEqual({ phase: "validating" });
   });
 
@@ -304,41 +298,41 @@ describe("password reset states", () => {
     ],
     [
       { ok: true, value: { ok: false } },
-      { phase: "error", error: "重置链接无效，请重新申请" },
+      { phase: "error", error: { key: "invalidLinkRequestAgain" } },
     ],
     [
       { ok: false, error: apiError("token_expired") },
-      { phase: "error", error: "重置链接已过期，请重新申请" },
+      { phase: "error", error: { key: "expired" } },
     ],
     [
       { ok: false, error: apiError("token_already_used") },
-      { phase: "error", error: "此链接已被使用" },
+      { phase: "error", error: { key: "alreadyUsed" } },
     ],
     [
       { ok: false, error: apiError("invalid_token") },
-      { phase: "error", error: "重置链接无效" },
+      { phase: "error", error: { key: "invalidLink" } },
     ],
     [
       { ok: false, error: apiError("Request failed: 500", 500) },
-      { phase: "error", error: "Request failed: 500" },
+      { phase: "error", error: { text: "Request failed: 500" } },
     ],
     [
       { ok: false, error: "boom" },
-      { phase: "error", error: "验证失败，请稍后重试" },
+      { phase: "error", error: { key: "validationFailed" } },
     ],
   ] as const)("token check %#", (outcome, state) => {
     expect(afterTokenCheck(outcome)).toEqual(state);
   });
 
   it.each([
-    ["abcdefg1", "abcdefg2", "t", RESET_TEXTS.mismatch],
-    ["abc", "abc", "t", "密码至少需要 8 个字符"],
-    ["12345678", "12345678", "t", "密码需要至少包含 1 个字母"],
-    ["abcdefgh", "abcdefgh", "t", "密码需要至少包含 1 个数字"],
-    ["abcdefg1", "abcdefg1", null, "重置链接无效"],
+    ["abcdefg1", "abcdefg2", "t", { key: "mismatch" }],
+    ["abc", "abc", "t", { key: "tooShort" }],
+    ["12345678", "12345678", "t", { key: "missingLetter" }],
+    ["abcdefgh", "abcdefgh", "t", { key: "missingDigit" }],
+    ["abcdefg1", "abcdefg1", null, { key: "invalidLink" }],
     ["abcdefg1", "abcdefg1", "t", undefined],
   ])("submission %j/%j with token %j", (password, confirmation, token, problem) => {
-    expect(submissionProblem(password, confirmation, token)).toBe(problem);
+    expect(submissionProblem(password, confirmation, token)).toEqual(problem);
   });
 
   it.each([
@@ -348,27 +342,27 @@ describe("password reset states", () => {
     ],
     [
       { ok: true, value: { ok: false } },
-      { phase: "ready", email: "a@b.c", inline: "重置失败，请稍后重试" },
+      { phase: "ready", email: "a@b.c", inline: { key: "resetFailed" } },
     ],
     [
       { ok: false, error: apiError("token_expired") },
-      { phase: "error", email: "a@b.c", error: "重置链接已过期，请重新申请" },
+      { phase: "error", email: "a@b.c", error: { key: "expired" } },
     ],
     [
       { ok: false, error: apiError("token_already_used") },
-      { phase: "error", email: "a@b.c", error: "此链接已被使用" },
+      { phase: "error", email: "a@b.c", error: { key: "alreadyUsed" } },
     ],
     [
       { ok: false, error: apiError("password_missing_digit") },
-      { phase: "ready", email: "a@b.c", inline: "密码需要至少包含 1 个数字" },
+      { phase: "ready", email: "a@b.c", inline: { key: "missingDigit" } },
     ],
     [
       { ok: false, error: apiError("invalid_token") },
-      { phase: "ready", email: "a@b.c", inline: "invalid_token" },
+      { phase: "ready", email: "a@b.c", inline: { text: "invalid_token" } },
     ],
     [
       { ok: false, error: 42 },
-      { phase: "ready", email: "a@b.c", inline: "重置失败，请稍后重试" },
+      { phase: "ready", email: "a@b.c", inline: { key: "resetFailed" } },
     ],
   ] as const)("reset answer %#", (outcome, state) => {
     expect(afterReset(ready, outcome)).toEqual(state);

@@ -94,7 +94,7 @@ describe("history mapping", () => {
     expect(restored.feed[0].content).toBe("note 99");
     expect(restored.feed[79].content).toBe("note 20");
     expect(restored.frameCount).toBe(7);
-    expect(restored.notice).toMatch(/^已恢复最近一段陪伴历史/);
+    expect(restored.olderKept).toBe(true);
     const notes = Array.from({ length: 20 }, (_, i) =>
       ev("note", i, { category: "live_note_delta", record_type: "progress_signal", title: `t${i}` }),
     );
@@ -105,7 +105,7 @@ describe("history mapping", () => {
     expect(r2.records[0].title).toBe("t19");
     expect(r2.frameCount).toBe(1);
     expect(r2.distractions).toEqual(["手机"]);
-    expect(r2.notice).toBeNull();
+    expect(r2.olderKept).toBe(false);
   });
 
   it("empty event content falls back to the payload, then to a fixed text", () => {

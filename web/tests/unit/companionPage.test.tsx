@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
+import { English } from "./helpers/intl";
 import { companionApi } from "./helpers/companionApi";
 import { FakeWebSocket } from "./helpers/fakeWebSocket";
 
@@ -61,7 +62,7 @@ afterEach(() => vi.unstubAllGlobals());
 
 async function started(taskId: string | null = null) {
   const onLeave = vi.fn();
-  const hook = renderHook(() => useCompanion({ taskId, onLeave }));
+  const hook = renderHook(() => useCompanion({ taskId, onLeave }), { wrapper: English });
   await waitFor(() => expect(hook.result.current.connecting).toBe(false));
   return { ...hook, onLeave };
 }
@@ -89,7 +90,7 @@ describe("companion session", () => {
     expect(companionApi.startSession).not.toHaveBeenCalled();
     expect(companionApi.updateSession).not.toHaveBeenCalled();
     expect(companionApi.appendEvent).not.toHaveBeenCalled();
-    expect(result.current.notice).toBe("已恢复之前的陪伴会话");
+    expect(result.current.notice).toBe("Your earlier companion session is back");
   });
 
   it("speaks chunks, then only the rest of the final text", async () => {

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
+import { English } from "./helpers/intl";
 import { companionApi } from "./helpers/companionApi";
 import { FakeWebSocket } from "./helpers/fakeWebSocket";
 
@@ -42,7 +43,7 @@ beforeEach(() => {
 afterEach(() => vi.unstubAllGlobals());
 
 async function opened(opts = options()) {
-  const hook = renderHook(() => useCompanionSession(opts));
+  const hook = renderHook(() => useCompanionSession(opts), { wrapper: English });
   await waitFor(() => expect(hook.result.current.connecting).toBe(false));
   return hook;
 }
@@ -51,7 +52,7 @@ describe("companion session lifecycle", () => {
   it("events made before the session exists are stored once it has started, in order", async () => {
     let startNow: (s: { id: string }) => void = () => {};
     companionApi.startSession.mockReturnValue(new Promise((resolve) => (startNow = resolve)));
-    const hook = renderHook(() => useCompanionSession(options()));
+    const hook = renderHook(() => useCompanionSession(options()), { wrapper: English });
     act(() => {
       hook.result.current.storeEvent({ event_type: "status", source: "camera", content: "a", payload_json: {} });
       hook.result.current.storeEvent({ event_type: "status", source: "camera", content: "b", payload_json: {} });
@@ -83,7 +84,7 @@ describe("companion session lifecycle", () => {
     await act(async () => result.current.end());
     expect(result.current.syncError).toBe("down");
     expect(result.current.ending).toBe(false);
-    expect(opts.addFeed).toHaveBeenCalledWith("system", "结束陪伴会话失败", "down");
+    expect(opts.addFeed).toHaveBeenCalledWith("system", "Couldn't end the companion session", "down");
     expect(opts.onLeave).not.toHaveBeenCalled();
     await afterDoubleClickInterval();
     await act(async () => result.current.end());

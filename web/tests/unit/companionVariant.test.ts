@@ -43,10 +43,10 @@ describe("variant history mapping", () => {
           { summary_type: "final", content: "f", created_at: "2026-12-14T09:00:00Z" },
         ],
       },
-      "abcdefghijkl",
+      { title: "Restored", text: "Session abcdefgh restored" },
     );
     expect(r.feed).toHaveLength(80);
-    expect(r.feed[0].content).toBe("已恢复 session abcdefgh，继续显示历史 observation 与 summary。");
+    expect([r.feed[0].title, r.feed[0].content]).toEqual(["Restored", "Session abcdefgh restored"]);
     expect(r.feed[1].content).toBe("e84");
     expect(r.feed[79].content).toBe("e6");
     expect([r.runningSummary, r.finalSummary]).toEqual(["r", "f"]);
@@ -88,8 +88,10 @@ describe("variant texts", () => {
   it.each([
     [{ message: { content: "z".repeat(100) } }, `${"z".repeat(72)}...`],
     [{ message: { content: "  a \n b " } }, "a b"],
-    [{ message: { content: "  " } }, "消息内容为空"],
-    [{ message: null, chat_message_id: "123456789abc" }, "消息 12345678 当前未能解析，请稍后重试。"],
-    [{ platform_message_id: "pm", link_id: "lk" }, "消息 pm 当前未能解析，请稍后重试。"],
-  ])("linked message %j", (link, text) => expect(linkedMessageText(link)).toBe(text));
+    [{ message: { content: "  " } }, "empty"],
+    [{ message: null, chat_message_id: "123456789abc" }, "unread 12345678"],
+    [{ platform_message_id: "pm", link_id: "lk" }, "unread pm"],
+  ])("linked message %j", (link, text) =>
+    expect(linkedMessageText(link, { unresolved: (id) => `unread ${id}`, empty: "empty" })).toBe(text),
+  );
 });

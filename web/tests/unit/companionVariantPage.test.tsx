@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
+import { English } from "./helpers/intl";
 import { companionApi } from "./helpers/companionApi";
 import { FakeWebSocket } from "./helpers/fakeWebSocket";
 
@@ -58,9 +59,11 @@ afterEach(() => vi.unstubAllGlobals());
 
 describe("companion variant", () => {
   it("links an answer's two messages once, however often it is reported", async () => {
-    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }), { wrapper: English });
     await waitFor(() => expect(result.current.connecting).toBe(false));
-    expect(result.current.feed[0].content).toBe("已创建 session session-，新的 observation 会继续同步到服务端。");
+    expect(result.current.feed[0].content).toBe(
+      "Created session session-; new observations keep syncing to the service.",
+    );
     act(() => result.current.onAIResponse("Hi", { userMessageId: "u1", assistantMessageId: "a1" }));
     act(() => result.current.onAIResponse("Hi", { userMessageId: "u1", assistantMessageId: "a1" }));
     await waitFor(() => expect(companionApi.getLinkedMessages).toHaveBeenCalled());
@@ -79,7 +82,7 @@ describe("companion variant", () => {
   });
 
   it("a failed link can be made again", async () => {
-    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }), { wrapper: English });
     await waitFor(() => expect(result.current.connecting).toBe(false));
     companionApi.linkMessage.mockRejectedValueOnce(new Error("nope"));
     await act(async () => result.current.onAIResponse("Hi", { userMessageId: "u1" }));
@@ -89,7 +92,7 @@ describe("companion variant", () => {
   });
 
   it("summary patches fill the running and the final summary", async () => {
-    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }), { wrapper: English });
     await waitFor(() => expect(result.current.connecting).toBe(false));
     const ws = FakeWebSocket.instances[0];
     act(() => {
@@ -102,7 +105,7 @@ describe("companion variant", () => {
   });
 
   it("a sampled frame is noted in the feed, stored and sent; the camera state is never sent", async () => {
-    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }));
+    const { result } = renderHook(() => useVariantCompanion({ taskId: null, onLeave: vi.fn() }), { wrapper: English });
     await waitFor(() => expect(result.current.connecting).toBe(false));
     const ws = FakeWebSocket.instances[0];
     act(() => ws.open());
@@ -117,8 +120,8 @@ describe("companion variant", () => {
     expect(result.current.frameCount).toBe(1);
     expect(result.current.feed[0]).toMatchObject({
       kind: "frame",
-      title: "已采样当前画面",
-      content: "采样到 640x360 的 JPEG 帧。第一版只上传元数据事件，不保存原视频。",
+      title: "Current frame sampled",
+      content: "Sampled a 640x360 JPEG frame. Only the metadata event is uploaded for now; no video is saved.",
     });
     expect(ws.sent.map((m) => JSON.parse(m as string).type)).toEqual(["session_init", "frame_sample"]);
     await waitFor(() =>

@@ -1,8 +1,17 @@
 import { describe, expect, it, vi } from "vitest";
 import { render, screen } from "@testing-library/react";
+import { IntlProvider } from "use-intl";
+import { ENGLISH_MESSAGES } from "@/locale/catalogs";
 import { hotlineTarget, iconNameFor, institutionTarget } from "@/pages/crisis/resources";
 import CrisisPage from "@/pages/crisis/Page";
 import { jsonResponse, stubFetch } from "./helpers/stubFetch";
+
+const renderPage = () =>
+  render(
+    <IntlProvider locale="en-US" messages={ENGLISH_MESSAGES} timeZone="UTC">
+      <CrisisPage />
+    </IntlProvider>,
+  );
 
 describe("crisis resources", () => {
   it.each([
@@ -30,12 +39,12 @@ describe("crisis resources", () => {
   it("shows its own resources when the service cannot be reached", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     stubFetch(() => Promise.reject(new TypeError("Failed to fetch")));
-    render(<CrisisPage />);
-    expect(await screen.findByText("全国心理援助热线 (400-161-9995)")).toBeTruthy();
-    expect(screen.getByText("生命热线 (400-821-1215)")).toBeTruthy();
+    renderPage();
+    expect(await screen.findByText("National psychological support hotline (400-161-9995)")).toBeTruthy();
+    expect(screen.getByText("Lifeline (400-821-1215)")).toBeTruthy();
     expect(screen.getAllByTestId("crisis-institution")).toHaveLength(1);
     expect(screen.getAllByTestId("crisis-tip")).toHaveLength(2);
-    expect(screen.getByTestId("crisis-disclaimer").textContent).toMatch(/^本应用仅作为自我管理工具/);
+    expect(screen.getByTestId("crisis-disclaimer").textContent).toMatch(/^This app is only a self-management tool/);
     expect(console.error).toHaveBeenCalledWith("Failed to fetch crisis resources:", expect.anything());
   });
 
@@ -43,7 +52,7 @@ describe("crisis resources", () => {
     stubFetch(() =>
       jsonResponse({ hotlines: [{ type: "hotline", name: "Line", contact: "123", icon: "x" }], disclaimer: "d" }),
     );
-    render(<CrisisPage />);
+    renderPage();
     expect(await screen.findByText("Line (123)")).toBeTruthy();
     expect(screen.queryAllByTestId("crisis-institution")).toHaveLength(0);
     expect(screen.queryAllByTestId("crisis-tip")).toHaveLength(0);

@@ -31,7 +31,7 @@ export function LocalSmitheryWorkbench({
   daemonRunning: boolean;
   onInstalled?: () => void;
 }) {
-  const t = useTranslations("LocalRuntime");
+  const t = useTranslations("LocalRuntime.smithery");
   const [query, setQuery] = useState("github issues pull requests");
   const [reply, setReply] = useState<McpRegistrySearchReply | null>(null);
   const [searching, setSearching] = useState(false);
@@ -98,7 +98,7 @@ export function LocalSmitheryWorkbench({
   const search = async () => {
     const q = query.trim();
     if (!q) {
-      setSearchError("请输入一个自然语言需求，例如 github issues pull requests。");
+      setSearchError(t("queryRequired"));
       return;
     }
     const gen = ++searchGen.current;
@@ -134,7 +134,7 @@ export function LocalSmitheryWorkbench({
     if (!details) return;
     const name = installName.trim();
     if (!name) {
-      toast({ title: "缺少本地名称", description: "先为要安装的 MCP server 指定一个本地名称。" });
+      toast({ title: t("toasts.nameMissingTitle"), description: t("toasts.nameMissingDescription") });
       return;
     }
     setInstalling(true);
@@ -150,12 +150,12 @@ export function LocalSmitheryWorkbench({
       await readInstalled();
       onInstalled?.();
       toast({
-        title: overwrite ? "Smithery MCP 已覆盖安装" : "Smithery MCP 已安装",
+        title: overwrite ? t("toasts.reinstalled") : t("toasts.installed"),
         description: `${r.name} -> ${r.qualifiedName}`,
       });
     } catch (err) {
       toast({
-        title: "Smithery MCP 安装失败",
+        title: t("toasts.installFailed"),
         description: redactSecrets(shortErrorText(err), secrets),
         variant: "destructive",
       });
@@ -169,14 +169,12 @@ export function LocalSmitheryWorkbench({
   return (
     <Panel
       testId="smithery-workbench"
-      title="Smithery MCP 安装器"
-      description="用自然语言搜索 Smithery server，按官方 schema 填配置，并安装成本机 stdio MCP 代理。安装后的 server 会直接出现在下方本地 MCP 工作台中。"
+      title={t("title")}
+      description={t("description")}
       aside={<Badge className={tone.sky}>remote → local stdio proxy</Badge>}
     >
       {!daemonRunning ? (
-        <p className="text-sm text-stone-500">
-          daemon 尚未启动，所以暂时不能搜索和安装 Smithery MCP。先启动本地运行时，再回来继续。
-        </p>
+        <p className="text-sm text-stone-500">{t("daemonStopped")}</p>
       ) : (
         <div className="space-y-4">
           <form
@@ -191,14 +189,14 @@ export function LocalSmitheryWorkbench({
               <div className="flex-1">
                 <TextField
                   aria-label="Natural Language Search"
-                  placeholder="例如：github issues pull requests / slack notifications / google drive files"
+                  placeholder={t("searchPlaceholder")}
                   value={query}
                   onChange={(e) => setQuery(e.target.value)}
                 />
               </div>
               <Button type="submit" variant="primary" disabled={searching}>
                 <Search className="h-4 w-4" />
-                搜索 Smithery
+                {t("search")}
               </Button>
             </div>
           </form>
@@ -207,10 +205,8 @@ export function LocalSmitheryWorkbench({
             <div className="min-w-0 space-y-2">
               {!reply ? (
                 <div className="rounded-xl border border-dashed border-stone-300 p-4 text-sm dark:border-stone-700">
-                  <p className="font-medium">输入需求后开始搜索</p>
-                  <p className="mt-1 text-xs text-stone-500">
-                    这里会显示 Smithery 按自然语言匹配出来的候选 server。选择一项后，右侧会展开配置表单。
-                  </p>
+                  <p className="font-medium">{t("emptyTitle")}</p>
+                  <p className="mt-1 text-xs text-stone-500">{t("emptyBody")}</p>
                 </div>
               ) : (
                 <ul className="space-y-2">
@@ -231,7 +227,7 @@ export function LocalSmitheryWorkbench({
                           {r.qualifiedName} · use {r.useCount ?? 0}
                         </span>
                         <span className="mt-1 block text-xs text-stone-500">
-                          {r.description || "这个 Smithery server 没有提供额外描述。"}
+                          {r.description || t("noServerDescription")}
                         </span>
                       </button>
                     </li>
@@ -244,11 +240,11 @@ export function LocalSmitheryWorkbench({
                 Server Detail {details ? <Badge>tools {details.toolCount ?? details.tools?.length ?? 0}</Badge> : null}
               </p>
               {loadingDetails ? (
-                <p className="text-sm text-stone-500">正在读取 Smithery server 详情...</p>
+                <p className="text-sm text-stone-500">{t("loadingDetails")}</p>
               ) : detailsError ? (
                 <Notice kind="error">{detailsError}</Notice>
               ) : !details ? (
-                <p className="text-sm text-stone-500">先从左侧选一个 Smithery server。</p>
+                <p className="text-sm text-stone-500">{t("pickServer")}</p>
               ) : (
                 <>
                   <div>
@@ -263,24 +259,19 @@ export function LocalSmitheryWorkbench({
                     {details.remoteUrl ? <p className="break-all text-xs">Proxy URL: {details.remoteUrl}</p> : null}
                   </div>
                   <div className="space-y-2">
-                    <p className="text-sm font-semibold">安装配置</p>
-                    <p className="text-xs text-stone-500">
-                      远程 server 会被安装成本机 stdio MCP 代理，复用代理自己的 OAuth、header 和代理处理。
-                    </p>
+                    <p className="text-sm font-semibold">{t("installConfig")}</p>
+                    <p className="text-xs text-stone-500">{t("installExplain")}</p>
                     <TextField
-                      label="本地 server 名称"
-                      placeholder="例如 github-issues"
+                      label={t("installNameLabel")}
+                      placeholder={t("installNamePlaceholder")}
                       value={installName}
                       onChange={(e) => setInstallName(e.target.value)}
                     />
-                    {overwrite ? <Notice kind="warning">当前名称已经存在，再次安装会覆盖已有配置。</Notice> : null}
-                    {fields.length === 0 ? (
-                      <p className="text-xs text-stone-500">这个 server 不需要额外配置，可以直接安装。</p>
-                    ) : null}
+                    {overwrite ? <Notice kind="warning">{t("overwriteWarning")}</Notice> : null}
+                    {fields.length === 0 ? <p className="text-xs text-stone-500">{t("noConfig")}</p> : null}
                     {blocking.length ? (
                       <Notice kind="warning">
-                        这个 server 有必填配置字段缺少 Smithery 的 x-from 元数据，当前不能自动生成安装参数：
-                        {blocking.map((f) => f.key).join(", ")}
+                        {t("blockingFields", { fields: blocking.map((f) => f.key).join(", ") })}
                       </Notice>
                     ) : null}
                     {fields.map((f) => {
@@ -314,7 +305,7 @@ export function LocalSmitheryWorkbench({
                               value={String(v ?? "")}
                               onValueChange={(value) => setValue(f.key, value)}
                               options={[
-                                ...(!f.required ? [{ value: "", label: t("mcpWorkbench.noChoice") }] : []),
+                                ...(!f.required ? [{ value: "", label: t("choose") }] : []),
                                 ...f.enumValues.map((o) => ({ value: String(o), label: String(o) })),
                               ]}
                               className="h-9 px-2 py-1.5"
@@ -327,7 +318,7 @@ export function LocalSmitheryWorkbench({
                                 checked={v === true}
                                 onChange={(e) => setValue(f.key, e.target.checked)}
                               />
-                              启用
+                              {t("enable")}
                             </label>
                           ) : (
                             <TextField
@@ -336,16 +327,14 @@ export function LocalSmitheryWorkbench({
                                 f.secret ? "password" : f.type === "integer" || f.type === "number" ? "number" : "text"
                               }
                               autoComplete="off"
-                              placeholder={firstExample ?? (f.required ? "请输入必填值" : "留空则不写入")}
+                              placeholder={
+                                firstExample ?? (f.required ? t("requiredPlaceholder") : t("optionalPlaceholder"))
+                              }
                               value={String(v ?? "")}
                               onChange={(e) => setValue(f.key, e.target.value)}
                             />
                           )}
-                          {unknown ? (
-                            <p className="text-xs text-amber-700">
-                              这个字段缺少 Smithery 的来源元数据，当前无法自动映射到 query 或 header。
-                            </p>
-                          ) : null}
+                          {unknown ? <p className="text-xs text-amber-700">{t("unknownSource")}</p> : null}
                         </div>
                       );
                     })}
@@ -354,7 +343,7 @@ export function LocalSmitheryWorkbench({
                       disabled={blocking.length > 0 || installing || loadingDetails || !installName.trim()}
                       onClick={() => void install()}
                     >
-                      {overwrite ? "覆盖安装" : "安装到本机"}
+                      {overwrite ? t("reinstall") : t("install")}
                     </Button>
                   </div>
                   {details.tools?.length ? (
@@ -364,7 +353,7 @@ export function LocalSmitheryWorkbench({
                         {details.tools.slice(0, 5).map((x) => (
                           <li key={x.name} className="text-xs">
                             <span className="font-mono">{x.name}</span> —{" "}
-                            <span className="text-stone-500">{x.description || "这个 tool 没有提供额外描述。"}</span>
+                            <span className="text-stone-500">{x.description || t("noToolDescription")}</span>
                           </li>
                         ))}
                       </ul>

@@ -46,16 +46,6 @@ export interface LocalProcessStatusLabels {
   idle: string;
 }
 
-const BUILT_IN_LABELS: LocalProcessStatusLabels = {
-  running: "运行中",
-  terminating: "停止中",
-  completed: "已完成",
-  timedOut: "已超时",
-  terminated: "已终止",
-  failed: "执行失败",
-  idle: "未启动",
-};
-
 export const STATUS_BADGE_CLASS: Record<StatusTone, string> = {
   running: "bg-sky-100 text-sky-800 dark:bg-sky-900/40 dark:text-sky-200",
   stopping: "bg-amber-100 text-amber-800 dark:bg-amber-900/40 dark:text-amber-200",
@@ -67,9 +57,9 @@ export const STATUS_BADGE_CLASS: Record<StatusTone, string> = {
 
 export function getLocalProcessStatusMeta(
   status: string | null | undefined,
-  labels: Partial<LocalProcessStatusLabels> = {},
+  labels: LocalProcessStatusLabels,
 ): { label: string; tone: StatusTone; className: string } {
-  const l = { ...BUILT_IN_LABELS, ...labels };
+  const l = labels;
   const pick = (label: string, tone: StatusTone) => ({ label, tone, className: STATUS_BADGE_CLASS[tone] });
   switch (status) {
     case "running":

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
+import { English } from "../helpers/intl";
 import { useCameraStream } from "@/components/camera";
 
 function fakeStream() {
@@ -29,7 +30,7 @@ describe("camera stream", () => {
   it("two quick starts share one request and return the same stream", async () => {
     const { stream } = fakeStream();
     const gum = withMedia(async () => stream);
-    const { result } = renderHook(() => useCameraStream());
+    const { result } = renderHook(() => useCameraStream(), { wrapper: English });
     let a: MediaStream | null = null;
     let b: MediaStream | null = null;
     await act(async () => {
@@ -47,7 +48,7 @@ describe("camera stream", () => {
     const { stream, track } = fakeStream();
     const pending = deferred<MediaStream>();
     withMedia(() => pending.promise);
-    const { result } = renderHook(() => useCameraStream());
+    const { result } = renderHook(() => useCameraStream(), { wrapper: English });
     let started: Promise<MediaStream | null>;
     act(() => {
       started = result.current.start();
@@ -67,7 +68,7 @@ describe("camera stream", () => {
     const { stream, track } = fakeStream();
     const pending = deferred<MediaStream>();
     withMedia(() => pending.promise);
-    const { result, unmount } = renderHook(() => useCameraStream());
+    const { result, unmount } = renderHook(() => useCameraStream(), { wrapper: English });
     act(() => void result.current.start());
     unmount();
     await act(async () => pending.resolve(stream));
@@ -78,7 +79,7 @@ describe("camera stream", () => {
     withMedia(async () => {
       throw new Error("Permission denied");
     });
-    const { result } = renderHook(() => useCameraStream());
+    const { result } = renderHook(() => useCameraStream(), { wrapper: English });
     await act(async () => expect(await result.current.start()).toBeNull());
     expect(result.current).toMatchObject({
       stream: null,
@@ -90,8 +91,8 @@ describe("camera stream", () => {
 
   it("without media devices it says so", async () => {
     Object.defineProperty(navigator, "mediaDevices", { value: undefined, configurable: true });
-    const { result } = renderHook(() => useCameraStream());
+    const { result } = renderHook(() => useCameraStream(), { wrapper: English });
     await act(async () => expect(await result.current.start()).toBeNull());
-    expect(result.current.error).toBe("当前环境不支持摄像头访问");
+    expect(result.current.error).toBe("Camera access isn't supported here");
   });
 });

@@ -297,7 +297,7 @@ describe("QuickChatPanel", () => {
     fireEvent.keyDown(input, { key: "Enter" });
     await screen.findByText("Listed.");
     const runs = screen.getByTestId("device-runs");
-    expect(runs.textContent).toContain("命令执行 (1)");
+    expect(runs.textContent).toContain("Command runs (1)");
   });
 
   it("scrolling to the top loads the older page in front; an empty page ends the paging", async () => {

@@ -1,15 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
+import { English } from "../helpers/intl";
 import { FakeWebSocket } from "../helpers/fakeWebSocket";
 
 const recorder = vi.hoisted(() => ({
   started: 0,
   onChunk: undefined as ((c: ArrayBuffer) => void) | undefined,
-  fail: undefined as string | undefined,
+  fail: undefined as string | Error | undefined,
 }));
-vi.mock("@/components/voice/recorder", () => ({
+vi.mock("@/components/voice/recorder", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/components/voice/recorder")>()),
   startPcmRecorder: async (onChunk: (c: ArrayBuffer) => void) => {
-    if (recorder.fail) throw new Error(recorder.fail);
+    if (recorder.fail) throw recorder.fail instanceof Error ? recorder.fail : new Error(recorder.fail);
     recorder.started++;
     recorder.onChunk = onChunk;
     return { stop: () => (recorder.onChunk = undefined) };
@@ -18,6 +20,7 @@ vi.mock("@/components/voice/recorder", () => ({
 
 import { useVADSTTController } from "@/components/voice/useVADSTTController";
 import { useStreamingTTSPlayback } from "@/components/voice/useStreamingTTSPlayback";
+import { RecorderUnavailableError } from "@/components/voice/recorder";
 
 const API = "http://127.0.0.1:5066";
 
@@ -33,7 +36,7 @@ afterEach(() => {
 });
 
 function controller(options: Parameters<typeof useVADSTTController>[0] = {}) {
-  const hook = renderHook(() => useVADSTTController(options, API));
+  const hook = renderHook(() => useVADSTTController(options, API), { wrapper: English });
   const sockets = () => ({ vad: FakeWebSocket.byPath("/vad").at(-1)!, stt: FakeWebSocket.byPath("/stt").at(-1)! });
   const ready = () =>
     act(() => {
@@ -81,6 +84,24 @@ describe("voice input", () => {
     });
     expect(onError).toHaveBeenCalledWith("STT not ready");
     expect(recorder.started).toBe(0);
+  });
+
+  it("says in the page's language why this environment cannot record", async () => {
+    recorder.fail = new RecorderUnavailableError("insecureContext");
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const onError = vi.fn();
+    const { hook, ready } = controller({ onError });
+    let started!: Promise<void>;
+    act(() => {
+      started = hook.result.current.startRecording();
+    });
+    act(() => hook.result.current.connect());
+    ready();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(100);
+      await started;
+    });
+    expect(onError).toHaveBeenCalledWith("This page isn't a secure context, so it can't use the microphone");
   });
 
   it("passes a spoken segment to speech to text and reports final, non-blank results", () => {
