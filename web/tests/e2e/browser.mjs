@@ -85,6 +85,12 @@ export async function goInside(page, route) {
     history.pushState(null, "", to);
     dispatchEvent(new PopStateEvent("popstate", { state: null }));
   }, route);
+  await reactSettled(page);
+}
+
+// Resolves once React has shown every update it holds: a press that redraws a part of the page (in
+// a transition, or in another place) has then drawn it and moved the focus where it goes.
+export async function reactSettled(page) {
   await page.waitForFunction(REACT_IDLE, null, { timeout: scaled(30000) });
 }
 

@@ -5,6 +5,7 @@
 // side by side, one pressed) is not on these patterns and counts as a problem too. Returns
 // "what: problem" lines (none when all hold).
 import { scaled } from "../timeScale.mjs";
+import { reactSettled } from "./browser.mjs";
 
 const GROUP_ROLES = { tablist: "tab", radiogroup: "radio", listbox: "option" };
 
@@ -126,6 +127,8 @@ export async function keyboardGroupProblems(page, scope = "body") {
         scaled(15000),
       );
       await page.keyboard.press(key);
+      // A choice may draw the group anew elsewhere: read the focus once that is drawn.
+      await reactSettled(page);
       const at = await focused();
       if (at !== want) {
         problems.push(`${name}: ${key} left the focus on ${at ?? "nothing of the group"}, not on control ${want}`);
