@@ -134,10 +134,29 @@ struct AgentServiceGuard {
 };
 
 // A shell script whose members replace one another every `period` seconds, ignoring SIGTERM; each
-// prints "member <pid of the next>"; after `hops` members the last prints "last".
-std::string relay_args(const std::string& period, int hops) {
+// prints "member <pid of the next>"; after `hops` members the last prints "last". Every member (and
+// the launcher holding them) carries `name` in its command line, so one unnamed yet is found too.
+std::string relay_args(const std::string& period, int hops, const std::string& name = "relay") {
     return "-c 'trap \"\" TERM; n=0; r() { sleep " + period + "; n=$((n+1)); if [ $n -lt " + std::to_string(hops) +
-           " ]; then r & echo member $!; else echo last; fi; }; r & echo member $!; echo started'";
+           " ]; then r & echo member $!; else echo last; fi; }; r & echo member $!; echo started' " + name;
+}
+
+// The processes whose command line holds `name`, as "<pid> " each.
+std::string running_named(const std::string& name) {
+    std::string out;
+    for (const ProcessEntry& entry : list_processes())
+        if (entry.command.find(name) != std::string::npos && is_running(entry.pid))
+            out += std::to_string(entry.pid) + " ";
+    return out;
+}
+
+// The pid of the agent service this run's home names in its runtime.json, or 0.
+pid_t service_pid(const Sandbox& sandbox) {
+    QFile file(QString::fromStdString(sandbox.root + "/agent-home/runtime.json"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    auto meta = norvanta::parse_json(file.readAll().toStdString());
+    if (!meta || !meta->contains("pid") || !(*meta)["pid"].is_number_integer()) return 0;
+    return pid_t((*meta)["pid"].get<qint64>());
 }
 
 // Every "member <pid>" the runs of this agent home printed, read from their logs.
@@ -196,16 +215,26 @@ TEST_F(LocalRuntimeWindow, ARunOfRelayedMembersEndsWithTheLastOfThem) {
     EXPECT_TRUE(page.wait_text("session-status", "Stopped")) << page.text("session-status");
     EXPECT_EQ(running_members(sandbox), "");
 
-    // Left running when the service is stopped from the page.
-    ASSERT_TRUE(page.fill("args-input", relay_args("0.2", 300)));
+    // Left running when the service is stopped from the page. The page reads "Stopped" once the
+    // service no longer answers; the service still ends its runs (and records their output) after
+    // that, and their launchers end whatever is left once it is gone. The run is over when the
+    // service has exited and no process of the run (its launcher included) is left.
+    const std::string name = "relay-" + QDir(QString::fromStdString(sandbox.root)).dirName().toStdString();
+    ASSERT_TRUE(page.fill("args-input", relay_args("0.2", 300, name)));
     ASSERT_TRUE(page.click("run-command"));
     EXPECT_TRUE(page.wait_text("live-output", "started"));
+    const pid_t service = service_pid(sandbox);
+    ASSERT_GT(service, 0);
+    EXPECT_NE(running_named(name), "") << "the run's processes are found by their name";
     ASSERT_TRUE(page.click("tab-status"));
     EXPECT_TRUE(stop_service_in_page(program));
-    EXPECT_TRUE(wait_until([&] { return running_members(sandbox).empty(); }, 10000)) << running_members(sandbox);
+    EXPECT_TRUE(wait_until([&] { return !is_running(service); }, 20000)) << "the service has not exited";
+    EXPECT_TRUE(wait_until([&] { return running_named(name).empty(); }, 20000)) << running_named(name);
+    EXPECT_EQ(running_members(sandbox), "");
     const size_t seen = members(sandbox).size();
     wait_until([] { return false; }, 1000);
     EXPECT_EQ(members(sandbox).size(), seen) << "no member is born after the service stopped";
+    EXPECT_EQ(running_named(name), "") << "no process of the run is born after its launcher ended";
     if (HasFailure()) stop_service(program);
 }
 
