@@ -6,15 +6,11 @@ import { ThemeProvider } from "@/lib/theme/ThemeProvider";
 import { AuthProvider } from "@/lib/auth/AuthProvider";
 import { PlatformAttributeSync } from "./PlatformAttributeSync";
 import { HtmlLangSync } from "./HtmlLangSync";
+import { Toaster } from "@/components/toast/Toaster";
 import { FocusKeeper } from "@/components/focus/FocusKeeper";
 import { DesktopAuthDeepLinkListener } from "@/components/third-party-auth/DesktopAuthDeepLinkListener";
 import { AchievementNotificationBridge } from "@/components/achievements/AchievementNotificationBridge";
 import { AchievementUnlockCenter } from "@/components/achievements/AchievementUnlockCenter";
-import { afterFirstCommit } from "./boot/afterFirstCommit";
-
-// The toast region and its layer code load after the first commit (toasts raised before wait in
-// their store and show once it is in).
-const Toaster = afterFirstCommit(() => import("@/components/toast/Toaster").then((m) => m.Toaster));
 
 export interface ProvidersProps {
   children: ReactNode;

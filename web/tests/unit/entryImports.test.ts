@@ -1,6 +1,6 @@
 // What the first page loads before its first commit: every module the entry script imports
-// statically is in the entry chunk and is evaluated before the interface starts. The overlay
-// layer, the toast region and the journal load after it (or with the page that needs them).
+// statically is in the entry chunk and is evaluated before the interface starts. The achievement
+// overlay and the journal load after it (or with the page that needs them).
 import fs from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
@@ -49,11 +49,9 @@ describe("the entry script", () => {
     expect(closure).toContain("lib/saving/journalAccount.ts");
   });
 
+  // The toast region stays in the entry: a toast raised by the first page's own effects (a failed
+  // sign-in coming back in the address) must find it there.
   it.each([
-    "components/layer/registry.ts",
-    "components/layer/stack.ts",
-    "components/layer/DialogLayer.tsx",
-    "components/toast/Toaster.tsx",
     "components/toast/ToastActionButton.tsx",
     "components/achievements/AchievementUnlockOverlay.tsx",
     "lib/saving/journal.ts",
