@@ -1,20 +1,16 @@
 // Turns "achievement_unlocked" notifications from the stream into a toast that opens the overlay.
-import { lazy, Suspense, useEffect } from "react";
+import { useEffect } from "react";
 import { useTranslations } from "use-intl";
 import { notificationApi } from "@/api";
 import { useAuth } from "@/lib/auth/AuthProvider";
 import { toast } from "@/components/toast/store";
+import { ToastActionButton } from "@/components/toast/ToastActionButton";
 import type { Achievement } from "@/model/types";
 import { openNotificationStream } from "@/components/notifications/stream";
 import { replayAchievementUnlock } from "./queue";
 import { achievementFromNotification } from "./rules";
 
 export const ACHIEVEMENT_TOAST_MS = 10000;
-
-// The toast's action (the toast region's own code) loads with the region, after the first commit.
-const ToastActionButton = lazy(() =>
-  import("@/components/toast/ToastActionButton").then((m) => ({ default: m.ToastActionButton })),
-);
 
 export function AchievementNotificationBridge() {
   const t = useTranslations("AchievementNotificationBridge");
@@ -69,14 +65,12 @@ export function AchievementNotificationBridge() {
           ),
           duration: ACHIEVEMENT_TOAST_MS,
           action: (
-            <Suspense fallback={null}>
-              <ToastActionButton
-                label={t("actionLabel")}
-                altText={t("actionAltText")}
-                onClick={openOnce}
-                opens="achievement"
-              />
-            </Suspense>
+            <ToastActionButton
+              label={t("actionLabel")}
+              altText={t("actionAltText")}
+              onClick={openOnce}
+              opens="achievement"
+            />
           ),
         });
       },

@@ -49,10 +49,9 @@ describe("the entry script", () => {
     expect(closure).toContain("lib/saving/journalAccount.ts");
   });
 
-  // The toast region stays in the entry: a toast raised by the first page's own effects (a failed
-  // sign-in coming back in the address) must find it there.
+  // The toast region (with its action button) stays in the entry: a toast raised by the first
+  // page's own effects (a failed sign-in coming back in the address) must find it there, whole.
   it.each([
-    "components/toast/ToastActionButton.tsx",
     "components/achievements/AchievementUnlockOverlay.tsx",
     "lib/saving/journal.ts",
     "lib/saving/replayAtStart.ts",
