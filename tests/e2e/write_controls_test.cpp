@@ -259,7 +259,10 @@ TEST_F(WriteControlsOnTask, AKeyHeldOnAControlPressesItOnce) {
         const std::string path = with_task(c.path, *person);
         ASSERT_TRUE(control("DELETE", "/requests"));
         ASSERT_TRUE(display_.hold_key(c.key, 1500));
-        ASSERT_TRUE(wait_until([&] { return answered(c.method, path) >= 1; }, 10000));
+        ASSERT_TRUE(wait_until([&] { return answered(c.method, path) >= 1; }, 10000))
+            << "keydowns (repeat flags): " << program->evaluate("window.__keys").value_or(Json()).dump()
+            << ", focus on: "
+            << program->evaluate("document.activeElement?.outerHTML.slice(0, 120)").value_or(Json()).dump();
         EXPECT_TRUE(wait_for(*program, c.changed, 10000));
         // Time for a late request to show up, had the repeats pressed again.
         pause(1500);
