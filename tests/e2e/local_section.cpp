@@ -16,9 +16,10 @@ const char* const kStepScript = R"JS(((goal, name) => {
   const toastText = toasts ? toasts.innerText.trim() : "";
   if (toastText && !seen.includes(toastText)) seen.push(toastText);
   const enabled = (el) => el && !el.disabled;
-  const label = q("daemon-label")?.innerText.trim();
-  if ((goal === "running" && label === "Running") || (goal === "stopped" && label === "Stopped")) return "done";
-  if (goal === "paired" && q("pair-badge")?.innerText.trim() === "Paired") return "done";
+  // The states by their marks, not their texts: the page may be in any language.
+  const state = q("daemon-label")?.dataset.state;
+  if ((goal === "running" || goal === "stopped") && state === goal) return "done";
+  if (goal === "paired" && q("pair-badge")?.dataset.state === "paired") return "done";
   const unavailable = q("local-agent-unavailable");
   if (unavailable) {
     const again = unavailable.querySelector("button");

@@ -67,14 +67,9 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
   }
 
   const status = section.agent.status;
-  const daemonLabel =
-    section.busy === "stop"
-      ? t("agentSection.status.daemonLabels.stopping")
-      : !status
-        ? t("agentSection.status.daemonLabels.unknown")
-        : status.daemon_running
-          ? t("agentSection.status.daemonLabels.running")
-          : t("agentSection.status.daemonLabels.stopped");
+  const daemonState =
+    section.busy === "stop" ? "stopping" : !status ? "unknown" : status.daemon_running ? "running" : "stopped";
+  const daemonLabel = t(`agentSection.status.daemonLabels.${daemonState}`);
 
   return (
     <div className="mt-4 space-y-4" data-testid="local-agent-section">
@@ -87,7 +82,9 @@ export function LocalAgentSection({ onPaired }: { onPaired?: () => void }) {
             <div className="min-w-0">
               <div className="flex flex-wrap items-center gap-2">
                 <Badge className={status?.daemon_running && section.busy !== "stop" ? tone.green : tone.neutral}>
-                  <span data-testid="daemon-label">{daemonLabel}</span>
+                  <span data-testid="daemon-label" data-state={daemonState}>
+                    {daemonLabel}
+                  </span>
                 </Badge>
               </div>
               <p className="mt-1 text-xs text-stone-500" data-testid="daemon-meta">

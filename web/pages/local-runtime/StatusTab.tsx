@@ -22,7 +22,7 @@ export function StatusTab({ section }: { section: LocalAgentSectionState }) {
       title={t("agentSection.pair.title")}
       aside={
         <Badge className={paired ? tone.green : tone.neutral}>
-          <span data-testid="pair-badge">
+          <span data-testid="pair-badge" data-state={paired ? "paired" : "unpaired"}>
             {paired ? t("agentSection.pair.badges.paired") : t("agentSection.pair.badges.unpaired")}
           </span>
         </Badge>
