@@ -93,7 +93,7 @@ const EXPECTED_KEYS_PER_NAMESPACE = {
   AchievementUnlockOverlay: 20,
   AchievementNotificationBridge: 4,
   Toaster: 3,
-  CompanionPage: 125,
+  CompanionPage: 126,
   AuthResetPassword: 26,
   WelcomePage: 5,
   CrisisPage: 15,
@@ -155,7 +155,7 @@ test("English catalog has the expected key count per namespace", () => {
     counts[ns] = (counts[ns] ?? 0) + 1;
   }
   assert.deepEqual(counts, EXPECTED_KEYS_PER_NAMESPACE);
-  assert.equal(flat["en-US"].size, 2194);
+  assert.equal(flat["en-US"].size, 2195);
 });
 
 test("Chinese catalog has exactly the English keys", () => {

@@ -8,6 +8,7 @@ import { useCameraStream, captureFrameFromVideo } from "@/components/camera";
 import { useVADSTTController, type VADSTTOptions } from "@/components/voice/useVADSTTController";
 import type { PendingEvent } from "./eventQueue";
 import type { FeedKind } from "./feed";
+import { STORED_CONTENT } from "./storedContents";
 import type { CompanionMode } from "./useCompanionSession";
 
 const FRAME_INTERVAL_MS = 8000;
@@ -92,7 +93,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
       setCameraOn(false);
       if (sendCameraState) send({ type: "camera_state", enabled: false });
       addFeed("system", tRef.current("feed.cameraOff"), tRef.current("feed.cameraOffBody"));
-      storeEvent({ event_type: "status", source: "camera", content: "摄像头已关闭", payload_json: { enabled: false } });
+      storeEvent({ event_type: "status", source: "camera", content: STORED_CONTENT.cameraOff, payload_json: { enabled: false } });
       return;
     }
     const stream = await camera.start();
@@ -100,7 +101,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
     setCameraOn(true);
     if (sendCameraState) send({ type: "camera_state", enabled: true });
     addFeed("system", tRef.current("feed.cameraOn"), tRef.current("feed.cameraOnBody"));
-    storeEvent({ event_type: "status", source: "camera", content: "摄像头已开启", payload_json: { enabled: true } });
+    storeEvent({ event_type: "status", source: "camera", content: STORED_CONTENT.cameraOn, payload_json: { enabled: true } });
   }, [addFeed, camera, cameraOn, send, sendCameraState, storeEvent]);
 
   const voice = useVADSTTController({
@@ -160,7 +161,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
       storeEvent({
         event_type: "status",
         source: "microphone",
-        content: "麦克风已开启",
+        content: STORED_CONTENT.micOn,
         payload_json: { recording: true },
       });
     }
@@ -173,7 +174,7 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
       storeEvent({
         event_type: "status",
         source: "microphone",
-        content: "麦克风已关闭",
+        content: STORED_CONTENT.micOff,
         payload_json: { recording: false },
       });
       return;

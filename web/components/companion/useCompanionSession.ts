@@ -8,6 +8,7 @@ import { useTranslations } from "use-intl";
 import { companionApi } from "@/api";
 import { EventQueue, type PendingEvent } from "./eventQueue";
 import { RECORD_CAP, makeRecord, recordKey, type FeedEntry, type FeedKind, type StructuredRecord } from "./feed";
+import { STORED_CONTENT, startedContent } from "./storedContents";
 import { useOneAtATime } from "@/lib/saving/useOneAtATime";
 
 export type CompanionMode = "interactive" | "record_only";
@@ -149,7 +150,7 @@ export function useCompanionSession(options: CompanionSessionOptions) {
       storeEvent({
         event_type: "mode_change",
         source: "user",
-        content: next === "interactive" ? "切换到互动模式" : "切换到记录模式",
+        content: next === "interactive" ? STORED_CONTENT.switchedInteractive : STORED_CONTENT.switchedRecordOnly,
         payload_json: { mode: next },
       });
       send({ type: "mode_change", mode: next });
@@ -227,7 +228,7 @@ export function useCompanionSession(options: CompanionSessionOptions) {
           storeEvent({
             event_type: "status",
             source: "system",
-            content: taskId ? `陪伴模式从 Today 任务 ${taskId} 启动` : "陪伴模式启动",
+            content: startedContent(taskId),
             payload_json: { task_id: taskId ?? null, mode: latest.current.figures.mode, source_page: sourcePage },
           });
         }

@@ -1,9 +1,10 @@
 // The companion feed in the person's language. The feed's rules name the entries they rebuild from
 // a stored session, and the records' types, with fixed words that the hiding and de-duplication
-// rules also match; the page shows those words through the catalogs. Words the service wrote are
-// shown as they came.
+// rules also match; the page shows those words through the catalogs, and so the contents the pages
+// stored with the session's events. Words the service wrote are shown as they came.
 import { useTranslations } from "use-intl";
 import { RECORD_LABELS, RECORD_TYPES } from "./feed";
+import { readStoredContent } from "./storedContents";
 
 // The feed's fixed words with their catalog keys under "CompanionPage".
 export const FEED_WORD_KEYS: Readonly<Record<string, string>> = {
@@ -25,5 +26,9 @@ export function useFeedText() {
     const key = FEED_WORD_KEYS[text];
     return key ? t(key) : text;
   };
-  return { t, title: shown, content: shown };
+  const content = (text: string) => {
+    const stored = readStoredContent(text);
+    return stored ? t(stored.key, stored.values) : shown(text);
+  };
+  return { t, title: shown, content };
 }

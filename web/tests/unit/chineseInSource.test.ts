@@ -26,8 +26,7 @@ const ALLOWED: Record<string, string> = {
   "components/notifications/channels.ts": "the native module's channel table",
   "components/companion/feed.ts": "words the feed rules match and rebuild; useFeedText shows them",
   "components/companion/useFeedText.ts": "the feed rules' words with their catalog keys",
-  "components/companion/useCompanionCapture.ts": "event contents stored with the service",
-  "components/companion/useCompanionSession.ts": "event contents stored with the service",
+  "components/companion/storedContents.ts": "event contents stored with the service; useFeedText shows them",
   "pages/companion-bak/variantRules.ts": "words the feed rebuilds (shown through useFeedText) and the summary stored",
   "app/boot/startupFailure.ts": "the start-up failure text in all four languages",
 };
