@@ -93,7 +93,12 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
       setCameraOn(false);
       if (sendCameraState) send({ type: "camera_state", enabled: false });
       addFeed("system", tRef.current("feed.cameraOff"), tRef.current("feed.cameraOffBody"));
-      storeEvent({ event_type: "status", source: "camera", content: STORED_CONTENT.cameraOff, payload_json: { enabled: false } });
+      storeEvent({
+        event_type: "status",
+        source: "camera",
+        content: STORED_CONTENT.cameraOff,
+        payload_json: { enabled: false },
+      });
       return;
     }
     const stream = await camera.start();
@@ -101,7 +106,12 @@ export function useCompanionCapture(options: CompanionCaptureOptions) {
     setCameraOn(true);
     if (sendCameraState) send({ type: "camera_state", enabled: true });
     addFeed("system", tRef.current("feed.cameraOn"), tRef.current("feed.cameraOnBody"));
-    storeEvent({ event_type: "status", source: "camera", content: STORED_CONTENT.cameraOn, payload_json: { enabled: true } });
+    storeEvent({
+      event_type: "status",
+      source: "camera",
+      content: STORED_CONTENT.cameraOn,
+      payload_json: { enabled: true },
+    });
   }, [addFeed, camera, cameraOn, send, sendCameraState, storeEvent]);
 
   const voice = useVADSTTController({
