@@ -87,6 +87,9 @@ std::string content_security_policy(std::span<const std::string_view> inline_scr
     p += kSelf;
     p += " data: blob: https: wss:";
     append_origins(p, api, true);
+    // The http module's answer bodies, which the engine reads from the loopback address, each
+    // from a host <token>.localhost of its own (framework/http/answer_body_route.h).
+    p += " http://*.localhost:*";
     p += "; frame-src ";
     p += kSelf;
     p += " data: blob: https:";

@@ -41,7 +41,10 @@ TEST(ContentPolicy, DevelopmentOriginsOnlyInDevelopmentBuilds) {
     std::string production = directive(content_security_policy({}, false), "connect-src");
     std::string development = directive(content_security_policy({}, true), "connect-src");
     EXPECT_EQ(production.find("127.0.0.1"), std::string::npos);
-    EXPECT_EQ(production.find("http://"), std::string::npos);
+    // Plain HTTP only to the loopback hosts of the http module's answer bodies.
+    const std::string route = " http://*.localhost:*";
+    ASSERT_NE(production.find(route), std::string::npos);
+    EXPECT_EQ(std::string(production).erase(production.find(route), route.size()).find("http://"), std::string::npos);
     EXPECT_NE(development.find("http://127.0.0.1:5066 ws://127.0.0.1:5066"), std::string::npos);
 }
 
