@@ -507,6 +507,8 @@ std::shared_ptr<FetchState> make_fetch_state() { return std::make_shared<FetchSt
 
 void start_fetches(const std::shared_ptr<FetchState>& state, App& app) {
     state->app = &app;
+    // The answers' route listens before any page is served: the pages' policy names its port.
+    answer_body_route_port();
     // The event loop's first turn creates the windows and runs the app's set-up (which starts the
     // logger); the jar comes right after, still long before a page has loaded.
     QTimer::singleShot(0, QCoreApplication::instance(),
