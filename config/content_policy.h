@@ -1,7 +1,8 @@
 // The content-security policy of the embedded pages. Scripts run only from the app's own
 // scheme and the page's own inline scripts (by hash): an injected script or markup can
 // never reach the native commands. Plain-HTTP connections go only to the development API
-// origins of a development build; secure ones anywhere (presigned storage addresses).
+// origins of a development build and to the http module's loopback route for answer bodies;
+// secure ones anywhere (presigned storage addresses).
 #pragma once
 
 #include <span>

@@ -286,7 +286,8 @@ TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
 
     // Failures without a status, or a transfer that broke off, are errors.
     const std::string cut = answer("http://127.0.0.1:5066/cut", "{}");
-    EXPECT_EQ(cut.substr(0, 7), "error: ") << cut;
+    // Cut short in its body: the page's read fails as the engine fails a broken body.
+    EXPECT_EQ(cut.substr(0, 17), "error: TypeError:") << cut;
     EXPECT_EQ(answer("http://127.0.0.1:5066/echo",
                      "(() => { const c = new AbortController(); c.abort(); return { "
                      "signal: c.signal }; })()"),
