@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <deque>
 #include <map>
 
 #include "framework/context.h"
@@ -15,8 +16,9 @@ namespace norvanta::framework {
 
 namespace {
 
-// Connections that have not sent their request yet, at most: past it new ones are closed.
-constexpr int kMaxAsking = 256;
+// Connections that have not sent their request yet, at most: past it the oldest is closed, so
+// that connections which never ask cannot keep the engine's out.
+constexpr std::size_t kMaxAsking = 256;
 
 std::string page_origin() { return std::string(kAppScheme) + "://" + std::string(kAppHost); }
 
@@ -63,15 +65,17 @@ private:
 
     void take(QTcpSocket* socket) {
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (asking_ >= kMaxAsking) {
-            socket->abort();
-            return;
+        asking_.push_back(socket);
+        while (asking_.size() > kMaxAsking) {
+            QPointer<QTcpSocket> oldest = asking_.front();
+            asking_.pop_front();
+            if (oldest) oldest->abort();
         }
-        ++asking_;
         auto head = std::make_shared<QByteArray>();
         auto asked = std::make_shared<bool>(false);
-        auto done = [this, asked] {
-            if (!std::exchange(*asked, true)) --asking_;
+        auto done = [this, asked, socket] {
+            if (std::exchange(*asked, true)) return;
+            std::erase_if(asking_, [socket](const QPointer<QTcpSocket>& s) { return !s || s == socket; });
         };
         QObject::connect(socket, &QTcpSocket::disconnected, socket, done);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head, asked, done] {
@@ -119,7 +123,7 @@ private:
 
     QTcpServer server_;
     std::map<std::string, std::weak_ptr<AnswerBody>> bodies_;
-    int asking_ = 0;
+    std::deque<QPointer<QTcpSocket>> asking_;  // oldest first
 };
 
 }  // namespace

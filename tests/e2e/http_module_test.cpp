@@ -2,7 +2,10 @@
 // headers the page may not send, redirects followed as browsers follow them, every status
 // handed to the page with its body, transfers that fail, and the bounds on what it holds.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -478,6 +481,25 @@ TEST_F(HttpModule, AnswerBodyAddressesAreSingleUse) {
       return out;
     })().catch(String))JS");
     EXPECT_EQ(seen, std::optional<Json>(Json::array({"200 GET  ", "404 ", "404 ", "TypeError", "404 ", "200 GET  "})));
+
+    // Connections to the route that never ask for anything do not keep the engine's out.
+    const auto port = program.evaluate(
+        "window.__NORVANTA__.core.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url: "
+        "'http://127.0.0.1:5066/echo', headers: [], bodySize: null } }).then((s) => Number(new URL(s.bodyUrl).port))");
+    ASSERT_TRUE(port && port->is_number_integer());
+    std::vector<int> silent;
+    for (int i = 0; i < 400; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(port->get<int>()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        silent.push_back(fd);
+    }
+    pause(scaled_ms(500));
+    EXPECT_EQ(page_fetch(program, "/echo"), "200 GET  ");
+    for (int fd : silent) ::close(fd);
 }
 
 // A body the page sends goes out in pieces as the transfer takes them: every byte arrives in
