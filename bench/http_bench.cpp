@@ -143,12 +143,14 @@ void tls_requests() {
         return;
     }
     e2e::Sandbox sandbox;
-    e2e::Program program(sandbox, {{},
-                                   {{"https_proxy", origin.proxy_url()},
-                                    {"SSL_CERT_FILE", origin.ca_file()},
-                                    {"QTWEBENGINE_CHROMIUM_FLAGS",
-                                     "--host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1\" "
-                                     "--ignore-certificate-errors"}}});
+    e2e::Program program(
+        sandbox,
+        {{},
+         {{"https_proxy", origin.proxy_url()},
+          {"SSL_CERT_FILE", origin.ca_file()},
+          {"QTWEBENGINE_CHROMIUM_FLAGS",
+           "--host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE *.localhost, EXCLUDE 127.0.0.1\" "
+           "--ignore-certificate-errors"}}});
     if (!program.attach()) {
         std::printf("http TLS: the program's window did not come up\n");
         return;

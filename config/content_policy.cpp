@@ -1,6 +1,7 @@
 #include "config/content_policy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 #include "config/app_config.h"
@@ -54,7 +55,8 @@ std::string attribute_escape(std::string_view text) {
 
 }  // namespace
 
-std::string content_security_policy(std::span<const std::string_view> inline_script_hashes, bool dev) {
+std::string content_security_policy(std::span<const std::string_view> inline_script_hashes, bool dev,
+                                    unsigned answer_body_port) {
     auto api = http_scope_origins(dev);
     std::string p;
     p += "default-src ";
@@ -87,6 +89,9 @@ std::string content_security_policy(std::span<const std::string_view> inline_scr
     p += kSelf;
     p += " data: blob: https: wss:";
     append_origins(p, api, true);
+    // The http module's answer bodies, which the engine reads from the loopback address, each
+    // from a host <token>.localhost of its own, on the route's port alone.
+    if (answer_body_port) p += " http://*.localhost:" + std::to_string(answer_body_port);
     p += "; frame-src ";
     p += kSelf;
     p += " data: blob: https:";
@@ -98,8 +103,14 @@ std::string content_security_policy(std::span<const std::string_view> inline_scr
     return p;
 }
 
+namespace {
+std::atomic<unsigned> answer_body_route_port{0};
+}  // namespace
+
+void set_answer_body_port(unsigned port) { answer_body_route_port = port; }
+
 std::string content_security_policy(std::span<const std::string_view> inline_script_hashes) {
-    return content_security_policy(inline_script_hashes, dev_build());
+    return content_security_policy(inline_script_hashes, dev_build(), answer_body_route_port);
 }
 
 std::string with_content_security_policy(std::string_view html, std::string_view policy) {

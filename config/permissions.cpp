@@ -15,7 +15,6 @@ constexpr std::string_view kGrantedModuleCommands[] = {
     "plugin:event|unlisten",
     "plugin:http|fetch",
     "plugin:http|fetch_send",
-    "plugin:http|fetch_read_body",
     "plugin:http|fetch_body_ready",
     "plugin:http|fetch_cancel",
     "plugin:http|fetch_cancel_body",

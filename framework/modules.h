@@ -19,7 +19,7 @@ Module notification_module();  // is_permission_granted, request_permission, not
 Module dialog_module();        // confirm (and message)
 Module process_module();       // registered, no command granted
 Module os_module();            // locale; platform and type in the page
-Module http_module();          // fetch, fetch_send, fetch_body_ready, fetch_read_body, fetch_cancel, fetch_cancel_body
+Module http_module();          // fetch, fetch_send, fetch_body_ready, fetch_cancel, fetch_cancel_body
 // get_current answers the links the program was launched with.
 Module deep_link_module(std::vector<std::string> launch_links);
 

@@ -42,6 +42,10 @@ TEST(ContentPolicy, DevelopmentOriginsOnlyInDevelopmentBuilds) {
     std::string development = directive(content_security_policy({}, true), "connect-src");
     EXPECT_EQ(production.find("127.0.0.1"), std::string::npos);
     EXPECT_EQ(production.find("http://"), std::string::npos);
+    // Plain HTTP otherwise only to the loopback hosts of the http module's answer bodies, on their
+    // route's port.
+    const std::string with_route = directive(content_security_policy({}, false, 40123), "connect-src");
+    EXPECT_EQ(with_route, production + " http://*.localhost:40123");
     EXPECT_NE(development.find("http://127.0.0.1:5066 ws://127.0.0.1:5066"), std::string::npos);
 }
 

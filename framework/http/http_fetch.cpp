@@ -16,13 +16,13 @@
 #include "framework/app.h"
 #include "framework/blob_saves.h"
 #include "framework/caller_document.h"
+#include "framework/http/answer_body_route.h"
 #include "framework/http/cookie_jar.h"
 #include "framework/http/http_exchange.h"
 #include "framework/http/http_log.h"
 #include "framework/http/http_rules.h"
 #include "framework/http/http_text.h"
 #include "framework/http/response_headers.h"
-#include "framework/http/unread_body.h"
 #include "log/log.h"
 
 namespace norvanta::framework {
@@ -38,10 +38,6 @@ constexpr const char* kPageCookie = "zolmet_csrf";
 
 // How often requests of documents that are gone are looked for while any request is held.
 constexpr int kSweepIntervalMs = 1000;
-
-// How much of an answer one read hands to the page at most, so that no single message over the
-// page's channel carries a whole large answer.
-constexpr qsizetype kReadChunk = qsizetype(1) << 20;
 
 // How much of a request's body the module takes from the page before the transfer has sent it.
 constexpr std::size_t kMaxBodyWaiting = std::size_t(4) << 20;
@@ -73,11 +69,12 @@ struct Fetch {
     OutgoingRequest request;             // the current hop
     int hops = 0;                        // redirects followed so far
     std::optional<ModuleResponder> send_waiter;
-    std::optional<ModuleResponder> read_waiter;
-    UnreadBody body;
+    // The answer's body, read by the engine from its own URL (answer_body_route.h).
+    std::shared_ptr<AnswerBody> answer;
     Upload upload;
     Json head;  // the answer's head, kept once it arrived: the reply may be gone before the page asks
     bool head_ready = false;
+    bool head_sent = false;  // the page has the head
     bool finished = false;
     std::string error;                     // a failure before or instead of a response
     std::function<bool()> caller_current;  // the asking document is still its page's current one
@@ -128,7 +125,7 @@ struct FetchState : std::enable_shared_from_this<FetchState> {
     // The bytes of answers held for the page and not read yet, all requests together.
     std::size_t unread() const {
         std::size_t total = 0;
-        for (const auto& [rid, fetch] : fetches) total += fetch->body.size();
+        for (const auto& [rid, fetch] : fetches) total += fetch->answer->waiting();
         return total;
     }
 };
@@ -190,7 +187,7 @@ Json page_cookies(const QNetworkCookieJar* jar, const QUrl& url) {
 void pace(const FetchState& state) {
     const std::size_t all = state.unread();
     for (const auto& [rid, fetch] : state.fetches)
-        if (fetch->exchange) fetch->exchange->hold(answer_waits(fetch->body.size(), all));
+        if (fetch->exchange) fetch->exchange->hold(answer_waits(fetch->answer->waiting(), all));
 }
 
 void answer_send(Fetch& fetch) {
@@ -199,6 +196,7 @@ void answer_send(Fetch& fetch) {
         (*fetch.send_waiter)(Reply::reject(fetch.error));
     } else if (fetch.head_ready) {
         (*fetch.send_waiter)(Reply::resolve(fetch.head));
+        fetch.head_sent = true;
     } else {
         return;
     }
@@ -218,22 +216,9 @@ void end_upload(Fetch& fetch, std::int64_t rid) {
     upload.run_in_page("window.__NORVANTA__.http.bodyDone(" + std::to_string(rid) + ")", [](ScriptResult) {});
 }
 
-// Answers a waiting read when there is something to say; true when the fetch is over.
-bool answer_read(Fetch& fetch) {
-    if (!fetch.read_waiter) return false;
-    if (!fetch.body.empty()) {
-        const QByteArray chunk = fetch.body.take(kReadChunk);
-        bool done = fetch.finished && fetch.error.empty() && fetch.body.empty();
-        (*fetch.read_waiter)(Reply::resolve(Json{{"data", chunk.toBase64().toStdString()}, {"done", done}}));
-        fetch.read_waiter.reset();
-        return done;
-    }
-    if (!fetch.finished) return false;
-    if (!fetch.error.empty()) (*fetch.read_waiter)(Reply::reject(fetch.error));
-    else (*fetch.read_waiter)(Reply::resolve(Json{{"data", ""}, {"done", true}}));
-    fetch.read_waiter.reset();
-    return true;
-}
+// Whether nothing of the fetch is left for the module to do: the page has the head, the engine
+// asked for the body, and the answer is over (the body keeps what the engine has not taken).
+bool fetch_over(const Fetch& fetch) { return fetch.finished && fetch.head_sent && fetch.answer->claimed(); }
 
 // The request the page asked for, or the refusal of what it may not send.
 Result<OutgoingRequest> request_of(const FetchState& state, const Json& config) {
@@ -364,14 +349,14 @@ void fail_fetch(const std::shared_ptr<FetchState>& state, Fetch& f, std::int64_t
     if (auto exchange = std::exchange(f.exchange, nullptr)) exchange->abort();
     f.error = std::move(error);
     end_upload(f, rid);
-    const std::size_t freed = f.body.size();
-    f.body.clear();
+    const std::size_t freed = f.answer->waiting();
+    f.answer->fail();
     give_back(freed);
     f.finished = true;
     // Kept until the page asks for its answer; gone once the failure was told.
-    const bool told = f.send_waiter.has_value();
+    const bool told = f.send_waiter.has_value() || f.head_sent;
     answer_send(f);
-    if (answer_read(f) || told) state->fetches.erase(rid);
+    if (told) state->fetches.erase(rid);
     pace(*state);
 }
 
@@ -408,7 +393,6 @@ bool take_head(const std::shared_ptr<FetchState>& state, const std::shared_ptr<F
         if (auto exchange = std::exchange(f->exchange, nullptr)) exchange->abort();
         f->request = std::move(step.next);
         f->hops++;
-        f->body.clear();
         // The body is taken again from its start (or no more of it, for a GET).
         f->upload.received = 0;
         if (f->upload.file && !f->upload.file->seek(0)) f->upload.file.reset();
@@ -456,8 +440,7 @@ void send_hop(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fe
             cancel_fetch(state, rid);
             return;
         }
-        f->body.append(std::move(data));
-        if (answer_read(*f)) state->fetches.erase(rid);
+        f->answer->append(std::move(data));
         pace(*state);
     };
     events.body_taken = [state, mine, rid] {
@@ -475,9 +458,14 @@ void send_hop(const std::shared_ptr<FetchState>& state, const std::shared_ptr<Fe
         f->finished = true;
         // An answer with a status is the page's, whatever the status; only a transfer that
         // broke off makes it an error (a body cut short is never handed over as complete).
-        if (failure) f->error = *failure;
+        if (failure) {
+            f->error = *failure;
+            f->answer->fail();
+        } else {
+            f->answer->finish();
+        }
         answer_send(*f);
-        if (answer_read(*f)) state->fetches.erase(rid);
+        if (fetch_over(*f) || (failure && f->head_sent)) state->fetches.erase(rid);
     };
     fetch->exchange = Exchange::start(fetch->request, hop_headers(*state, fetch->request), std::move(events));
     *current = fetch->exchange;
@@ -493,12 +481,34 @@ Fetch* known_fetch(const std::shared_ptr<FetchState>& state, std::int64_t rid, c
     return it->second.get();
 }
 
+// The answer's body for the engine to read (answer_body_route.h): what the engine takes lets the
+// transfer carry on; once it asked for the body the fetch may end; its letting go (the page
+// aborted or went) ends the fetch.
+std::shared_ptr<AnswerBody> make_answer_body(const std::shared_ptr<FetchState>& state, std::int64_t rid) {
+    std::weak_ptr<FetchState> weak = state;
+    AnswerBody::Events events;
+    events.room = [weak] {
+        if (auto s = weak.lock()) pace(*s);
+    };
+    events.claimed = [weak, rid] {
+        auto s = weak.lock();
+        if (!s) return;
+        if (auto it = s->fetches.find(rid); it != s->fetches.end() && fetch_over(*it->second)) s->fetches.erase(it);
+    };
+    events.gone = [weak, rid] {
+        if (auto s = weak.lock()) cancel_fetch(s, rid);
+    };
+    return std::make_shared<AnswerBody>(std::move(events));
+}
+
 }  // namespace
 
 std::shared_ptr<FetchState> make_fetch_state() { return std::make_shared<FetchState>(); }
 
 void start_fetches(const std::shared_ptr<FetchState>& state, App& app) {
     state->app = &app;
+    // The answers' route listens before any page is served: the pages' policy names its port.
+    answer_body_route_port();
     // The event loop's first turn creates the windows and runs the app's set-up (which starts the
     // logger); the jar comes right after, still long before a page has loaded.
     QTimer::singleShot(0, QCoreApplication::instance(),
@@ -511,7 +521,7 @@ void sweep_gone(const std::shared_ptr<FetchState>& state) {
     for (const auto& [rid, fetch] : state->fetches) {
         if (!fetch->caller_gone()) continue;
         gone.push_back(rid);
-        freed += fetch->body.size();
+        freed += fetch->answer->waiting();
     }
     for (std::int64_t rid : gone) cancel_fetch(state, rid);
     give_back(freed);
@@ -527,6 +537,12 @@ void start_fetch(const std::shared_ptr<FetchState>& state, const ModuleCall& cal
     }
     const std::int64_t rid = state->next_rid++;
     auto fetch = std::make_shared<Fetch>();
+    fetch->answer = make_answer_body(state, rid);
+    const std::string body_url = answer_body_url(fetch->answer);
+    if (body_url.empty()) {
+        respond(Reply::reject("the answer's body cannot reach the page: its route is not listening"));
+        return;
+    }
     fetch->request = std::move(request).value();
     fetch->caller_current = call.caller_current;
     // Only a request with a body asks anything of the page (and tells it when it is done).
@@ -545,8 +561,10 @@ void start_fetch(const std::shared_ptr<FetchState>& state, const ModuleCall& cal
     }
     // The page learns the readable cookie as the request starts, so that a write it makes next
     // carries the token even before this answer arrives.
-    respond(Reply::resolve(Json{
-        {"rid", rid}, {"pageCookies", page_cookies(state->jar, QUrl(QString::fromStdString(fetch->request.url)))}}));
+    respond(Reply::resolve(
+        Json{{"rid", rid},
+             {"bodyUrl", body_url},
+             {"pageCookies", page_cookies(state->jar, QUrl(QString::fromStdString(fetch->request.url)))}}));
 }
 
 void cancel_fetch(const std::shared_ptr<FetchState>& state, std::int64_t rid) {
@@ -555,11 +573,12 @@ void cancel_fetch(const std::shared_ptr<FetchState>& state, std::int64_t rid) {
     std::shared_ptr<Fetch> fetch = it->second;
     state->fetches.erase(it);
     if (fetch->send_waiter) (*fetch->send_waiter)(Reply::reject(kCancelled));
-    if (fetch->read_waiter) (*fetch->read_waiter)(Reply::reject(kCancelled));
     end_upload(*fetch, rid);
     fetch->send_waiter.reset();
-    fetch->read_waiter.reset();
+    const std::size_t freed = fetch->answer->waiting();
+    fetch->answer->fail();
     if (fetch->exchange) fetch->exchange->abort();
+    give_back(freed);
     pace(*state);
 }
 
@@ -569,16 +588,7 @@ void await_head(const std::shared_ptr<FetchState>& state, std::int64_t rid, cons
     if (fetch->send_waiter) (*fetch->send_waiter)(Reply::reject(kCancelled));
     fetch->send_waiter = respond;
     answer_send(*fetch);
-    if (!fetch->error.empty()) state->fetches.erase(rid);  // no response to read
-}
-
-void await_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, const ModuleResponder& respond) {
-    Fetch* fetch = known_fetch(state, rid, respond);
-    if (!fetch) return;
-    if (fetch->read_waiter) (*fetch->read_waiter)(Reply::reject(kCancelled));
-    fetch->read_waiter = respond;
-    if (answer_read(*fetch)) state->fetches.erase(rid);
-    pace(*state);
+    if (!fetch->error.empty() || fetch_over(*fetch)) state->fetches.erase(rid);  // nothing more to do
 }
 
 void body_ready(const std::shared_ptr<FetchState>& state, std::int64_t rid, const ModuleResponder& respond) {

@@ -23,8 +23,9 @@ std::shared_ptr<FetchState> make_fetch_state();
 void start_fetches(const std::shared_ptr<FetchState>& state, App& app);
 
 // Sends the request the page's `config` asks for (method, url, headers, bodySize: the length of
-// the body the module then takes from the page, see `body_ready`); answers with the request's id and the cookies
-// the page may read, or with why it is not sent.
+// the body the module then takes from the page, see `body_ready`); answers with the request's id,
+// the URL the engine reads the answer's body from (answer_body_route.h) and the cookies the page
+// may read, or with why it is not sent.
 void start_fetch(const std::shared_ptr<FetchState>& state, const ModuleCall& call, const Json& config,
                  const ModuleResponder& respond);
 
@@ -35,9 +36,6 @@ void body_ready(const std::shared_ptr<FetchState>& state, std::int64_t rid, cons
 // Answers with the answer's head once it arrived, or with the request's failure; an unknown
 // id is answered with its error.
 void await_head(const std::shared_ptr<FetchState>& state, std::int64_t rid, const ModuleResponder& respond);
-
-// Answers with the next piece of the body ({data: base64, done}) once there is one.
-void await_body(const std::shared_ptr<FetchState>& state, std::int64_t rid, const ModuleResponder& respond);
 
 // Ends the request: what waits on it is answered "Request cancelled".
 void cancel_fetch(const std::shared_ptr<FetchState>& state, std::int64_t rid);

@@ -46,11 +46,6 @@ void fetch_send_command(const std::shared_ptr<FetchState>& state, const ModuleCa
     if (auto rid = required_rid(call, respond)) await_head(state, *rid, respond);
 }
 
-void fetch_read_body_command(const std::shared_ptr<FetchState>& state, const ModuleCall& call,
-                             const ModuleResponder& respond) {
-    if (auto rid = required_rid(call, respond)) await_body(state, *rid, respond);
-}
-
 void fetch_body_ready_command(const std::shared_ptr<FetchState>& state, const ModuleCall& call,
                               const ModuleResponder& respond) {
     if (auto rid = required_rid(call, respond)) body_ready(state, *rid, respond);
@@ -60,7 +55,6 @@ void fetch_body_ready_command(const std::shared_ptr<FetchState>& state, const Mo
 constexpr std::pair<std::string_view, HttpCommand> kHttpCommands[] = {
     {"fetch", fetch_command},
     {"fetch_send", fetch_send_command},
-    {"fetch_read_body", fetch_read_body_command},
     {"fetch_body_ready", fetch_body_ready_command},
     {"fetch_cancel", fetch_cancel_command},
     {"fetch_cancel_body", fetch_cancel_command},

@@ -66,11 +66,12 @@ RedirectStep next_redirect(const OutgoingRequest& current, int status, const std
 
 std::string scope_refusal(std::string_view url);  // "url not allowed on the configured scope: <url>"
 
-// How much of the answers the module holds for the page before the page reads it: per request
+// How much of the answers the module holds before the engine takes it for the page: per request
 // and for all requests together. At either bound the transfers wait (their servers with them)
-// until the page has read some: an answer of any size comes at the page's pace.
-inline constexpr std::size_t kMaxUnreadPerRequest = std::size_t(64) << 20;
-inline constexpr std::size_t kMaxUnreadInAll = std::size_t(256) << 20;
+// until the engine has taken some, which it does as the page reads: an answer of any size comes
+// at the page's pace, and the program's memory stays flat.
+inline constexpr std::size_t kMaxUnreadPerRequest = std::size_t(4) << 20;
+inline constexpr std::size_t kMaxUnreadInAll = std::size_t(64) << 20;
 
 // Whether a transfer waits while `request_unread` bytes of its answer (`all_unread` of all
 // answers, its own included) are held unread.

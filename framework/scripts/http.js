@@ -1,6 +1,8 @@
 if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
   const api = window.__NORVANTA__;
   const invoke = api.core.invoke;
+  // The engine's own fetch, as it was when the page started: it reads the answers' bodies.
+  const engineFetch = window.fetch.bind(window);
 
   // A request's body stays in the page (a Blob) until the module takes it, a piece at a time as
   // the transfer has room for it: the module runs bodyPiece(rid, offset) in the page, which gives
@@ -76,12 +78,6 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
     if (url) invoke('plugin:http|fetch_body_ready', { rid }).catch(() => {});
     else readAhead(rid, body);
   };
-  const fromBase64 = (text) => {
-    const raw = atob(text);
-    const bytes = new Uint8Array(raw.length);
-    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
-    return bytes;
-  };
   const abortError = () => new DOMException('The user aborted a request.', 'AbortError');
   // A request that fails is a TypeError, as the engine's own fetch fails it; the module's reason
   // is its message. A request the module refused before it started says so (`sent` false): only
@@ -128,9 +124,10 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
     }
 
     let rid;
+    let started;
     const bodyUrl = blob && blob.size >= SAVED ? URL.createObjectURL(blob) : undefined;
     try {
-      const started = await invoke('plugin:http|fetch', {
+      started = await invoke('plugin:http|fetch', {
         clientConfig: { method, url, headers: [...headers.entries()], bodySize: blob ? blob.size : null, bodyUrl },
       });
       rid = started && typeof started === 'object' ? started.rid : started;
@@ -143,7 +140,16 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
       throw error;
     }
     if (blob && blob.size) takeBody(rid, blob, bodyUrl);
-    const cancel = () => { invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}); };
+    // The answer's body reaches the page through the engine's own fetch, from a URL of its own
+    // that the module serves for this request only: the engine reads it at its own pace and
+    // the page's Response is built on the engine's stream. Its read starts at once, beside the
+    // head's; the page's signal aborts it, and with it the request.
+    const bodyAbort = new AbortController();
+    const bodyLoad = engineFetch(started.bodyUrl, {
+      signal: bodyAbort.signal, cache: 'no-store', credentials: 'omit', referrerPolicy: 'no-referrer',
+    });
+    bodyLoad.catch(() => {});
+    const cancel = () => { bodyAbort.abort(); invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}); };
     if (signal) {
       if (signal.aborted) { cancel(); throw abortError(); }
       signal.addEventListener('abort', cancel, { once: true });
@@ -153,35 +159,30 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
     try {
       head = await invoke('plugin:http|fetch_send', { rid });
     } catch (e) {
+      bodyAbort.abort();
       if (signal) signal.removeEventListener('abort', cancel);
       if (signal && signal.aborted) throw abortError();
       throw asError(e);
     }
-    if (signal) signal.removeEventListener('abort', cancel);
     takePageCookies(head);
 
-    const bodyRid = head.rid;
-    let finished = false;
-    const cancelBody = () => { if (!finished) { finished = true; invoke('plugin:http|fetch_cancel_body', { rid: bodyRid }).catch(() => {}); } };
     let stream = null;
     if (!NULL_BODY.includes(head.status) && method !== 'HEAD') {
-      stream = new ReadableStream({
-        async pull(controller) {
-          if (signal && signal.aborted) { cancelBody(); controller.error(abortError()); return; }
-          try {
-            const chunk = await invoke('plugin:http|fetch_read_body', { rid: bodyRid });
-            if (chunk.data) controller.enqueue(fromBase64(chunk.data));
-            if (chunk.done) { finished = true; controller.close(); }
-          } catch (e) {
-            finished = true;
-            controller.error(signal && signal.aborted ? abortError() : asError(e));
-          }
-        },
-        cancel() { cancelBody(); },
-      });
-      if (signal) signal.addEventListener('abort', cancelBody, { once: true });
+      let load;
+      try {
+        load = await bodyLoad;
+      } catch (e) {
+        if (signal) signal.removeEventListener('abort', cancel);
+        if (signal && signal.aborted) throw abortError();
+        throw new TypeError('Failed to fetch');
+      }
+      if (load.status !== 200 || !load.body) {
+        cancel();
+        throw new TypeError('Failed to fetch');
+      }
+      stream = load.body;
     } else {
-      cancelBody();
+      cancel();
     }
     // A Response made here takes a status of 200-599 only; one from the network has any three
     // digits, as the engine's own fetch shows them.

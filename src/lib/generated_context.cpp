@@ -3,6 +3,8 @@
 #include "config/app_config.h"
 #include "config/assets.h"
 #include "config/permissions.h"
+#include "config/content_policy.h"
+#include "framework/http/answer_body_route.h"
 
 #include <QImage>
 
@@ -53,6 +55,8 @@ framework::AppContext create_generated_context() {
     context.module_command_allowed = [](std::string_view key) { return config::module_command_allowed(key); };
     context.http_url_allowed = [](std::string_view url) { return config::http_url_allowed(url); };
     context.serve_asset = [](std::string_view path) -> Result<framework::ServedAsset> {
+        // The pages may read the http module's answer bodies from its loopback route's port.
+        config::set_answer_body_port(framework::answer_body_route_port());
         auto asset = assets::serve_asset(path);
         if (!asset) return asset.failure();
         return framework::ServedAsset{std::move(asset->bytes), std::move(asset->content_type)};

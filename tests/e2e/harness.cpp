@@ -290,7 +290,7 @@ QProcessEnvironment environment_for(const Sandbox& sandbox,
     // loopback resolves to nothing. The engine reads the quoted value as one argument.
     QString flags = e.value("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.isEmpty()) flags += ' ';
-    flags += "--host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1\"";
+    flags += "--host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE *.localhost, EXCLUDE 127.0.0.1\"";
     e.insert("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     for (const auto& [name, value] : env) {
         if (value == kUnset) e.remove(QString::fromStdString(name));

@@ -2,7 +2,10 @@
 // headers the page may not send, redirects followed as browsers follow them, every status
 // handed to the page with its body, transfers that fail, and the bounds on what it holds.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,7 +289,8 @@ TEST_F(HttpModule, EveryStatusReachesThePageWithItsBody) {
 
     // Failures without a status, or a transfer that broke off, are errors.
     const std::string cut = answer("http://127.0.0.1:5066/cut", "{}");
-    EXPECT_EQ(cut.substr(0, 7), "error: ") << cut;
+    // Cut short in its body: the page's read fails as the engine fails a broken body.
+    EXPECT_EQ(cut.substr(0, 17), "error: TypeError:") << cut;
     EXPECT_EQ(answer("http://127.0.0.1:5066/echo",
                      "(() => { const c = new AbortController(); c.abort(); return { "
                      "signal: c.signal }; })()"),
@@ -388,28 +392,114 @@ TEST_F(HttpModule, BoundsWhatItHoldsAndLetsGoWithThePage) {
     EXPECT_TRUE(server.sent_of("/big/128").ended);
     program.evaluate("delete window.__large; true");
 
-    // Three answers within the bounds are held whole until the page reads them (in reads of a
-    // bounded size: the page's stream asks for the first one at once), or goes.
-    for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
+    // Three answers the page leaves unread are held a few MiB each at most (the engine takes them
+    // as the page reads): their servers wait, and once the page is gone the module lets go of them.
+    const std::vector<std::string> paths = {"/big/48?a", "/big/48?b", "/big/48?c"};
+    for (const auto& path : paths)
         ASSERT_EQ(held_in_page(std::string("__held") + path[8], path), Json(200)) << path << program.error_output();
-    for (const char* path : {"/big/48?a", "/big/48?b", "/big/48?c"})
-        ASSERT_TRUE(wait_until([&] { return server.sent_of(path).ended; }, 60000)) << path;
-    EXPECT_EQ(server.sent_of("/big/48?c").bytes, std::size_t(48) << 20);
-    // The server is done once the last bytes are in its socket; a loaded program may still be
-    // taking the last few MiB out of the sockets' buffers.
-    wait_until([&] { return resident_mib(program.pid()) - before > 100; }, 20000);
-    const long holding = settled_resident_mib(program.pid());
-
-    // Once the page is gone the module lets go of them.
+    std::size_t last = 1;
+    for (std::size_t now = 0; now != last;) {
+        last = now;
+        pause(scaled_ms(1000));
+        now = 0;
+        for (const auto& path : paths) now += server.sent_of(path).bytes;
+    }
+    for (const auto& path : paths) EXPECT_FALSE(server.sent_of(path).ended) << path;
+    const long holding = resident_mib(program.pid());
+    EXPECT_LT(holding - before, 64) << before << " MiB before, " << holding << " MiB holding three unread answers";
     ASSERT_TRUE(program.devtools("Page.reload", Json::object()));
-    long after = 0;
-    EXPECT_TRUE(wait_until([&] { return (after = resident_mib(program.pid())) < holding - 100; }, 20000))
-        << before << " MiB before, " << holding << " MiB holding, " << after << " MiB after the page went";
-    // What the three answers added, against the lower of the readings without them: a busy
-    // machine may still be starting the window's page when the first is taken, and the memory that
-    // start-up gives back later would hide part of the answers.
-    EXPECT_GT(holding - std::min(before, after), 100)
-        << before << " MiB before, " << holding << " MiB holding, " << after << " MiB after the page went";
+    for (const auto& path : paths) {
+        EXPECT_TRUE(wait_until([&] { return server.sent_of(path).ended; }, scaled_ms(20000))) << path;
+        EXPECT_LT(server.sent_of(path).bytes, std::size_t(48) << 20) << path;
+    }
+}
+
+// An answer's body reaches the page through the engine's own fetch, read at the page's pace: a
+// large one arrives whole with the program's memory flat, and one the page aborts in the middle
+// lets go of its transfer (the server's connection ends).
+TEST_F(HttpModule, LargeAnswersStreamToThePageWithFlatMemory) {
+    DevServer server;
+    ASSERT_TRUE(server.start()) << kPortTaken;
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
+    const long before = settled_resident_mib(program.pid());
+    ASSERT_EQ(program.evaluate("window.__read = undefined; window.__NORVANTA__.http.fetch("
+                               "'http://127.0.0.1:5066/big/300').then(async (r) => {"
+                               " const reader = r.body.getReader(); let n = 0;"
+                               " for (;;) { const { done, value } = await reader.read(); if (done) break;"
+                               " n += value.length; } window.__read = n; }, (e) => { window.__read = String(e); });"
+                               " true"),
+              Json(true));
+    long peak = before;
+    auto read = [&] { return program.evaluate("window.__read === undefined ? null : window.__read"); };
+    ASSERT_TRUE(wait_until(
+        [&] {
+            peak = std::max(peak, resident_mib(program.pid()));
+            auto value = read();
+            return value && !value->is_null();
+        },
+        scaled_ms(300000)));
+    EXPECT_EQ(read(), std::optional<Json>(Json(std::size_t(300) << 20)));
+    EXPECT_LT(peak - before, 64) << before << " MiB before, " << peak << " MiB at the most while the page read";
+
+    // Aborted after its first bytes: the page's read fails as the engine's does, and the transfer
+    // ends long before the answer would.
+    const auto aborted = program.evaluate(
+        "(async () => { const c = new AbortController();"
+        " const r = await window.__NORVANTA__.http.fetch('http://127.0.0.1:5066/big/512', { signal: c.signal });"
+        " const reader = r.body.getReader(); await reader.read(); c.abort();"
+        " try { await reader.read(); return 'read on'; } catch (e) { return e.name; } })().catch(String)");
+    EXPECT_EQ(aborted, std::optional<Json>(Json("AbortError")));
+    EXPECT_TRUE(wait_until([&] { return server.sent_of("/big/512").ended; }, scaled_ms(30000)));
+    EXPECT_LT(server.sent_of("/big/512").bytes, std::size_t(256) << 20);
+    EXPECT_EQ(program.evaluate("1 + 1"), std::optional<Json>(Json(2)));
+}
+
+// A body's URL is read once, by the app's page, while its request lasts: a second read, a made-up
+// token, one of a cancelled request and a malformed one fail cleanly, and the program goes on.
+TEST_F(HttpModule, AnswerBodyAddressesAreSingleUse) {
+    DevServer server;
+    ASSERT_TRUE(server.start()) << kPortTaken;
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
+    const auto seen = program.evaluate(R"JS((async () => {
+      const invoke = window.__NORVANTA__.core.invoke;
+      const read = (url) => fetch(url).then(async (r) => r.status + ' ' + await r.text(), (e) => e.name);
+      const start = () => invoke('plugin:http|fetch', { clientConfig: {
+        method: 'GET', url: 'http://127.0.0.1:5066/echo', headers: [], bodySize: null } });
+      const out = [];
+      const first = await start();
+      out.push(await read(first.bodyUrl), await read(first.bodyUrl));
+      const port = new URL(first.bodyUrl).port;
+      out.push(await read('http://' + '0123456789abcdef'.repeat(2) + '.localhost:' + port + '/'));
+      out.push(await read('http://not-a-token.localhost:' + port + '/'));
+      const cancelled = await start();
+      await invoke('plugin:http|fetch_cancel', { rid: cancelled.rid });
+      out.push(await read(cancelled.bodyUrl));
+      const r = await window.__NORVANTA__.http.fetch('http://127.0.0.1:5066/echo');
+      out.push(r.status + ' ' + await r.text());
+      return out;
+    })().catch(String))JS");
+    EXPECT_EQ(seen, std::optional<Json>(Json::array({"200 GET  ", "404 ", "404 ", "TypeError", "404 ", "200 GET  "})));
+
+    // Connections to the route that never ask for anything do not keep the engine's out.
+    const auto port = program.evaluate(
+        "window.__NORVANTA__.core.invoke('plugin:http|fetch', { clientConfig: { method: 'GET', url: "
+        "'http://127.0.0.1:5066/echo', headers: [], bodySize: null } }).then((s) => Number(new URL(s.bodyUrl).port))");
+    ASSERT_TRUE(port && port->is_number_integer());
+    std::vector<int> silent;
+    for (int i = 0; i < 400; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(port->get<int>()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        silent.push_back(fd);
+    }
+    pause(scaled_ms(500));
+    EXPECT_EQ(page_fetch(program, "/echo"), "200 GET  ");
+    for (int fd : silent) ::close(fd);
 }
 
 // A body the page sends goes out in pieces as the transfer takes them: every byte arrives in
