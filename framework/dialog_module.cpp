@@ -1,11 +1,14 @@
 // The dialog module: confirm (and message) as native dialogs over the window "main".
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QWebEngineView>
+#include <QWindow>
 #include <memory>
 
 #include "framework/app.h"
+#include "framework/key_presses.h"
 #include "framework/modules.h"
 #include "framework/page_scripts.h"
 
@@ -17,6 +20,31 @@ std::string text_arg(const Json& args, const char* key) {
     auto it = args.find(key);
     return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
+
+// A question asked while a key is held down (Enter held on "Delete" asks "are you sure?") takes
+// the key's repeats: they would press its default button. Only a key pressed anew answers it.
+class HeldKeysFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const KeyInput input{event->type() == QEvent::KeyPress,
+                             key.key(),
+                             key.nativeVirtualKey(),
+                             key.nativeScanCode(),
+                             key.timestamp(),
+                             key.isAutoRepeat()};
+        const bool repeat = input.press && (input.auto_repeat || is_unmarked_repeat(held_, input));
+        key_is_action(held_, input);
+        return repeat;
+    }
+
+private:
+    HeldKeys held_;
+};
 
 QMessageBox::Icon icon_for(const std::string& kind) {
     if (kind == "warning") return QMessageBox::Warning;
@@ -57,6 +85,8 @@ Module dialog_module() {
             respond(Reply::resolve(confirm ? Json(accepted) : Json(nullptr)));
         });
         box->open();
+        // Its window's keys, before any of its buttons has them.
+        if (QWindow* window = box->windowHandle()) window->installEventFilter(new HeldKeysFilter(box));
         return true;
     };
     return m;

@@ -6,15 +6,19 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <csignal>
-#include <sys/types.h>
 
 #include "in_window.h"
 #include "local_section.h"
 
 using namespace e2e;
 
-class LocalApprovalsWindow : public InWindow {};
+class LocalApprovalsWindow : public InWindow {
+protected:
+    // A run with the agent service of `home` (its test hooks on), in English, signed up as a new
+    // account (`tag`) on the local runtime section, and this machine paired with the cloud: the
+    // devices tab lists its local approvals and runs.
+    void open_paired(const LocalAgentHome& home, const std::string& tag);
+};
 
 namespace {
 
@@ -86,25 +90,6 @@ std::string read_file(const std::string& path) {
     return file.readAll().toStdString();
 }
 
-// Ends the agent service this run's home started, should a failed test leave it running.
-struct HomeAgentServiceGuard {
-    std::string home;
-    ~HomeAgentServiceGuard() {
-        auto meta = norvanta::parse_json(read_file(home + "/runtime.json"));
-        if (meta && meta->contains("pid") && (*meta)["pid"].is_number_integer()) {
-            const qint64 pid = (*meta)["pid"].get<qint64>();
-            if (pid > 1) ::kill(pid_t(pid), SIGTERM);
-        }
-    }
-};
-
-// Starts the agent service from the local runtime page and pairs this machine with the cloud, so
-// the devices tab lists it with its local approvals and runs.
-void pair_this_machine(Program& program) {
-    ASSERT_TRUE(start_service_in_page(program));
-    ASSERT_TRUE(pair_in_page(program, "Approval desk"));
-}
-
 // Queues one approval through the service's own test hook (requests from the cloud connection
 // wait the same way).
 void enqueue_approval(Program& program, const Json& request) {
@@ -115,14 +100,18 @@ void enqueue_approval(Program& program, const Json& request) {
 
 }  // namespace
 
+void LocalApprovalsWindow::open_paired(const LocalAgentHome& home, const std::string& tag) {
+    ASSERT_TRUE(launch(home.options("en_US.UTF-8", true)));
+    ASSERT_TRUE(sign_up_on_section(program(), tag, "Approval Tester"));
+    ASSERT_TRUE(start_service_in_page(program()));
+    ASSERT_TRUE(pair_in_page(program(), "Approval desk"));
+}
+
 TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     ASSERT_TRUE(start_cloud());
-    const std::string home = sandbox().root + "/agent-home";
-    QDir().mkpath(QString::fromStdString(home));
-    HomeAgentServiceGuard guard{home};
+    const LocalAgentHome agent(sandbox());
+    const std::string& home = agent.path();
     const std::string echo_server = std::string(NORVANTA_SOURCE_DIR) + "/agentd/test/fixtures/mcp-echo-server.mjs";
-    ASSERT_NO_FATAL_FAILURE(
-        write_file(home + "/config.json", norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
     // "everything " and "everything" differ only in the blank at the end: only the first one can run.
     const Json echo = {{"command", "node"}, {"args", Json::array({echo_server})}};
     ASSERT_NO_FATAL_FAILURE(write_file(
@@ -133,18 +122,8 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     const std::string user_home = sandbox().home();
     QDir().mkpath(QString::fromStdString(user_home + "/x"));
     // The service's own hook for queueing approvals (requests from the cloud connection wait the same way).
-    ASSERT_TRUE(launch({{},
-                        {{"NORVANTA_HOME", home},
-                         {"NORVANTA_AGENTD_TEST_HOOKS", "1"},
-                         {"LANG", "en_US.UTF-8"},
-                         {"LC_ALL", "en_US.UTF-8"},
-                         {"LANGUAGE", ""}}}));
+    ASSERT_NO_FATAL_FAILURE(open_paired(agent, "approvals"));
     Program& program = this->program();
-    const int status = register_in_page(program, unique_email("approvals"), "Approval Tester", "en-US");
-    ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
-    navigate(program, "/settings/local-runtime/");
-
-    ASSERT_NO_FATAL_FAILURE(pair_this_machine(program));
 
     const std::string target = sandbox().root + "/approved.txt";
     // A shell script whose name, with a direction override (U+202E) in it, would read "invoice-hs.txt".
@@ -278,7 +257,7 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
     // The history keeps the file's path and size, never its content.
     EXPECT_EQ(read_file(home + "/run-history.json").find("written after approval"), std::string::npos);
 
-    program.invoke("stop_local_agent_service");
+    stop_local_agent(program);
 }
 
 // Cards of any size show at once, in the order of their characters: a megabyte in one word, a
@@ -287,22 +266,10 @@ TEST_F(LocalApprovalsWindow, TheCardShowsWhatWillRunAndApprovingRunsIt) {
 // a word with right-to-left letters keeps its quotes, escapes, dots and Latin tail in place.
 TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
     ASSERT_TRUE(start_cloud());
-    const std::string home = sandbox().root + "/agent-home";
-    QDir().mkpath(QString::fromStdString(home));
-    HomeAgentServiceGuard guard{home};
-    ASSERT_NO_FATAL_FAILURE(
-        write_file(home + "/config.json", norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
-    ASSERT_TRUE(launch({{},
-                        {{"NORVANTA_HOME", home},
-                         {"NORVANTA_AGENTD_TEST_HOOKS", "1"},
-                         {"LANG", "en_US.UTF-8"},
-                         {"LC_ALL", "en_US.UTF-8"},
-                         {"LANGUAGE", ""}}}));
+    const LocalAgentHome agent(sandbox());
+    const std::string& home = agent.path();
+    ASSERT_NO_FATAL_FAILURE(open_paired(agent, "long-cards"));
     Program& program = this->program();
-    const int status = register_in_page(program, unique_email("long-cards"), "Approval Tester", "en-US");
-    ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
-    navigate(program, "/settings/local-runtime/");
-    ASSERT_NO_FATAL_FAILURE(pair_this_machine(program));
 
     // Reading order: a word starting with a right-to-left letter and holding an escape, a path whose
     // file name is written right to left, and a word mixing both directions.
@@ -482,7 +449,7 @@ TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
         }
     }
 
-    program.invoke("stop_local_agent_service");
+    stop_local_agent(program);
 }
 
 // Requests of any size on the devices tab: a pending request of 10 MB (with a megabyte title), one of
@@ -491,11 +458,8 @@ TEST_F(LocalApprovalsWindow, CardsOfAnySizeShowAtOnceInReadingOrder) {
 // once; a list that cannot be read says so in the person's language and reads again on request.
 TEST_F(LocalApprovalsWindow, LargeRequestsAreShownCutAndDecidedAtOnce) {
     ASSERT_TRUE(start_cloud());
-    const std::string home = sandbox().root + "/agent-home";
-    QDir().mkpath(QString::fromStdString(home));
-    HomeAgentServiceGuard guard{home};
-    ASSERT_NO_FATAL_FAILURE(
-        write_file(home + "/config.json", norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
+    const LocalAgentHome agent(sandbox());
+    const std::string& home = agent.path();
     const std::string megabyte(1u << 20, 'm');
     // Twenty runs of a megabyte, kept whole as an earlier version of the service kept them.
     Json runs = Json::array();
@@ -512,17 +476,8 @@ TEST_F(LocalApprovalsWindow, LargeRequestsAreShownCutAndDecidedAtOnce) {
              {"started_at", "2026-01-01T00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ":00.000Z"}});
     }
     ASSERT_NO_FATAL_FAILURE(write_file(home + "/run-history.json", norvanta::to_json_text(runs)));
-    ASSERT_TRUE(launch({{},
-                        {{"NORVANTA_HOME", home},
-                         {"NORVANTA_AGENTD_TEST_HOOKS", "1"},
-                         {"LANG", "en_US.UTF-8"},
-                         {"LC_ALL", "en_US.UTF-8"},
-                         {"LANGUAGE", ""}}}));
+    ASSERT_NO_FATAL_FAILURE(open_paired(agent, "large-requests"));
     Program& program = this->program();
-    const int status = register_in_page(program, unique_email("large-requests"), "Approval Tester", "en-US");
-    ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
-    navigate(program, "/settings/local-runtime/");
-    ASSERT_NO_FATAL_FAILURE(pair_this_machine(program));
 
     std::string controls;
     controls.reserve(1000000);
@@ -607,5 +562,5 @@ TEST_F(LocalApprovalsWindow, LargeRequestsAreShownCutAndDecidedAtOnce) {
         << body(program);
     EXPECT_FALSE(page_has(program, "could not be read"));
 
-    program.invoke("stop_local_agent_service");
+    stop_local_agent(program);
 }

@@ -3,12 +3,10 @@
 // watch its output, stop a process, stop the service, and pair this machine with the cloud.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <csignal>
 #include <sys/types.h>
 
 #include "in_window.h"
@@ -17,7 +15,16 @@
 
 using namespace e2e;
 
-class LocalRuntimeWindow : public InWindow {};
+class LocalRuntimeWindow : public InWindow {
+protected:
+    // A run with the agent service of `home`, the program in `lang`, signed up as a new account with
+    // `locale` on the local runtime section.
+    void open_section(const LocalAgentHome& home, const std::string& lang = "en_US.UTF-8",
+                      const std::string& locale = "en-US") {
+        ASSERT_TRUE(launch(home.options(lang)));
+        ASSERT_TRUE(sign_up_on_section(program(), "window", "Window Tester", locale));
+    }
+};
 
 namespace {
 
@@ -91,48 +98,6 @@ private:
     Program& program_;
 };
 
-// Signs up a new account from the window's page with `locale` and opens the local runtime page.
-void sign_up_and_open(Program& program, const std::string& locale) {
-    const int status = register_in_page(program, unique_email("window"), "Window Tester", locale);
-    ASSERT_TRUE(status >= 200 && status < 300) << "register " << status;
-    navigate(program, "/settings/local-runtime/");
-}
-
-// The agent home of one run, with a port of its own: agent services of other runs on this machine
-// must not answer for this one.
-std::string agent_home(const Sandbox& sandbox) {
-    const std::string home = sandbox.root + "/agent-home";
-    QDir().mkpath(QString::fromStdString(home));
-    QFile config(QString::fromStdString(home + "/config.json"));
-    if (!config.exists() && config.open(QIODevice::WriteOnly)) {
-        config.write(QByteArray::fromStdString(norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
-    }
-    return home;
-}
-
-Program::Options options_for(const Sandbox& sandbox, const std::string& lang = "en_US.UTF-8") {
-    agent_home(sandbox);
-    return {{}, {{"NORVANTA_HOME", sandbox.root + "/agent-home"}, {"LANG", lang}, {"LC_ALL", lang}, {"LANGUAGE", ""}}};
-}
-
-// Stops an agent service left running by a failed test, by asking it through the program.
-void stop_service(Program& program) { program.invoke("stop_local_agent_service"); }
-
-// At the end of a test, ends the agent service this run's home started (the one named by its
-// runtime.json), so a failed test leaves no service behind.
-struct AgentServiceGuard {
-    const Sandbox& sandbox;
-    ~AgentServiceGuard() {
-        QFile file(QString::fromStdString(sandbox.root + "/agent-home/runtime.json"));
-        if (!file.open(QIODevice::ReadOnly)) return;
-        auto meta = norvanta::parse_json(file.readAll().toStdString());
-        if (meta && meta->contains("pid") && (*meta)["pid"].is_number_integer()) {
-            const qint64 pid = (*meta)["pid"].get<qint64>();
-            if (pid > 1) ::kill(pid_t(pid), SIGTERM);
-        }
-    }
-};
-
 // A shell script whose members replace one another every `period` seconds, ignoring SIGTERM; each
 // prints "member <pid of the next>"; after `hops` members the last prints "last". Every member (and
 // the launcher holding them) carries `name` in its command line, so one unnamed yet is found too.
@@ -148,15 +113,6 @@ std::string running_named(const std::string& name) {
         if (entry.command.find(name) != std::string::npos && is_running(entry.pid))
             out += std::to_string(entry.pid) + " ";
     return out;
-}
-
-// The pid of the agent service this run's home names in its runtime.json, or 0.
-pid_t service_pid(const Sandbox& sandbox) {
-    QFile file(QString::fromStdString(sandbox.root + "/agent-home/runtime.json"));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    auto meta = norvanta::parse_json(file.readAll().toStdString());
-    if (!meta || !meta->contains("pid") || !(*meta)["pid"].is_number_integer()) return 0;
-    return pid_t((*meta)["pid"].get<qint64>());
 }
 
 // Every "member <pid>" the runs of this agent home printed, read from their logs.
@@ -188,10 +144,9 @@ std::string running_members(const Sandbox& sandbox) {
 TEST_F(LocalRuntimeWindow, ARunOfRelayedMembersEndsWithTheLastOfThem) {
     ASSERT_TRUE(start_cloud());
     Sandbox& sandbox = this->sandbox();
-    AgentServiceGuard guard{sandbox};
-    ASSERT_TRUE(launch(options_for(sandbox)));
+    const LocalAgentHome agent(sandbox);
+    ASSERT_NO_FATAL_FAILURE(open_section(agent));
     Program& program = this->program();
-    ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, "en-US"));
     Page page(program);
     ASSERT_TRUE(page.wait_text("daemon-label", "Stopped")) << page.body();
     ASSERT_TRUE(start_service_in_page(program)) << program.error_output();
@@ -223,7 +178,7 @@ TEST_F(LocalRuntimeWindow, ARunOfRelayedMembersEndsWithTheLastOfThem) {
     ASSERT_TRUE(page.fill("args-input", relay_args("0.2", 300, name)));
     ASSERT_TRUE(page.click("run-command"));
     EXPECT_TRUE(page.wait_text("live-output", "started"));
-    const pid_t service = service_pid(sandbox);
+    const pid_t service = agent.service_pid();
     ASSERT_GT(service, 0);
     EXPECT_NE(running_named(name), "") << "the run's processes are found by their name";
     ASSERT_TRUE(page.click("tab-status"));
@@ -235,16 +190,15 @@ TEST_F(LocalRuntimeWindow, ARunOfRelayedMembersEndsWithTheLastOfThem) {
     wait_until([] { return false; }, 1000);
     EXPECT_EQ(members(sandbox).size(), seen) << "no member is born after the service stopped";
     EXPECT_EQ(running_named(name), "") << "no process of the run is born after its launcher ended";
-    if (HasFailure()) stop_service(program);
+    if (HasFailure()) stop_local_agent(program);
 }
 
 TEST_F(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
     ASSERT_TRUE(start_cloud());
     Sandbox& sandbox = this->sandbox();
-    AgentServiceGuard guard{sandbox};
-    ASSERT_TRUE(launch(options_for(sandbox)));
+    const LocalAgentHome agent(sandbox);
+    ASSERT_NO_FATAL_FAILURE(open_section(agent));
     Program& program = this->program();
-    ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, "en-US"));
     Page page(program);
 
     ASSERT_TRUE(page.wait_text("daemon-label", "Stopped")) << page.body();
@@ -273,16 +227,15 @@ TEST_F(LocalRuntimeWindow, StartRunAStopAndStopTheService) {
     ASSERT_TRUE(page.click("tab-status"));
     EXPECT_TRUE(stop_service_in_page(program));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(sandbox.root + "/agent-home/runtime.json")));
-    if (HasFailure()) stop_service(program);
+    if (HasFailure()) stop_local_agent(program);
 }
 
 TEST_F(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
     ASSERT_TRUE(start_cloud());
     Sandbox& sandbox = this->sandbox();
-    AgentServiceGuard guard{sandbox};
-    ASSERT_TRUE(launch(options_for(sandbox)));
+    const LocalAgentHome agent(sandbox);
+    ASSERT_NO_FATAL_FAILURE(open_section(agent));
     Program& program = this->program();
-    ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, "en-US"));
     Page page(program);
 
     ASSERT_TRUE(page.wait_text("pair-badge", "Not paired")) << page.body();
@@ -300,7 +253,7 @@ TEST_F(LocalRuntimeWindow, PairWithTheCloudAndSeeTheDeviceListed) {
     ASSERT_TRUE(page.click("tab-devices"));
     EXPECT_TRUE(page.wait_text("device-management", "Window test desk")) << page.body();
     EXPECT_TRUE(page.wait_text("device-management", "This computer"));
-    stop_service(program);
+    stop_local_agent(program);
 }
 
 // Screenshots of the page in the window for a look (not a check): set NORVANTA_E2E_SCREENSHOTS to a
@@ -313,11 +266,9 @@ TEST_F(LocalRuntimeWindow, Screenshots) {
         {"en-US", "en_US.UTF-8"}, {"zh-CN", "zh_CN.UTF-8"}, {"fr-FR", "fr_FR.UTF-8"}, {"es-ES", "es_ES.UTF-8"}};
     for (const auto& [tag, lang] : locales) {
         next_run();
-        Sandbox& sandbox = this->sandbox();
-        AgentServiceGuard guard{sandbox};
-        ASSERT_TRUE(launch(options_for(sandbox, lang)));
+        const LocalAgentHome agent(this->sandbox());
+        ASSERT_NO_FATAL_FAILURE(open_section(agent, lang, tag));
         Program& program = this->program();
-        ASSERT_NO_FATAL_FAILURE(sign_up_and_open(program, tag));
         Page page(program);
         ASSERT_TRUE(start_service_in_page(program));
         for (const auto& [width, height] : kShotSizes) {
@@ -330,6 +281,6 @@ TEST_F(LocalRuntimeWindow, Screenshots) {
                                                          std::to_string(width) + "-" + (tab + 4) + ".png"));
             }
         }
-        stop_service(program);
+        stop_local_agent(program);
     }
 }

@@ -1,5 +1,14 @@
 #include "local_section.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <sys/types.h>
+
+#include "cloud_service.h"
+#include "seed.h"
+
 namespace e2e {
 
 namespace {
@@ -85,5 +94,40 @@ const char* const kStepScript = R"JS(((goal, name) => {
 ::testing::AssertionResult pair_in_page(Program& program, const std::string& name, int timeout_ms) {
     return drive(program, "paired", name, timeout_ms);
 }
+
+LocalAgentHome::LocalAgentHome(const Sandbox& sandbox) : path_(sandbox.root + "/agent-home") {
+    QDir().mkpath(QString::fromStdString(path_));
+    QFile config(QString::fromStdString(path_ + "/config.json"));
+    if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        config.write(QByteArray::fromStdString(norvanta::to_json_text(Json{{"daemon", {{"port", free_port()}}}})));
+}
+
+LocalAgentHome::~LocalAgentHome() {
+    if (const pid_t pid = service_pid(); pid > 1) ::kill(pid, SIGTERM);
+}
+
+pid_t LocalAgentHome::service_pid() const {
+    QFile file(QString::fromStdString(path_ + "/runtime.json"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    auto meta = norvanta::parse_json(file.readAll().toStdString());
+    if (!meta || !meta->contains("pid") || !(*meta)["pid"].is_number_integer()) return 0;
+    return pid_t((*meta)["pid"].get<qint64>());
+}
+
+Program::Options LocalAgentHome::options(const std::string& lang, bool test_hooks) const {
+    Program::Options options{{}, {{"NORVANTA_HOME", path_}, {"LANG", lang}, {"LC_ALL", lang}, {"LANGUAGE", ""}}};
+    if (test_hooks) options.env.emplace_back("NORVANTA_AGENTD_TEST_HOOKS", "1");
+    return options;
+}
+
+::testing::AssertionResult sign_up_on_section(Program& program, const std::string& tag, const std::string& display_name,
+                                              const std::string& locale) {
+    const int status = register_in_page(program, unique_email(tag), display_name, locale);
+    if (status < 200 || status >= 300) return ::testing::AssertionFailure() << "register " << status;
+    navigate(program, "/settings/local-runtime/");
+    return ::testing::AssertionSuccess();
+}
+
+void stop_local_agent(Program& program) { program.invoke("stop_local_agent_service"); }
 
 }  // namespace e2e

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <vector>
 
 namespace e2e {
 
@@ -39,6 +40,24 @@ Window main_window(Display* display, int& x, int& y) {
         found = children[i];
         Window child = 0;
         XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The windows shown on the screen other than `main`, the program's windows over it.
+std::vector<Window> other_windows(Display* display, Window main) {
+    std::vector<Window> found;
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (children[i] != main && XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.width > 50 && attributes.height > 30)
+            found.push_back(children[i]);
     }
     if (children) XFree(children);
     return found;
@@ -141,6 +160,28 @@ bool OwnDisplay::press() {
 }
 
 bool OwnDisplay::press_enter() { return press_key(XK_Return); }
+
+bool OwnDisplay::focus_window() {
+    if (!display_) return false;
+    Display* display = as_display(display_);
+    int x = 0, y = 0;
+    const Window window = main_window(display, x, y);
+    if (!window) return false;
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool OwnDisplay::answer_question() {
+    if (!display_) return false;
+    Display* display = as_display(display_);
+    int x = 0, y = 0;
+    const auto others = other_windows(display, main_window(display, x, y));
+    if (others.empty()) return false;
+    XSetInputFocus(display, others.back(), RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return press_key(XK_Return);
+}
 
 bool OwnDisplay::press_key(unsigned long keysym) {
     if (!display_) return false;

@@ -46,6 +46,13 @@ public:
     // button: the WM_DELETE_WINDOW message of the window's protocols. False when there is no window
     // or it does not take that message.
     bool close_window();
+    // Gives the program's window the keyboard, as a window manager does when a person clicks into
+    // it (there is none on this display); false when there is no window.
+    bool focus_window();
+    // Answers the question the program asks in a window of its own over the main one (a confirm:
+    // its default button is the yes) as a person does with a fresh press of Enter in it; false
+    // when no such window shows.
+    bool answer_question();
     // A press and release of the key with the X keysym `keysym` (XK_Shift_L...), to whatever has
     // the focus; false when the display's keyboard has no such key.
     bool press_key(unsigned long keysym);

@@ -1,12 +1,18 @@
-// The controls that write, pressed as a person presses them: the mouse of the window system on
-// the test's own display (XTEST), twice or three times in a row. Each double or triple press makes
-// one request at the development cloud service and one change, also when the first write is over
-// before the next press (a fast service) and when the next card has moved under the pointer.
+// The controls that write, pressed as a person presses them: the mouse and the keyboard of the
+// window system on the test's own display (XTEST). Each double or triple press makes one request at
+// the development cloud service and one change, also when the first write is over before the next
+// press (a fast service) and when the next card has moved under the pointer. Every write control
+// of every page (the browser tests' table of them, control_walks.h) is pressed with Enter and with
+// Space held down, and a list's controls twice 400 to 500 ms apart: one write each, and the focus
+// after it on no destructive control.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
+#include <utility>
 
+#include "control_walks.h"
 #include "in_window.h"
 #include "own_display.h"
 
@@ -220,59 +226,220 @@ protected:
     }
 };
 
-// A key held down on a focused control that writes (through the X server, with its autorepeat)
-// presses it once: one request, the state one press gives, and the focus on no destructive control.
-TEST_F(WriteControlsOnTask, AKeyHeldOnAControlPressesItOnce) {
+namespace {
+
+// The shares the table of every control is walked in.
+constexpr int kShares = 10;
+
+// Counts the presses (clicks, by the mouse or a key) the marked control takes from now on.
+constexpr const char* kCountPresses =
+    "window.__presses = 0; if (!window.__pressesCounted) { window.__pressesCounted = true;"
+    " addEventListener('click', (e) => { if (e.target?.closest?.('[data-walk-mark]')) window.__presses += 1; },"
+    " true); } true";
+
+// The presses the marked control took; -1 when the page has moved to a new document since (which
+// a press did).
+int presses_taken(Program& program) {
+    auto n = program.evaluate("window.__pressesCounted ? window.__presses : -1");
+    return n && n->is_number() ? n->get<int>() : -1;
+}
+
+// Holds `key` down for 1.5 s on the element marked by `mark_element`, through the X server. The
+// key goes down only once the way of a key to that element is shown to be open: the window has the
+// X server's keyboard, the element the page's focus, the page the window's, and a Shift pressed
+// through the X server reached the page on that element. A key that goes down before the window
+// has the keyboard, or while the page still draws the control anew (its focus lost to the body),
+// presses nothing and proves nothing. A failure names the keydowns the page saw (with their repeat
+// flags) and where the focus was.
+::testing::AssertionResult hold_on_marked(Program& program, OwnDisplay& display, unsigned long key) {
+    const std::string record =
+        "window.__keys = []; if (!window.__keysHeard) { window.__keysHeard = true; addEventListener('keydown', (e) =>"
+        " window.__keys.push({ key: e.key, repeat: e.repeat, on: !!e.target?.closest?.('[data-walk-mark]') }),"
+        " true); } true";
+    const auto seen = [&] {
+        return "keydowns: " + program.evaluate("window.__keys").value_or(Json()).dump() + ", focus on: " +
+               program.evaluate("document.activeElement?.outerHTML.slice(0, 160)").value_or(Json()).dump();
+    };
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+        if (!display.focus_window() || !display.point_at(program, kMarked) || !program.evaluate(record) ||
+            !program.evaluate("document.querySelector('[data-walk-mark]')?.focus(), true") ||
+            !display.press_key(XK_Shift_L))
+            return ::testing::AssertionFailure() << "the control is gone";
+        open = wait_for(program,
+                        "document.hasFocus() && document.activeElement?.matches('[data-walk-mark]') &&"
+                        " window.__keys.some((k) => k.key === 'Shift' && k.on)",
+                        5000);
+    }
+    if (!open) return ::testing::AssertionFailure() << "no key reaches the control: " << seen();
+    if (!program.evaluate(record) || !program.evaluate(kCountPresses) || !display.hold_key(key, 1500))
+        return ::testing::AssertionFailure() << "the key was not held";
+    // The first keydown of the hold went to the control (the page did not take the focus away),
+    // unless the press has taken the window to a new document.
+    if (!wait_for(program,
+                  "!window.__keysHeard || (window.__keys[0]?.on === true && window.__keys[0].repeat === false)", 5000))
+        return ::testing::AssertionFailure() << "the key did not go down on the control: " << seen();
+    return ::testing::AssertionSuccess() << seen();
+}
+
+// Counts the questions the page asks from now on (a confirm, which the program asks in a window of
+// its own over the main one).
+constexpr const char* kCountQuestions =
+    "window.__asked = 0; if (!window.__askCounted) { window.__askCounted = true; const ask = window.confirm;"
+    " window.confirm = (...given) => { window.__asked += 1; return ask.apply(window, given); }; } true";
+
+// After the presses: a question the page asked is still open (nothing the presses made answered
+// it: no write yet), and is answered once, as a person answers it; the questions asked.
+int answer_what_was_asked(Program& program, OwnDisplay& display, const std::function<size_t()>& writes) {
+    auto asked = program.evaluate("window.__asked ?? 0");
+    const int n = asked && asked->is_number() ? asked->get<int>() : 0;
+    if (n == 0) return 0;
+    EXPECT_EQ(writes(), 0u) << "the presses answered the question";
+    EXPECT_TRUE(display.answer_question()) << "no question shows";
+    EXPECT_TRUE(wait_until([&] { return writes() > 0; }, 10000)) << "the answer made no write";
+    return n;
+}
+
+// How many elements carry the walk's counted test id (its `shows`), or 0 without one.
+int shown_count(Program& program, const Walk& walk) {
+    if (!walk.json.contains("shows")) return 0;
+    auto n = program.evaluate("document.querySelectorAll('[data-testid=\"" +
+                              walk.json["shows"]["count"].value("testId", "") + "\"]').length");
+    return n && n->is_number() ? n->get<int>() : -1;
+}
+
+}  // namespace
+
+// The write controls of every page, walked to by the browser tests' table (control_walks.h).
+class WalkedControls : public WriteControls {
+protected:
+    // A new run signed in on the walk's page for a new account with its data, at the browser tests'
+    // size, the walk's steps taken and its control marked.
+    ::testing::AssertionResult reach_control(const Walk& walk, WalkPerson& person) {
+        next_run();
+        auto seeded = seed_walk(walk);
+        if (!seeded) return ::testing::AssertionFailure() << "not seeded";
+        person = *seeded;
+        // An account still to be shown around lands on the onboarding, not on Today.
+        const bool onboarding = !walk.json.value("seed", Json::object()).value("onboardingCompleted", true);
+        if (auto launched = launch_signed_in(person.email, "en-US", {{}, {display_.env_entry()}});
+            !launched && !(onboarding && page_path(program()).rfind("/onboarding", 0) == 0))
+            return launched;
+        Program& program = this->program();
+        if (!set_window_size(program, 1280, 800)) return ::testing::AssertionFailure() << "not sized";
+        if (auto opened = open_walk_route(program, walk, person); !opened) return opened;
+        if (auto reached = take_walk_steps(program, display_, walk, person); !reached) return reached;
+        if (!mark_element(program, walk_target(walk.json["press"])))
+            return ::testing::AssertionFailure() << "the control is not there (enabled and shown)";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// The table in shares: each share a test of its own, so that they run side by side.
+class WriteControlsEveryControl : public WalkedControls, public ::testing::WithParamInterface<int> {
+protected:
+    // The walks of this test's share.
+    std::vector<const Walk*> share() const {
+        std::vector<const Walk*> mine;
+        const auto& walks = control_walks();
+        for (size_t i = 0; i < walks.size(); ++i)
+            if (int(i % kShares) == GetParam()) mine.push_back(&walks[i]);
+        return mine;
+    }
+};
+
+// Enter or Space held on a focused control that writes (through the X server, with its
+// autorepeat) presses it once: one request (none where the key presses no such control: Enter on
+// a check box), one change, and after it the focus on no destructive control.
+TEST_P(WriteControlsEveryControl, AKeyHeldOnAControlPressesItOnce) {
     ASSERT_TRUE(display_.ok()) << "no display of the test's own (Xvfb)";
     ASSERT_TRUE(start_cloud());
-    struct Held {
-        const char* name;
-        const char* control;
-        unsigned long key;
-        const char* method;
-        const char* path;
-        const char* changed;
-    };
-    const Held cases[] = {
-        {"Enter on a step's box", "[data-testid=task-step-box]", XK_Return, "PATCH", "/tasks/{task}/steps/",
-         "document.querySelector('[data-testid=task-step-box]')?.getAttribute('aria-checked') === 'true'"},
-        {"Space on a step's box", "[data-testid=task-step-box]", XK_space, "PATCH", "/tasks/{task}/steps/",
-         "document.querySelector('[data-testid=task-step-box]')?.getAttribute('aria-checked') === 'true'"},
-        {"Enter on must-do", "[data-testid=task-must-do]", XK_Return, "PATCH", "/tasks/{task}",
-         "document.querySelector('[data-testid=task-must-do]')?.getAttribute('aria-pressed') === 'false'"},
-        {"Space on must-do", "[data-testid=task-must-do]", XK_space, "PATCH", "/tasks/{task}",
-         "document.querySelector('[data-testid=task-must-do]')?.getAttribute('aria-pressed') === 'false'"},
-    };
-    for (const Held& c : cases) {
-        SCOPED_TRACE(c.name);
-        next_run();
-        auto person = start_on_task();
-        ASSERT_TRUE(person);
-        Program* program = &this->program();
-        ASSERT_TRUE(wait_for_react(*program, c.control, 30000, true));
-        ASSERT_EQ(program->evaluate("document.querySelector(" + js_string(c.control) + ").focus(), true"), Json(true));
-        // What reached the page, for the message: each keydown as its repeat flag.
-        ASSERT_TRUE(
-            program->evaluate("window.__keys = []; addEventListener('keydown', e => window.__keys.push(e.repeat),"
-                              " true); true"));
-        pause(800);
-        const std::string path = with_task(c.path, *person);
-        ASSERT_TRUE(control("DELETE", "/requests"));
-        ASSERT_TRUE(display_.hold_key(c.key, 1500));
-        ASSERT_TRUE(wait_until([&] { return answered(c.method, path) >= 1; }, 10000))
-            << "keydowns (repeat flags): " << program->evaluate("window.__keys").value_or(Json()).dump()
-            << ", focus on: "
-            << program->evaluate("document.activeElement?.outerHTML.slice(0, 120)").value_or(Json()).dump();
-        EXPECT_TRUE(wait_for(*program, c.changed, 10000));
-        // Time for a late request to show up, had the repeats pressed again.
-        pause(1500);
-        EXPECT_EQ(request_statuses(c.method, path).size(), 1u)
-            << "keydowns (repeat flags): " << program->evaluate("window.__keys").value_or(Json()).dump();
-        EXPECT_TRUE(wait_for(*program, c.changed, 2000)) << "one change";
-        EXPECT_EQ(program->evaluate(kFocusOnDestructive), Json(false));
+    ASSERT_FALSE(control_walks().empty());
+    for (const Walk* walk : share()) {
+        for (const auto& [key, key_name] : {std::pair{XK_Return, "Enter"}, std::pair{XK_space, "Space"}}) {
+            SCOPED_TRACE(walk->key + " (" + walk->name() + "), " + key_name + " held");
+            WalkPerson person;
+            ASSERT_TRUE(reach_control(*walk, person));
+            Program& program = this->program();
+            const int before = shown_count(program, *walk);
+            ASSERT_TRUE(program.evaluate(kCountQuestions));
+            ASSERT_TRUE(control("DELETE", "/requests"));
+            const auto held = hold_on_marked(program, display_, key);
+            ASSERT_TRUE(held);
+            // The key pressed the control once (never again at its repeats), or not at all where it
+            // presses no such control.
+            const auto count = [&] { return walk_writes(*walk, person).size(); };
+            wait_until([&] { return count() > 0; }, 3000);
+            // Time for a late request to show up, had the repeats pressed again.
+            pause(1500);
+            const int presses = presses_taken(program);
+            EXPECT_LE(presses, 1) << held.message();
+            // Enter presses no check box or radio button (of the platform, or of the component
+            // library, which keeps its rule) unless the control takes it as a click.
+            const bool exempt =
+                key == XK_Return &&
+                program.evaluate(
+                    "document.querySelector('[data-walk-mark]')?.matches('input[type=checkbox], "
+                    "input[type=radio], [role=checkbox][data-state], [role=radio][data-state]')") == Json(true);
+            const size_t expected = presses == 0 && exempt ? 0 : 1;
+            // A question (the delete's "are you sure?") is asked once, and answered once.
+            EXPECT_LE(answer_what_was_asked(program, display_, count), 1) << held.message();
+            if (expected) EXPECT_TRUE(wait_until([&] { return count() > 0; }, 10000)) << held.message();
+            pause(1000);
+            const auto writes = walk_writes(*walk, person);
+            EXPECT_EQ(writes.size(), expected) << held.message();
+            for (int status : writes) EXPECT_TRUE(status >= 200 && status < 300) << status;
+            if (walk->json.contains("shows") && expected)
+                EXPECT_TRUE(wait_until(
+                    [&] { return shown_count(program, *walk) == before + walk->json["shows"].value("by", 0); }, 5000))
+                    << "one change: " << before << " then " << shown_count(program, *walk);
+            EXPECT_EQ(program.evaluate(kFocusOnDestructive), Json(false))
+                << program.evaluate("document.activeElement?.outerHTML.slice(0, 160)").value_or(Json()).dump();
+        }
     }
 }
 
+// Two presses on a list's control 400 to 500 ms apart (past the window system's double click, the
+// next card slid under the pointer: a step's delete or tick, an inbox item's delete, a row's
+// delete): one intent, one write, one change.
+TEST_F(WalkedControls, PressesOnAListApartAreOneIntent) {
+    ASSERT_TRUE(display_.ok()) << "no display of the test's own (Xvfb)";
+    ASSERT_TRUE(start_cloud());
+    ASSERT_FALSE(control_walks().empty());
+    for (const Walk& each : control_walks()) {
+        const Walk* walk = &each;
+        if (!walk->json.value("slides", false)) continue;
+        for (int gap_ms : {420, 480}) {
+            SCOPED_TRACE(walk->key + " (" + walk->name() + "), " + std::to_string(gap_ms) + " ms apart");
+            WalkPerson person;
+            ASSERT_TRUE(reach_control(*walk, person));
+            Program& program = this->program();
+            const int before = shown_count(program, *walk);
+            ASSERT_TRUE(display_.point_at(program, kMarked));
+            ASSERT_TRUE(program.evaluate(kCountQuestions));
+            ASSERT_TRUE(control("DELETE", "/requests"));
+            const auto first = std::chrono::steady_clock::now();
+            ASSERT_TRUE(display_.press());
+            while (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(gap_ms)) pause(5);
+            ASSERT_TRUE(display_.press());
+            const auto count = [&] { return walk_writes(*walk, person).size(); };
+            wait_until([&] { return count() > 0; }, 3000);
+            pause(1500);
+            EXPECT_LE(answer_what_was_asked(program, display_, count), 1);
+            ASSERT_TRUE(wait_until([&] { return count() > 0; }, 10000));
+            pause(1500);
+            EXPECT_EQ(walk_writes(*walk, person).size(), 1u);
+            if (walk->json.contains("shows"))
+                EXPECT_TRUE(wait_until(
+                    [&] { return shown_count(program, *walk) == before + walk->json["shows"].value("by", 0); }, 5000))
+                    << "one change: " << before << " then " << shown_count(program, *walk);
+            EXPECT_EQ(program.evaluate(kFocusOnDestructive), Json(false))
+                << program.evaluate("document.activeElement?.outerHTML.slice(0, 160)").value_or(Json()).dump();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, WriteControlsEveryControl, ::testing::Range(0, kShares));
 // Enter held on the inbox editor's "Save changes": one save, and then nothing more: the focus does
 // not move on to "Delete", which the key's repeats (or the next Enter) would press.
 TEST_F(WriteControls, EnterHeldOnSaveSavesOnceAndDeletesNothing) {
@@ -294,9 +461,9 @@ TEST_F(WriteControls, EnterHeldOnSaveSavesOnceAndDeletesNothing) {
     ASSERT_TRUE(program.evaluate("document.querySelector(" + js_string(field) + ").select(), true"));
     ASSERT_TRUE(program.devtools("Input.insertText", Json{{"text", "Buy a card and a stamp"}}));
     ASSERT_TRUE(wait_for_react(program, save, 10000, true));
-    ASSERT_EQ(program.evaluate("document.querySelector(" + js_string(save) + ").focus(), true"), Json(true));
+    ASSERT_TRUE(mark_element(program, "document.querySelector(" + js_string(save) + ")"));
     ASSERT_TRUE(control("DELETE", "/requests"));
-    ASSERT_TRUE(display_.hold_key(XK_Return, 1500));
+    ASSERT_TRUE(hold_on_marked(program, display_, XK_Return));
     ASSERT_TRUE(wait_until([&] { return answered("PATCH", "/inbox/") >= 1; }, 10000));
     pause(1500);
     EXPECT_EQ(request_statuses("PATCH", "/inbox/").size(), 1u);
@@ -309,32 +476,6 @@ TEST_F(WriteControls, EnterHeldOnSaveSavesOnceAndDeletesNothing) {
     EXPECT_FALSE(program.evaluate("!!document.querySelector('[role=alertdialog], [role=dialog]')") == Json(true))
         << "a question opened";
     EXPECT_EQ(program.evaluate(kFocusOnDestructive), Json(false));
-}
-
-// Two presses on a step's delete 400 to 500 ms apart (past the window system's double click, the
-// next card slid under the pointer): one intent, one step deleted.
-TEST_F(WriteControlsOnTask, PressesOnAListApartAreOneIntent) {
-    ASSERT_TRUE(display_.ok()) << "no display of the test's own (Xvfb)";
-    ASSERT_TRUE(start_cloud());
-    for (int gap_ms : {420, 480}) {
-        SCOPED_TRACE(gap_ms);
-        next_run();
-        auto person = start_on_task();
-        ASSERT_TRUE(person);
-        Program* program = &this->program();
-        ASSERT_TRUE(wait_for_react(*program, "[data-testid=task-step-delete]", 30000, true));
-        ASSERT_TRUE(display_.point_at(*program, "[data-testid=task-step-delete]"));
-        ASSERT_TRUE(control("DELETE", "/requests"));
-        const auto first = std::chrono::steady_clock::now();
-        ASSERT_TRUE(display_.press());
-        while (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(gap_ms)) pause(5);
-        ASSERT_TRUE(display_.press());
-        ASSERT_TRUE(
-            wait_until([&] { return answered("DELETE", with_task("/tasks/{task}/steps/", *person)) >= 1; }, 10000));
-        pause(1500);
-        EXPECT_EQ(request_statuses("DELETE", with_task("/tasks/{task}/steps/", *person)).size(), 1u);
-        EXPECT_TRUE(wait_for(*program, "document.querySelectorAll('[data-testid=task-step]').length === 3", 5000));
-    }
 }
 
 // Another step's box pressed while a slow delete runs (one guard holds every step control): the
@@ -387,9 +528,9 @@ TEST_F(WriteControls, EnterHeldOnTheAccountsSaveNeverLogsOut) {
     ASSERT_TRUE(program.evaluate("document.querySelector(" + js_string(field) + ").select(), true"));
     ASSERT_TRUE(program.devtools("Input.insertText", Json{{"text", "Robin Held"}}));
     ASSERT_TRUE(wait_for_react(program, "[data-testid=account-save]", 10000, true));
-    ASSERT_EQ(program.evaluate("document.querySelector('[data-testid=account-save]').focus(), true"), Json(true));
+    ASSERT_TRUE(mark_element(program, "document.querySelector('[data-testid=account-save]')"));
     ASSERT_TRUE(control("DELETE", "/requests"));
-    ASSERT_TRUE(display_.hold_key(XK_Return, 1500));
+    ASSERT_TRUE(hold_on_marked(program, display_, XK_Return));
     ASSERT_TRUE(wait_until([&] { return answered("PATCH", "/settings/account") >= 1; }, 10000));
     pause(1500);
     EXPECT_EQ(request_statuses("PATCH", "/settings/account").size(), 1u);
