@@ -13,6 +13,7 @@
 #include "framework/app.h"
 #include "framework/modules.h"
 #include "lib/deep_link.h"
+#include "lib/discard_signal.h"
 #include "lib/dispatcher.h"
 #include "lib/generated_context.h"
 #include "plugins/calendar-mirror/lib.h"
@@ -129,6 +130,7 @@ int run(int argc, char** argv) {
     // A session that ends (SIGTERM) or Ctrl-C quits as the tray's "quit" does, so the web
     // profile (the session's cookies) is written out.
     quit_on_signals(*app);
+    discard_page_on_signal(*app);
     // On quit, a prompt or sign-in window a command waits on is closed and the command answered
     // as cancelled, so that its worker ends.
     app->on_quit([] { norvanta::gui::end_gui_waits(); });

@@ -433,6 +433,11 @@ bool Program::reattach_if_new() {
     return true;
 }
 
+void Program::detach() {
+    socket_->close();
+    events_.clear();
+}
+
 bool Program::reattach(int timeout_ms) {
     return wait_until([&] { return !running() || reattach_if_new(); }, timeout_ms) && running();
 }

@@ -76,6 +76,9 @@ public:
     // only looks once; false when there is none.
     bool reattach(int timeout_ms = 60000);
     bool reattach_if_new();
+    // Closes the DevTools connection (the engine discards no page with a DevTools client attached);
+    // `attach` or `reattach` connects again.
+    void detach();
     // Evaluates an expression (awaiting a promise) in the page; its JSON value.
     std::optional<Json> evaluate(const std::string& expression, int timeout_ms = 30000);
     // Invokes a command through the page API: {"ok": bool, "value": result or rejection} (as

@@ -2,263 +2,50 @@
 // the X server into each kind of field, then the program killed (SIGKILL: no wind-down, nothing
 // saved on the way out), and started again. The typed text is then stored and shown; also when the
 // service refused every save until the end and is back at the start; and where the service's copy
-// changed meanwhile, both are offered and neither is lost.
+// changed meanwhile, both are offered and neither is lost. A dialog's form is put back into the
+// dialog, and sent from there. The same when the engine has discarded the page (it answers nothing
+// at the wind-down) and the program is then ended, or shown again and closed.
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/types.h>
 
 #include "in_window.h"
 #include "own_display.h"
+#include "tray_watcher.h"
 #include "text_editor.h"
+#include "typed_fields.h"
 #include "window_manager.h"
 
 using namespace e2e;
 
-// A namespace of its own: the suite's files compile as one unit, beside saves_on_end_test's fields.
+// A namespace of its own: the suite's files compile as one unit, beside saves_on_end_test's cases.
 namespace journal_cases {
 
-enum class Field { TodayLine, TaskTitle, StepTitle, StepNote, InboxEditor, InboxCapture, DisplayName, ChatDraft };
+// The fields with a copy of their own on the service, and those put back where they were typed, to
+// be sent by the person (a capture, a chat draft).
 constexpr Field kFields[] = {Field::TodayLine,   Field::TaskTitle,    Field::StepTitle,   Field::StepNote,
                              Field::InboxEditor, Field::InboxCapture, Field::DisplayName, Field::ChatDraft};
+// The settings' personalization and the forms of the journeys' dialogs and a task's record.
+constexpr Field kFormFields[] = {Field::AssistantName, Field::NewJourney, Field::JourneyStage, Field::JourneyTask,
+                                 Field::TaskRecord};
 
-const char* name_of(Field field) {
-    switch (field) {
-    case Field::TodayLine: return "Today text line";
-    case Field::TaskTitle: return "task title";
-    case Field::StepTitle: return "step title";
-    case Field::StepNote: return "step note";
-    case Field::InboxEditor: return "inbox editor";
-    case Field::InboxCapture: return "inbox capture";
-    case Field::DisplayName: return "display name";
-    case Field::ChatDraft: return "chat draft";
+// How the first run ends: killed, or its page discarded by the engine and then the program ended by
+// SIGTERM, or its window shown again (from the tray) and closed.
+enum class Ending { Kill, DiscardedThenSigterm, DiscardedThenShownAndClosed };
+
+const char* name_of(Ending ending) {
+    switch (ending) {
+    case Ending::Kill: return "Kill";
+    case Ending::DiscardedThenSigterm: return "DiscardedThenSigterm";
+    case Ending::DiscardedThenShownAndClosed: return "DiscardedThenShownAndClosed";
     }
     return "?";
 }
 
-// The service at the end of the first run and meanwhile.
-enum class Service { Up, DownAtTheEnd, ChangedMeanwhile };
+constexpr int kEndBoundMs = 30000;
 
-const char* name_of(Service service) {
-    switch (service) {
-    case Service::Up: return "Up";
-    case Service::DownAtTheEnd: return "DownAtTheEnd";
-    case Service::ChangedMeanwhile: return "ChangedMeanwhile";
-    }
-    return "?";
-}
-
-std::string typed_into(Field field) {
-    switch (field) {
-    case Field::TodayLine: return "Book the venue";
-    case Field::TaskTitle: return "Plan the whole garden";
-    case Field::StepTitle: return "Buy seeds and bulbs";
-    case Field::StepNote: return "At the Saturday market";
-    case Field::InboxEditor: return "Buy a card and a stamp";
-    case Field::InboxCapture: return "Water the plants";
-    case Field::DisplayName: return "Ada Lovelace";
-    case Field::ChatDraft: return "Help me plan the afternoon";
-    }
-    return {};
-}
-
-const char* const kChanged = "Changed on another device";
-
-const char* selector_of(Field field) {
-    switch (field) {
-    case Field::TaskTitle: return "[data-testid=task-title]";
-    case Field::StepTitle: return "[data-testid=task-step-title]";
-    case Field::StepNote: return "[data-testid=task-step-note]";
-    case Field::InboxEditor: return "[data-testid=inbox-detail-content]";
-    case Field::InboxCapture: return "[data-testid=inbox-capture]";
-    case Field::DisplayName: return "[data-testid=account-name-field]";
-    case Field::ChatDraft: return "[data-testid=chat-input]";
-    case Field::TodayLine: return ".cm-content";
-    }
-    return "";
-}
-
-// Where the field's save goes, for the service's refusals.
-std::pair<std::string, std::string> save_of(Field field, const std::string& task_id) {
-    switch (field) {
-    case Field::TodayLine: return {"POST", "/tasks/batch-tree-mutate"};
-    case Field::TaskTitle: return {"PATCH", "/tasks/" + task_id};
-    case Field::StepTitle:
-    case Field::StepNote: return {"PATCH", "/tasks/" + task_id + "/steps/*"};
-    case Field::InboxEditor: return {"PATCH", "/inbox/*"};
-    case Field::InboxCapture: return {"POST", "/inbox"};
-    case Field::DisplayName: return {"PATCH", "/settings/account"};
-    case Field::ChatDraft: return {"POST", "/chat/*"};
-    }
-    return {};
-}
-
-struct Person {
-    std::string email;
-    std::string task_id;
-    std::string step_id;
-    std::string item_id;
-    std::string other_task_id;  // "Call the dentist"
-};
-
-// A request to the service's API as `email` (a session of the test's own); its JSON, or nullopt.
-std::optional<Json> as_person(const std::string& email, const std::string& method, const std::string& path,
-                              const Json& body = Json()) {
-    auto session = control("POST", "/session", Json{{"email", email}});
-    if (!session || !session->contains("cookie")) return std::nullopt;
-    const Json& cookie = (*session)["cookie"];
-    std::string cookies = cookie["name"].get<std::string>() + "=" + cookie["value"].get<std::string>();
-    std::string headers;
-    if (method != "GET") {
-        // A write carries the CSRF token in its cookie and its header, as the page sends it.
-        HttpReply csrf = http_request(kCloudPort, "GET", "/api/v1/auth/csrf", {}, "Cookie: " + cookies + "\r\n");
-        const Json token = norvanta::parse_json(csrf.body).value_or(Json()).value("csrf_token", Json());
-        if (!token.is_string()) return std::nullopt;
-        cookies += "; zolmet_csrf=" + token.get<std::string>();
-        headers += "X-CSRF-Token: " + token.get<std::string>() + "\r\n";
-    }
-    HttpReply reply = http_request(kCloudPort, method, "/api/v1" + path, body.is_null() ? std::string() : body.dump(),
-                                   headers + "Cookie: " + cookies + "\r\n");
-    if (reply.status != 200 && reply.status != 201) return std::nullopt;
-    return norvanta::parse_json(reply.body);
-}
-
-std::optional<Person> seed_person() {
-    Person person{unique_email("journal"), "", "", "", ""};
-    Json body = {
-        {"users", Json::array({seed_account(person.email, "en-US")})},
-        {"tasks", Json::array({{{"user", person.email},
-                                {"title", "Plan the garden"},
-                                {"status", "active"},
-                                {"steps", Json::array({{{"title", "Buy seeds"}}, {{"title", "Dig the beds"}}})}},
-                               {{"user", person.email}, {"title", "Call the dentist"}, {"status", "active"}}})},
-        {"inbox", Json::array({{{"user", person.email}, {"content", "Buy a birthday card"}}})},
-    };
-    auto seeded = seed(body, "tasks");
-    if (!seeded) return std::nullopt;
-    person.task_id = seeded_id(*seeded, "tasks");
-    person.other_task_id = seeded_id(*seeded, "tasks", 1);
-    auto task = as_person(person.email, "GET", "/tasks/" + person.task_id);
-    if (!task || !task->contains("steps") || (*task)["steps"].empty()) return std::nullopt;
-    person.step_id = (*task)["steps"][0]["id"].get<std::string>();
-    auto inbox = as_person(person.email, "GET", "/inbox");
-    if (!inbox || !inbox->contains("items") || (*inbox)["items"].empty()) return std::nullopt;
-    person.item_id = (*inbox)["items"][0]["id"].get<std::string>();
-    return person;
-}
-
-// What the service holds of the field (for the capture: whether an item holds the text).
-std::string held(const Person& person, Field field) {
-    if (field == Field::TodayLine || field == Field::InboxCapture) {
-        const bool line = field == Field::TodayLine;
-        auto list = as_person(person.email, "GET", line ? "/tasks?limit=100" : "/inbox");
-        if (list)
-            for (const Json& row : list->value(line ? "tasks" : "items", Json::array()))
-                if (row.value(line ? "title" : "content", "") == typed_into(field)) return typed_into(field);
-        return {};
-    }
-    if (field == Field::DisplayName) {
-        auto account = as_person(person.email, "GET", "/settings/account");
-        return account ? account->value("display_name", "") : std::string();
-    }
-    if (field == Field::InboxEditor) {
-        auto list = as_person(person.email, "GET", "/inbox");
-        if (list)
-            for (const Json& row : list->value("items", Json::array()))
-                if (row.value("id", "") == person.item_id) return row.value("content", "");
-        return {};
-    }
-    auto task = as_person(person.email, "GET", "/tasks/" + person.task_id);
-    if (!task) return {};
-    if (field == Field::TaskTitle) return task->value("title", "");
-    for (const Json& step : task->value("steps", Json::array()))
-        if (step.value("id", "") == person.step_id) {
-            if (field == Field::StepTitle) return step.value("title", "");
-            return step.contains("description") && step["description"].is_string()
-                       ? step["description"].get<std::string>()
-                       : std::string();
-        }
-    return {};
-}
-
-// The service's copy of the field changed elsewhere.
-bool change_elsewhere(const Person& person, Field field) {
-    switch (field) {
-    case Field::TodayLine:
-        return as_person(person.email, "PATCH", "/tasks/" + person.other_task_id, Json{{"title", kChanged}})
-            .has_value();
-    case Field::TaskTitle:
-        return as_person(person.email, "PATCH", "/tasks/" + person.task_id, Json{{"title", kChanged}}).has_value();
-    case Field::StepTitle:
-    case Field::StepNote:
-        return as_person(person.email, "PATCH", "/tasks/" + person.task_id + "/steps/" + person.step_id,
-                         field == Field::StepTitle ? Json{{"title", kChanged}} : Json{{"description", kChanged}})
-            .has_value();
-    case Field::InboxEditor:
-        return as_person(person.email, "PATCH", "/inbox/" + person.item_id, Json{{"content", kChanged}}).has_value();
-    case Field::InboxCapture:
-    case Field::ChatDraft: return true;
-    case Field::DisplayName:
-        return as_person(person.email, "PATCH", "/settings/account", Json{{"display_name", kChanged}}).has_value();
-    }
-    return false;
-}
-
-// Whether a journal file of the sandbox holds `text`.
-bool journal_holds(const Sandbox& sandbox, const std::string& text) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path folder = sandbox.home() + "/.local/share/norvanta/journal";
-    for (const auto& file : fs::directory_iterator(folder, error)) {
-        // The journal files only: not a temporary file on its way to replacing one.
-        const std::string name = file.path().filename().string();
-        if (name.front() == '.' || file.path().extension() != ".json") continue;
-        std::ifstream in(file.path());
-        std::stringstream content;
-        content << in.rdbuf();
-        if (content.str().find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
-// Opens the page of `field`.
-::testing::AssertionResult open_page_of(Program& program, Field field) {
-    if (field == Field::TodayLine) {
-        if (!open_page(program, "/today/?taskView=text") ||
-            !page_true(program,
-                       "!!document.querySelector('.cm-content') && " + std::string(kEditorText) +
-                           ".includes('Call the dentist')",
-                       60000))
-            return ::testing::AssertionFailure() << "no text view: " << page_path(program);
-        return ::testing::AssertionSuccess();
-    }
-    if (field == Field::InboxEditor || field == Field::InboxCapture) {
-        if (!open_page(program, "/inbox") || !wait_for_react(program, "[data-testid=inbox-capture]", 60000))
-            return ::testing::AssertionFailure() << "no inbox: " << page_path(program);
-        return ::testing::AssertionSuccess();
-    }
-    if (field == Field::ChatDraft) {
-        if (!open_page(program, "/today") || !wait_for_react(program, "#aiFabDesktop", 60000) ||
-            !mouse_click(program, "#aiFabDesktop") ||
-            !wait_for(program,
-                      "(() => { const i = document.querySelector('[data-testid=chat-input]'); return i && "
-                      "i.offsetParent && !i.disabled; })()",
-                      60000))
-            return ::testing::AssertionFailure() << "no chat: " << page_path(program);
-        return ::testing::AssertionSuccess();
-    }
-    if (field == Field::DisplayName) {
-        if (!open_page(program, "/settings") || !wait_for_react(program, "[data-testid=account-section]", 60000))
-            return ::testing::AssertionFailure() << "no settings: " << page_path(program);
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no task page";
-}
-
-class Journal : public InWindow, public ::testing::WithParamInterface<Service> {
+class JournalBase : public InWindow {
 protected:
     void SetUp() override {
         InWindow::SetUp();
@@ -291,13 +78,7 @@ protected:
             }
         }
         if (!set_window_size(program(), 1280, 800)) return ::testing::AssertionFailure() << "no window size";
-        if (field == Field::TaskTitle || field == Field::StepTitle || field == Field::StepNote) {
-            if (!open_page(program(), "/task/" + person.task_id) ||
-                !wait_for_react(program(), "[data-testid=task-step-note]", 60000))
-                return ::testing::AssertionFailure() << "no task page: " << page_path(program());
-            return ::testing::AssertionSuccess();
-        }
-        return open_page_of(program(), field);
+        return open_page_of(program(), person, field);
     }
 
     // Types into the field through the X server, as a person does.
@@ -309,24 +90,17 @@ protected:
                 return ::testing::AssertionFailure() << "no line";
             display_.press_enter();
         } else {
-            if (field == Field::DisplayName) {
-                if (!click_when_ready(program, "[data-testid=account-edit]"))
-                    return ::testing::AssertionFailure() << "no edit button";
-                if (!wait_for(program, "document.querySelector('[data-testid=account-name-field]')"))
-                    return ::testing::AssertionFailure() << "no name field";
-            }
-            if (field == Field::InboxEditor) {
-                if (!click_when_ready(program, "[data-testid=inbox-card]"))
-                    return ::testing::AssertionFailure() << "no card";
-                if (!wait_for(program, "document.querySelector('[data-testid=inbox-detail-content]')"))
-                    return ::testing::AssertionFailure() << "no editor";
-            }
+            auto opened = open_field(program, field);
+            if (!opened) return opened;
             const std::string selector = selector_of(field);
             // The click gives the window the X focus; once the page has taken it, the field takes the
             // page's focus (the click may land beside it) and its text is selected, to be typed over.
             program.evaluate(
                 "window.__clicked = false; addEventListener('pointerup', () => { window.__clicked = true; }, "
                 "{ once: true, capture: true }); true");
+            program.evaluate("(() => { const el = document.querySelector(" + js_string(selector) +
+                             "); const box = el?.getBoundingClientRect(); if (box && (box.top < 0 || box.bottom > "
+                             "innerHeight)) el.scrollIntoView({ block: 'center' }); return true; })()");
             if (!display_.click(program, selector)) return ::testing::AssertionFailure() << "no " << selector;
             if (!page_true(program, "window.__clicked === true", 10000))
                 return ::testing::AssertionFailure() << "the click did not reach the page";
@@ -396,6 +170,8 @@ protected:
             if (conflict)
                 expression += field == Field::TaskTitle
                                   ? " && !!document.querySelector('[data-testid=task-title-conflict]')"
+                              : field == Field::AssistantName
+                                  ? " && !!document.querySelector('[data-testid=personalization-conflict]')"
                                   : " && !!document.querySelector('[data-testid=task-step-conflict]')";
         }
         (void)person;
@@ -403,28 +179,93 @@ protected:
         return ::testing::AssertionFailure() << name_of(field) << " is not shown after the next start";
     }
 
-    OwnDisplay display_;
-    WindowManager manager_{display_};
-};
+    // Sends a dialog's form put back at the start as a person does: Enter in its field (a record's
+    // note is a text area: its Save button).
+    ::testing::AssertionResult send_dialog(Field field) {
+        Program& program = this->program();
+        if (field == Field::TaskRecord) {
+            // The dialog's button that says what its opener says.
+            if (program.evaluate("(() => { const opener = document.querySelector('[data-testid=task-records] "
+                                 "[data-layer-trigger=journey-record]'); const save = [...document.querySelectorAll("
+                                 "'[data-layer-id=journey-record] button')].find(b => b.textContent === "
+                                 "opener.textContent); if (!save) return false; save.dataset.e2eSave = ''; return "
+                                 "true; })()") != Json(true))
+                return ::testing::AssertionFailure() << "no Save in the record's dialog";
+            if (!display_.click(program, "[data-e2e-save]")) return ::testing::AssertionFailure() << "no Save";
+            return ::testing::AssertionSuccess();
+        }
+        if (!display_.click(program, selector_of(field)))
+            return ::testing::AssertionFailure() << "no " << selector_of(field);
+        if (!page_true(program,
+                       "document.activeElement === document.querySelector(" + js_string(selector_of(field)) + ")",
+                       10000))
+            return ::testing::AssertionFailure() << "the dialog's field does not take the focus";
+        display_.press_enter();
+        return ::testing::AssertionSuccess();
+    }
 
-TEST_P(Journal, KeepsWhatWasTypedThroughAKill) {
-    const Service service = GetParam();
-    for (Field field : kFields) {
-        // A capture and a chat draft have no copy on the service to change.
-        const bool put_back = field == Field::InboxCapture || field == Field::ChatDraft;
-        if (service == Service::ChangedMeanwhile && put_back) continue;
+    // Ends the first run as `ending` does, once what was typed is in the journal.
+    void end(Ending ending) {
+        Program& program = this->program();
+        if (ending == Ending::Kill) {
+            ASSERT_EQ(::kill(pid_t(program.pid()), SIGKILL), 0);
+            ASSERT_TRUE(program.wait_for_exit(kEndBoundMs));
+            return;
+        }
+        program.evaluate("window.__beforeDiscard = true");
+        // The engine discards no page a DevTools client is attached to: the test lets go of it (the
+        // engine learns so a moment later, and refuses until then).
+        program.detach();
+        ASSERT_TRUE(wait_until(
+            [&] {
+                ::kill(pid_t(program.pid()), SIGUSR1);
+                return wait_until(
+                    [&] {
+                        return program.error_output().find("the main window's page is discarded") != std::string::npos;
+                    },
+                    1000);
+            },
+            30000))
+            << program.error_output();
+        if (ending == Ending::DiscardedThenSigterm) {
+            ASSERT_EQ(::kill(pid_t(program.pid()), SIGTERM), 0);
+        } else {
+            // Shown again from the tray: the engine loads the page afresh; then its window is closed.
+            std::optional<std::string> item;
+            ASSERT_TRUE(wait_until([&] { return (item = watcher_.item_of(program.pid())).has_value(); }, 30000));
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    std::vector<MenuItem> menu = tray_menu_items(*item);
+                    if (menu.size() == 2) click_tray_item(*item, menu[0].id);
+                    // The window's page, a new document in it.
+                    program.detach();
+                    return program.attach(3000) && program.evaluate("!window.__beforeDiscard", 2000) == Json(true);
+                },
+                60000))
+                << program.error_output();
+            ASSERT_TRUE(wait_for(
+                program, "!window.__beforeDiscard && window.__NORVANTA__ && document.readyState === 'complete'", 60000))
+                << program.error_output();
+            ASSERT_TRUE(manager_.close_window());
+        }
+        ASSERT_TRUE(program.wait_for_exit(kEndBoundMs)) << program.error_output();
+        EXPECT_EQ(program.exit_code(), 0) << program.error_output();
+    }
+
+    // Types into `field`, ends the program as `ending` does and starts it again: what was typed is
+    // shown, and stored with the service (offered beside the service's copy where that changed).
+    void keeps(Field field, Service service, Ending ending) {
         SCOPED_TRACE(name_of(field));
-        auto person = seed_person();
+        auto person = seed_person("journal", is_dialog(field));
         ASSERT_TRUE(person);
         ASSERT_TRUE(start_on(*person, field, true)) << program().error_output();
-        const auto [method, path] = save_of(field, person->task_id);
-        if (service != Service::Up)
-            ASSERT_TRUE(control("POST", "/fail-next",
-                                Json{{"method", method}, {"path", path}, {"status", 503}, {"count", 1000}}));
+        if (service != Service::Up) ASSERT_TRUE(refuse_saves_of(*person, field, 1000));
         ASSERT_TRUE(type_into(field));
-        const bool left_unsaved = field == Field::InboxEditor || field == Field::InboxCapture ||
-                                  field == Field::DisplayName || field == Field::ChatDraft;
-        if (service != Service::Up && !left_unsaved) {
+        // The text view saves after its delay and a task's field once left; the others (and the
+        // dialogs) wait for the person's Save or Enter.
+        const bool saved_by_itself = field == Field::TodayLine || field == Field::TaskTitle ||
+                                     field == Field::StepTitle || field == Field::StepNote;
+        if (service != Service::Up && saved_by_itself) {
             // Left (the task's fields) or past its save delay (the text view): its save fails.
             if (field != Field::TodayLine) display_.press_enter();
             ASSERT_TRUE(page_true(program(),
@@ -433,29 +274,61 @@ TEST_P(Journal, KeepsWhatWasTypedThroughAKill) {
                                       : "!!document.querySelector('[data-testid=task-save-error]')",
                                   30000));
         }
-        // On disk within the journal's delay; then the hardest ending: no wind-down at all.
+        // On disk within the journal's delay; then the ending.
         ASSERT_TRUE(wait_until([&] { return journal_holds(sandbox(), typed_into(field)); }, 10000))
             << "not in the journal";
-        ASSERT_EQ(::kill(pid_t(program().pid()), SIGKILL), 0);
-        ASSERT_TRUE(program().wait_for_exit(30000));
+        end(ending);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(control("DELETE", "/fail-next"));
         if (service == Service::ChangedMeanwhile) ASSERT_TRUE(change_elsewhere(*person, field));
 
         ASSERT_TRUE(start_on(*person, field, false)) << program().error_output();
         const bool conflict = service == Service::ChangedMeanwhile;
         EXPECT_TRUE(shows(*person, field, conflict)) << program().error_output();
-        if (put_back) continue;  // put back into its field, to be sent by the person
+        // A capture and a chat draft are put back into their field, to be sent by the person.
+        if (field == Field::InboxCapture || field == Field::ChatDraft) return next_run();
+        if (is_dialog(field)) ASSERT_TRUE(send_dialog(field));
         if (conflict) {
             // Offered, not written over the service's copy; the typed text stays in the journal.
-            if (field != Field::TodayLine) EXPECT_EQ(held(*person, field), kChanged);
+            if (field != Field::TodayLine) EXPECT_EQ(held(*person, field), kChangedElsewhere);
             EXPECT_TRUE(journal_holds(sandbox(), typed_into(field)));
         } else {
             EXPECT_TRUE(wait_until([&] { return held(*person, field) == typed_into(field); }, 30000))
-                << "the service holds \"" << held(*person, field) << "\"";
-            // Confirmed: the entry goes.
+                << "the service holds \"" << held(*person, field) << "\"\n"
+                << program().error_output();
+            // Confirmed (or sent): the entry goes.
             EXPECT_TRUE(wait_until([&] { return !journal_holds(sandbox(), typed_into(field)); }, 30000));
         }
         next_run();
+    }
+
+    OwnDisplay display_;
+    WindowManager manager_{display_};
+    TrayWatcher watcher_;
+};
+
+class Journal : public JournalBase, public ::testing::WithParamInterface<Service> {};
+
+TEST_P(Journal, KeepsWhatWasTypedThroughAKill) {
+    const Service service = GetParam();
+    for (Field field : kFields) {
+        // A capture and a chat draft have no copy on the service to change.
+        if (service == Service::ChangedMeanwhile && (field == Field::InboxCapture || field == Field::ChatDraft))
+            continue;
+        keeps(field, service, Ending::Kill);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The settings' personalization texts and the forms of the journeys' dialogs and a task's record.
+TEST_P(Journal, KeepsWhatWasTypedIntoFormsThroughAKill) {
+    const Service service = GetParam();
+    for (Field field : kFormFields) {
+        // A dialog's form reaches the service only when the person sends it: it has no copy there to
+        // change, and no save to refuse before the end.
+        if (service != Service::Up && is_dialog(field)) continue;
+        keeps(field, service, Ending::Kill);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -464,5 +337,28 @@ INSTANTIATE_TEST_SUITE_P(Service, Journal,
                          [](const ::testing::TestParamInfo<Service>& info) {
                              return std::string(name_of(info.param));
                          });
+
+// The engine discarded the page (its window hidden) after something was typed: the wind-down can ask
+// it nothing; the program ends all the same (by SIGTERM, or shown again and closed), and the next
+// start stores and shows what was typed.
+class JournalDiscardedPage : public JournalBase, public ::testing::WithParamInterface<Ending> {
+protected:
+    void SetUp() override {
+        JournalBase::SetUp();
+        // Before the program starts: its tray item registers with the watcher there is then.
+        ASSERT_TRUE(watcher_.start()) << "no session bus, or another watcher runs";
+    }
+};
+
+TEST_P(JournalDiscardedPage, KeepsWhatWasTyped) {
+    for (Field field : {Field::TodayLine, Field::TaskTitle, Field::JourneyStage}) {
+        keeps(field, Service::Up, GetParam());
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, JournalDiscardedPage,
+                         ::testing::Values(Ending::DiscardedThenSigterm, Ending::DiscardedThenShownAndClosed),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(name_of(info.param)); });
 
 }  // namespace journal_cases

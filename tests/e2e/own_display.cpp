@@ -66,8 +66,14 @@ std::vector<Window> other_windows(Display* display, Window main) {
 }  // namespace
 
 OwnDisplay::OwnDisplay() {
+    // A server started beside many others at once may fail to set up its keyboard (its compiled
+    // keymap is a file the servers name by display number) and end: another one is started.
+    for (int attempt = 0; attempt < 3 && !start(); ++attempt) end();
+}
+
+bool OwnDisplay::start() {
     int numbers[2];
-    if (::pipe2(numbers, O_CLOEXEC) != 0) return;
+    if (::pipe2(numbers, O_CLOEXEC) != 0) return false;
     // The server gets the pipe's writing end as its descriptor 3 (the reading end may be 3 itself:
     // it is closed first).
     posix_spawn_file_actions_t actions;
@@ -85,7 +91,7 @@ OwnDisplay::OwnDisplay() {
     ::close(numbers[1]);
     if (spawned != 0) {
         ::close(numbers[0]);
-        return;
+        return false;
     }
     server_ = pid;
     // The server writes its display number once it listens.
@@ -99,7 +105,7 @@ OwnDisplay::OwnDisplay() {
         number += c;
     }
     ::close(numbers[0]);
-    if (number.empty()) return;
+    if (number.empty()) return false;
     name_ = ":" + number;
     display_ = XOpenDisplay(name_.c_str());
     int event = 0, error = 0, major = 0, minor = 0;
@@ -107,6 +113,7 @@ OwnDisplay::OwnDisplay() {
         XCloseDisplay(as_display(display_));
         display_ = nullptr;
     }
+    return display_ != nullptr;
 }
 
 OwnDisplay::~OwnDisplay() { end(); }

@@ -68,6 +68,9 @@ public:
     void end();
 
 private:
+    // Starts a server and connects to it; false when it did not come up (it is then ended).
+    bool start();
+
     pid_t server_ = -1;
     std::string name_;
     void* display_ = nullptr;  // Display*

@@ -18,6 +18,7 @@
 #include "own_display.h"
 #include "text_editor.h"
 #include "tray_watcher.h"
+#include "typed_fields.h"
 #include "window_manager.h"
 
 using namespace e2e;
@@ -53,125 +54,12 @@ const char* name_of(Ending ending) {
 
 void PrintTo(Ending ending, std::ostream* out) { *out << name_of(ending); }
 
-// The fields a person types into that wait before they are saved.
-enum class Field { TodayLine, TaskTitle, StepTitle, StepNote };
-
-const char* name_of(Field field) {
-    switch (field) {
-    case Field::TodayLine: return "Today text line";
-    case Field::TaskTitle: return "task title";
-    case Field::StepTitle: return "step title";
-    case Field::StepNote: return "step note";
-    }
-    return "?";
-}
-
-// What the person types into each field.
-std::string typed_into(Field field) {
-    switch (field) {
-    case Field::TodayLine: return "Book the venue";
-    case Field::TaskTitle: return "Plan the whole garden";
-    case Field::StepTitle: return "Buy seeds and bulbs";
-    case Field::StepNote: return "At the Saturday market";
-    }
-    return {};
-}
-
 constexpr int kEndBoundMs = 30000;
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
-}
-
-// A person with a task of two steps and a task without steps, both for today.
-struct Person {
-    std::string email;
-    std::string task_id;
-    std::string step_id;  // the first step's
-};
-
-// GET `path` of the service's API as `email` (a session of the test's own); its JSON, or nullopt.
-std::optional<Json> stored(const std::string& email, const std::string& path) {
-    auto session = control("POST", "/session", Json{{"email", email}});
-    if (!session || !session->contains("cookie")) return std::nullopt;
-    const Json& cookie = (*session)["cookie"];
-    HttpReply reply = http_request(
-        kCloudPort, "GET", "/api/v1" + path, {},
-        "Cookie: " + cookie["name"].get<std::string>() + "=" + cookie["value"].get<std::string>() + "\r\n");
-    if (reply.status != 200) return std::nullopt;
-    return norvanta::parse_json(reply.body);
-}
-
-std::optional<Person> seed_person() {
-    Person person{unique_email("window-ending"), "", ""};
-    Json body = {
-        {"users", Json::array({seed_account(person.email, "en-US")})},
-        {"tasks", Json::array({{{"user", person.email},
-                                {"title", "Plan the garden"},
-                                {"status", "active"},
-                                {"steps", Json::array({{{"title", "Buy seeds"}}, {{"title", "Dig the beds"}}})}},
-                               {{"user", person.email}, {"title", "Call the dentist"}, {"status", "active"}}})},
-    };
-    auto seeded = seed(body, "tasks");
-    if (!seeded) return std::nullopt;
-    person.task_id = seeded_id(*seeded, "tasks");
-    auto task = stored(person.email, "/tasks/" + person.task_id);
-    if (!task || !task->contains("steps") || (*task)["steps"].empty()) return std::nullopt;
-    person.step_id = (*task)["steps"][0]["id"].get<std::string>();
-    return person;
-}
-
-// Whether the service holds what was typed into `field`.
-::testing::AssertionResult holds(const Person& person, Field field) {
-    const std::string text = typed_into(field);
-    if (field == Field::TodayLine) {
-        auto tasks = stored(person.email, "/tasks?limit=100");
-        if (tasks && tasks->contains("tasks"))
-            for (const Json& task : (*tasks)["tasks"])
-                if (task.value("title", "") == text) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "no task \"" << text << "\": " << tasks.value_or(Json()).dump();
-    }
-    auto task = stored(person.email, "/tasks/" + person.task_id);
-    if (!task) return ::testing::AssertionFailure() << "the task is not there";
-    std::string found;
-    if (field == Field::TaskTitle) found = task->value("title", "");
-    for (const Json& step : task->value("steps", Json::array()))
-        if (step.value("id", "") == person.step_id) {
-            if (field == Field::StepTitle) found = step.value("title", "");
-            if (field == Field::StepNote && step.contains("description") && step["description"].is_string())
-                found = step["description"].get<std::string>();
-        }
-    if (found == text) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the service holds \"" << found << "\" instead of \"" << text << "\"";
-}
-
-const char* selector_of(Field field) {
-    switch (field) {
-    case Field::TaskTitle: return "[data-testid=task-title]";
-    case Field::StepTitle: return "[data-testid=task-step-title]";
-    case Field::StepNote: return "[data-testid=task-step-note]";
-    case Field::TodayLine: break;
-    }
-    return "";
-}
-
-// Opens the page of `field` (Today's text view, or the task).
-::testing::AssertionResult open_page_of(Program& program, const Person& person, Field field) {
-    if (field == Field::TodayLine) {
-        if (!open_page(program, "/today/?taskView=text") ||
-            !page_true(program,
-                       "!!document.querySelector('.cm-content') && " + std::string(kEditorText) +
-                           ".includes('Call the dentist')",
-                       60000))
-            return ::testing::AssertionFailure() << "no text view: " << page_path(program);
-        return ::testing::AssertionSuccess();
-    }
-    if (!open_page(program, "/task/" + person.task_id) ||
-        !wait_for_react(program, "[data-testid=task-step-note]", 60000))
-        return ::testing::AssertionFailure() << "no task page: " << page_path(program);
-    return ::testing::AssertionSuccess();
 }
 
 // Types into `field` as a person does, and leaves it as it is (the line inside its save delay, the
@@ -194,31 +82,14 @@ const char* selector_of(Field field) {
     return ::testing::AssertionSuccess();
 }
 
-// The request that saves `field`: its method and path.
-std::pair<std::string, std::string> save_of(const Person& person, Field field) {
-    switch (field) {
-    case Field::TodayLine: return {"POST", "/tasks/batch-tree-mutate"};
-    case Field::TaskTitle: return {"PATCH", "/tasks/" + person.task_id};
-    case Field::StepTitle:
-    case Field::StepNote: break;
-    }
-    return {"PATCH", "/tasks/" + person.task_id + "/steps/" + person.step_id};
-}
-
 // Types into `field` while the service fails its save once, and waits until the page says it is
 // not saved.
 ::testing::AssertionResult type_and_fail(Program& program, const Person& person, Field field, int failures = 1) {
-    const bool line = field == Field::TodayLine;
-    const bool step = field == Field::StepTitle || field == Field::StepNote;
-    const std::string path = line   ? "/tasks/batch-tree-mutate"
-                             : step ? "/tasks/" + person.task_id + "/steps/" + person.step_id
-                                    : "/tasks/" + person.task_id;
-    if (!control("POST", "/fail-next",
-                 Json{{"method", line ? "POST" : "PATCH"}, {"path", path}, {"status", 500}, {"count", failures}}))
+    if (!refuse_saves_of(person, field, failures, 500))
         return ::testing::AssertionFailure() << "the service takes no failure";
     auto typed = type_into(program, field);
     if (!typed) return typed;
-    if (line) {
+    if (field == Field::TodayLine) {
         if (!page_true(program, std::string(kSaveState) + " === 'retryable_error'", 30000))
             return ::testing::AssertionFailure()
                    << "the text view shows " << program.evaluate(kSaveState).value_or(Json());
@@ -357,7 +228,7 @@ class WaitingEdits : public SavesOnEnd, public ::testing::WithParamInterface<End
 TEST_P(WaitingEdits, AreSavedWhenTheProgramEnds) {
     for (Field field : {Field::TodayLine, Field::TaskTitle, Field::StepTitle, Field::StepNote}) {
         SCOPED_TRACE(name_of(field));
-        auto person = seed_person();
+        auto person = seed_person("window-ending");
         ASSERT_TRUE(person);
         start_on(*person, field);
         if (HasFatalFailure()) return;
@@ -392,7 +263,7 @@ class FailedEdits : public SavesOnEnd, public ::testing::WithParamInterface<Endi
 TEST_P(FailedEdits, AreSavedWhenTheProgramEnds) {
     const Ending ending = GetParam();
     {
-        auto person = seed_person();
+        auto person = seed_person("window-ending");
         ASSERT_TRUE(person);
         start_on(*person, Field::TodayLine);
         if (HasFatalFailure()) return;
@@ -401,7 +272,7 @@ TEST_P(FailedEdits, AreSavedWhenTheProgramEnds) {
         if (HasFatalFailure()) return;
     }
     {
-        auto person = seed_person();
+        auto person = seed_person("window-ending");
         ASSERT_TRUE(person);
         start_on(*person, Field::TaskTitle);
         if (HasFatalFailure()) return;
@@ -411,7 +282,7 @@ TEST_P(FailedEdits, AreSavedWhenTheProgramEnds) {
         if (HasFatalFailure()) return;
     }
     {
-        auto person = seed_person();
+        auto person = seed_person("window-ending");
         ASSERT_TRUE(person);
         start_on(*person, Field::StepTitle);
         if (HasFatalFailure()) return;
@@ -430,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, FailedEdits,
 // A service that still fails: the program ends all the same, and its log names what it could not
 // save (by kind and id) without what was typed.
 TEST_F(SavesOnEnd, WhatCouldNotBeSavedIsNamedInTheLog) {
-    auto person = seed_person();
+    auto person = seed_person("window-ending");
     ASSERT_TRUE(person);
     start_on(*person, Field::TaskTitle);
     if (HasFatalFailure()) return;
@@ -453,7 +324,7 @@ TEST_F(DisplayLost, TheWaitingEditIsSavedAndTheProgramEnds) {
     ASSERT_TRUE(start_cloud());
     OwnDisplay display;
     ASSERT_TRUE(display.ok());
-    auto person = seed_person();
+    auto person = seed_person("window-ending");
     ASSERT_TRUE(person);
     ASSERT_TRUE(launch_signed_in(person->email, "en-US", {{}, {display.env_entry(), {"NORVANTA_LOG", "info"}}}));
     ASSERT_TRUE(open_page_of(program(), *person, Field::TaskTitle));

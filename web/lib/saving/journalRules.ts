@@ -15,10 +15,23 @@ export interface JournalEntry<T = unknown> {
  */
 export type Replay = "settled" | "resend" | "conflict";
 
+/**
+ * Whether two values are the same as the journal keeps them: objects by their members whatever their
+ * order (the journal on disk keeps an object's members in an order of its own), a member without a
+ * value as none.
+ */
 export function sameValue(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
-  return JSON.stringify(a) === JSON.stringify(b);
+  if (Array.isArray(a) || Array.isArray(b)) {
+    if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+    return a.every((item, i) => sameValue(item, b[i]));
+  }
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  const members = (o: Record<string, unknown>) => Object.keys(o).filter((key) => o[key] !== undefined);
+  const keys = members(left);
+  return keys.length === members(right).length && keys.every((key) => sameValue(left[key], right[key]));
 }
 
 export function replayOf(entry: JournalEntry, served: unknown): Replay {

@@ -1,5 +1,5 @@
 // "/task/{id}": one task, shaped before and while it is done.
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import clsx from "clsx";
 import { ArrowLeft } from "lucide-react";
 import { useNavigate, useParams, useSearchParams } from "react-router";
@@ -13,6 +13,8 @@ import { DecomposeLoadingBanner } from "./DecomposeLoadingBanner";
 import { TaskDecomposeView } from "./TaskDecomposeView";
 import { sourcePageOf, useTaskPage } from "./useTaskPage";
 import { Tab, TabList, tabIds } from "@/components/ui/Tabs";
+import { journalEntry, journalReady } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
 
 function BackButton({ label, onClick }: { label: string; onClick: () => void }) {
   return (
@@ -61,6 +63,19 @@ export function TaskPage() {
   const autoDecompose = params.get("autoDecompose") === "1";
   const model = useTaskPage(id, source, autoDecompose);
   const [tab, setTab] = useState<"detail" | "history">("detail");
+  // A record typed and not saved when the program ended waits in the journal: the page opens on the
+  // history, where its dialog opens again with it.
+  const recordsShown = Boolean(model.task?.journey_id) || model.task?.task_type === "checkin";
+  useEffect(() => {
+    if (!recordsShown) return;
+    let live = true;
+    void journalReady().then(() => {
+      if (live && journalEntry(journalKeys.taskRecord(id))) setTab("history");
+    });
+    return () => {
+      live = false;
+    };
+  }, [recordsShown, id]);
   const assistant = useAiHelperModalState();
 
   const goBack = useCallback(() => {
@@ -105,7 +120,7 @@ export function TaskPage() {
     );
   else {
     const task = model.task;
-    const hasRecords = Boolean(task.journey_id) || task.task_type === "checkin";
+    const hasRecords = recordsShown;
     const tabs = hasRecords ? (
       <TabList label={tScreen("tabsLabel")} className="flex gap-1 rounded-full bg-stone-100 p-1 dark:bg-stone-800">
         {(["detail", "history"] as const).map((key) => (

@@ -55,6 +55,15 @@ describe("the journal's replay rule", () => {
     ["a field that had no copy yet", { value: "new", base: null }, undefined, "resend"],
     ["the service's copy changed meanwhile", { value: "Call Mom", base: "Call" }, "Call Dad", "conflict"],
     ["objects compare by value", { value: { text: "a" }, base: { text: "" } }, { text: "a" }, "settled"],
+    [
+      "an object read back with its members in another order is the same",
+      { value: { title: "Juniper", note: "b" }, base: { note: "", title: "" } },
+      { title: "", note: "" },
+      "resend",
+    ],
+    ["a member without a value is none", { value: { text: "a", at: undefined }, base: null }, { text: "a" }, "settled"],
+    ["a member more is a change", { value: { text: "a" }, base: { text: "" } }, { text: "", more: "x" }, "conflict"],
+    ["lists compare item by item", { value: ["a", "b"], base: ["a"] }, ["a"], "resend"],
   ] as const)("%s", (_what, entry, served, replay) => {
     expect(replayOf(entry, served)).toBe(replay);
   });
