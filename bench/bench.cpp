@@ -106,8 +106,9 @@ struct Reached {
     double entry = -1;
     double first_page = -1;
     // The child's own trace (ms from the process start): the moments of its native start by name
-    // ("main", "toolkit", "modules", "window", "setup", "loadFinished"), and each file the page
-    // asked for: when its request reached the GUI thread and how long the file took to be made.
+    // ("main", "toolkit", "modules", "window made", "window shown", "setup", "loadFinished"), and each
+    // file the page asked for: when its request reached the GUI thread and how long the file took to
+    // be made.
     std::map<std::string, double> native;
     struct Served {
         double at = 0;
@@ -142,9 +143,9 @@ void read_trace(const QByteArray& output, double started_at, Reached& reached) {
     for (const QByteArray& line : output.split('\n')) {
         const QList<QByteArray> words = line.simplified().split(' ');
         bool ok = false, ok2 = true;
-        if (words.size() == 3 && words[0] == "trace") {
-            const double at = words[2].toDouble(&ok);
-            if (ok) reached.native[words[1].toStdString()] = at - started_at;
+        if (words.size() >= 3 && words[0] == "trace") {
+            const double at = words.last().toDouble(&ok);
+            if (ok) reached.native[words.mid(1, words.size() - 2).join(' ').toStdString()] = at - started_at;
         } else if (words.size() >= 4 && words[0] == "served") {
             const double at = words[1].toDouble(&ok), took = words[2].toDouble(&ok2);
             if (ok && ok2) reached.served.push_back({at - started_at, took, words[3].toStdString()});
@@ -218,10 +219,9 @@ void print_timeline(const char* side, const std::vector<Reached>& launches, cons
     std::vector<double> files, making;
     for (const auto& l : launches) {
         if (l.page < 0) continue;
-        for (const char* name : {"main", "toolkit", "modules", "window", "setup"}) {
+        for (const char* name : {"main", "toolkit", "modules", "window made", "window shown", "setup"}) {
             const auto it = l.native.find(name);
-            if (it != l.native.end())
-                add(std::string(name == std::string("window") ? "window shown" : name), it->second);
+            if (it != l.native.end()) add(name, it->second);
         }
         add("navigation", l.origin);
         double first_script = -1, last = -1, took = 0;

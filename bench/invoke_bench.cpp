@@ -109,6 +109,26 @@ void trace_busy_stretches() {
     timer->start();
 }
 
+// Traces "window shown" once `window` has shown (at once when it shows already).
+void trace_shown(QWidget* window) {
+    if (window->isVisible()) {
+        trace("window shown");
+        return;
+    }
+    struct Watch : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show) {
+                trace("window shown");
+                watched->removeEventFilter(this);
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    window->installEventFilter(new Watch(window));
+}
+
 // Serves the web export's files as they are, on the app's scheme: the bare view loads the same
 // page from the same origin, without the asset table and without the app's bridge.
 class RawFiles : public QWebEngineUrlSchemeHandler {
@@ -500,8 +520,9 @@ int launch_app_child() {
     };
     builder.module(std::move(marks));
     builder.setup([](framework::App& app) -> Status {
-        // The window exists, shows and has been asked to load its page.
-        trace("window");
+        // The window exists and has been asked to load its page; it shows now or a moment later.
+        trace("window made");
+        if (QWebEngineView* view = app.webview("main")) trace_shown(view);
         Status status = setup_app(app);
         trace("setup");
         if (!status) return status;
@@ -567,8 +588,9 @@ int bare_view_child(const std::string& web_dist) {
     });
     view.load(QUrl(QString::fromUtf8(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())) +
                    "://localhost/"));
+    trace("window made");
+    trace_shown(&view);
     view.show();
-    trace("window");
     return qapp.exec();
 }
 
