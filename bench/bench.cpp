@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +99,23 @@ struct Reached {
     double origin = -1;
     double parsed = -1;
     double scripts = -1;
+    // From the page's record too: the document's response in whole, and the parser's end.
+    double response = -1;
+    double interactive = -1;
+    // The interface's own marks: its entry script has run, the first page's module is in.
+    double entry = -1;
+    double first_page = -1;
+    // The child's own trace (ms from the process start): the moments of its native start by name
+    // ("main", "toolkit", "modules", "window made", "window shown", "setup", "loadFinished"), and each
+    // file the page asked for: when its request reached the GUI thread and how long the file took to
+    // be made.
+    std::map<std::string, double> native;
+    struct Served {
+        double at = 0;
+        double took = 0;
+        std::string path;
+    };
+    std::vector<Served> served;
 };
 
 // "<moment> origin <ms> parsed <ms> scripts <n>" (ms since the epoch) into `reached`.
@@ -111,6 +131,25 @@ void read_moment(const QByteArray& text, double started_at, Reached& reached) {
         if (words[i] == "origin" && value > 0) reached.origin = value - started_at;
         else if (words[i] == "parsed" && value > 0) reached.parsed = value - started_at;
         else if (words[i] == "scripts") reached.scripts = value;
+        else if (words[i] == "response" && value > 0) reached.response = value - started_at;
+        else if (words[i] == "interactive" && value > 0) reached.interactive = value - started_at;
+        else if (words[i] == "mark:norvanta-entry" && value > 0) reached.entry = value - started_at;
+        else if (words[i] == "mark:norvanta-page" && value > 0) reached.first_page = value - started_at;
+    }
+}
+
+// The child's trace lines ("trace <name> <ms>", "served <ms> <ms taken> <path>") into `reached`.
+void read_trace(const QByteArray& output, double started_at, Reached& reached) {
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        bool ok = false, ok2 = true;
+        if (words.size() >= 3 && words[0] == "trace") {
+            const double at = words.last().toDouble(&ok);
+            if (ok) reached.native[words.mid(1, words.size() - 2).join(' ').toStdString()] = at - started_at;
+        } else if (words.size() >= 4 && words[0] == "served") {
+            const double at = words[1].toDouble(&ok), took = words[2].toDouble(&ok2);
+            if (ok && ok2) reached.served.push_back({at - started_at, took, words[3].toStdString()});
+        }
     }
 }
 
@@ -152,9 +191,74 @@ Reached launch_until(const QString& program, const QStringList& args, const QByt
             break;
         }
     }
+    // What the child had traced by the moment, and shortly after (its native load signal).
+    for (QElapsedTimer after; !after.isValid() || after.elapsed() < 100;) {
+        if (!after.isValid()) after.start();
+        process.waitForReadyRead(10);
+        seen += process.readAllStandardOutput();
+        if (seen.contains("trace loadFinished")) break;
+    }
+    read_trace(seen, started_at, reached);
     process.kill();
     process.waitForFinished(5000);
     return reached;
+}
+
+// One side's launch as a timeline, each moment the median over its launches in ms from the process
+// start (moments a side does not have are left out): its native start as the child traced it, the
+// page's load as the page recorded it, and the files it asked for before its moment, with the time
+// the GUI thread took to make them.
+void print_timeline(const char* side, const std::vector<Reached>& launches, const char* moment) {
+    std::vector<std::pair<std::string, std::vector<double>>> rows;
+    const auto add = [&rows](const std::string& name, double value) {
+        if (value < 0) return;
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first == name; });
+        if (it == rows.end()) it = rows.insert(rows.end(), {name, {}});
+        it->second.push_back(value);
+    };
+    std::vector<double> files, making;
+    for (const auto& l : launches) {
+        if (l.page < 0) continue;
+        for (const char* name : {"main", "toolkit", "modules", "window made", "window shown", "setup"}) {
+            const auto it = l.native.find(name);
+            if (it != l.native.end()) add(name, it->second);
+        }
+        add("navigation", l.origin);
+        double first_script = -1, last = -1, took = 0;
+        int count = 0;
+        for (const auto& f : l.served) {
+            if (f.at > l.page) continue;
+            if (count == 0) add("document asked", f.at);
+            if (first_script < 0 && f.path.ends_with(".js")) first_script = f.at;
+            last = f.at;
+            took += f.took;
+            ++count;
+        }
+        add("document in", l.response);
+        add("entry script asked", first_script);
+        add("parser done", l.interactive);
+        add("DOMContentLoaded", l.parsed);
+        add("entry script run", l.entry);
+        add("first page's module in", l.first_page);
+        add("last file asked", last);
+        add(moment, l.page);
+        const auto it = l.native.find("loadFinished");
+        if (it != l.native.end()) add("load signal", it->second);
+        files.push_back(count);
+        making.push_back(took);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return median(a.second) < median(b.second); });
+    std::string text;
+    for (auto& [name, values] : rows) {
+        char part[96];
+        std::snprintf(part, sizeof part, "%s%s %.0f", text.empty() ? "" : ", ", name.c_str(), median(values));
+        text += part;
+    }
+    std::printf(
+        "launch timeline, %s (median ms from process start): %s; %.0f files asked for by then, made in %.1f ms "
+        "on the GUI thread\n",
+        side, text.c_str(), median(files), median(making));
 }
 
 }  // namespace
@@ -222,8 +326,12 @@ int main(int argc, char** argv) {
             "launch parts (median of %zu, ms): app native start %.0f, page load %.0f, first commit %.0f (%.0f module "
             "scripts asked for by then); bare view native start %.0f, page load %.0f, load event %.0f (%.0f)\n",
             app.size(), a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
+        print_timeline("app", app, "first commit");
+        print_timeline("bare view", loaded, "load event");
         std::fflush(stdout);
     }
+
+    if (std::getenv("BENCH_ONLY_LAUNCH")) return 0;
 
 #ifdef NORVANTA_BENCH_WRITES
     // Writes from the window, and the http module against the engine's fetch, each in a child of its

@@ -64,6 +64,71 @@ public:
     Q_INVOKABLE QString echo(const QString& text) { return text; }
 };
 
+// A launch child's trace, read by the parent: "trace <name> <ms since the epoch>" for a moment of the
+// native start, "served <ms since the epoch> <ms taken> <path>" for each file the page asked for
+// (from the moment its request reached the GUI thread, for the time the file took to be made).
+double epoch_now_ms() {
+    return double(std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count()) /
+           1000.0;
+}
+
+// Only the launch children trace (the invoke part's bare view serves the same files).
+bool g_tracing = false;
+
+void trace(const char* name) {
+    if (!g_tracing) return;
+    std::printf("trace %s %.3f\n", name, epoch_now_ms());
+    std::fflush(stdout);
+}
+
+void trace_served(std::string_view path, double started, double took) {
+    if (!g_tracing) return;
+    std::printf("served %.3f %.3f %.*s\n", started, took, int(path.size()), path.data());
+    std::fflush(stdout);
+}
+
+// With BENCH_LAUNCH_BUSY set, a launch child also notes each stretch of 5 ms or more in which its
+// GUI thread ran no timer ("busy <ms since the epoch> <ms>"): the thread that serves the page's
+// files and the channel's messages was doing something else then.
+void trace_busy_stretches() {
+    if (!g_tracing || !std::getenv("BENCH_LAUNCH_BUSY")) return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(1);
+    auto last = std::make_shared<double>(epoch_now_ms());
+    QObject::connect(timer, &QTimer::timeout, timer, [last] {
+        const double now = epoch_now_ms();
+        if (now - *last >= 5) {
+            std::printf("busy %.3f %.3f\n", *last, now - *last);
+            std::fflush(stdout);
+        }
+        *last = now;
+    });
+    timer->start();
+}
+
+// Traces "window shown" once `window` has shown (at once when it shows already).
+void trace_shown(QWidget* window) {
+    if (window->isVisible()) {
+        trace("window shown");
+        return;
+    }
+    struct Watch : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show) {
+                trace("window shown");
+                watched->removeEventFilter(this);
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    window->installEventFilter(new Watch(window));
+}
+
 // Serves the web export's files as they are, on the app's scheme: the bare view loads the same
 // page from the same origin, without the asset table and without the app's bridge.
 class RawFiles : public QWebEngineUrlSchemeHandler {
@@ -79,6 +144,7 @@ public:
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
+        const double started = epoch_now_ms();
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -87,7 +153,9 @@ public:
         auto* buffer = new QBuffer(job);
         buffer->setData(in.readAll());
         buffer->open(QIODevice::ReadOnly);
-        job->reply(QMimeDatabase().mimeTypeForFile(file).name().toUtf8(), buffer);
+        const QByteArray type = QMimeDatabase().mimeTypeForFile(file).name().toUtf8();
+        trace_served(path.toStdString(), started, epoch_now_ms() - started);
+        job->reply(type, buffer);
     }
 
 private:
@@ -390,8 +458,10 @@ void use_home(const QString& home) {
 }
 
 // The parts of a launch the page knows, appended to a moment (all on the page's clock, ms since the
-// epoch): "origin" the navigation's start (the native start ends there), "parsed" the end of
-// DOMContentLoaded (the document and the entry script are in and have run), and "scripts" the
+// epoch): "origin" the navigation's start (the native start ends there), "response" the document
+// in whole, "interactive" the parser's end, "parsed" the end of DOMContentLoaded, "mark:<name>"
+// each performance mark of the page (the interface marks when its entry script has run and when
+// the first page's module is in), and "scripts" the
 // module scripts the document had asked for (the entry script, and the chunks of the first page
 // and of what loads with it; the engine keeps no resource timing for the app's scheme): as the
 // started mark recorded them at the first commit, else now.
@@ -399,8 +469,10 @@ const QString kParts =
     "const parts = (mark) => { const n = performance.getEntriesByType('navigation')[0];"
     " const scripts = mark && mark.detail && typeof mark.detail.scripts === 'number' ? mark.detail.scripts :"
     " document.querySelectorAll('script[src], link[rel=modulepreload]').length;"
-    " return ' origin ' + performance.timeOrigin + ' parsed ' + (n && n.domContentLoadedEventEnd > 0 ?"
-    " performance.timeOrigin + n.domContentLoadedEventEnd : -1) + ' scripts ' + scripts; };";
+    " const at = (t) => n && t > 0 ? performance.timeOrigin + t : -1;"
+    " return ' origin ' + performance.timeOrigin + ' parsed ' + at(n && n.domContentLoadedEventEnd) +"
+    " ' scripts ' + scripts + ' response ' + at(n && n.responseEnd) + ' interactive ' + at(n && n.domInteractive) +"
+    " performance.getEntriesByType('mark').map((m) => ' mark:' + m.name + ' ' + at(m.startTime)).join(''); };";
 // The marker the root component sets on <html> after its first commit; the answer is the moment
 // it was set on the page's own clock (ms since the epoch), from the page's mark of that name, and
 // the launch's parts.
@@ -430,13 +502,33 @@ void print_moment(const char* what, const QString& moment) {
 }  // namespace
 
 int launch_app_child() {
+    g_tracing = true;
+    trace("main");
     std::shared_ptr<AppDispatcher> dispatcher;
     framework::AppBuilder builder = program_builder({}, dispatcher);
+    // Last of the modules: its setup runs once the toolkit is up and every module is set up, its
+    // start once every module has started (the instance guard, the cookie jar, ...).
+    framework::Module marks;
+    marks.name = "bench-marks";
+    marks.setup = [] {
+        trace("toolkit");
+        trace_busy_stretches();
+    };
+    marks.start = [](framework::App&) {
+        trace("modules");
+        return true;
+    };
+    builder.module(std::move(marks));
     builder.setup([](framework::App& app) -> Status {
+        // The window exists and has been asked to load its page; it shows now or a moment later.
+        trace("window made");
+        if (QWebEngineView* view = app.webview("main")) trace_shown(view);
         Status status = setup_app(app);
+        trace("setup");
         if (!status) return status;
         QWebEngineView* view = app.webview("main");
         if (!view) return fail("no window \"main\"");
+        QObject::connect(view->page(), &QWebEnginePage::loadFinished, view, [] { trace("loadFinished"); });
         when_string(
             view->page(), kStartedProbe,
             [&app](const QString& started) {
@@ -448,7 +540,14 @@ int launch_app_child() {
     });
     static char name[] = "norvanta_bench";
     static char* argv[] = {name, nullptr};
-    auto built = builder.build(1, argv, create_generated_context());
+    framework::AppContext context = create_generated_context();
+    context.serve_asset = [serve = std::move(context.serve_asset)](std::string_view path) {
+        const double started = epoch_now_ms();
+        auto asset = serve(path);
+        trace_served(path, started, epoch_now_ms() - started);
+        return asset;
+    };
+    auto built = builder.build(1, argv, std::move(context));
     if (!built) return 1;
     std::unique_ptr<framework::App> app = std::move(built).value();
     dispatcher = std::make_shared<AppDispatcher>(*app, build_command_registry());
@@ -458,11 +557,15 @@ int launch_app_child() {
 }
 
 int bare_view_child(const std::string& web_dist) {
+    g_tracing = true;
+    trace("main");
     framework::register_app_scheme();
     static int argc = 1;
     static char name[] = "bare";
     static char* argv[] = {name, nullptr};
     QApplication qapp(argc, argv);
+    trace("toolkit");
+    trace_busy_stretches();
     QWebEngineProfile profile;
     profile.installUrlSchemeHandler(QByteArray(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())),
                                     new RawFiles(QDir(QString::fromStdString(web_dist)).absolutePath(), &profile));
@@ -471,6 +574,7 @@ int bare_view_child(const std::string& web_dist) {
     view.setPage(page);
     view.resize(1400, 1000);
     QObject::connect(page, &QWebEnginePage::loadFinished, page, [page](bool) {
+        trace("loadFinished");
         print_line("loaded");
         when_string(
             page, kLoadedProbe,
@@ -484,6 +588,8 @@ int bare_view_child(const std::string& web_dist) {
     });
     view.load(QUrl(QString::fromUtf8(framework::kAppScheme.data(), qsizetype(framework::kAppScheme.size())) +
                    "://localhost/"));
+    trace("window made");
+    trace_shown(&view);
     view.show();
     return qapp.exec();
 }

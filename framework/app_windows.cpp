@@ -111,7 +111,10 @@ void App::Impl::create_window(const WindowSpec& spec) {
     view->load(QUrl(QString::fromStdString(std::string(kAppScheme) + "://" + std::string(kAppHost) + path)));
     windows[spec.label] = view;
     quit_when_closed(*app, *view);
-    if (spec.visible) view->show();
+    // The window shows on the event loop's next turn: its first show and frames hold the GUI thread
+    // for tens of milliseconds, and the page's navigation, already asked for, passes through that
+    // thread to reach the document's request first.
+    if (spec.visible) QTimer::singleShot(0, view, [view] { view->show(); });
 }
 
 QWebEngineView* App::webview(const std::string& label) {

@@ -2,12 +2,6 @@
 // Runs inside a function that provides `config` ({label, key, platform, type}) and the
 // web channel client `QWebChannel`.
 if (!window.__NORVANTA_INTERNALS__) {
-  // The page reads its cookies as it starts (the language it renders in). A document's first
-  // cookie read sets up its cookie access through the browser's GUI thread, which is busiest
-  // with the page's start right then; read once now, while that thread is still free, so that
-  // the start's own read is answered at once.
-  try { void document.cookie; } catch (_) { /* no cookies for this document */ }
-
   const calls = new Map();
   const handlers = new Map();
   const queued = [];

@@ -5,11 +5,13 @@ import { App } from "./App";
 import { normalizeRoutePath, ROUTES } from "./routeTable";
 import { preloadPage } from "./pageModules";
 import { whenDocumentParsed } from "./boot/documentParsed";
-import { markInterfaceStarted } from "./boot/startedMarker";
+import { ENTRY_MARK, markInterfaceStarted, markStartUp, PAGE_MARK } from "./boot/startedMarker";
 import { reportStartupFailure } from "./boot/startupFailure";
 import { resolveInitialLocale } from "@/locale/initialLocale";
 import { reportUncaughtError, startErrorReporting } from "./boot/errorReporting";
 import { installKeyRules } from "@/lib/saving/keyRules";
+
+markStartUp(document, ENTRY_MARK);
 
 function StartedMarker({ children }: { children: ReactNode }) {
   useEffect(() => markInterfaceStarted(document), []);
@@ -37,7 +39,10 @@ async function start(): Promise<void> {
     window.history.replaceState(window.history.state, "", routePath + window.location.search + window.location.hash);
   }
 
-  const [initial] = await Promise.all([resolveInitialLocale(document.cookie), preloadRoute(routePath)]);
+  const [initial] = await Promise.all([
+    resolveInitialLocale(document.cookie),
+    preloadRoute(routePath).then(() => markStartUp(document, PAGE_MARK)),
+  ]);
 
   const tree = (
     <StrictMode>

@@ -6,6 +6,16 @@
 // comes back into the first commit shows in its count.
 
 export const STARTED_MARK = "norvanta-started";
+/** The entry script has run its imports and begins the start-up. */
+export const ENTRY_MARK = "norvanta-entry";
+/** The first page's module is in; the first render follows. */
+export const PAGE_MARK = "norvanta-page";
+
+/** Marks a moment of the start on the page's own clock, once; the launch benchmark prints them. */
+export function markStartUp(doc: Document, name: string): void {
+  const perf = doc.defaultView?.performance;
+  if (perf && typeof perf.mark === "function" && perf.getEntriesByName(name).length === 0) perf.mark(name);
+}
 
 export function markInterfaceStarted(doc: Document): void {
   doc.documentElement.dataset.norvantaStarted = "1";
