@@ -24,6 +24,7 @@
 
 #include "bench/invoke_bench.h"
 #include "bench/http_bench.h"
+#include "bench/typing_bench.h"
 #include "bench/writes_bench.h"
 #include "config/assets.h"
 #include "framework/asset_cache.h"
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
 #ifdef NORVANTA_BENCH_WRITES
     if (argc == 2 && std::string(argv[1]) == "--writes") return norvanta::bench::writes_bench_child();
     if (argc == 2 && std::string(argv[1]) == "--http") return norvanta::bench::http_bench_child();
+    if (argc == 2 && std::string(argv[1]) == "--typing") return norvanta::bench::typing_bench_child();
 #endif
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -336,8 +338,8 @@ int main(int argc, char** argv) {
 #ifdef NORVANTA_BENCH_WRITES
     // Writes from the window, and the http module against the engine's fetch, each in a child of its
     // own (they drive the program over its debugging port).
-    const std::pair<const char*, const char*> children[] = {{"--writes", "BENCH_SKIP_WRITES"},
-                                                            {"--http", "BENCH_SKIP_HTTP"}};
+    const std::pair<const char*, const char*> children[] = {
+        {"--writes", "BENCH_SKIP_WRITES"}, {"--http", "BENCH_SKIP_HTTP"}, {"--typing", "BENCH_SKIP_TYPING"}};
     for (const auto& [flag, skip] : children) {
         if (std::getenv(skip)) continue;
         if (FILE* child = popen((std::string("\"") + argv[0] + "\" " + flag).c_str(), "r")) {

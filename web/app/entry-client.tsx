@@ -10,6 +10,7 @@ import { reportStartupFailure } from "./boot/startupFailure";
 import { resolveInitialLocale } from "@/locale/initialLocale";
 import { reportUncaughtError, startErrorReporting } from "./boot/errorReporting";
 import { installKeyRules } from "@/lib/saving/keyRules";
+import { namePageReplays } from "./startReplays";
 
 markStartUp(document, ENTRY_MARK);
 
@@ -82,6 +83,8 @@ async function start(): Promise<void> {
 void startErrorReporting();
 // A held key presses nothing more.
 installKeyRules(document);
+// What a page's own rules send again from the journal at every sign-in.
+namePageReplays();
 
 whenDocumentParsed(document, () => {
   start().catch((error: unknown) => {

@@ -4,6 +4,7 @@ import { settingsApi } from "@/api/operations/settings";
 import { useOptionalAppLocaleController } from "@/locale/AppLocaleProvider";
 import { syncPreAuthLocale } from "@/locale/preAuthSync";
 import { journalAccount, setJournalAccount } from "@/lib/saving/journalAccount";
+import { runStartReplays } from "@/lib/saving/startReplays";
 import type { User } from "@/model/types";
 
 export interface AuthContextValue {
@@ -41,6 +42,8 @@ function journalFor(user: User | undefined): User | undefined {
     void import("@/lib/saving/replayAtStart")
       .then(({ replayAtStart }) => (journalAccount() === account ? replayAtStart(account) : undefined))
       .catch((err: unknown) => console.error("Failed to load the journal:", err));
+    // The entries whose save follows a page's own rules (the Today text view's draft).
+    runStartReplays(account, () => journalAccount() === account);
   }
   return user;
 }

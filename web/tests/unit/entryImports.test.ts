@@ -55,6 +55,7 @@ describe("the entry script", () => {
     "components/achievements/AchievementUnlockOverlay.tsx",
     "lib/saving/journal.ts",
     "lib/saving/replayAtStart.ts",
+    "pages/today/text-view/replayDraft.ts",
   ])("does not load %s before the first commit", (module) => {
     expect(closure).not.toContain(module);
   });

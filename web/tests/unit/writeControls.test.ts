@@ -193,10 +193,10 @@ const INVENTORY: Array<[file: string, operation: string, presses: string, otherw
     "the preview (a dry run that changes nothing)",
   ],
   [
-    "pages/today/text-view/ChecklistTextMode.tsx",
+    "pages/today/text-view/checklistApi.ts",
     "tasksApi.batchTreeMutate",
     "",
-    "the typed list, saved after a pause in typing",
+    "the typed list, saved after a pause in typing, and its draft sent again at a start",
   ],
   ["pages/today/useLanguageChange.ts", "settingsApi.updatePreferences", "the top bar's language choice", ""],
 ];

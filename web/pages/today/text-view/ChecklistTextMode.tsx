@@ -3,19 +3,14 @@ import { lazy, Suspense, useCallback, useMemo, type ReactNode } from "react";
 import { useTranslations } from "use-intl";
 import { ArrowLeft, RefreshCw } from "lucide-react";
 import clsx from "clsx";
-import { tasksApi } from "@/api";
 import { DIAGNOSTIC_MESSAGE_KEYS, type DiagnosticCode, type HeaderLabels } from "../checklist";
 import { ChecklistConflictDialog } from "./ChecklistConflictDialog";
 import { statusBarLabelKey, syncState, workspaceLabelKey, type SyncInputs } from "./syncStatus";
-import { useChecklistTextMode, type ChecklistApi, type ChecklistMutationReply } from "./useChecklistTextMode";
+import { defaultChecklistApi, type ChecklistApi } from "./checklistApi";
+import { useChecklistTextMode } from "./useChecklistTextMode";
 
 // The editor library loads only when the text view is shown.
 const ChecklistTextEditor = lazy(() => import("./ChecklistTextEditor"));
-
-export const defaultChecklistApi: ChecklistApi = {
-  getDaySections: (timeZone) => tasksApi.getDaySections(timeZone),
-  batchTreeMutate: (request) => tasksApi.batchTreeMutate(request) as Promise<ChecklistMutationReply>,
-};
 
 export interface ChecklistTextModeProps {
   onBack: () => void;

@@ -74,3 +74,14 @@ export function removeStoredDraft(): void {
     // Storage that cannot be reached holds nothing to remove.
   }
 }
+
+/** The service holds the draft `text` now: its copy in session storage goes (a newer one stays). */
+export function forgetSentDraft(text: string): void {
+  try {
+    const store = sessionStore();
+    if (parseStoredDraft(store?.getItem(DRAFT_STORAGE_KEY) ?? null)?.text === text)
+      store?.removeItem(DRAFT_STORAGE_KEY);
+  } catch {
+    // Storage that cannot be reached holds nothing to remove.
+  }
+}

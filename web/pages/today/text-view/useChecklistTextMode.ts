@@ -2,11 +2,6 @@
 // the journal, the 700 ms autosave (one save at a time) and conflict protection.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import {
-  baseAlternatives,
-  diffChecklist,
-  documentLabels,
-  draftAlternatives,
-  normalizeHeaders,
   parseChecklist,
   renderSnapshot,
   validateChecklist,
@@ -17,26 +12,20 @@ import {
   type DescribeDiagnostic,
   type HeaderLabels,
 } from "../checklist";
+import { runtimeTimeZone, type ChecklistApi, type ChecklistMutationReply } from "./checklistApi";
+import { prepareSave, restoreDraft } from "./draftRules";
 import { readStoredDraft, removeStoredDraft, writeStoredDraft } from "./draftStorage";
 import { reuseSnapshot } from "./snapshotReuse";
 import type { SaveState } from "./syncStatus";
 import { useSaveOnQuit } from "@/lib/saving/useSaveOnQuit";
 import { journalReady } from "@/lib/saving/journal";
+import { journalKeys } from "@/lib/saving/journalRules";
+import { startReplayed } from "@/lib/saving/startReplays";
 
 export const AUTOSAVE_DELAY_MS = 700;
 export const SAVED_DISPLAY_MS = 1200;
 
-export interface ChecklistMutationReply {
-  status: string;
-  snapshot: ChecklistSnapshot;
-  conflict?: { message?: string } | null;
-  server_snapshot_at?: string;
-}
-
-export interface ChecklistApi {
-  getDaySections(timeZone: string): Promise<ChecklistSnapshot>;
-  batchTreeMutate(request: ChecklistMutationRequest): Promise<ChecklistMutationReply>;
-}
+export { runtimeTimeZone, type ChecklistApi, type ChecklistMutationReply };
 
 export interface ConflictRecord {
   reason: "conflict" | "remote_update";
@@ -71,14 +60,6 @@ const INITIAL: Model = {
   dialogOpen: false,
   restored: false,
 };
-
-export function runtimeTimeZone(): string {
-  try {
-    return Intl.DateTimeFormat().resolvedOptions().timeZone || "UTC";
-  } catch {
-    return "UTC";
-  }
-}
 
 export interface ChecklistTextModeOptions {
   api: ChecklistApi;
@@ -163,23 +144,21 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
       if (!draftChecked.current) {
         draftChecked.current = true;
         const stored = readStoredDraft();
-        if (stored)
-          draft = { ...stored, text: normalizeHeaders(stored.text, current, draftAlternatives(stored.headerLabels)) };
+        if (stored) draft = restoreDraft(stored, snapshot, baseDoc, current);
       }
-      if (draft && draft.text !== baseDoc.text) {
-        const baseSnapshotAt = draft.baseSnapshotAt ?? snapshot.server_snapshot_at;
+      if (draft) {
         const patch: Partial<Model> = {
           snapshot,
           baseDoc,
           text: draft.text,
-          baseSnapshotAt,
+          baseSnapshotAt: draft.baseSnapshotAt,
           restored: true,
           saveState: "dirty",
           conflict: null,
           dialogOpen: false,
         };
         // A draft written against another version of the tasks must not be saved over them.
-        if (snapshot.server_snapshot_at !== baseSnapshotAt) Object.assign(patch, remoteUpdate(snapshot));
+        if (draft.conflict) Object.assign(patch, remoteUpdate(snapshot));
         commit(patch);
         return;
       }
@@ -231,6 +210,10 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
       const generation = ++loadGeneration.current;
       commit(silent ? { refreshing: true } : { loading: true });
       try {
+        // A draft left from an earlier run is sent by the start's replay: the view reads the tasks
+        // after it, so the two never send the same draft.
+        const replay = startReplayed(journalKeys.checklist());
+        if (replay) await replay;
         const [fresh] = await Promise.all([apiRef.current.getDaySections(runtimeTimeZone()), journalReady()]);
         if (!alive.current || generation !== loadGeneration.current) return;
         commit({ loadFailed: false });
@@ -299,17 +282,16 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
         if (source === "now") saveQueued.current = true;
         return;
       }
-      const current = labelsRef.current;
-      const normalized = normalizeHeaders(s.text, current, baseAlternatives(documentLabels(s.baseDoc), current));
-      if (normalized !== s.text) commit({ text: normalized });
-      const result = diffChecklist(
+      const result = prepareSave(
         s.baseDoc,
-        normalized,
-        current,
+        s.text,
+        labelsRef.current,
         s.baseSnapshotAt,
         s.snapshot.timezone,
         describeRef.current,
       );
+      const normalized = result.text;
+      if (normalized !== s.text) commit({ text: normalized });
       if (m.current.conflict) {
         commit({ saveState: "conflicted" });
         return;
