@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/types.h>
 
 #include "in_window.h"
 #include "own_display.h"
 #include "text_editor.h"
+#include "typed_fields.h"
 #include "window_manager.h"
 
 using namespace e2e;
@@ -23,35 +21,13 @@ namespace {
 const char* const kLines[] = {"Book the venue", "Order the flowers"};
 const char* const kChanged = "Changed on another device";
 
-struct Person {
+struct TodayPerson {
     std::string email;
     std::string other_task_id;  // "Plan the garden"
 };
 
-// A request to the service's API as `email` (a session of the test's own); its JSON, or nullopt.
-std::optional<Json> as_person(const std::string& email, const std::string& method, const std::string& path,
-                              const Json& body = Json()) {
-    auto session = control("POST", "/session", Json{{"email", email}});
-    if (!session || !session->contains("cookie")) return std::nullopt;
-    const Json& cookie = (*session)["cookie"];
-    std::string cookies = cookie["name"].get<std::string>() + "=" + cookie["value"].get<std::string>();
-    std::string headers;
-    if (method != "GET") {
-        // A write carries the CSRF token in its cookie and its header, as the page sends it.
-        HttpReply csrf = http_request(kCloudPort, "GET", "/api/v1/auth/csrf", {}, "Cookie: " + cookies + "\r\n");
-        const Json token = norvanta::parse_json(csrf.body).value_or(Json()).value("csrf_token", Json());
-        if (!token.is_string()) return std::nullopt;
-        cookies += "; zolmet_csrf=" + token.get<std::string>();
-        headers += "X-CSRF-Token: " + token.get<std::string>() + "\r\n";
-    }
-    HttpReply reply = http_request(kCloudPort, method, "/api/v1" + path, body.is_null() ? std::string() : body.dump(),
-                                   headers + "Cookie: " + cookies + "\r\n");
-    if (reply.status != 200 && reply.status != 201) return std::nullopt;
-    return norvanta::parse_json(reply.body);
-}
-
 // How many of the typed lines the service holds as tasks.
-int lines_held(const Person& person) {
+int lines_held(const TodayPerson& person) {
     auto list = as_person(person.email, "GET", "/tasks?limit=100");
     int held = 0;
     if (list)
@@ -59,21 +35,6 @@ int lines_held(const Person& person) {
             for (const char* line : kLines)
                 if (row.value("title", "") == line) ++held;
     return held;
-}
-
-// Whether a journal file of the sandbox holds `text`.
-bool journal_holds(const Sandbox& sandbox, const std::string& text) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (const auto& file : fs::directory_iterator(sandbox.home() + "/.local/share/norvanta/journal", error)) {
-        const std::string name = file.path().filename().string();
-        if (name.front() == '.' || file.path().extension() != ".json") continue;
-        std::ifstream in(file.path());
-        std::stringstream content;
-        content << in.rdbuf();
-        if (content.str().find(text) != std::string::npos) return true;
-    }
-    return false;
 }
 
 // The text view's lines include the typed ones, under "Call the dentist".
@@ -108,7 +69,7 @@ protected:
 
     // The program started again, its first page the inbox (signed in through the form, where a
     // kill left the session's cookie unwritten, with the inbox as the page to go on to).
-    ::testing::AssertionResult start_again_on_inbox(const Person& person) {
+    ::testing::AssertionResult start_again_on_inbox(const TodayPerson& person) {
         auto launched = launch(options());
         if (!launched) return launched;
         if (!open_page(program(), "/inbox"))
@@ -143,7 +104,7 @@ protected:
 
 TEST_P(JournalAtStart, SendsTheTextViewsLinesWhateverPageOpensFirst) {
     const bool changed = GetParam() == Meanwhile::Changed;
-    Person person{unique_email("journal-start"), ""};
+    TodayPerson person{unique_email("journal-start"), ""};
     auto seeded = seed(
         Json{{"users", Json::array({seed_account(person.email, "en-US")})},
              {"tasks", Json::array({{{"user", person.email}, {"title", "Plan the garden"}, {"status", "active"}},

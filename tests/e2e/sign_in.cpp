@@ -23,7 +23,8 @@ namespace e2e {
         ");"
         " document.querySelector('[data-testid=login-submit]').click(); return true; })()";
     program.evaluate(fill);
-    if (!page_true(program, "location.pathname === '/today'", 30000))
+    // A signed-in person lands on Today, or on onboarding while their account has not finished it.
+    if (!page_true(program, "['/today', '/onboarding'].includes(location.pathname)", 30000))
         return ::testing::AssertionFailure() << "still at " << program.evaluate("location.href").value_or(Json());
     return ::testing::AssertionSuccess();
 }

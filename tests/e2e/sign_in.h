@@ -1,5 +1,5 @@
 // Signing in through the window's own sign-in page. Use:
-//   ASSERT_TRUE(sign_in_with_form(program, email, password, "en-US"));   // lands on "/today"
+//   ASSERT_TRUE(sign_in_with_form(program, email, password, "en-US"));   // lands on "/today" (or "/onboarding")
 //   ASSERT_TRUE(attach_and_sign_in(program, email, kSeedPassword, locale));  // a fresh program: attach first
 // The account must exist first (seed it with seed() and seed_account() from seed.h).
 #pragma once
@@ -15,7 +15,8 @@
 namespace e2e {
 
 // Sets `locale` as the visitor's language, opens "/login/", fills and submits the form once the
-// page's script owns it, and waits for "/today".
+// page's script owns it, and waits for "/today" (or "/onboarding" for an account that has not
+// finished it).
 ::testing::AssertionResult sign_in_with_form(Program& program, const std::string& email, const std::string& password,
                                              const std::string& locale = "en-US");
 
