@@ -3,13 +3,14 @@ import { act, fireEvent, render, renderHook, screen } from "@testing-library/rea
 import { IntlProvider } from "use-intl";
 import english from "@/i18n/en-US.json";
 import { ENGLISH_LABELS, type ChecklistMutationRequest, type ChecklistSnapshot } from "@/pages/today/checklist";
-import { DRAFT_STORAGE_KEY, parseStoredDraft } from "@/pages/today/text-view/draftStorage";
+import { DRAFT_STORAGE_KEY, parseStoredDraft, resetStoredDraftForTests } from "@/pages/today/text-view/draftStorage";
 import { changeAllowed, headerRanges } from "@/pages/today/text-view/headerProtection";
 import { reuseSnapshot } from "@/pages/today/text-view/snapshotReuse";
 import { resetWindDownForTests, windDown } from "@/native/windDown";
 import { statusBarLabelKey, workspaceLabelKey, type SyncInputs } from "@/pages/today/text-view/syncStatus";
 import {
   useChecklistTextMode,
+  VALIDATE_DELAY_MS,
   type ChecklistApi,
   type ChecklistMutationReply,
 } from "@/pages/today/text-view/useChecklistTextMode";
@@ -101,6 +102,7 @@ async function settle(fn: () => void) {
 
 beforeEach(() => {
   vi.useFakeTimers();
+  resetStoredDraftForTests();
   sessionStorage.clear();
   vi.spyOn(console, "error").mockImplementation(() => undefined);
 });
@@ -114,12 +116,15 @@ describe("autosave", () => {
     expect(result.current.text).toBe("Today\n[] Alpha\n\nTomorrow");
 
     await settle(() => result.current.setText("Today\n[x] Alpha\n\nTomorrow"));
+    // The copy in session storage is written off the key's path, as the journal's is.
+    expect(sessionStorage.getItem(DRAFT_STORAGE_KEY)).toBeNull();
+    await settle(() => vi.advanceTimersByTime(100));
     expect(JSON.parse(sessionStorage.getItem(DRAFT_STORAGE_KEY) ?? "null")).toEqual({
       text: "Today\n[x] Alpha\n\nTomorrow",
       baseSnapshotAt: "2026-01-01T00:00:00.000Z",
       headerLabels: ENGLISH_LABELS,
     });
-    await settle(() => vi.advanceTimersByTime(699));
+    await settle(() => vi.advanceTimersByTime(599));
     expect(saves).toHaveLength(0);
     await settle(() => vi.advanceTimersByTime(1));
     expect(saves).toHaveLength(1);
@@ -504,6 +509,9 @@ describe("text view", () => {
     expect(screen.getByTestId("checklist-sync-label").textContent).toBe("Synced");
 
     fireEvent.change(box, { target: { value: "Today\n[] Alpha\n[y] Bad\n\nTomorrow" } });
+    // Typed text is checked once the keys pause.
+    expect(screen.queryByTestId("checklist-diagnostics")).toBeNull();
+    await settle(() => vi.advanceTimersByTime(VALIDATE_DELAY_MS));
     expect(screen.getByTestId("checklist-diagnostics").textContent).toContain(
       "Line 3: Use [] or [x] followed by a space.",
     );

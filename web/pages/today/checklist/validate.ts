@@ -66,6 +66,20 @@ function itemRange(text: string): [number, number] {
   return [leadingSpace(text), end];
 }
 
+// A base is checked against again and again while its draft is edited: its stored contents are
+// read once per base.
+const storedByBase = new WeakMap<ChecklistDocument, ReturnType<typeof storedContents>>();
+
+function storedContentsOf(base: ChecklistDocument | undefined): ReturnType<typeof storedContents> {
+  if (!base) return storedContents(base);
+  let stored = storedByBase.get(base);
+  if (!stored) {
+    stored = storedContents(base);
+    storedByBase.set(base, stored);
+  }
+  return stored;
+}
+
 /**
  * Diagnostics of a document, sorted. With the base it was edited from, a line that shows a stored
  * item's text unchanged gets no time diagnostic: the time-like ending is part of the stored title.
@@ -75,7 +89,7 @@ export function validateChecklist(
   describe: DescribeDiagnostic = (code) => code,
   base?: ChecklistDocument,
 ): ChecklistDiagnostic[] {
-  const stored = storedContents(base);
+  const stored = storedContentsOf(base);
   const found: ChecklistDiagnostic[] = [];
   const seen = new Set<string>();
   const add = (code: DiagnosticCode, lineNumber: number, from: number, to: number) => {

@@ -1,5 +1,5 @@
 // The code editor of the checklist text view, with its status bar.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslations } from "use-intl";
 import { EditorState } from "@codemirror/state";
 import { EditorView, drawSelection, highlightActiveLine, keymap, lineNumbers } from "@codemirror/view";
@@ -7,26 +7,52 @@ import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import { markdown } from "@codemirror/lang-markdown";
 import type { ChecklistDiagnostic, HeaderLabels } from "../checklist";
-import { checklistExtensions, externalContent, setDecorInput } from "./checklistEditorExtensions";
+import {
+  checkedCountField,
+  checklistExtensions,
+  externalContent,
+  setDiagnostics,
+  setLabels,
+} from "./checklistEditorExtensions";
+import { isCheckedLine } from "./changedLines";
 import "./checklistEditor.css";
 
 export interface ChecklistTextEditorProps {
   text: string;
   labels: HeaderLabels;
+  /** The diagnostics of `diagnosticsText` (the text as it was last validated). */
   diagnostics: ChecklistDiagnostic[];
+  diagnosticsText: string;
   syncLabel: string;
   onChange: (text: string) => void;
   onSaveNow: () => void;
 }
 
-function countChecked(text: string): number {
-  return text.split("\n").filter((line) => /^\s*\[[xX]\]/.test(line)).length;
+interface Counts {
+  lines: number;
+  checked: number;
+}
+
+// Every line of the checklist is an item of its own: a line ends the markdown paragraph before it,
+// so an edit is highlighted again line by line and not as one paragraph of the whole text.
+const lineParagraphs = markdown({ extensions: [{ parseBlock: [{ name: "ChecklistLine", endLeaf: () => true }] }] });
+
+function countText(text: string): Counts {
+  const lines = text.split("\n");
+  return { lines: lines.length, checked: lines.filter(isCheckedLine).length };
+}
+
+function countsOf(state: EditorState): (prev: Counts) => Counts {
+  const lines = state.doc.lines;
+  const checked = state.field(checkedCountField);
+  return (prev) => (prev.lines === lines && prev.checked === checked ? prev : { lines, checked });
 }
 
 export default function ChecklistTextEditor({
   text,
   labels,
   diagnostics,
+  diagnosticsText,
   syncLabel,
   onChange,
   onSaveNow,
@@ -37,6 +63,10 @@ export default function ChecklistTextEditor({
   const handlers = useRef({ onChange, onSaveNow });
   handlers.current = { onChange, onSaveNow };
   const reported = useRef(text);
+  // An edit made while composing is reported once the composition ends.
+  const unreported = useRef(false);
+  // The status bar's counts follow the editor's own state (kept line by line), not the page's text.
+  const [counts, setCounts] = useState(() => countText(text));
   const ariaLabel = t("editorAriaLabel");
 
   useEffect(() => {
@@ -50,13 +80,18 @@ export default function ChecklistTextEditor({
           history(),
           drawSelection(),
           highlightActiveLine(),
-          markdown(),
+          lineParagraphs,
           syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
           EditorView.lineWrapping,
-          checklistExtensions({ ariaLabel, onSaveNow: () => handlers.current.onSaveNow() }),
+          checklistExtensions({ ariaLabel, labels, onSaveNow: () => handlers.current.onSaveNow() }),
           keymap.of([...defaultKeymap, ...historyKeymap]),
           EditorView.updateListener.of((update) => {
-            if (update.view.composing) return;
+            if (update.docChanged) {
+              unreported.current = true;
+              setCounts(countsOf(update.state));
+            }
+            if (!unreported.current || update.view.composing) return;
+            unreported.current = false;
             const content = update.state.doc.toString();
             if (content === reported.current) return;
             reported.current = content;
@@ -66,21 +101,30 @@ export default function ChecklistTextEditor({
       }),
     });
     view.current = editor;
+    reported.current = text;
+    unreported.current = false;
+    setCounts(countsOf(editor.state));
     return () => {
       editor.destroy();
       view.current = null;
     };
     // The editor is made once per label; later texts, labels and diagnostics are pushed in below.
+    // The counts are those of the seed text: they follow the editor's changes from there.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the text only seeds a new editor
   }, [ariaLabel]);
 
   useEffect(() => {
-    view.current?.dispatch({ effects: setDecorInput.of({ labels, diagnostics }) });
-  }, [labels, diagnostics]);
+    view.current?.dispatch({ effects: setLabels.of(labels) });
+  }, [labels]);
+
+  useEffect(() => {
+    view.current?.dispatch({ effects: setDiagnostics.of({ text: diagnosticsText, diagnostics }) });
+  }, [diagnosticsText, diagnostics]);
 
   useEffect(() => {
     const editor = view.current;
-    if (!editor) return;
+    // The text the editor reported last: it holds that text, or a later edit of its own.
+    if (!editor || text === reported.current) return;
     const content = editor.state.doc.toString();
     if (content === text) return;
     reported.current = text;
@@ -91,7 +135,7 @@ export default function ChecklistTextEditor({
     });
   }, [text]);
 
-  const lineCount = text.split("\n").length;
+  const lineCount = counts.lines;
   return (
     <div className="overflow-hidden rounded-2xl border border-stone-200 bg-white dark:border-stone-700 dark:bg-stone-900">
       <div ref={host} className="checklist-editor min-h-[320px] text-[15px]" data-testid="checklist-editor" />
@@ -103,7 +147,7 @@ export default function ChecklistTextEditor({
           {lineCount} {t("lineCountSuffix", { count: lineCount })}
         </span>
         <span>
-          {countChecked(text)} {t("completedCountSuffix")}
+          {counts.checked} {t("completedCountSuffix")}
         </span>
         <span className="font-medium text-stone-700 dark:text-stone-200" data-testid="checklist-status-sync">
           {syncLabel}

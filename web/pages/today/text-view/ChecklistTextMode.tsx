@@ -169,6 +169,7 @@ export function ChecklistTextMode({ onBack, refreshToken, api = defaultChecklist
             text={view.text}
             labels={labels}
             diagnostics={view.diagnostics}
+            diagnosticsText={view.diagnosticsText}
             syncLabel={t(statusBarLabelKey(inputs))}
             onChange={view.setText}
             onSaveNow={view.saveNow}

@@ -1,13 +1,18 @@
 // CodeMirror pieces of the checklist editor: protected and relabelled header lines, item styling,
-// diagnostic underlines, two-space indentation and the save key.
+// diagnostic underlines, two-space indentation and the save key. A key's work here depends on the
+// lines it touched and the lines on screen, never on the length of the whole text.
 import {
   EditorSelection,
   EditorState,
   Annotation,
   StateEffect,
   StateField,
+  RangeSet,
   RangeSetBuilder,
+  RangeValue,
   type Extension,
+  type Range,
+  type Text,
 } from "@codemirror/state";
 import {
   Decoration,
@@ -21,25 +26,30 @@ import {
 import { indentLess, indentMore } from "@codemirror/commands";
 import { indentUnit } from "@codemirror/language";
 import { parseChecklist, type ChecklistDiagnostic, type HeaderLabels } from "../checklist";
-import { changeAllowed, headerRanges, type TextChange } from "./headerProtection";
+import { changeAllowed, isHeaderLine, type LineRange, type TextChange } from "./headerProtection";
+import { changedLineSpans, countLines, isCheckedLine } from "./changedLines";
 
 /** Marks a transaction that replaces the content from outside (the page's text). */
 export const externalContent = Annotation.define<boolean>();
 
-export interface EditorDecorInput {
-  labels: HeaderLabels;
-  diagnostics: ChecklistDiagnostic[];
-}
+/** The section labels the header lines carry. */
+export const setLabels = StateEffect.define<HeaderLabels>();
 
-export const setDecorInput = StateEffect.define<EditorDecorInput>();
-
-export const decorInputField = StateField.define<EditorDecorInput>({
-  create: () => ({ labels: { today: "Today", tomorrow: "Tomorrow" }, diagnostics: [] }),
+export const labelsField = StateField.define<HeaderLabels>({
+  create: () => ({ today: "Today", tomorrow: "Tomorrow" }),
   update(value, tr) {
-    for (const effect of tr.effects) if (effect.is(setDecorInput)) return effect.value;
+    for (const effect of tr.effects) if (effect.is(setLabels)) return effect.value;
     return value;
   },
 });
+
+/** The diagnostics of the text `text`; taken only while the editor holds that text. */
+export interface EditorDiagnostics {
+  text: string;
+  diagnostics: ChecklistDiagnostic[];
+}
+
+export const setDiagnostics = StateEffect.define<EditorDiagnostics>();
 
 class HeaderWidget extends WidgetType {
   constructor(readonly label: string) {
@@ -60,87 +70,194 @@ class HeaderWidget extends WidgetType {
   }
 }
 
-function buildDecorations(state: EditorState): { decorations: DecorationSet; atomic: DecorationSet } {
-  const { labels, diagnostics } = state.field(decorInputField);
-  const doc = parseChecklist(state.doc.toString(), labels);
+// Header lines, over the whole text: drawn as their label, stepped over as one piece and protected.
+// After an edit only the lines it touched are looked at again.
+function headersOfLines(doc: Text, from: number, to: number, labels: HeaderLabels): Range<Decoration>[] {
+  const found: Range<Decoration>[] = [];
+  for (let n = from; n <= to; n++) {
+    const line = doc.line(n);
+    if (!isHeaderLine(line.text, labels)) continue;
+    // The header's label is its trimmed text: the section's label.
+    found.push(Decoration.replace({ widget: new HeaderWidget(line.text.trim()) }).range(line.from, line.to));
+  }
+  return found;
+}
+
+export const headerField = StateField.define<DecorationSet>({
+  create: (state) => Decoration.set(headersOfLines(state.doc, 1, state.doc.lines, state.field(labelsField))),
+  update(value, tr) {
+    const labels = tr.state.field(labelsField);
+    if (labels !== tr.startState.field(labelsField))
+      return Decoration.set(headersOfLines(tr.newDoc, 1, tr.newDoc.lines, labels));
+    if (!tr.docChanged) return value;
+    let next = value.map(tr.changes);
+    for (const span of changedLineSpans(tr.changes, tr.startState.doc, tr.newDoc)) {
+      const from = tr.newDoc.line(span.fromB).from;
+      const to = tr.newDoc.line(span.toB).to;
+      next = next.update({
+        filterFrom: from,
+        filterTo: to,
+        filter: (rangeFrom, rangeTo) => rangeTo < from || rangeFrom > to,
+        add: headersOfLines(tr.newDoc, span.fromB, span.toB, labels),
+      });
+    }
+    return next;
+  },
+  provide: (field) => [
+    EditorView.decorations.from(field),
+    EditorView.atomicRanges.of((view) => view.state.field(field)),
+  ],
+});
+
+/** How many lines of the text are completed items, kept up to date line by line. */
+export const checkedCountField = StateField.define<number>({
+  create: (state) => countLines(state.doc, 1, state.doc.lines, isCheckedLine),
+  update(value, tr) {
+    if (!tr.docChanged) return value;
+    let count = value;
+    for (const span of changedLineSpans(tr.changes, tr.startState.doc, tr.newDoc))
+      count +=
+        countLines(tr.newDoc, span.fromB, span.toB, isCheckedLine) -
+        countLines(tr.startState.doc, span.fromA, span.toA, isCheckedLine);
+    return count;
+  },
+});
+
+// Error marks: drawn where the last validation found them, and moved with the text while it is
+// edited until the next validation replaces them. A line's mark covers the line, so that it stays
+// with that line's text when lines are typed above it or joined.
+class LineIssue extends RangeValue {
+  constructor(readonly title: string) {
+    super();
+  }
+  eq(other: LineIssue) {
+    return other.title === this.title;
+  }
+}
+// Text typed at the line's start or end stays in the line; an empty line keeps its mark.
+LineIssue.prototype.startSide = 1;
+LineIssue.prototype.endSide = 1;
+
+export interface DiagnosticMarks {
+  lines: RangeSet<LineIssue>;
+  marks: DecorationSet;
+}
+
+function diagnosticMarks(doc: Text, diagnostics: ChecklistDiagnostic[]): DiagnosticMarks {
   const byLine = new Map<number, ChecklistDiagnostic[]>();
   for (const d of diagnostics) {
+    if (d.lineNumber < 1 || d.lineNumber > doc.lines) continue;
     const list = byLine.get(d.lineNumber) ?? [];
     list.push(d);
     byLine.set(d.lineNumber, list);
   }
-  const builder = new RangeSetBuilder<Decoration>();
-  const atomic = new RangeSetBuilder<Decoration>();
-  for (const line of doc.lines) {
-    if (line.lineNumber > state.doc.lines) break;
-    const cmLine = state.doc.line(line.lineNumber);
-    const issues = byLine.get(line.lineNumber) ?? [];
-    const classes: string[] = [];
-    if (line.kind === "header") classes.push("cm-checklist-header-line");
-    else if (line.kind !== "blank") {
-      classes.push(`cm-checklist-${line.kind}`, `cm-checklist-depth-${Math.min(line.depth, 2)}`);
-    }
-    const attributes: Record<string, string> = {};
-    if (issues.length > 0) {
-      classes.push("cm-checklist-invalid");
-      attributes.title = issues.map((d) => d.message).join("\n");
-    }
-    if (classes.length > 0)
-      builder.add(cmLine.from, cmLine.from, Decoration.line({ class: classes.join(" "), attributes }));
-    if (line.kind === "header" && cmLine.to > cmLine.from) {
-      const label = line.sectionKey ? labels[line.sectionKey] : cmLine.text.trim();
-      const widget = Decoration.replace({ widget: new HeaderWidget(label) });
-      builder.add(cmLine.from, cmLine.to, widget);
-      atomic.add(cmLine.from, cmLine.to, widget);
-      continue;
-    }
-    const marks = issues
+  const lines = new RangeSetBuilder<LineIssue>();
+  const marks = new RangeSetBuilder<Decoration>();
+  for (const lineNumber of [...byLine.keys()].sort((a, b) => a - b)) {
+    const issues = byLine.get(lineNumber) ?? [];
+    const cmLine = doc.line(lineNumber);
+    lines.add(cmLine.from, cmLine.to, new LineIssue(issues.map((d) => d.message).join("\n")));
+    const ranges = issues
       .map((d) => ({
         from: cmLine.from + Math.min(d.fromOffset, cmLine.length),
         to: cmLine.from + Math.min(d.toOffset, cmLine.length),
-        mark: Decoration.mark({ class: "cm-checklist-issue", attributes: { title: d.message } }),
+        message: d.message,
       }))
-      .filter((r) => r.to > r.from);
-    if (line.checked) {
-      // Done items are struck through from their box on, not across the indentation.
-      const start = cmLine.text.length - cmLine.text.trimStart().length;
-      const end = cmLine.text.trimEnd().length;
-      if (end > start)
-        marks.push({
-          from: cmLine.from + start,
-          to: cmLine.from + end,
-          mark: Decoration.mark({ class: "cm-checklist-done" }),
-        });
-    }
-    marks.sort((a, b) => a.from - b.from || a.to - b.to);
-    for (const r of marks) builder.add(r.from, r.to, r.mark);
+      .filter((r) => r.to > r.from)
+      .sort((a, b) => a.from - b.from || a.to - b.to);
+    for (const r of ranges)
+      marks.add(r.from, r.to, Decoration.mark({ class: "cm-checklist-issue", attributes: { title: r.message } }));
   }
-  return { decorations: builder.finish(), atomic: atomic.finish() };
+  return { lines: lines.finish(), marks: marks.finish() };
+}
+
+// The invalid lines' own styling, for the lines in view.
+function invalidLines(view: EditorView): DecorationSet {
+  const { lines } = view.state.field(diagnosticsField);
+  const builder = new RangeSetBuilder<Decoration>();
+  lines.between(view.viewport.from, view.viewport.to, (from, _to, issue) => {
+    const line = view.state.doc.lineAt(from);
+    builder.add(
+      line.from,
+      line.from,
+      Decoration.line({ class: "cm-checklist-invalid", attributes: { title: issue.title } }),
+    );
+  });
+  return builder.finish();
+}
+
+export const diagnosticsField = StateField.define<DiagnosticMarks>({
+  create: () => ({ lines: RangeSet.empty, marks: Decoration.none }),
+  update(value, tr) {
+    let next = tr.docChanged ? { lines: value.lines.map(tr.changes), marks: value.marks.map(tr.changes) } : value;
+    for (const effect of tr.effects)
+      if (effect.is(setDiagnostics) && effect.value.text === tr.newDoc.toString())
+        next = diagnosticMarks(tr.newDoc, effect.value.diagnostics);
+    return next;
+  },
+  provide: (field) => [
+    EditorView.decorations.from(field, (value) => value.marks),
+    EditorView.decorations.of(invalidLines),
+  ],
+});
+
+// Item styling of the lines on screen (each line read on its own: its kind, depth and box).
+function itemDecorations(view: EditorView): DecorationSet {
+  const labels = view.state.field(labelsField);
+  const { doc } = view.state;
+  const builder = new RangeSetBuilder<Decoration>();
+  let next = 0;
+  for (const { from, to } of view.visibleRanges) {
+    for (let pos = Math.max(from, next); pos <= to;) {
+      const cmLine = doc.lineAt(pos);
+      next = pos = cmLine.to + 1;
+      const [line] = parseChecklist(cmLine.text, labels).lines;
+      if (line.kind === "header") {
+        builder.add(cmLine.from, cmLine.from, Decoration.line({ class: "cm-checklist-header-line" }));
+        continue;
+      }
+      if (line.kind === "blank") continue;
+      builder.add(
+        cmLine.from,
+        cmLine.from,
+        Decoration.line({ class: `cm-checklist-${line.kind} cm-checklist-depth-${Math.min(line.depth, 2)}` }),
+      );
+      if (line.checked) {
+        // Done items are struck through from their box on, not across the indentation.
+        const start = cmLine.text.length - cmLine.text.trimStart().length;
+        const end = cmLine.text.trimEnd().length;
+        if (end > start)
+          builder.add(cmLine.from + start, cmLine.from + end, Decoration.mark({ class: "cm-checklist-done" }));
+      }
+    }
+  }
+  return builder.finish();
 }
 
 const checklistDecorations = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
-    atomic: DecorationSet;
     constructor(view: EditorView) {
-      ({ decorations: this.decorations, atomic: this.atomic } = buildDecorations(view.state));
+      this.decorations = itemDecorations(view);
     }
     update(update: ViewUpdate) {
-      if (update.docChanged || update.startState.field(decorInputField) !== update.state.field(decorInputField)) {
-        ({ decorations: this.decorations, atomic: this.atomic } = buildDecorations(update.state));
-      }
+      if (
+        update.docChanged ||
+        update.viewportChanged ||
+        update.startState.field(labelsField) !== update.state.field(labelsField)
+      )
+        this.decorations = itemDecorations(update.view);
     }
   },
-  {
-    decorations: (plugin) => plugin.decorations,
-    provide: (plugin) => EditorView.atomicRanges.of((view) => view.plugin(plugin)?.atomic ?? Decoration.none),
-  },
+  { decorations: (plugin) => plugin.decorations },
 );
 
 const protectHeaders = EditorState.changeFilter.of((tr) => {
   if (tr.annotation(externalContent)) return true;
-  const { labels } = tr.startState.field(decorInputField);
-  const headers = headerRanges(tr.startState.doc.toString(), labels);
+  const headers: LineRange[] = [];
+  tr.startState.field(headerField).between(0, tr.startState.doc.length, (from, to) => {
+    headers.push({ from, to });
+  });
   if (headers.length === 0) return true;
   const changes: TextChange[] = [];
   tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) =>
@@ -166,9 +283,16 @@ function continueItem(view: EditorView): boolean {
   return true;
 }
 
-export function checklistExtensions(options: { ariaLabel: string; onSaveNow: () => void }): Extension[] {
+export function checklistExtensions(options: {
+  ariaLabel: string;
+  labels: HeaderLabels;
+  onSaveNow: () => void;
+}): Extension[] {
   return [
-    decorInputField,
+    labelsField.init(() => options.labels),
+    headerField,
+    checkedCountField,
+    diagnosticsField,
     checklistDecorations,
     protectHeaders,
     EditorState.tabSize.of(2),

@@ -1,7 +1,7 @@
 // The unsaved checklist draft, kept in the journal (on disk until the service holds it: it survives
 // leaving the text view, a failed save and any ending of the program) and in session storage.
 import type { HeaderLabels } from "../checklist";
-import { journalDrop, journalEntry, journalWrite } from "@/lib/saving/journal";
+import { WRITE_DELAY_MS, journalDrop, journalEntry, journalWrite } from "@/lib/saving/journal";
 import { journalKeys } from "@/lib/saving/journalRules";
 
 export const DRAFT_STORAGE_KEY = "task-text-mode:today";
@@ -49,7 +49,36 @@ function journaledDraft(): StoredDraft | null {
   return entry ? parseStoredDraft(JSON.stringify(entry.value)) : null;
 }
 
+// The session storage copy is written as the journal's is: off the typing path, within
+// WRITE_DELAY_MS of the last key (a key would otherwise copy the whole text), and at once when
+// the page goes away.
+let pending: { draft: StoredDraft; timer: ReturnType<typeof setTimeout> } | null = null;
+
+function cancelPending(): void {
+  if (pending) clearTimeout(pending.timer);
+  pending = null;
+}
+
+function writePending(): void {
+  const draft = pending?.draft;
+  cancelPending();
+  if (!draft) return;
+  try {
+    sessionStore()?.setItem(DRAFT_STORAGE_KEY, JSON.stringify(draft));
+  } catch (err) {
+    console.error("Failed to store the checklist draft:", err);
+  }
+}
+
+if (typeof window !== "undefined") window.addEventListener("pagehide", writePending);
+
+/** Test hook: a copy waiting for its write is dropped. */
+export function resetStoredDraftForTests(): void {
+  cancelPending();
+}
+
 export function readStoredDraft(): StoredDraft | null {
+  if (pending) return pending.draft;
   try {
     return parseStoredDraft(sessionStore()?.getItem(DRAFT_STORAGE_KEY) ?? null) ?? journaledDraft();
   } catch {
@@ -59,14 +88,12 @@ export function readStoredDraft(): StoredDraft | null {
 
 export function writeStoredDraft(draft: StoredDraft): void {
   journalWrite(journalKeys.checklist(), draft, draft.baseSnapshotAt);
-  try {
-    sessionStore()?.setItem(DRAFT_STORAGE_KEY, JSON.stringify(draft));
-  } catch (err) {
-    console.error("Failed to store the checklist draft:", err);
-  }
+  cancelPending();
+  pending = { draft, timer: setTimeout(writePending, WRITE_DELAY_MS) };
 }
 
 export function removeStoredDraft(): void {
+  cancelPending();
   void journalDrop(journalKeys.checklist());
   try {
     sessionStore()?.removeItem(DRAFT_STORAGE_KEY);
@@ -77,6 +104,7 @@ export function removeStoredDraft(): void {
 
 /** The service holds the draft `text` now: its copy in session storage goes (a newer one stays). */
 export function forgetSentDraft(text: string): void {
+  if (pending?.draft.text === text) cancelPending();
   try {
     const store = sessionStore();
     if (parseStoredDraft(store?.getItem(DRAFT_STORAGE_KEY) ?? null)?.text === text)

@@ -12,13 +12,18 @@ export interface TextChange {
   inserted: string;
 }
 
+/** Whether a line of the text is a header line. */
+export function isHeaderLine(line: string, labels: { today: string; tomorrow: string }): boolean {
+  const trimmed = line.trim();
+  return trimmed === labels.today || trimmed === labels.tomorrow;
+}
+
 /** Start and end offsets of every header line of a text. */
 export function headerRanges(text: string, labels: { today: string; tomorrow: string }): LineRange[] {
   const ranges: LineRange[] = [];
   let from = 0;
   for (const line of text.split("\n")) {
-    const trimmed = line.trim();
-    if (trimmed === labels.today || trimmed === labels.tomorrow) ranges.push({ from, to: from + line.length });
+    if (isHeaderLine(line, labels)) ranges.push({ from, to: from + line.length });
     from += line.length + 1;
   }
   return ranges;

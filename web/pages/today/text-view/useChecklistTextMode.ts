@@ -24,6 +24,8 @@ import { startReplayed } from "@/lib/saving/startReplays";
 
 export const AUTOSAVE_DELAY_MS = 700;
 export const SAVED_DISPLAY_MS = 1200;
+/** Typed text is checked for errors once the keys pause this long (any other text at once). */
+export const VALIDATE_DELAY_MS = 300;
 
 export { runtimeTimeZone, type ChecklistApi, type ChecklistMutationReply };
 
@@ -87,6 +89,8 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
   const loadGeneration = useRef(0);
   const alive = useRef(true);
   const saveNowRef = useRef<(source: "timer" | "now") => void>(() => undefined);
+  // The text last set by a key in the editor.
+  const typedText = useRef<string | null>(null);
 
   const cancelTimer = () => {
     if (timer.current) clearTimeout(timer.current);
@@ -322,6 +326,7 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
         takeSnapshot(s.snapshot);
         return;
       }
+      typedText.current = text;
       commit({ text });
     },
     [commit, takeSnapshot],
@@ -408,15 +413,28 @@ export function useChecklistTextMode({ api, labels, describe, refreshToken }: Ch
     if (s.snapshot && s.baseDoc && !draftDiffers(s)) takeSnapshot(s.snapshot);
   }, [labels, takeSnapshot]);
 
+  // The text the error marks are for: checking a long text takes longer than a key, so typed text
+  // is checked once the keys pause; a text from elsewhere (loaded, saved, restored) at once.
+  const [checkedText, setCheckedText] = useState("");
+  useEffect(() => {
+    if (model.text !== typedText.current) {
+      setCheckedText(model.text);
+      return;
+    }
+    const pause = setTimeout(() => setCheckedText(model.text), VALIDATE_DELAY_MS);
+    return () => clearTimeout(pause);
+  }, [model.text]);
+
   const diagnostics: ChecklistDiagnostic[] = useMemo(
-    () => (model.baseDoc ? validateChecklist(parseChecklist(model.text, labels), describe, model.baseDoc) : []),
-    [model.text, model.baseDoc, labels, describe],
+    () => (model.baseDoc ? validateChecklist(parseChecklist(checkedText, labels), describe, model.baseDoc) : []),
+    [checkedText, model.baseDoc, labels, describe],
   );
 
   return {
     ...model,
     draftDiffers: draftDiffers(model),
     diagnostics,
+    diagnosticsText: checkedText,
     setText,
     saveNow,
     retrySave,
