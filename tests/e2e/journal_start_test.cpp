@@ -45,17 +45,8 @@ std::string typed_lines_shown() {
 // The service's tasks as the end of the first run left them, and meanwhile.
 enum class Meanwhile { Unchanged, Changed };
 
-class JournalAtStart : public InWindow, public ::testing::WithParamInterface<Meanwhile> {
+class JournalAtStart : public TypingWindow, public ::testing::WithParamInterface<Meanwhile> {
 protected:
-    void SetUp() override {
-        InWindow::SetUp();
-        ASSERT_TRUE(display_.ok());
-        ASSERT_TRUE(manager_.ok()) << "no window manager (openbox) on the test's display";
-        ASSERT_TRUE(start_cloud());
-    }
-
-    Program::Options options() { return {{}, {display_.env_entry(), {"NORVANTA_LOG", "info"}}}; }
-
     // Opens the text view and waits for its lines.
     ::testing::AssertionResult open_text_view() {
         if (!open_page(program(), "/today/?taskView=text") ||
@@ -97,9 +88,6 @@ protected:
             return ::testing::AssertionFailure() << "no inbox: " << page_path(program());
         return ::testing::AssertionSuccess();
     }
-
-    OwnDisplay display_;
-    WindowManager manager_{display_};
 };
 
 TEST_P(JournalAtStart, SendsTheTextViewsLinesWhateverPageOpensFirst) {

@@ -45,17 +45,8 @@ const char* name_of(Ending ending) {
 
 constexpr int kEndBoundMs = 30000;
 
-class JournalBase : public InWindow {
+class JournalBase : public TypingWindow {
 protected:
-    void SetUp() override {
-        InWindow::SetUp();
-        ASSERT_TRUE(display_.ok());
-        ASSERT_TRUE(manager_.ok()) << "no window manager (openbox) on the test's display";
-        ASSERT_TRUE(start_cloud());
-    }
-
-    Program::Options options() { return {{}, {display_.env_entry(), {"NORVANTA_LOG", "info"}}}; }
-
     // The program started (signed in when the page asks for it) on the page of `field`.
     ::testing::AssertionResult start_on(const Person& person, Field field, bool first) {
         if (first) {
@@ -302,8 +293,6 @@ protected:
         next_run();
     }
 
-    OwnDisplay display_;
-    WindowManager manager_{display_};
     TrayWatcher watcher_;
 };
 

@@ -115,13 +115,11 @@ size_t occurrences(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-class SavesOnEnd : public InWindow {
+class SavesOnEnd : public TypingWindow {
 protected:
     void SetUp() override {
-        InWindow::SetUp();
-        ASSERT_TRUE(display_.ok());
-        ASSERT_TRUE(manager_.ok()) << "no window manager (openbox) on the test's display";
-        ASSERT_TRUE(start_cloud());
+        TypingWindow::SetUp();
+        if (HasFatalFailure()) return;
         // Before the program starts: its tray item registers with the watcher there is then.
         ASSERT_TRUE(watcher_.start()) << "no session bus, or another watcher runs";
     }
@@ -214,9 +212,6 @@ protected:
         }
     }
 
-    OwnDisplay display_;
-    // The window is closed as a person closes it: the close button of the frame the manager draws.
-    WindowManager manager_{display_};
     TrayWatcher watcher_;
     std::unique_ptr<SessionManager> session_;
 };

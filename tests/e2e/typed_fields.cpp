@@ -9,6 +9,13 @@
 
 namespace e2e {
 
+void TypingWindow::SetUp() {
+    InWindow::SetUp();
+    ASSERT_TRUE(display_.ok());
+    ASSERT_TRUE(manager_.ok()) << "no window manager (openbox) on the test's display";
+    ASSERT_TRUE(start_cloud());
+}
+
 const char* name_of(Field field) {
     switch (field) {
     case Field::TodayLine: return "Today text line";

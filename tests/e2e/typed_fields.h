@@ -16,8 +16,22 @@
 #include <utility>
 
 #include "in_window.h"
+#include "own_display.h"
+#include "window_manager.h"
 
 namespace e2e {
+
+// A program's window on a display of the test's own, managed as on a desktop, with the service
+// started: where the cases type into fields through the X server.
+class TypingWindow : public InWindow {
+protected:
+    void SetUp() override;
+    Program::Options options() { return {{}, {display_.env_entry(), {"NORVANTA_LOG", "info"}}}; }
+
+    OwnDisplay display_;
+    // The window is closed as a person closes it: the close button of the frame the manager draws.
+    WindowManager manager_{display_};
+};
 
 enum class Field {
     TodayLine,
