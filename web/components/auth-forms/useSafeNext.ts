@@ -18,3 +18,11 @@ export function useSafeNext(): string | undefined {
   const params = useMountedSearchParams();
   return normalizeSafeReturnPath(params?.get("next"));
 }
+
+/**
+ * The safe `next` path of an address's query, read when it is needed: a form submitted before the
+ * page's first effect has run still goes where the address says.
+ */
+export function safeNextOf(search: string): string | undefined {
+  return normalizeSafeReturnPath(new URLSearchParams(search).get("next"));
+}

@@ -15,7 +15,7 @@ import { SHOW_DEVELOPMENT_ERROR_DETAILS } from "@/components/auth-forms/devDetai
 import { ThirdPartyButtons } from "@/components/auth-forms/ThirdPartyButtons";
 import { thirdPartyErrorMessage } from "@/components/auth-forms/thirdPartyMessage";
 import { useReturnedThirdPartyError } from "@/components/auth-forms/useReturnedThirdPartyError";
-import { useMountedSearchParams, useSafeNext } from "@/components/auth-forms/useSafeNext";
+import { safeNextOf, useMountedSearchParams, useSafeNext } from "@/components/auth-forms/useSafeNext";
 
 // Keyboard order: email, password, forgot-password link, submit, theme toggle, Apple, Google, sign-up
 // link, then the language buttons. The elements stand in that order; the layout (Apple and Google
@@ -51,7 +51,7 @@ export default function LoginPage() {
     setBusy(true);
     try {
       await login(email, password);
-      await routeAfterSignIn(next);
+      await routeAfterSignIn(next ?? safeNextOf(window.location.search));
     } catch (err) {
       console.error("Failed to sign in:", err);
       writeLastAuthDebug(emailLoginFailureRecord(err, loginErrorKey(err), new Date()));

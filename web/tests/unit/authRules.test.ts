@@ -11,6 +11,7 @@ import {
 } from "@/lib/auth/thirdPartyAuthQuery";
 import { appendThirdPartyAuthError, buildThirdPartyAuthStartHref } from "@/lib/auth/thirdPartyStart";
 import { normalizeSafeReturnPath } from "@/lib/safeReturnPath";
+import { safeNextOf } from "@/components/auth-forms/useSafeNext";
 import { afterSignInTarget, resolveAfterSignInTarget } from "@/lib/auth/routeAfterSignIn";
 import { rootTarget } from "@/pages/root/rootTarget";
 import { afterReset, afterTokenCheck, initialResetState, submissionProblem } from "@/pages/reset-password/resetFlow";
@@ -189,6 +190,15 @@ describe("safe return paths", () => {
     [42, undefined],
   ])("%j -> %j", (input, expected) => {
     expect(normalizeSafeReturnPath(input)).toBe(expected);
+  });
+
+  it.each([
+    ["?next=%2Finbox", "/inbox"],
+    ["?lang=fr&next=%2Ftask%2F1%3Ffrom%3Dtoday", "/task/1?from=today"],
+    ["?next=%2F%2Fevil.example", undefined],
+    ["", undefined],
+  ])("the next path of the query %j read at submit time is %j", (search, expected) => {
+    expect(safeNextOf(search)).toBe(expected);
   });
 
   it.each([
