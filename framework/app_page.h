@@ -31,6 +31,7 @@ class AppPage : public QWebEnginePage {
 public:
     AppPage(QWebEngineProfile* profile, QObject* parent);
     void set_bridge(PageBridge* bridge) { bridge_ = bridge; }
+    PageBridge* bridge() const { return bridge_; }
     // The person's input to the window that shows this page.
     void set_input(WindowInput* input) { input_ = input; }
     WindowInput* input() const { return input_; }

@@ -9,7 +9,6 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -28,6 +27,7 @@
 #include "framework/permission_requests.h"
 #include "framework/profile_folders.h"
 #include "framework/scheme.h"
+#include "framework/show_when_ready.h"
 #include "framework/tray.h"
 #include "framework/window_close.h"
 #include "framework/window_input.h"
@@ -111,10 +111,7 @@ void App::Impl::create_window(const WindowSpec& spec) {
     view->load(QUrl(QString::fromStdString(std::string(kAppScheme) + "://" + std::string(kAppHost) + path)));
     windows[spec.label] = view;
     quit_when_closed(*app, *view);
-    // The window shows on the event loop's next turn: its first show and frames hold the GUI thread
-    // for tens of milliseconds, and the page's navigation, already asked for, passes through that
-    // thread to reach the document's request first.
-    if (spec.visible) QTimer::singleShot(0, view, [view] { view->show(); });
+    if (spec.visible) show_when_ready(*view, *page, *page->bridge());
 }
 
 QWebEngineView* App::webview(const std::string& label) {

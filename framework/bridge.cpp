@@ -28,6 +28,10 @@ void PageBridge::attach(const QString& document) {
     new_document(std::move(token));
 }
 
+void PageBridge::started(const QString& document) {
+    if (!document_.empty() && document.toStdString() == document_) Q_EMIT interface_started();
+}
+
 bool HeldAnswer::keep(bool ok, const std::string& json) {
     {
         std::lock_guard lock(mutex_);

@@ -107,6 +107,9 @@ public Q_SLOTS:
     // A document of ours names itself with its token before its first call; the same token
     // again changes nothing.
     void attach(const QString& document);
+    // The document's interface has started (its first view is in the page): `interface_started`
+    // follows when `document` is the one the bridge answers now.
+    void started(const QString& document);
     // {"now": true, "ok": bool, "json": text} when the call was answered while it was being
     // taken; {"now": false} when the answer follows as `reply`. The page settles a call from
     // this value only on "now": true.
@@ -117,6 +120,8 @@ Q_SIGNALS:
     void reply(double callId, bool ok, const QString& json, const QString& document);
     // targets: JSON array of [eventId, handlerId] pairs of this page's listeners.
     void event(const QString& name, const QString& payload, const QString& targets, const QString& document);
+    // The current document of ours said its interface has started.
+    void interface_started();
 
 private:
     struct Listener {

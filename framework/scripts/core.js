@@ -106,11 +106,18 @@ if (!window.__NORVANTA_INTERNALS__) {
     return promise.then((u) => { unlisten = u; if (done) u(); return u; });
   };
 
+  // The page's interface has started: a window waiting for its page to have something to show
+  // shows now.
+  const interfaceStarted = () => {
+    const send = () => bridge.started(documentToken);
+    if (bridge) send(); else if (transport) queued.push(send);
+  };
+
   const os = { platform: config.platform, type: config.type };
 
   Object.defineProperty(window, '__NORVANTA_RUNTIME__', { value: true, configurable: false, writable: false });
   Object.defineProperty(window, '__NORVANTA_INTERNALS__', {
-    value: Object.freeze({ invoke, metadata: { currentWindow: { label: config.label } }, os }),
+    value: Object.freeze({ invoke, interfaceStarted, metadata: { currentWindow: { label: config.label } }, os }),
     configurable: false, writable: false,
   });
   window.__NORVANTA__ = {

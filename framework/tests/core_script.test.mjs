@@ -14,12 +14,17 @@ function signal() {
 }
 
 // A window with the core script loaded; `answerNow(call)` gives the value `invoke` returns.
-function page(answerNow) {
+function page(answerNow, { channelLater = false } = {}) {
   const calls = [];
+  const started = [];
+  let openChannel = null;
   const bridge = {
     document: null,
     attach(token) {
       bridge.document = token;
+    },
+    started(token) {
+      started.push(token);
     },
     reply: signal(),
     event: signal(),
@@ -31,7 +36,10 @@ function page(answerNow) {
   };
   const context = {
     config: { label: 'main', key: 'k1', platform: 'linux', type: 'linux', scheme: 'norvanta-app' },
-    QWebChannel: function QWebChannel(transport, ready) { ready({ objects: { norvanta: bridge } }); },
+    QWebChannel: function QWebChannel(transport, ready) {
+      openChannel = () => ready({ objects: { norvanta: bridge } });
+      if (!channelLater) openChannel();
+    },
     qt: { webChannelTransport: {} },
     location: { protocol: 'norvanta-app:', host: 'localhost' },
     Document: function Document() {},
@@ -41,7 +49,7 @@ function page(answerNow) {
   context.window = context;
   vm.createContext(context);
   vm.runInContext(source, context);
-  return { api: context.__NORVANTA_INTERNALS__, event: context.__NORVANTA__.event, bridge, calls };
+  return { api: context.__NORVANTA_INTERNALS__, event: context.__NORVANTA__.event, bridge, calls, started, openChannel };
 }
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
@@ -122,4 +130,21 @@ test('a document names itself first and takes only its own answers and events', 
   bridge.event.fire('tick', '"new"', JSON.stringify([[5, handler]]), bridge.document);
   await tick();
   assert.deepEqual([seen.settled, heard], [[['resolved', 'mine']], ['new']]);
+});
+
+test('the interface started reaches the window once the channel is up, named by its document', () => {
+  const cases = [
+    { name: 'channel up first', channelLater: false },
+    { name: 'said before the channel is up', channelLater: true },
+  ];
+  for (const c of cases) {
+    const { api, bridge, started, openChannel } = page(() => ({ now: false }), { channelLater: c.channelLater });
+    api.interfaceStarted();
+    if (c.channelLater) {
+      assert.deepEqual(started, [], c.name);
+      openChannel();
+    }
+    assert.deepEqual(started, [bridge.document], c.name);
+    assert.match(bridge.document, /^[0-9a-f]{32}$/, c.name);
+  }
 });

@@ -179,6 +179,14 @@ bool OwnDisplay::focus_window() {
     return true;
 }
 
+bool OwnDisplay::unfocus_window() {
+    if (!display_) return false;
+    Display* display = as_display(display_);
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
 bool OwnDisplay::answer_question() {
     if (!display_) return false;
     Display* display = as_display(display_);

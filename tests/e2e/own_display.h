@@ -49,6 +49,8 @@ public:
     // Gives the program's window the keyboard, as a window manager does when a person clicks into
     // it (there is none on this display); false when there is no window.
     bool focus_window();
+    // Takes the keyboard from every window, as when a person goes to another program.
+    bool unfocus_window();
     // Answers the question the program asks in a window of its own over the main one (a confirm:
     // its default button is the yes) as a person does with a fresh press of Enter in it; false
     // when no such window shows.

@@ -42,6 +42,20 @@ TEST_F(ProgramInWindow, PageCallsAndLogLines) {
     EXPECT_NE(log.find("kelvra_app_native_lib"), std::string::npos);
 }
 
+// The window shows once its page has something to show: while the page's entry script runs the
+// window is not yet shown (its first show and frames would hold the GUI thread the page's requests
+// pass through), and it shows by itself once the interface has started.
+TEST_F(ProgramInWindow, TheWindowShowsOnceItsPageHasStarted) {
+    ASSERT_TRUE(launch());
+    Program& program = this->program();
+    ASSERT_TRUE(page_true(program,
+                          "document.documentElement.dataset.norvantaStarted === '1' && "
+                          "document.visibilityState === 'visible'",
+                          30000))
+        << program.error_output();
+    EXPECT_EQ(program.evaluate("performance.getEntriesByName('norvanta-entry')[0].detail.visible"), Json(false));
+}
+
 TEST_F(ProgramInWindow, WithoutALogFilterTheSetUpLinesStayOut) {
     ASSERT_TRUE(launch());
     Program& program = this->program();

@@ -9,9 +9,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "in_window.h"
+#include "own_display.h"
 
 using namespace e2e;
 
@@ -262,4 +264,59 @@ TEST_F(Session, WritesFromTheWindowCarryTheirCsrfTokenTheFirstTime) {
     std::vector<std::string> sorted = writes;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << log->dump();
+}
+
+class SessionOnOwnDisplay : public InWindow {
+protected:
+    OwnDisplay display_;
+};
+
+// A start with a stored session asks the service for each thing once: the window shows after the
+// page's first effects, and its show and first focus (which a window manager may give a moment
+// later) are the start, not a return to the window: what the page reads again when the person
+// comes back is not read twice. Going to another program and back reads it again.
+TEST_F(SessionOnOwnDisplay, AStartReadsEachThingOnce) {
+    ASSERT_TRUE(display_.ok());
+    ASSERT_TRUE(start_cloud());
+    const std::string email = unique_email("window-start-reads");
+    ASSERT_TRUE(seed(Json{{"users", Json::array({seed_account(email, "en-US")})}}));
+    ASSERT_TRUE(launch_signed_in(email, "en-US", {{}, {display_.env_entry()}}));
+    ASSERT_NO_FATAL_FAILURE(end_by_sigterm(program()));
+    ASSERT_TRUE(control("DELETE", "/requests"));
+    ASSERT_TRUE(launch({{}, {display_.env_entry()}}));
+    Program& second = program();
+    ASSERT_TRUE(page_true(second,
+                          "location.pathname.replace(/\\/$/, '') === '/today' && "
+                          "document.documentElement.dataset.norvantaStarted === '1' && "
+                          "document.visibilityState === 'visible'",
+                          30000))
+        << page_path(second) << " " << second.error_output();
+    const auto reads = [] {
+        std::map<std::string, int> counts;
+        if (auto log = control("GET", "/requests"))
+            for (const auto& entry : (*log)["requests"])
+                ++counts[entry["method"].get<std::string>() + " " + entry["path"].get<std::string>() +
+                         entry["query"].get<std::string>()];
+        return counts;
+    };
+    // The notification list is read at start and again on each return to the window.
+    const std::string list = "GET /api/v1/notifications?limit=5";
+    ASSERT_TRUE(wait_until([&] { return reads()[list] > 0; }, 30000));
+    // The window's first focus, given late.
+    ASSERT_TRUE(display_.focus_window());
+    ASSERT_TRUE(page_true(second, "document.hasFocus()", 15000));
+    wait_until([] { return false; }, 2000);
+    // Two readers each of the preferences (the reminders' sync, the settings) and of the live
+    // notification stream (the notification list, the achievements) ask on their own.
+    const std::map<std::string, int> twice{{"GET /api/v1/settings/preferences", 2},
+                                           {"GET /api/v1/notifications/stream", 2}};
+    for (const auto& [read, count] : reads()) {
+        const auto it = twice.find(read);
+        EXPECT_EQ(count, it == twice.end() ? 1 : it->second) << read;
+    }
+    // Away to another program and back: a return.
+    ASSERT_TRUE(display_.unfocus_window());
+    ASSERT_TRUE(page_true(second, "!document.hasFocus()", 15000));
+    ASSERT_TRUE(display_.focus_window());
+    EXPECT_TRUE(wait_until([&] { return reads()[list] == 2; }, 15000)) << reads()[list];
 }

@@ -27,6 +27,8 @@ export interface NorvantaGlobalApi {
 
 export interface NorvantaInternals {
   invoke?: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+  /** Tells the window that the page's interface has started: a window waiting for it shows. */
+  interfaceStarted?: () => void;
   metadata?: { currentWindow?: { label?: string } };
   os?: { platform?: string; type?: string };
 }

@@ -2,7 +2,7 @@
 // message in the user's language with a reload button, built without React so it shows even
 // when React itself is what failed.
 import { APP_LOCALE_COOKIE_NAME, normalizeAppLocale, type AppLocale } from "@/locale/locales";
-import { clearInterfaceStarted } from "./startedMarker";
+import { clearInterfaceStarted, tellWindowStarted } from "./startedMarker";
 
 export const STARTUP_FAILURE_TEXTS: Record<AppLocale, { message: string; reload: string }> = {
   "en-US": {
@@ -80,4 +80,5 @@ export function reportStartupFailure(doc: Document, error: unknown): void {
   } catch (showError) {
     console.error("Could not show the start-up failure:", showError);
   }
+  tellWindowStarted();
 }

@@ -2,6 +2,7 @@
 // tasks while the Today page is shown. Renders nothing.
 import { useEffect } from "react";
 import { NATIVE_REMINDER_SYNC_EVENT } from "@/api/reminderSync";
+import { onBackToWindow } from "@/lib/refresh/backToWindow";
 import { singleFlight } from "@/lib/refresh/singleFlight";
 import { syncCalendarMirror, syncReminders } from "./syncJobs";
 
@@ -24,19 +25,14 @@ export function NativeSyncBridge() {
     const trigger = () => {
       if (!stopped) void run();
     };
-    const onVisible = () => {
-      if (document.visibilityState === "visible") trigger();
-    };
     trigger();
     const timer = setInterval(trigger, SYNC_INTERVAL_MS);
-    window.addEventListener("focus", trigger);
-    document.addEventListener("visibilitychange", onVisible);
+    const stopWatching = onBackToWindow(trigger);
     window.addEventListener(NATIVE_REMINDER_SYNC_EVENT, trigger);
     return () => {
       stopped = true;
       clearInterval(timer);
-      window.removeEventListener("focus", trigger);
-      document.removeEventListener("visibilitychange", onVisible);
+      stopWatching();
       window.removeEventListener(NATIVE_REMINDER_SYNC_EVENT, trigger);
     };
   }, []);

@@ -15,6 +15,7 @@ import { parseNotification, prependNotification, rememberId } from "./notificati
 import { NotificationRow } from "./NotificationRow";
 import { sendNotification, shouldUseNativeScheduledNotifications } from "./reminders";
 import { openNotificationStream } from "./stream";
+import { onBackToWindow } from "@/lib/refresh/backToWindow";
 import { ToastActionButton } from "@/components/toast/ToastActionButton";
 import { useMarkRead } from "./useMarkRead";
 import { useRelativeTime } from "./useRelativeTime";
@@ -155,17 +156,11 @@ export function NotificationDropdown({
       },
     });
     void load();
-    const onVisible = () => {
-      if (document.visibilityState === "visible") void load();
-    };
-    const onFocus = () => void load();
-    document.addEventListener("visibilitychange", onVisible);
-    window.addEventListener("focus", onFocus);
+    const stopWatching = onBackToWindow(() => void load());
     return () => {
       alive = false;
       close();
-      document.removeEventListener("visibilitychange", onVisible);
-      window.removeEventListener("focus", onFocus);
+      stopWatching();
     };
   }, [load, announce]);
 

@@ -124,7 +124,11 @@ describe("Today page", () => {
     expect((await screen.findByTestId("text-view-token")).textContent).toBe("0");
     // In the text view a refresh request raises the text view's token instead of reloading the timeline.
     sessionStorage.setItem("kelvra-app-web:refresh:today", "1");
-    act(() => void window.dispatchEvent(new Event("focus")));
+    // The person went to another window and came back.
+    act(() => {
+      window.dispatchEvent(new Event("blur"));
+      window.dispatchEvent(new Event("focus"));
+    });
     expect(screen.getByTestId("text-view-token").textContent).toBe("1");
     expect(api.tasksApi.getTodayTasks).toHaveBeenCalledTimes(1);
     fireEvent.click(screen.getByTestId("mode-default"));
