@@ -1,11 +1,11 @@
-import { StrictMode, useEffect, type ReactNode } from "react";
+import { StrictMode, useEffect, useLayoutEffect, type ReactNode } from "react";
 import { createRoot, hydrateRoot, type Root, type RootOptions } from "react-dom/client";
 import { BrowserRouter, matchPath } from "react-router";
 import { App } from "./App";
 import { normalizeRoutePath, ROUTES } from "./routeTable";
 import { preloadPage } from "./pageModules";
 import { whenDocumentParsed } from "./boot/documentParsed";
-import { ENTRY_MARK, markInterfaceStarted, markStartUp, PAGE_MARK } from "./boot/startedMarker";
+import { ENTRY_MARK, markInterfaceStarted, markStartUp, PAGE_MARK, tellWindowStarted } from "./boot/startedMarker";
 import { reportStartupFailure } from "./boot/startupFailure";
 import { resolveInitialLocale } from "@/locale/initialLocale";
 import { reportUncaughtError, startErrorReporting } from "./boot/errorReporting";
@@ -15,6 +15,9 @@ import { namePageReplays } from "./startReplays";
 markStartUp(document, ENTRY_MARK);
 
 function StartedMarker({ children }: { children: ReactNode }) {
+  // The window is told as soon as the first commit is in the document, ahead of the calls the
+  // tree's own first effects make; the marker follows those effects.
+  useLayoutEffect(() => tellWindowStarted(), []);
   useEffect(() => markInterfaceStarted(document), []);
   return children;
 }

@@ -31,7 +31,6 @@ export function markInterfaceStarted(doc: Document): void {
     const scripts = doc.querySelectorAll("script[src], link[rel=modulepreload]").length;
     perf.mark(STARTED_MARK, { detail: { scripts } });
   }
-  tellWindowStarted();
 }
 
 /** The window shows once the page has something to show: its interface, or the start-up failure. */
