@@ -306,10 +306,8 @@ TEST_F(SessionOnOwnDisplay, AStartReadsEachThingOnce) {
     ASSERT_TRUE(display_.focus_window());
     ASSERT_TRUE(page_true(second, "document.hasFocus()", 15000));
     wait_until([] { return false; }, 2000);
-    // Two readers each of the preferences (the reminders' sync, the settings) and of the live
-    // notification stream (the notification list, the achievements) ask on their own.
-    const std::map<std::string, int> twice{{"GET /api/v1/settings/preferences", 2},
-                                           {"GET /api/v1/notifications/stream", 2}};
+    // The preferences have readers of their own on the Today page and in the window's frame.
+    const std::map<std::string, int> twice{{"GET /api/v1/settings/preferences", 2}};
     for (const auto& [read, count] : reads()) {
         const auto it = twice.find(read);
         EXPECT_EQ(count, it == twice.end() ? 1 : it->second) << read;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { openNotificationStream, reopenDelay } from "@/components/notifications/stream";
+import { openNotificationStream as openStream, reopenDelay } from "@/components/notifications/stream";
 
 class FakeEventSource {
   static CONNECTING = 0;
@@ -32,6 +32,14 @@ class FakeEventSource {
   }
 }
 
+// Every stream a case opens is closed after it: the page keeps one per address while anyone listens.
+const closers: Array<() => void> = [];
+const openNotificationStream: typeof openStream = (url, handlers) => {
+  const close = openStream(url, handlers);
+  closers.push(close);
+  return close;
+};
+
 describe("the notification stream", () => {
   beforeEach(() => {
     vi.useFakeTimers();
@@ -40,6 +48,7 @@ describe("the notification stream", () => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
   });
   afterEach(() => {
+    for (const close of closers.splice(0)) close();
     vi.useRealTimers();
     vi.unstubAllGlobals();
   });
@@ -88,5 +97,47 @@ describe("the notification stream", () => {
     vi.advanceTimersByTime(120000);
     expect(FakeEventSource.made).toHaveLength(1);
     expect(FakeEventSource.made[0].closed).toBe(true);
+  });
+
+  it("is one connection for every listener, open while any listens", () => {
+    const list: string[] = [];
+    const achievements: string[] = [];
+    const connected = vi.fn();
+    const closeList = openNotificationStream("http://x/stream", { onNotification: (d) => list.push(d) });
+    FakeEventSource.made[0].emit("connected");
+    // A listener that comes once the stream is up is told so at once.
+    const closeAchievements = openNotificationStream("http://x/stream", {
+      onNotification: (d) => achievements.push(d),
+      onConnected: connected,
+    });
+    expect(connected).toHaveBeenCalledTimes(1);
+    expect(FakeEventSource.made).toHaveLength(1);
+    FakeEventSource.made[0].emit("notification", "n1");
+    expect([list, achievements]).toEqual([["n1"], ["n1"]]);
+
+    closeList();
+    closeList();
+    expect(FakeEventSource.made[0].closed).toBe(false);
+    FakeEventSource.made[0].emit("notification", "n2");
+    expect([list, achievements]).toEqual([["n1"], ["n1", "n2"]]);
+    closeAchievements();
+    expect(FakeEventSource.made[0].closed).toBe(true);
+
+    // The next listener opens a fresh one.
+    openNotificationStream("http://x/stream", { onNotification: () => {} });
+    expect(FakeEventSource.made).toHaveLength(2);
+  });
+
+  it("keeps the other listeners when one of them fails", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const seen: string[] = [];
+    openNotificationStream("http://x/stream", {
+      onNotification: () => {
+        throw new Error("broken listener");
+      },
+    });
+    openNotificationStream("http://x/stream", { onNotification: (d) => seen.push(d) });
+    FakeEventSource.made[0].emit("notification", "n1");
+    expect(seen).toEqual(["n1"]);
   });
 });
