@@ -1,50 +1,37 @@
 #include "framework/show_when_ready.h"
 
 #include <QEvent>
-#include <QPointer>
 #include <QWebEnginePage>
-#include <QWidget>
 
 #include "framework/bridge.h"
 
 namespace norvanta::framework {
 
-namespace {
+ShowOnce::ShowOnce(QWidget& window) : QObject(&window), window_(&window) { window.installEventFilter(this); }
 
-// Lives on the window until the window shows, by its hand or another's.
-class ShowWhenReady : public QObject {
-public:
-    explicit ShowWhenReady(QWidget& window) : QObject(&window), window_(&window) { window.installEventFilter(this); }
+void ShowOnce::ready() {
+    if (window_ && !window_->isVisible()) window_->show();
+    done();
+}
 
-    void show() {
-        if (window_ && !window_->isVisible()) window_->show();
-        done();
-    }
+bool ShowOnce::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Show) done();
+    return false;
+}
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Show) done();
-        return false;
-    }
-
-private:
-    void done() {
-        if (window_) window_->removeEventFilter(this);
-        window_ = nullptr;
-        deleteLater();
-    }
-
-    QPointer<QWidget> window_;
-};
-
-}  // namespace
+void ShowOnce::done() {
+    if (!window_) return;
+    window_->removeEventFilter(this);
+    window_ = nullptr;
+    deleteLater();
+}
 
 void show_when_ready(QWidget& window, QWebEnginePage& page, PageBridge& bridge) {
-    auto* watch = new ShowWhenReady(window);
-    const auto show = [watch] { watch->show(); };
-    QObject::connect(&bridge, &PageBridge::interface_started, watch, show);
-    QObject::connect(&page, &QWebEnginePage::loadFinished, watch, show);
-    QObject::connect(&page, &QWebEnginePage::renderProcessTerminated, watch, show);
+    auto* once = new ShowOnce(window);
+    const auto ready = [once] { once->ready(); };
+    QObject::connect(&bridge, &PageBridge::interface_started, once, ready);
+    QObject::connect(&page, &QWebEnginePage::loadFinished, once, ready);
+    QObject::connect(&page, &QWebEnginePage::renderProcessTerminated, once, ready);
 }
 
 }  // namespace norvanta::framework

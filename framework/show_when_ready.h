@@ -6,12 +6,31 @@
 // and never after the window was shown by any other way (a second launch, the tray).
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QEvent;
 class QWebEnginePage;
-class QWidget;
 
 namespace norvanta::framework {
 
 class PageBridge;
+
+// Shows its window at the first `ready()`, unless the window has shown before by other hands;
+// then it is done and goes (it lives on the window).
+class ShowOnce : public QObject {
+public:
+    explicit ShowOnce(QWidget& window);
+    void ready();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void done();
+    QPointer<QWidget> window_;
+};
 
 void show_when_ready(QWidget& window, QWebEnginePage& page, PageBridge& bridge);
 
