@@ -306,11 +306,13 @@ TEST_F(SessionOnOwnDisplay, AStartReadsEachThingOnce) {
     ASSERT_TRUE(display_.focus_window());
     ASSERT_TRUE(page_true(second, "document.hasFocus()", 15000));
     wait_until([] { return false; }, 2000);
-    // The preferences have readers of their own on the Today page and in the window's frame.
-    const std::map<std::string, int> twice{{"GET /api/v1/settings/preferences", 2}};
+    // The preferences are read for the window's frame as it starts and for the Today page with its
+    // data: one request when the second read starts while the first is on its way, which depends
+    // on the service's pace.
+    const std::string preferences = "GET /api/v1/settings/preferences";
     for (const auto& [read, count] : reads()) {
-        const auto it = twice.find(read);
-        EXPECT_EQ(count, it == twice.end() ? 1 : it->second) << read;
+        if (read == preferences) EXPECT_LE(count, 2) << read;
+        else EXPECT_EQ(count, 1) << read;
     }
     // Away to another program and back: a return.
     ASSERT_TRUE(display_.unfocus_window());

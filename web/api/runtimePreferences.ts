@@ -76,6 +76,11 @@ export function clearRuntimeUserSettings(): void {
   generation++;
 }
 
+/** Changes at each sign-out: a read started before it belongs to the person who left. */
+export function runtimeUserSettingsGeneration(): number {
+  return generation;
+}
+
 export function getRuntimeUserSettingsSnapshot(): RuntimePreferencesSnapshot | undefined {
   return snapshot;
 }

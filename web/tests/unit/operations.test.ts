@@ -138,6 +138,41 @@ describe("accounts", () => {
   });
 });
 
+describe("reading the preferences", () => {
+  it("shares one request among the reads made while it is on its way, each with its own copy", async () => {
+    const { calls } = stubFetch(() => jsonResponse({ notification_enabled: false, ui_locale: "fr-FR" }));
+    const [a, b] = await Promise.all([settingsApi.getPreferences(), settingsApi.getPreferences()]);
+    expect(paths(calls)).toEqual(["GET /settings/preferences"]);
+    expect(a).toEqual(b);
+    expect(a).not.toBe(b);
+    expect(isNotificationPreferenceEnabled()).toBe(false);
+    // Once it is answered, the next read asks again.
+    await settingsApi.getPreferences();
+    expect(paths(calls)).toEqual(["GET /settings/preferences", "GET /settings/preferences"]);
+  });
+
+  it("asks afresh after a write, and a reply from before the write does not undo it", async () => {
+    let answerOld: (r: Response) => void = () => {};
+    const { calls } = stubFetch(
+      () => new Promise<Response>((resolve) => (answerOld = resolve)),
+      () => jsonResponse({ notification_enabled: false }),
+      () => jsonResponse({ notification_enabled: false }),
+    );
+    const old = settingsApi.getPreferences();
+    await settingsApi.updatePreferences({ notification_enabled: false });
+    const fresh = await settingsApi.getPreferences();
+    answerOld(jsonResponse({ notification_enabled: true }));
+    await old;
+    expect(paths(calls)).toEqual([
+      "GET /settings/preferences",
+      "PATCH /settings/preferences",
+      "GET /settings/preferences",
+    ]);
+    expect(fresh.notification_enabled).toBe(false);
+    expect(isNotificationPreferenceEnabled()).toBe(false);
+  });
+});
+
 describe("reminder re-sync after task writes", () => {
   it("dispatches the window event once on the desktop and asks for no reminder list", async () => {
     installNativeRuntime({ platform: "linux", httpFetch: (i, init) => fetch(i, init) });
