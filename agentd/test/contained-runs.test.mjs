@@ -194,7 +194,9 @@ function launch(script, flags = []) {
   child.stdio[3].on('error', () => {});
   child.stdio[3].on('data', (c) => (control += c));
   child.stdout.on('data', (c) => (stdout += c));
-  const exited = new Promise((r) => child.on('exit', (code, signal) => r({ code, signal })));
+  // 'close', not 'exit': the launcher's last lines may still be in the pipes when it has exited
+  // (every member is gone by then, so nothing else holds them open).
+  const exited = new Promise((r) => child.on('close', (code, signal) => r({ code, signal })));
   return {
     child,
     exited,
@@ -260,7 +262,7 @@ test('a program that cannot be run is reported, and the launcher exits 127', asy
   });
   let control = '';
   child.stdio[3].on('data', (c) => (control += c));
-  const code = await new Promise((r) => child.on('exit', r));
+  const code = await new Promise((r) => child.on('close', r));
   assert.equal(code, 127);
   assert.equal(control, 'failed 2\n');
 });
