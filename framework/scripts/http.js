@@ -174,10 +174,13 @@ if (window.__NORVANTA__ && !window.__NORVANTA__.http) {
       } catch (e) {
         if (signal) signal.removeEventListener('abort', cancel);
         if (signal && signal.aborted) throw abortError();
+        // The page sees the engine's own failure; the log says where it failed.
+        console.error('An answer came, its body could not be read: ' + String(e));
         throw new TypeError('Failed to fetch');
       }
       if (load.status !== 200 || !load.body) {
         cancel();
+        console.error('An answer came, its body was refused: ' + load.status);
         throw new TypeError('Failed to fetch');
       }
       stream = load.body;
