@@ -3,6 +3,7 @@
 import { mobile_platform, native_runtime_available } from "@/native/bridge";
 import { apiRequest } from "./client";
 import { ensureRuntimeUserSettings } from "./runtimePreferences";
+import { readPreferences } from "./preferencesRead";
 import type { NativeReminder } from "@/model/types";
 
 export const NATIVE_REMINDER_SYNC_EVENT = "norvanta:native-reminder-sync-request";
@@ -40,13 +41,9 @@ export function shouldUseNativeScheduledNotifications(): boolean {
   return native_runtime_available() && mobile_platform() !== undefined;
 }
 
-async function loadPreferences(): Promise<unknown> {
-  return apiRequest("/settings/preferences");
-}
-
 export async function runReminderResync(): Promise<void> {
   if (typeof window !== "undefined") window.dispatchEvent(new Event(NATIVE_REMINDER_SYNC_EVENT));
-  await ensureRuntimeUserSettings(loadPreferences);
+  await ensureRuntimeUserSettings(readPreferences);
   if (!shouldUseNativeScheduledNotifications() || !scheduler) return;
   const reply = await apiRequest<{ reminders?: NativeReminder[] }>(
     "/notifications/native-reminders?limit=32&horizon_hours=72",

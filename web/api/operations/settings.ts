@@ -1,6 +1,7 @@
 import { apiRequest, jsonBody } from "../client";
 import { isPlainObject } from "../ApiError";
-import { applyRuntimeUserSettingsSnapshot, runtimeUserSettingsGeneration } from "../runtimePreferences";
+import { applyRuntimeUserSettingsSnapshot } from "../runtimePreferences";
+import { preferencesWriteStarted, readPreferences } from "../preferencesRead";
 import { runReminderResync } from "../reminderSync";
 import type { AssistantPersonalization, UserPreferences } from "@/model/types";
 
@@ -16,30 +17,6 @@ export interface SettingsPageReply {
   app_version?: string;
 }
 
-// Reads of the preferences made while one is on its way share it (the Today page, the notification
-// list and the quick timer each read them as a page starts); each reader gets its own copy. A write
-// of the preferences, or a sign-out, lets the next read ask afresh.
-// A read's reply fills the page-wide snapshot only when no write or sign-out came after it started.
-let reading: { generation: number; reply: Promise<UserPreferences> } | undefined;
-let writes = 0;
-
-function readPreferences(): Promise<UserPreferences> {
-  const generation = runtimeUserSettingsGeneration();
-  if (reading && reading.generation === generation) return reading.reply;
-  const written = writes;
-  const reply = apiRequest<UserPreferences>("/settings/preferences").then((prefs) => {
-    if (runtimeUserSettingsGeneration() === generation && writes === written) applyRuntimeUserSettingsSnapshot(prefs);
-    return prefs;
-  });
-  const entry = { generation, reply };
-  reading = entry;
-  const done = () => {
-    if (reading === entry) reading = undefined;
-  };
-  reply.then(done, done);
-  return reply;
-}
-
 export const settingsApi = {
   async getSettingsPage(): Promise<SettingsPageReply> {
     const reply = await apiRequest<SettingsPageReply>("/settings");
@@ -50,8 +27,7 @@ export const settingsApi = {
     return structuredClone(await readPreferences());
   },
   async updatePreferences(changes: Partial<UserPreferences>): Promise<UserPreferences> {
-    reading = undefined;
-    writes++;
+    preferencesWriteStarted();
     const reply = await apiRequest<UserPreferences>("/settings/preferences", {
       method: "PATCH",
       body: jsonBody(changes),
